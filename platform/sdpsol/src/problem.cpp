@@ -461,59 +461,41 @@ private:
                 next();
                 blocks.push_back(expression());
             }
-            rows.push_back(joinRow(blocks, line));
-            if (!isOp(";") ) break;
+            rows.push_back(concatenate(blocks, true, line));
+            if (!isOp(";")) break;
             next();
         }
-        return joinColumn(rows, line);
+        return concatenate(rows, false, line);
     }
 
-    static Affine joinRow(const std::vector<Affine> &blocks, int line)
+    // Parts side by side (equal heights) or one below the other (equal widths).
+    static Affine concatenate(const std::vector<Affine> &parts, bool sideBySide, int line)
     {
         Affine r;
-        r.rows = blocks[0].rows;
-        long cols = 0;
-        for (const Affine &b : blocks) {
-            if (b.rows != r.rows)
-                throw ProblemError(line, "blocks of one row differ in height: " + dims(blocks[0]) + " and " + dims(b));
-            cols += b.cols;
+        long length = 0;  // the joined extent
+        for (const Affine &b : parts) {
+            if (sideBySide ? b.rows != parts[0].rows : b.cols != parts[0].cols)
+                throw ProblemError(line, std::string(sideBySide ? "blocks of one row differ in height: "
+                                                                : "rows of a matrix differ in width: ") +
+                                             dims(parts[0]) + " and " + dims(b));
+            length += sideBySide ? b.cols : b.rows;
         }
-        if (cols > kMaxDimension || cols * r.rows > kMaxElements) throw ProblemError(line, "matrix size out of range");
-        r.cols = static_cast<int>(cols);
+        const long other = sideBySide ? parts[0].rows : parts[0].cols;
+        if (length > kMaxDimension || length * other > kMaxElements) throw ProblemError(line, "matrix size out of range");
+        r.rows = static_cast<int>(sideBySide ? other : length);
+        r.cols = static_cast<int>(sideBySide ? length : other);
         long offset = 0;
-        for (const Affine &b : blocks) {
+        for (const Affine &b : parts) {
+            const long r0 = sideBySide ? 0 : offset, c0 = sideBySide ? offset : 0;
             for (const auto &[k, coef] : b.terms) {
                 std::vector<double> &dst = r.terms[k];
                 if (dst.empty()) dst.assign(static_cast<std::size_t>(r.rows) * r.cols, 0.0);
                 for (int i = 0; i < b.rows; ++i)
                     for (int j = 0; j < b.cols; ++j)
-                        dst[static_cast<std::size_t>(i) * r.cols + offset + j] = coef[static_cast<std::size_t>(i) * b.cols + j];
+                        dst[static_cast<std::size_t>((r0 + i) * r.cols + c0 + j)] =
+                            coef[static_cast<std::size_t>(i) * b.cols + j];
             }
-            offset += b.cols;
-        }
-        return r;
-    }
-
-    static Affine joinColumn(const std::vector<Affine> &rows, int line)
-    {
-        Affine r;
-        r.cols = rows[0].cols;
-        long height = 0;
-        for (const Affine &b : rows) {
-            if (b.cols != r.cols)
-                throw ProblemError(line, "rows of a matrix differ in width: " + dims(rows[0]) + " and " + dims(b));
-            height += b.rows;
-        }
-        if (height > kMaxDimension || height * r.cols > kMaxElements) throw ProblemError(line, "matrix size out of range");
-        r.rows = static_cast<int>(height);
-        std::size_t offset = 0;
-        for (const Affine &b : rows) {
-            for (const auto &[k, coef] : b.terms) {
-                std::vector<double> &dst = r.terms[k];
-                if (dst.empty()) dst.assign(static_cast<std::size_t>(r.rows) * r.cols, 0.0);
-                std::copy(coef.begin(), coef.end(), dst.begin() + static_cast<long>(offset));
-            }
-            offset += static_cast<std::size_t>(b.rows) * b.cols;
+            offset += sideBySide ? b.cols : b.rows;
         }
         return r;
     }
