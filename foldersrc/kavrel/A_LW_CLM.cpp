@@ -51,7 +51,7 @@ int A_LW_CLM<Base>::testProtoIndex(int c, int k) {
   c = this->testLayerClass(c);
   const int K = cls_[static_cast<std::size_t>(c)].numOfProto;
   if (k < 0) {
-    std::printf("/n Negative prototype index, return index 0 !!! /n");
+    std::fputs("/n Negative prototype index, return index 0 !!! /n", stdout);
     return 0;
   }
   if (k >= K) {
@@ -64,7 +64,7 @@ int A_LW_CLM<Base>::testProtoIndex(int c, int k) {
 template <class Base>
 int A_LW_CLM<Base>::testProxIndex(int d) {
   if (d < 0) {
-    std::printf("/n Negative vector component, return index 0 !!! /n");
+    std::fputs("/n Negative vector component, return index 0 !!! /n", stdout);
     return 0;
   }
   if (d >= dimOfProto_) {

@@ -14,25 +14,13 @@ float A_LW_SRS_CLM::getIA(int r, int r2, int c) {
 
 std::unique_ptr<float[]> A_LW_SRS_CLM::getBFFeatMatrix(int c, int n) {
   c = testLayerClass(c);
-  const std::size_t m = static_cast<std::size_t>(maxNumOfFeat_);
-  std::unique_ptr<float[]> out(new float[m * m]());
-  for (int i = 0; i < n; ++i) {
-    const int r = getRandFeat();
-    const int r2 = getRandFeat();
-    out[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(r2)] = static_cast<float>(bf(r, r2, c));
-  }
-  return out;
+  return drawnPairMatrix(n, [&](int r, int r2) { return bf(r, r2, c); });
 }
 
 std::unique_ptr<float[]> A_LW_SRS_CLM::getBFVector(int r, int c, int n) {
   r = testFeatIndex(r);
   c = testLayerClass(c);
-  std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(maxNumOfFeat_)]());
-  for (int i = 0; i < n; ++i) {
-    const int r2 = getRandFeat();
-    out[static_cast<std::size_t>(r2)] = static_cast<float>(bf(r, r2, c));
-  }
-  return out;
+  return drawnPartnerVector(n, [&](int r2) { return bf(r, r2, c); });
 }
 
 std::unique_ptr<float[]> A_LW_SRS_CLM::getBFLayerVector(int r, int r2, int n) {
@@ -46,20 +34,16 @@ std::unique_ptr<float[]> A_LW_SRS_CLM::getBFLayerVector(int r, int r2, int n) {
 // Each step updates one neuron; then the feature reports its activation in every
 // layer to each partner, the interaction computed once per run of layers of one class.
 void A_LW_SRS_CLM::dynamics(int n) {
-  if (n < 1 || !canDraw()) return;
-  for (int step = 0; step < n; ++step) {
-    const int r = drawAttentFeat();
-    const int a = getRandLayer();
-    updateChecked(r, a);
-    for (int m = 0; m < send_; ++m) {
-      const int r2 = drawAttentFeat();
-      float f = 0.0f;
-      for (int l = 1; l < numOfLayers_; ++l) {
-        const int cls = layerClass_[static_cast<std::size_t>(l)];
-        if (l == 1 || cls != layerClass_[static_cast<std::size_t>(l - 1)]) f = coefOf(cls - 1, bf(r, r2, cls - 1));
-        send(r, r2, l, f);
-      }
-      if (useBG_) send(r, r2, 0, 0.0f);
-    }
-  }
+  messageSteps(
+      n, [this](int r, int a) { updateChecked(r, a); },
+      [this](int r, int) {
+        const int r2 = drawAttentFeat();
+        float f = 0.0f;
+        for (int l = 1; l < numOfLayers_; ++l) {
+          const int cls = layerClass_[static_cast<std::size_t>(l)];
+          if (l == 1 || cls != layerClass_[static_cast<std::size_t>(l - 1)]) f = coefOf(cls - 1, bf(r, r2, cls - 1));
+          send(r, r2, l, f);
+        }
+        if (useBG_) send(r, r2, 0, 0.0f);
+      });
 }

@@ -22,13 +22,6 @@ CC_CLM::CC_CLM(int numOfFeat, int type, int numOfLayers, float* params) : CLM(nu
 }
 
 int CC_CLM::testIAIndex(int k) const {
-  if (k < 0) {
-    std::puts("\n Negative interaction index, return index 0 !!! ");
-    return 0;
-  }
-  if (k > numOfLayers_ - 2) {
-    std::printf("\n Interaction index too large, return maximal index %i !!! \n", numOfLayers_ - 2);
-    return numOfLayers_ - 2;
-  }
-  return k;
+  return clm::clampIndex(k, numOfLayers_ - 1, "\n Negative interaction index, return index 0 !!! ", true,
+                         "\n Interaction index too large, return maximal index %i !!! \n");
 }

@@ -53,14 +53,12 @@ std::unique_ptr<float[]> CC_FS_CLM::getIALayerMatrix(int r, int r2) {
 
 void CC_FS_CLM::dynamics(int n) {
   if (n < 1 || !featuresInUse()) return;
-  const int L = numOfLayers_;
-  const int lc = L - 1;
+  const int lc = numOfLayers_ - 1;
   for (int step = 0; step < n; ++step) {
     const int r = getRandFeat();
     const int a = getRandLayer();
     float* x = actRow(r);
-    float S = 0.0f;
-    for (int b = 0; b < L; ++b) S += x[b];
+    const float S = columnSum(r);
     const float h = sig_[static_cast<std::size_t>(r)];
     if (a == 0) {
       const float d = J_ + T_ - bgStrength_;

@@ -16,14 +16,7 @@ float CC_SRS_CLM::getIA(int r, int r2, int k, int l) {
 std::unique_ptr<float[]> CC_SRS_CLM::getIAFeatMatrix(int n, int k, int l) {
   k = testIAIndex(k);
   l = testIAIndex(l);
-  const std::size_t m = static_cast<std::size_t>(maxNumOfFeat_);
-  std::unique_ptr<float[]> out(new float[m * m]());
-  for (int i = 0; i < n; ++i) {
-    int r = getRandFeat();
-    int r2 = getRandFeat();
-    out[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(r2)] = featureIA(r, r2, k, l);
-  }
-  return out;
+  return drawnPairMatrix(n, [&](int r, int r2) { return featureIA(r, r2, k, l); });
 }
 
 // Entry k * L + l holds the interaction of layers k and l, that is of interaction
@@ -57,34 +50,25 @@ void CC_SRS_CLM::sendMessage(int r, int r2, int a, int b, float f) {
 
 void CC_SRS_CLM::update(int r, int a) { updateChecked(testFeatIndex(r), testLayerIndex(a)); }
 
+// Here the factor (1 + T) multiplies the new activation.
 void CC_SRS_CLM::updateChecked(int r, int a) {
-  const std::size_t i = index(r, a);
-  const int k0 = counter_[i];
-  const float k = messageCount(k0);
-  if (k0 < receive_) return;
-  const float s = columnRest(r, a);
-  const float h = sig_[static_cast<std::size_t>(r)];
-  if (a == 0) {
-    const float d = k - bgStrength_;
-    if (d != 0.0f) act(r, 0) = testAct(((h - s) * k / d) * (1.0f + T_));
-  } else if (k != 0.0f) {
-    act(r, a) = testAct((((h - s) * k + support_[i]) / k) * (1.0f + T_));
-  }
-  counter_[i] = 0;
-  support_[i] = 0.0f;
+  updateWith(r, a, [this](int a, float h, float s, float k, float support, float& x) {
+    if (a == 0) {
+      const float d = k - bgStrength_;
+      if (d != 0.0f) x = testAct(((h - s) * k / d) * (1.0f + T_));
+    } else if (k != 0.0f) {
+      x = testAct((((h - s) * k + support) / k) * (1.0f + T_));
+    }
+  });
 }
 
 void CC_SRS_CLM::dynamics(int n) {
-  if (n < 1 || !canDraw()) return;
-  for (int step = 0; step < n; ++step) {
-    const int r = drawAttentFeat();
-    const int a = getRandLayer();
-    updateChecked(r, a);
-    for (int m = 0; m < send_; ++m) {
-      const int r2 = drawAttentFeat();
-      const int b = getRandLayer();
-      const float f = (a != 0 && b != 0) ? featureIA(r, r2, a - 1, b - 1) : 0.0f;
-      send(r, r2, a, b, f);
-    }
-  }
+  messageSteps(
+      n, [this](int r, int a) { updateChecked(r, a); },
+      [this](int r, int a) {
+        const int r2 = drawAttentFeat();
+        const int b = getRandLayer();
+        const float f = (a != 0 && b != 0) ? featureIA(r, r2, a - 1, b - 1) : 0.0f;
+        send(r, r2, a, b, f);
+      });
 }

@@ -72,39 +72,18 @@ void CLM::setIAParams(const float* p) {
 // ---- index tests ----------------------------------------------------------------------
 
 int CLM::testFeatIndex(int r) const {
-  if (r < 0) {
-    std::puts("\n Negative feature index, return index 0 !!! ");
-    return 0;
-  }
-  if (r >= maxNumOfFeat_) {
-    std::printf("\n Feature index too large, return maximal index %i !!! \n", maxNumOfFeat_ - 1);
-    return maxNumOfFeat_ - 1;
-  }
-  return r;
+  return clm::clampIndex(r, maxNumOfFeat_, "\n Negative feature index, return index 0 !!! ", true,
+                         "\n Feature index too large, return maximal index %i !!! \n");
 }
 
 int CLM::testLayerIndex(int a) const {
-  if (a < 0) {
-    std::puts("\n Negative layer index, return index 0 !!! ");
-    return 0;
-  }
-  if (a > numOfLayers_ - 1) {
-    std::printf("\n Layer index too large, return maximal index %i !!! \n", numOfLayers_ - 1);
-    return numOfLayers_ - 1;
-  }
-  return a;
+  return clm::clampIndex(a, numOfLayers_, "\n Negative layer index, return index 0 !!! ", true,
+                         "\n Layer index too large, return maximal index %i !!! \n");
 }
 
 int CLM::testCompIndex(int c) const {
-  if (c < 0) {
-    std::puts("\n Negative component index, return index 0 !!! ");
-    return 0;
-  }
-  if (c >= dimOfFeat_) {
-    std::printf("\n Feature component index too large, return maximal index %i !!! \n", dimOfFeat_ - 1);
-    return dimOfFeat_ - 1;
-  }
-  return c;
+  return clm::clampIndex(c, dimOfFeat_, "\n Negative component index, return index 0 !!! ", true,
+                         "\n Feature component index too large, return maximal index %i !!! \n");
 }
 
 // ---- maps, activations and features ----------------------------------------------------

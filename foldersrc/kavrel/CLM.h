@@ -106,6 +106,19 @@ class CLM {
   int drawAttentFeat();
   double drand() { return rand_.next(); }
   float* actRow(int r) { return &act_[static_cast<std::size_t>(r) * static_cast<std::size_t>(numOfLayers_)]; }
+  // S(r): the sum of the feature's activations over all layers.
+  float columnSum(int r) {
+    const float* x = actRow(r);
+    float s = 0.0f;
+    for (int b = 0; b < numOfLayers_; ++b) s += x[b];
+    return s;
+  }
+  // New array of N * N zeros, then n times for random r, r': entry r * N + r' = value(r, r').
+  template <class Value>
+  std::unique_ptr<float[]> drawnPairMatrix(int n, Value value);
+  // New array of N zeros, then n times for a random r': entry r' = value(r').
+  template <class Value>
+  std::unique_ptr<float[]> drawnPartnerVector(int n, Value value);
   float& act(int r, int a) { return actRow(r)[a]; }
   void sorryNotDefined() const;
 
@@ -146,6 +159,28 @@ void CLM::buildFeatures(std::vector<F*>& typed, Make make) {
     features_.push_back(std::move(f));
   }
   for (float& p : iaParams_) p = 0.0f;
+}
+
+template <class Value>
+std::unique_ptr<float[]> CLM::drawnPairMatrix(int n, Value value) {
+  const std::size_t m = static_cast<std::size_t>(maxNumOfFeat_);
+  std::unique_ptr<float[]> out(new float[m * m]());
+  for (int i = 0; i < n; ++i) {
+    const int r = getRandFeat();
+    const int r2 = getRandFeat();
+    out[static_cast<std::size_t>(r) * m + static_cast<std::size_t>(r2)] = static_cast<float>(value(r, r2));
+  }
+  return out;
+}
+
+template <class Value>
+std::unique_ptr<float[]> CLM::drawnPartnerVector(int n, Value value) {
+  std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(maxNumOfFeat_)]());
+  for (int i = 0; i < n; ++i) {
+    const int r2 = getRandFeat();
+    out[static_cast<std::size_t>(r2)] = static_cast<float>(value(r2));
+  }
+  return out;
 }
 
 #endif

@@ -14,15 +14,8 @@ void Feature::setDimension(int dim) {
 }
 
 int Feature::testCompIndex(int c) const {
-  if (c < 0) {
-    std::printf("/n Negative component index, return index 0 !!! /n");
-    return 0;
-  }
-  if (c >= dimension_) {
-    std::printf("/n Feature component index too large, return maximal index %i !!! /n", dimension_ - 1);
-    return dimension_ - 1;
-  }
-  return c;
+  return clm::clampIndex(c, dimension_, "/n Negative component index, return index 0 !!! /n", false,
+                         "/n Feature component index too large, return maximal index %i !!! /n");
 }
 
 float Feature::getFeatComp(int c) const { return comp_[static_cast<std::size_t>(testCompIndex(c))]; }

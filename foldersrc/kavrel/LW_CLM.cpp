@@ -29,15 +29,8 @@ void LW_CLM::buildLWFeatures(int type, float* params) {
 }
 
 int LW_CLM::testLayerClass(int c) const {
-  if (c < 0) {
-    std::printf("/n Negative layer class index, return index 0 !!! /n");
-    return 0;
-  }
-  if (c >= numOfLayerClasses_) {
-    std::printf("/n Layer class index too large, return maximal index %i !!! /n", numOfLayerClasses_ - 1);
-    return numOfLayerClasses_ - 1;
-  }
-  return c;
+  return clm::clampIndex(c, numOfLayerClasses_, "/n Negative layer class index, return index 0 !!! /n", false,
+                         "/n Layer class index too large, return maximal index %i !!! /n");
 }
 
 int LW_CLM::getLayerClass(int a) { return layerClass_[static_cast<std::size_t>(testLayerIndex(a))]; }

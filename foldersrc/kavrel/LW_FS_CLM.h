@@ -54,14 +54,11 @@ class LW_FS_CLM : public LW_CLM {
 template <class IA>
 void LW_FS_CLM::fullSteps(int n, IA ia) {
   if (n < 1 || !featuresInUse()) return;
-  const int L = numOfLayers_;
   for (int step = 0; step < n; ++step) {
     const int r = getRandFeat();
     const int a = getRandLayer();
     float* x = actRow(r);
-    float S = 0.0f;
-    for (int b = 0; b < L; ++b) S += x[b];
-    float s = S - x[a];
+    float s = columnSum(r) - x[a];
     if (!useBG_ && a != 0) s -= x[0];
     const float h = sig_[static_cast<std::size_t>(r)];
     if (a == 0) {

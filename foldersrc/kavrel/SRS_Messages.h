@@ -67,11 +67,34 @@ class SRS_Messages : public Base {
   // S(r) - x(r, a), less x(r, 0) without background for a != 0.
   float columnRest(int r, int a) {
     const float* x = this->actRow(r);
-    float s = 0.0f;
-    for (int b = 0; b < this->numOfLayers_; ++b) s += x[b];
-    s -= x[a];
+    float s = this->columnSum(r) - x[a];
     if (!this->useBG_ && a != 0) s -= x[0];
     return s;
+  }
+  // One update of x(r, a) once enough messages have arrived: rule(a, h, s, k,
+  // support, x) may set x. Counter and support are cleared either way.
+  template <class Rule>
+  void updateWith(int r, int a, Rule rule) {
+    const std::size_t i = index(r, a);
+    const int k0 = counter_[i];
+    const float k = messageCount(k0);
+    if (k0 < receive_) return;
+    const float s = columnRest(r, a);
+    rule(a, this->sig_[static_cast<std::size_t>(r)], s, k, support_[i], this->act(r, a));
+    counter_[i] = 0;
+    support_[i] = 0.0f;
+  }
+  // n message steps: a neuron (r, a) drawn by attention and layer is updated,
+  // then sendOne(r, a) runs once per message to send.
+  template <class Update, class SendOne>
+  void messageSteps(int n, Update update, SendOne sendOne) {
+    if (n < 1 || !canDraw()) return;
+    for (int step = 0; step < n; ++step) {
+      const int r = this->drawAttentFeat();
+      const int a = this->getRandLayer();
+      update(r, a);
+      for (int m = 0; m < send_; ++m) sendOne(r, a);
+    }
   }
   // Sparse dynamics need a feature in use with attention above 0.
   bool canDraw() {

@@ -42,6 +42,21 @@ int sizeParam(float v, int lo, const char* what) {
   return n;
 }
 
+int clampIndex(int v, int count, const char* negative, bool negativeAsLine, const char* tooLarge) {
+  if (v < 0) {
+    if (negativeAsLine)
+      std::puts(negative);
+    else
+      std::fputs(negative, stdout);
+    return 0;
+  }
+  if (v >= count) {
+    std::printf(tooLarge, count - 1);
+    return count - 1;
+  }
+  return v;
+}
+
 bool allFinite(const float* v, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;

@@ -32,6 +32,11 @@ int truncToInt(float v);
 // throws CLMError naming what otherwise.
 int sizeParam(float v, int lo, const char* what);
 
+// v when 0 <= v < count. Otherwise the nearest valid index, with a message: the
+// negative one written as a line when negativeAsLine, the other formatted with
+// the largest valid index.
+int clampIndex(int v, int count, const char* negative, bool negativeAsLine, const char* tooLarge);
+
 bool allFinite(const float* v, std::size_t n);
 
 // True when every value is finite; otherwise prints why the input is refused.

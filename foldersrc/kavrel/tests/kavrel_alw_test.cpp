@@ -10,18 +10,12 @@
 
 #include "A_LW_FS_CLM.h"
 #include "A_LW_SRS_CLM.h"
-#include "cluster_data.h"
+#include "test_support.h"
 
 namespace {
 
 float p2[10] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 float gabor1x1[10] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0};  // proximity dimension 2
-
-std::string captured(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  f();
-  return testing::internal::GetCapturedStdout();
-}
 
 TEST(KavrelAdaptive, ConstructionState) {
   A_LW_FS_CLM fs(4, 1, 2, p2);
@@ -83,13 +77,7 @@ TEST(KavrelAdaptive, NearestPrototype) {
 
 TEST(KavrelAdaptive, IndexTests) {
   A_LW_FS_CLM net(3, 3, 2, gabor1x1);  // D = 2
-  struct Case {
-    const char* name;
-    std::function<int()> call;
-    int expected;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  expectIndexCases({
       {"prototype 10 of 10", [&] { return net.testProtoIndex(0, 10); }, 9,
        "/n Layer class 0 has only 10 prototype, return maximal index 9 !!! /n"},
       {"prototype -1", [&] { return net.testProtoIndex(1, -1); }, 0, "/n Negative prototype index, return index 0 !!! /n"},
@@ -98,13 +86,7 @@ TEST(KavrelAdaptive, IndexTests) {
       {"component -3", [&] { return net.testProxIndex(-3); }, 0, "/n Negative vector component, return index 0 !!! /n"},
       {"class checked first", [&] { return net.testProtoIndex(7, 3); }, 3,
        "/n Layer class index too large, return maximal index 1 !!! /n"},
-  };
-  for (const Case& c : cases) {
-    int got = -99;
-    std::string out = captured([&] { got = c.call(); });
-    EXPECT_EQ(got, c.expected) << c.name;
-    EXPECT_EQ(out, c.message) << c.name;
-  }
+  });
   std::string out = captured([&] {
     net.setProtoComp(5, 20, 9, 0.5f);  // corrected to class 1, prototype 9, component 1
     EXPECT_EQ(net.getProtoComp(1, 9, 1), 0.5f);

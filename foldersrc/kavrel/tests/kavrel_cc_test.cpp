@@ -8,18 +8,12 @@
 
 #include "CC_FS_CLM.h"
 #include "CC_SRS_CLM.h"
-#include "cluster_data.h"
+#include "test_support.h"
 
 namespace {
 
 float p1[10] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 float p2[10] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-std::string captured(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  f();
-  return testing::internal::GetCapturedStdout();
-}
 
 // Band of an index: 1 and 2 are band 0 (layer 1), 3 to 5 band 1 (layer 2).
 int band(int index) { return index <= 2 ? 0 : 1; }

@@ -13,16 +13,11 @@
 
 #include "LW_FS_CLM.h"
 #include "LW_SRS_CLM.h"
+#include "test_support.h"
 
 namespace {
 
 float p2[10] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-std::string captured(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  f();
-  return testing::internal::GetCapturedStdout();
-}
 
 TEST(KavrelClm, GeneratorRepeatsDrand48) {
   for (long start : {0L, 1L, 12345L, -7L, 1700000000L}) {
@@ -261,13 +256,7 @@ TEST(KavrelClm, FeaturesAndComponents) {
 
 TEST(KavrelClm, IndexTestsCorrectWithMessages) {
   LW_FS_CLM net(4, 1, 2, p2);  // L = 3, dimension 2
-  struct Case {
-    const char* name;
-    std::function<int()> call;
-    int expected;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  expectIndexCases({
       {"feature -1", [&] { return net.testFeatIndex(-1); }, 0, "\n Negative feature index, return index 0 !!! \n"},
       {"feature 4", [&] { return net.testFeatIndex(4); }, 3, "\n Feature index too large, return maximal index 3 !!! \n"},
       {"layer -2", [&] { return net.testLayerIndex(-2); }, 0, "\n Negative layer index, return index 0 !!! \n"},
@@ -276,13 +265,7 @@ TEST(KavrelClm, IndexTestsCorrectWithMessages) {
       {"component 2", [&] { return net.testCompIndex(2); }, 1,
        "\n Feature component index too large, return maximal index 1 !!! \n"},
       {"valid", [&] { return net.testLayerIndex(1) + net.testFeatIndex(2) + net.testCompIndex(1); }, 4, ""},
-  };
-  for (const Case& c : cases) {
-    int got = -99;
-    std::string out = captured([&] { got = c.call(); });
-    EXPECT_EQ(got, c.expected) << c.name;
-    EXPECT_EQ(out, c.message) << c.name;
-  }
+  });
 
   // The accessors use the corrected indices.
   std::string out = captured([&] {

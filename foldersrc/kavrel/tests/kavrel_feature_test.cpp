@@ -196,6 +196,18 @@ TEST(KavrelFeature, ColourAndGaborProximities) {
   EXPECT_FLOAT_EQ(gout[1], std::sqrt(5.0f));
 }
 
+// Proximity of two oriented edges and what it printed.
+std::string orientedEdges(const std::vector<float>& a, const std::vector<float>& b, float* out) {
+  auto p = params(0);
+  auto f = makeALWFeature(4, p.data());
+  auto g = makeALWFeature(4, p.data());
+  f->setFeature(a.data());
+  g->setFeature(b.data());
+  testing::internal::CaptureStdout();
+  f->proximity(0, g.get(), out, p.data());
+  return testing::internal::GetCapturedStdout();
+}
+
 TEST(KavrelFeature, OrientedEdgeGeometry) {
   const float small = std::acos(0.99999f);
   struct Case {
@@ -211,22 +223,14 @@ TEST(KavrelFeature, OrientedEdgeGeometry) {
       {"right-angled triangle", {0, 0, 2, 0}, {3, 1, 3, 3}, {std::sqrt(8.0f), pi / 4, pi / 4, pi / 2}},
       {"crossing at both midpoints", {-1, 0, 1, 0}, {0, -1, 0, 1}, {0, small, small, small}},
   };
-  auto p = params(0);
   for (const Case& c : cases) {
-    auto f = makeALWFeature(4, p.data());
-    auto g = makeALWFeature(4, p.data());
-    f->setFeature(c.a.data());
-    g->setFeature(c.b.data());
     float out[4];
-    testing::internal::CaptureStdout();
-    f->proximity(0, g.get(), out, p.data());
-    testing::internal::GetCapturedStdout();
+    orientedEdges(c.a, c.b, out);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.expected[static_cast<std::size_t>(i)], 2e-4f) << c.name << " " << i;
   }
 }
 
 TEST(KavrelFeature, DegenerateEdgeTrianglesStayFinite) {
-  auto p = params(0);
   struct Case {
     const char* name;
     std::vector<float> a, b;
@@ -240,14 +244,8 @@ TEST(KavrelFeature, DegenerateEdgeTrianglesStayFinite) {
       {"edge of zero length", {1, 1, 1, 1}, {3, 1, 5, 1}, {3, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    auto f = makeALWFeature(4, p.data());
-    auto g = makeALWFeature(4, p.data());
-    f->setFeature(c.a.data());
-    g->setFeature(c.b.data());
     float out[4];
-    testing::internal::CaptureStdout();
-    f->proximity(0, g.get(), out, p.data());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: division by zero") << c.name;
+    EXPECT_EQ(orientedEdges(c.a, c.b, out), "Error: division by zero") << c.name;
     for (int i = 0; i < 4; ++i) {
       EXPECT_TRUE(std::isfinite(out[i])) << c.name << " " << i;
       EXPECT_NEAR(out[i], c.expected[static_cast<std::size_t>(i)], 1e-5f) << c.name << " " << i;

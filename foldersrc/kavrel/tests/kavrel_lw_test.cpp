@@ -10,17 +10,11 @@
 
 #include "LW_FS_CLM.h"
 #include "LW_SRS_CLM.h"
-#include "cluster_data.h"
+#include "test_support.h"
 
 namespace {
 
 float p2[10] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-std::string captured(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  f();
-  return testing::internal::GetCapturedStdout();
-}
 
 std::vector<int> layerClasses(LW_CLM& net) {
   std::vector<int> v;

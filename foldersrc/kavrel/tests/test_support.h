@@ -1,13 +1,42 @@
-// Small synthetic data for the network tests: two well separated clusters of 2-D
-// points with their target labels, drawn from a fixed start value.
-#ifndef KAVREL_TEST_CLUSTER_DATA_H
-#define KAVREL_TEST_CLUSTER_DATA_H
+// Helpers of the model tests: captured standard output, tables of index-test
+// cases, and two well separated clusters of 2-D points with their target labels,
+// drawn from a fixed start value.
+#ifndef KAVREL_TEST_SUPPORT_H
+#define KAVREL_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "CLM.h"
 #include "Rand48.h"
+
+// What f writes to standard output.
+inline std::string captured(const std::function<void()>& f) {
+  testing::internal::CaptureStdout();
+  f();
+  return testing::internal::GetCapturedStdout();
+}
+
+// An index test: the corrected index and the message it prints.
+struct IndexCase {
+  const char* name;
+  std::function<int()> call;
+  int expected;
+  std::string message;
+};
+
+inline void expectIndexCases(const std::vector<IndexCase>& cases) {
+  for (const IndexCase& c : cases) {
+    int got = -99;
+    std::string out = captured([&] { got = c.call(); });
+    EXPECT_EQ(got, c.expected) << c.name;
+    EXPECT_EQ(out, c.message) << c.name;
+  }
+}
 
 struct Clusters {
   std::vector<float> xy;      // x0, y0, x1, y1, ...
