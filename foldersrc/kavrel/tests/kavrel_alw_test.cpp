@@ -478,7 +478,7 @@ TEST_P(KavrelAdaptiveGrouping, LearnedInteractionGroupsHeldOutClusters) {
 
 INSTANTIATE_TEST_SUITE_P(Layers, KavrelAdaptiveGrouping, testing::Values(2, 3, 4));
 
-TEST(KavrelAdaptive, SeededTrainingRepeats) {
+TEST(KavrelAdaptive, TrainingFromOneStartRepeats) {
   A_LW_SRS_CLM a(kFeatures, 1, 1, p2), b(kFeatures, 1, 1, p2);
   trainOnClusters(a, 55);
   trainOnClusters(b, 55);

@@ -259,7 +259,7 @@ TEST(KavrelCrossConnection, IndexFeaturesGroupByTheirBands) {
   }
 }
 
-TEST(KavrelCrossConnection, SeededDynamicsRepeat) {
+TEST(KavrelCrossConnection, DynamicsFromOneStartRepeat) {
   CC_SRS_CLM a(kFeatures, 1, 2, p1), b(kFeatures, 1, 2, p1);
   indexFeatures(a);
   indexFeatures(b);

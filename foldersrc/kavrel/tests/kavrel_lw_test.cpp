@@ -374,7 +374,7 @@ TEST_P(KavrelLayerWiseGrouping, SparseSupportGroupsTwoClusters) {
 
 INSTANTIATE_TEST_SUITE_P(Layers, KavrelLayerWiseGrouping, testing::Values(2, 3, 4));
 
-TEST(KavrelLayerWise, SeededDynamicsRepeat) {
+TEST(KavrelLayerWise, DynamicsFromOneStartRepeat) {
   const Clusters data = twoClusters(kFeatures, 3);
   auto fs1 = clusterNet<LW_FS_CLM>(data, 3, 5);
   auto fs2 = clusterNet<LW_FS_CLM>(data, 3, 5);
