@@ -695,3 +695,188 @@ TEST(VokKeys, TerminalKeystrokes) {
   close(saved);
   close(fds[0]);
 }
+
+namespace {
+// A unit whose control method counts the codes it is sent.
+std::vector<int> gCodes;
+int countingCtrl(int code, def_unittype* u) {
+  gCodes.push_back(code);
+  return vok_ctrl0(code, u);
+}
+std::vector<int> gOpened, gClosed;
+void onOpened(int id) { gOpened.push_back(id); }
+void onClosed(int id) { gClosed.push_back(id); }
+}  // namespace
+
+TEST(VokUnitWindows, RecordBracketControlAndRemoval) {
+  vok_init();
+  def_unittype* box = void_unit(0, 0, ROOT);
+  def_unittype* u = void_unit(0, 0, box);
+  def_unittype* sibling = void_unit(0, 0, box);
+  def_unittype* elsewhere = void_unit(0, 0, ROOT);
+  ASSERT_TRUE(box && u && sibling && elsewhere);
+  vok_set_window_notify_functions(onOpened, onClosed);
+  gOpened.clear();
+  gClosed.clear();
+  int before = vok_winget();
+  vok_color(5);
+  winfo* wi = vok_init_window("VOK:My~Plot", 1, 10, 20, 64, 32, nullptr, 0, 0, 1, u);
+  ASSERT_NE(wi, nullptr);
+  // The bracket is left begun: the lock is held and the window current.
+  EXPECT_EQ(vok_graphics_held(), 1);
+  EXPECT_EQ(vok_winget(), wi->id);
+  vok_color(2);
+  vok_end_draw(wi);
+  EXPECT_EQ(vok_graphics_held(), 0);
+  EXPECT_EQ(vok_winget(), before);
+  EXPECT_EQ(vok_get_color(), 5);  // the pen came back
+  EXPECT_EQ(gOpened, std::vector<int>{wi->id});
+  EXPECT_EQ((std::vector<int>{wi->open, wi->x, wi->y, wi->w, wi->h}), (std::vector<int>{1, 10, 20, 64, 32}));
+  EXPECT_EQ(u->win, wi);
+  EXPECT_STREQ(vok_wintitle_of(wi->id), "My Plot");
+  // Lookups.
+  EXPECT_EQ(ctrl_unit(W_GETWID, u), wi->id);
+  EXPECT_EQ(vok_find_window_from_u(u), wi->id);
+  EXPECT_EQ(vok_find_window_from_u_or_subunit(box), wi->id);
+  EXPECT_EQ(vok_find_u_from_window(wi->id), u);
+  EXPECT_EQ(vok_find_window_from_str("My Plot", sibling), wi->id);  // beside the asking unit
+  EXPECT_EQ(vok_find_window_from_str("VOK:My~Plot", nullptr), wi->id);
+  EXPECT_EQ(vok_find_window_from_title_and_host("My Plot", 0, box), wi->id);
+  EXPECT_EQ(vok_find_window_from_title_and_host("My Plot", 0, elsewhere), VOK_NO_WINDOW);
+  EXPECT_EQ(vok_find_window_from_str("Other", u), VOK_NO_WINDOW);
+  // Control codes.
+  EXPECT_EQ(ctrl_window(W_REDRAW, wi, u), W_REDRAW);
+  EXPECT_EQ(ctrl_window(W_CLEAR, wi, u), W_CLEAR);
+  EXPECT_EQ(ctrl_window(W_CLOSE, wi, u), 0);
+  EXPECT_EQ(wi->open, 0);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 0);
+  EXPECT_EQ(ctrl_window(W_REDRAW, wi, u), 0);
+  EXPECT_EQ(ctrl_unit(W_OPEN, u), W_REDRAW);  // through the core's default control
+  EXPECT_EQ(wi->open, 1);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 1);
+  EXPECT_EQ(ctrl_window(-12345, wi, u), 0);
+  // Unmapping all windows of a tree keeps the open flag; mapping brings them back.
+  vok_unmap_windows_of(box);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 0);
+  vok_map_windows_of(box);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 1);
+  // A bracket of a window that is gone begins nothing.
+  int id = wi->id;
+  ASSERT_EQ(vok_begin_draw(wi), 1);
+  vok_end_draw(wi);
+  // Removing the unit closes its window and frees its record.
+  remove_unit(u);
+  EXPECT_EQ(vok_find_window_from_title("My Plot"), VOK_NO_WINDOW);
+  EXPECT_EQ(gClosed, std::vector<int>{id});
+  vok_set_window_notify_functions(nullptr, nullptr);
+  remove_unit(box);
+  remove_unit(elsewhere);
+}
+
+TEST(VokUnitWindows, ExposeAndResizeReachTheUnit) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  u->ctrl = countingCtrl;
+  winfo* wi = vok_init_rgb_window("Shown", 1, 0, 0, 40, 30, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  gCodes.clear();
+  vok_redraw_window(wi->id);
+  EXPECT_EQ(gCodes, std::vector<int>{W_REDRAW});
+  EXPECT_EQ(wi->redraw, 1);
+  gCodes.clear();
+  vok_winset(wi->id);
+  vok_winresize(50, 60, 0);
+  EXPECT_EQ(gCodes, std::vector<int>{W_RESIZED});
+  EXPECT_EQ(wi->w, 50);
+  EXPECT_EQ(wi->h, 60);
+  // The unit frees its record; freeing it again is harmless.
+  vok_free_winfo(wi);
+  EXPECT_EQ(u->win, nullptr);
+  vok_free_winfo(wi);
+  EXPECT_EQ(ctrl_unit(W_GETWID, u), -1);
+  remove_unit(u);
+}
+
+TEST(VokUnitWindows, HiddenStartMaskingAndReopening) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  winfo* wi = vok_init_window("Hidden", 0, 0, 0, 20, 20, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  EXPECT_EQ(wi->open, 0);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 0);
+  EXPECT_EQ(vok_XWindow_of(wi->id), 0u);
+  // While windows are masked nothing draws and new windows wait to be shown.
+  vok_mask_windows(1);
+  EXPECT_EQ(vok_begin_draw(wi), 0);
+  EXPECT_EQ(vok_graphics_held(), 0);
+  int later = vok_open_window(0, 0, 10, 10, "later");
+  EXPECT_EQ(vok_window_is_mapped(later), 0);
+  vok_mask_windows(0);
+  EXPECT_EQ(vok_window_is_mapped(later), 1);
+  vok_winclose_id(later);
+  // A record whose window was closed gets it back on W_OPEN.
+  vok_winclose_id(wi->id);
+  EXPECT_EQ(wi->id, VOK_NO_WINDOW);
+  EXPECT_EQ(ctrl_window(W_OPEN, wi, u), W_REDRAW);
+  EXPECT_NE(wi->id, VOK_NO_WINDOW);
+  EXPECT_STREQ(vok_wintitle_of(wi->id), "Hidden");
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 1);
+  remove_unit(u);
+}
+
+TEST(VokUnitWindows, ImportedAreasTakeSubwindows) {
+  vok_init();
+  def_unittype* box = void_unit(0, 0, ROOT);
+  def_unittype* tk = void_unit(0, 0, box);
+  def_unittype* display = void_unit(0, 0, box);
+  vok_import_subwindow(1, 0, nullptr, 120, 90, "frame1", tk);
+  int area = vok_find_window_from_str("frame1", display);
+  ASSERT_NE(area, VOK_NO_WINDOW);
+  EXPECT_EQ(vok_host_for_subwindow("VOK:nothing", display), nullptr);
+  winfo* sub = vok_host_for_subwindow("VOK:frame1", display);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ((std::vector<int>{sub->w, sub->h}), (std::vector<int>{120, 90}));
+  EXPECT_EQ(display->win, sub);
+  EXPECT_EQ(vok_find_embeddor_window_of(sub->id), area);
+  EXPECT_EQ(vok_find_u_or_embeddor_from_window(area), tk);
+  EXPECT_EQ(vok_find_u_or_embeddor_from_window(sub->id), display);
+  EXPECT_EQ(vok_host_for_subwindow("VOK:frame1", display), nullptr);  // already there
+  vok_remove_subwindows_of(tk);
+  EXPECT_EQ(vok_find_embeddor_window_of(sub->id), VOK_NO_WINDOW);
+  EXPECT_EQ(vok_find_window_from_str("frame1", nullptr), sub->id);  // the subwindow keeps the title
+  remove_unit(display);
+  EXPECT_EQ(vok_find_window_from_str("frame1", nullptr), VOK_NO_WINDOW);
+  remove_unit(box);
+}
+
+TEST(VokUnitWindows, ClosingAnAutoExitWindowEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        int id = vok_open_window(0, 0, 10, 10, "app");
+        vok_window_autoexit(id, nullptr);
+        vok_winclose_id(id);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(VokUnitWindows, GeometryForTheWindowManager) {
+  char g[] = "200x100+10+20";
+  vok_shift_by_corner_distance(g);
+  EXPECT_STREQ(g, "200x100+10+20");  // no frame around windows here
+  char bad[] = "200x100";
+  vok_shift_by_corner_distance(bad);
+  EXPECT_STREQ(bad, "200x100");
+}
+
+TEST(VokUnitWindows, BatchModeKeepsWindowsOffTheDisplay) {
+  vok_set_batchmode(1);
+  int id = vok_open_window(0, 0, 10, 10, "batch");
+  XEvent e{};
+  EXPECT_EQ(vok_wait_for_event(&e), VOK_NO_WINDOW);  // no waiting in batch mode
+  EXPECT_EQ(vok_recorded_count(id), 0);
+  vok_clear();
+  EXPECT_EQ(vok_recorded_count(id), 1);
+  vok_winclose_id(id);
+  vok_set_batchmode(0);
+}

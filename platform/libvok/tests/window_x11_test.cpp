@@ -11,6 +11,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -588,4 +591,125 @@ TEST(VokX11, XorTwiceRestoresAndBackBufferShowsOnCopy) {
   vok_draw_to_front_buffer(1);
   EXPECT_EQ(px(pixels(60, 40), 60, 30, 20), kRed);
   vok_set_background(1);
+}
+
+TEST(VokX11, WaitingForAnEventGivesTheGraphicsLockToOtherThreads) {
+  XWin win(60, 40);
+  drain();
+  Window xw = win.xw();
+  vok_get_graphics();
+  vok_get_graphics();  // held twice, as a nested caller would
+  std::atomic<bool> drew{false};
+  std::thread other([&] {
+    // Blocks until the main thread waits; then draws and sends it an event.
+    vok_get_graphics();
+    drew = true;
+    XEvent e{};
+    e.type = ClientMessage;
+    e.xclient.window = xw;
+    e.xclient.format = 32;
+    e.xclient.message_type = XInternAtom(dpy(), "VOK_TEST", False);
+    XSendEvent(dpy(), xw, False, NoEventMask, &e);
+    XFlush(dpy());
+    vok_release_graphics();
+  });
+  XEvent got;
+  int id;
+  do {
+    id = vok_wait_for_event(&got);
+  } while (got.type != ClientMessage);
+  other.join();
+  EXPECT_TRUE(drew.load());
+  EXPECT_EQ(id, win.id);
+  EXPECT_EQ(vok_graphics_held(), 2);  // both holds are back
+  vok_release_graphics();
+  vok_release_graphics();
+  // A caller without the lock waits without it and returns without it.
+  XEvent e{};
+  e.type = ClientMessage;
+  e.xclient.window = xw;
+  e.xclient.format = 32;
+  XSendEvent(dpy(), xw, False, NoEventMask, &e);
+  XFlush(dpy());
+  do {
+    vok_wait_for_event(&got);
+  } while (got.type != ClientMessage);
+  EXPECT_EQ(vok_graphics_held(), 0);
+}
+
+TEST(VokX11, UnitWindowsOnTheDisplay) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  winfo* wi = vok_init_window("VOK:Unit~Window", 0, 300, 600, 50, 40, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  EXPECT_EQ(vok_XWindow_of(wi->id), 0u);  // hidden start: not mapped
+  EXPECT_EQ(ctrl_unit(W_OPEN, u), W_REDRAW);
+  Window xw = vok_XWindow_of(wi->id);
+  ASSERT_NE(xw, 0u);
+  ASSERT_EQ(vok_begin_draw(wi), 1);
+  vok_color(4);
+  vok_clear();
+  auto b = pixels(50, 40);
+  vok_end_draw(wi);
+  EXPECT_EQ(px(b, 50, 25, 20), kBlue);
+  int x, y;
+  vok_get_geometry(wi->id, &x, &y, nullptr, nullptr);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 600);
+  remove_unit(u);
+  XWindowAttributes a;
+  vok_XSync();
+  EXPECT_EQ(vok_window_from_XWindow(xw), VOK_NO_WINDOW);
+  drain();
+  (void)a;
+}
+
+TEST(VokX11, The3DWindowTakesAnOpenGLContext) {
+  void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
+  if (!gl) GTEST_SKIP() << "no libGL";
+  using Choose = XVisualInfo* (*)(Display*, int, int*);
+  using Create = void* (*)(Display*, XVisualInfo*, void*, Bool);
+  using MakeCurrent = Bool (*)(Display*, unsigned long, void*);
+  using Destroy = void (*)(Display*, void*);
+  auto choose = reinterpret_cast<Choose>(dlsym(gl, "glXChooseVisual"));
+  auto create = reinterpret_cast<Create>(dlsym(gl, "glXCreateContext"));
+  auto make = reinterpret_cast<MakeCurrent>(dlsym(gl, "glXMakeCurrent"));
+  auto destroy = reinterpret_cast<Destroy>(dlsym(gl, "glXDestroyContext"));
+  ASSERT_TRUE(choose && create && make && destroy);
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  winfo* wi = vok_init_rgb3d_window("VOK:render", 1, 500, 500, 80, 60, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  Window xw = vok_XWindow_of(wi->id);
+  ASSERT_NE(xw, 0u);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy(), xw, &a));
+  int attrs[] = {4, 8, 1, 9, 1, 10, 1, 12, 1, 5, 0};  // RGBA, sizes, depth, double buffer
+  XVisualInfo* vi = choose(dpy(), DefaultScreen(dpy()), attrs);
+  ASSERT_NE(vi, nullptr);
+  EXPECT_EQ(XVisualIDFromVisual(a.visual), vi->visualid);
+  void* ctx = create(dpy(), vi, nullptr, True);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_TRUE(make(dpy(), xw, ctx));
+  make(dpy(), 0, nullptr);
+  destroy(dpy(), ctx);
+  XFree(vi);
+  remove_unit(u);
+  drain();
+}
+
+TEST(VokX11, BatchModeRecordsWithoutTouchingTheDisplay) {
+  vok_set_batchmode(1);
+  int id = vok_open_window(0, 0, 30, 20, "batch");
+  EXPECT_EQ(vok_window_is_mapped(id), 1);
+  XEvent e{};
+  EXPECT_EQ(vok_wait_for_event(&e), VOK_NO_WINDOW);  // no waiting
+  vok_color(2);
+  vok_clear();
+  EXPECT_EQ(vok_recorded_count(id), 1);
+  std::vector<uint8_t> buf(30 * 20 * 3);
+  ASSERT_EQ(vok_read_rgb_rect(buf.data(), 30, 20), 1);
+  EXPECT_EQ(px(buf, 30, 3, 3), kRed);
+  vok_winclose_id(id);
+  vok_set_batchmode(0);
 }

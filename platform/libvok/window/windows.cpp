@@ -96,7 +96,7 @@ WinRec& openWindow(const OpenArgs& a) {
   s.windows.emplace(win.id, std::move(rec));
   bool map = a.map && !s.maskWindows;
   win.pendingMap = a.map && s.maskWindows;
-  if (xOpen()) {
+  if (xOpen() && !vok_batchmode()) {
     win.isX = true;
     xCreate(win, map, a.foreignX);
   } else {
