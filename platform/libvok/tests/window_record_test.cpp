@@ -61,6 +61,16 @@ constexpr uint32_t kWhite = 0xffffff, kRed = 0xff0000, kGreen = 0x00ff00, kBlue 
 
 }  // namespace
 
+namespace {
+int gResizeCalls = 0, gResizeId = 0;
+void onResize(int id) {
+  ++gResizeCalls;
+  gResizeId = id;
+}
+int gExposeCalls = 0;
+void onExpose(int) { ++gExposeCalls; }
+}  // namespace
+
 TEST(VokWindowTable, OpenCloseCurrentAndLookup) {
   ASSERT_EQ(vok_X11_is_open(), 0);
   int a = vok_open_window(10, 20, 100, 50, "ZEL:Circuit#0");
@@ -88,6 +98,26 @@ TEST(VokWindowTable, OpenCloseCurrentAndLookup) {
   vok_winclose();
 }
 
+TEST(VokWindowTable, MovesAndDeferredRedraws) {
+  int id = vok_open_window(10, 10, 40, 30, "moved");
+  vok_winmove(100, -20);
+  int x, y;
+  vok_getorigin(&x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y + 30, giVokScreenDy - 20);
+  vok_set_expose_method(id, onExpose);
+  gExposeCalls = 0;
+  vok_defer_redraws();
+  vok_redraw_window(id);
+  vok_redraw_window(id);
+  EXPECT_EQ(gExposeCalls, 0);
+  vok_do_deferred_redraws();
+  EXPECT_EQ(gExposeCalls, 1);  // one redraw per window
+  vok_redraw_window(id);
+  EXPECT_EQ(gExposeCalls, 2);
+  vok_winclose_id(id);
+}
+
 TEST(VokWindowTable, NegativePositionsCountFromTheFarEdges) {
   // A negative x places the right edge, a negative y the top edge, that far from the screen's.
   int id = vok_open_window(-20, -35, 100, 240, "corner");
@@ -97,16 +127,6 @@ TEST(VokWindowTable, NegativePositionsCountFromTheFarEdges) {
   EXPECT_EQ(y + h, giVokScreenDy - 35);
   vok_winclose_id(id);
 }
-
-namespace {
-int gResizeCalls = 0, gResizeId = 0;
-void onResize(int id) {
-  ++gResizeCalls;
-  gResizeId = id;
-}
-int gExposeCalls = 0;
-void onExpose(int) { ++gExposeCalls; }
-}  // namespace
 
 TEST(VokWindowTable, ResizeCallsTheResizeMethodUnlessFlagged) {
   Win win(40, 30);

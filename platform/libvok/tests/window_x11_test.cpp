@@ -334,6 +334,43 @@ TEST(VokX11, KeysOfEventsAndKeysHeldWithAClick) {
   drain();
 }
 
+TEST(VokX11, EscIsTheUserBreakAtMostEvery200ms) {
+  vok_init();  // this thread becomes the main thread
+  XWin win(60, 40);
+  drain();
+  focus(win.xw());
+  movePointer(win.xw(), 5, 5);
+  key(XK_Escape, true);
+  key(XK_Escape, false);
+  vok_XSync();
+  EXPECT_EQ(vok_check_user_break(), 1);
+  key(XK_Escape, true);
+  key(XK_Escape, false);
+  vok_XSync();
+  EXPECT_EQ(vok_check_user_break(), 0);  // polled again at once: not read yet
+  std::this_thread::sleep_for(std::chrono::milliseconds(220));
+  EXPECT_EQ(vok_check_user_break(), 1);
+  key(XK_Escape, true);
+  key(XK_Escape, false);
+  vok_XSync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(220));
+  int breaks = -1;
+  std::thread([&] { breaks = vok_check_user_break(); }).join();
+  EXPECT_EQ(breaks, 0);  // only the main thread reads the keyboard
+  EXPECT_EQ(vok_check_user_break(), 1);
+  drain();
+}
+
+TEST(VokX11, MovedWindowsReportTheirPlace) {
+  XWin win(60, 40);
+  vok_winmove(333, 444);
+  int x, y;
+  vok_getorigin(&x, &y);
+  EXPECT_EQ(x, 333);
+  EXPECT_EQ(y, 444);
+  drain();
+}
+
 namespace {
 int gF1Calls = 0;
 void onF1() { ++gF1Calls; }

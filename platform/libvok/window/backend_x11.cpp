@@ -289,6 +289,12 @@ void xResize(WinRec& w, int nw, int nh) {
   XSync(xg().dpy, False);
 }
 
+void xMove(WinRec& w) {
+  if (!w.xs || w.xs->foreign || w.parentX) return;
+  XMoveWindow(xg().dpy, w.xs->win, w.x, xScreenH() - w.y - w.h);
+  XSync(xg().dpy, False);
+}
+
 void xApplyHints(WinRec& w) {
   if (!w.xs) return;
   XSizeHints* h = XAllocSizeHints();

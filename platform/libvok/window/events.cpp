@@ -413,8 +413,6 @@ int vok_XQueryKeys(int n, const long* keysyms) {
   return 0;
 }
 
-int vok_key_is_held(long keysym) { return vok_XQueryKeys(1, &keysym); }
-
 int vok_alt_key_of(const XEvent* e) {
   if (!e || e->type != KeyPress || !(e->xkey.state & Mod1Mask)) return 0;
   XKeyEvent k = e->xkey;
