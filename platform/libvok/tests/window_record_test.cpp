@@ -900,3 +900,34 @@ TEST(VokUnitWindows, BatchModeKeepsWindowsOffTheDisplay) {
   vok_winclose_id(id);
   vok_set_batchmode(0);
 }
+
+namespace {
+// A unit that paints its window green on W_REDRAW, and tells whether it printed.
+int gPrintedWhileConnected = 0;
+int paintingCtrl(int code, def_unittype* u) {
+  if (code == W_REDRAW && u->win && vok_begin_draw(u->win)) {
+    vok_color(3);
+    vok_clear();
+    if (vok_connected_psfile()) ++gPrintedWhileConnected;
+    vok_end_draw(u->win);
+  }
+  return 0;
+}
+}  // namespace
+
+TEST(VokUnitWindows, EpsOfAUnitWindowRedrawsTheUnit) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  u->ctrl = paintingCtrl;
+  winfo* wi = vok_init_window("VOK:green", 1, 0, 0, 30, 20, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  gPrintedWhileConnected = 0;
+  std::string eps = vokt::tempPath("unit.eps");
+  ASSERT_EQ(vok_window_to_eps(wi->id, eps.c_str(), 0, 0, 0), 1);
+  EXPECT_EQ(gPrintedWhileConnected, 2);  // the measuring pass and the drawing pass
+  std::string text = vokt::readFile(eps);
+  EXPECT_NE(text.find("0.0000 1.0000 0.0000 setrgbcolor\nN 0 0 M 30 0 L 30 20 L 0 20 L closepath F\n"),
+            std::string::npos);
+  std::remove(eps.c_str());
+  remove_unit(u);
+}

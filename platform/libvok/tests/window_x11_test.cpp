@@ -750,3 +750,24 @@ TEST(VokX11, BatchModeRecordsWithoutTouchingTheDisplay) {
   vok_winclose_id(id);
   vok_set_batchmode(0);
 }
+
+TEST(VokX11, TheCloseButtonClosesAUnitWindow) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  winfo* wi = vok_init_window("VOK:closable", 1, 700, 300, 40, 30, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  drain();
+  XEvent e{};
+  e.type = ClientMessage;
+  e.xclient.window = vok_XWindow_of(wi->id);
+  e.xclient.message_type = XInternAtom(dpy(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy(), "WM_DELETE_WINDOW", False));
+  XSendEvent(dpy(), e.xclient.window, False, NoEventMask, &e);
+  XFlush(dpy());
+  ASSERT_TRUE(pump([&](XEvent& ev, int) { return ev.type == ClientMessage; }));
+  EXPECT_EQ(wi->open, 0);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 0);
+  remove_unit(u);
+  drain();
+}

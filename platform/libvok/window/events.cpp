@@ -131,6 +131,18 @@ void dispatch(XEvent& e) {
     case UnmapNotify:
       w->mapped = false;
       break;
+    case ClientMessage: {
+      // The window manager's close button: a unit's window is closed as W_CLOSE
+      // closes it; an auto-exit window ends the program.
+      static Atom del = XInternAtom(e.xany.display, "WM_DELETE_WINDOW", False);
+      if (e.xclient.format != 32 || static_cast<Atom>(e.xclient.data.l[0]) != del) break;
+      def_unittype* u = w->unit;
+      if (u && !is_not_unit(u) && w->info && u->win == w->info)
+        ctrl_unit(W_CLOSE, u);
+      else
+        windowClosedOrUnmapped(*w);
+      break;
+    }
     case ConfigureNotify: {
       int nw = e.xconfigure.width, nh = e.xconfigure.height;
       if (nw != w->w || nh != w->h) {

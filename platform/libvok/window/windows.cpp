@@ -239,7 +239,6 @@ void vok_unmap_window(int id) {
   if (w->isX) xMap(*w, false);
   w->mapped = false;
   w->pendingMap = false;
-  windowClosedOrUnmapped(*w);
 }
 
 int vok_window_is_mapped(int id) {
