@@ -18,6 +18,8 @@
 #include <vector>
 
 using vokt::Image;
+using vokt::pixelAt;
+
 
 namespace {
 
@@ -31,21 +33,10 @@ struct Win {
   ~Win() { vok_winclose_id(id); }
 };
 
-std::vector<uint8_t> pixels(int w, int h) {
-  std::vector<uint8_t> buf(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-  EXPECT_EQ(vok_read_rgb_rect(buf.data(), w, h), 1);
-  return buf;
-}
-
-uint32_t px(const std::vector<uint8_t>& buf, int w, int x, int y) {
-  size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-  return (static_cast<uint32_t>(buf[i]) << 16) | (static_cast<uint32_t>(buf[i + 1]) << 8) | buf[i + 2];
-}
-
 int countColor(const std::vector<uint8_t>& buf, int w, int h, uint32_t c) {
   int n = 0;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) n += px(buf, w, x, y) == c;
+    for (int x = 0; x < w; ++x) n += pixelAt(buf, w, x, y) == c;
   return n;
 }
 
@@ -210,14 +201,14 @@ TEST(VokRecording, FrameBufferPixelRules) {
   vok_draw2i(10, 29);  // a vertical line over the whole height
   vok_color(3);
   vok_pnt2i(0, 0);  // the lower left pixel
-  auto buf = pixels(W, H);
+  auto buf = vokt::readWindow(W, H);
   EXPECT_EQ(countColor(buf, W, H, kRed), 20);
-  EXPECT_EQ(px(buf, W, 2, 3), kRed);
-  EXPECT_EQ(px(buf, W, 5, 7), kRed);
-  EXPECT_EQ(px(buf, W, 6, 7), kWhite);
-  EXPECT_EQ(px(buf, W, 2, 8), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 2, 3), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 5, 7), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 6, 7), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 2, 8), kWhite);
   EXPECT_EQ(countColor(buf, W, H, kBlue), 30);
-  EXPECT_EQ(px(buf, W, 0, 0), kGreen);  // rows come bottom first
+  EXPECT_EQ(pixelAt(buf, W, 0, 0), kGreen);  // rows come bottom first
 }
 
 TEST(VokRecording, ClippingXorAndDashes) {
@@ -229,11 +220,11 @@ TEST(VokRecording, ClippingXorAndDashes) {
   vok_color(2);
   vok_rectfi(0, 0, 39, 19);
   vok_no_clipping();
-  auto buf = pixels(W, H);
+  auto buf = vokt::readWindow(W, H);
   EXPECT_EQ(countColor(buf, W, H, kRed), 10 * 20);
-  EXPECT_EQ(px(buf, W, 9, 5), kWhite);
-  EXPECT_EQ(px(buf, W, 10, 5), kRed);
-  EXPECT_EQ(px(buf, W, 20, 5), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 9, 5), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 10, 5), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 20, 5), kWhite);
 
   // XOR on the background shows the colour; drawing twice removes it.
   vok_color(1);
@@ -241,11 +232,11 @@ TEST(VokRecording, ClippingXorAndDashes) {
   vok_inverse(1);
   vok_color(4);
   vok_rectfi(0, 0, 9, 9);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 5, 5), kBlue);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 5, 5), kBlue);
   vok_rectfi(0, 0, 9, 9);
   vok_inverse(0);
-  buf = pixels(W, H);
+  buf = vokt::readWindow(W, H);
   EXPECT_EQ(countColor(buf, W, H, kWhite), W * H);
 
   // Dashes: 4 on, 4 off.
@@ -254,9 +245,9 @@ TEST(VokRecording, ClippingXorAndDashes) {
   vok_move2i(0, 15);
   vok_draw2i(39, 15);
   vok_dashed(0);
-  buf = pixels(W, H);
+  buf = vokt::readWindow(W, H);
   std::string row;
-  for (int x = 0; x < 16; ++x) row += px(buf, W, x, 15) == kRed ? '#' : '.';
+  for (int x = 0; x < 16; ++x) row += pixelAt(buf, W, x, 15) == kRed ? '#' : '.';
   EXPECT_EQ(row, "####....####....");
 }
 
@@ -269,35 +260,35 @@ TEST(VokRecording, AreasTilesArrowsAndCircles) {
   int tri[] = {0, 0, 20, 0, 0, 20};
   vok_color(2);
   vok_polf2i(3, tri);
-  auto buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 2, 2), kRed);
-  EXPECT_EQ(px(buf, W, 15, 15), kWhite);
+  auto buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 2, 2), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 15, 15), kWhite);
   // A tile: fill inside, rim a on the left and top, rim b on the right and bottom.
   vok_draw_tile(30, 30, 50, 50, 4, 3, 2);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 40, 40), kBlue);
-  EXPECT_EQ(px(buf, W, 30, 40), kGreen);
-  EXPECT_EQ(px(buf, W, 40, 50), kGreen);
-  EXPECT_EQ(px(buf, W, 50, 40), kRed);
-  EXPECT_EQ(px(buf, W, 40, 30), kRed);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 40, 40), kBlue);
+  EXPECT_EQ(pixelAt(buf, W, 30, 40), kGreen);
+  EXPECT_EQ(pixelAt(buf, W, 40, 50), kGreen);
+  EXPECT_EQ(pixelAt(buf, W, 50, 40), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 40, 30), kRed);
   // Filled arrow pointing right: wide at its left edge, a tip at the right.
   vok_color(1);
   vok_clear();
   vok_color(4);
   vok_arrowfi(0, 10, 10, 30, 30);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 11, 20), kBlue);
-  EXPECT_EQ(px(buf, W, 28, 20), kBlue);
-  EXPECT_EQ(px(buf, W, 28, 28), kWhite);
-  EXPECT_EQ(px(buf, W, 11, 28), kBlue);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 11, 20), kBlue);
+  EXPECT_EQ(pixelAt(buf, W, 28, 20), kBlue);
+  EXPECT_EQ(pixelAt(buf, W, 28, 28), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 11, 28), kBlue);
   // A filled circle covers its centre, not the corners of its square.
   vok_color(1);
   vok_clear();
   vok_color(3);
   vok_circf(30, 30, 10);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 30, 30), kGreen);
-  EXPECT_EQ(px(buf, W, 21, 21), kWhite);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 30, 30), kGreen);
+  EXPECT_EQ(pixelAt(buf, W, 21, 21), kWhite);
 }
 
 TEST(VokRecording, RectWritesKeepRowZeroAtTheBottomAndZoom) {
@@ -308,22 +299,22 @@ TEST(VokRecording, RectWritesKeepRowZeroAtTheBottomAndZoom) {
   // A 3 x 2 plane: bottom row 10 20 30, top row 40 50 60.
   unsigned char plane[6] = {10, 20, 30, 40, 50, 60};
   vok_Xrectwrite(2, 4, 3, 2, 0, 0, 3, 2, 2, 0, plane);
-  auto buf = pixels(W, H);
+  auto buf = vokt::readWindow(W, H);
   auto grey = [](uint32_t v) { return (v << 16) | (v << 8) | v; };
-  EXPECT_EQ(px(buf, W, 2, 4), grey(10));
-  EXPECT_EQ(px(buf, W, 3, 5), grey(10));  // zoom 2: a 2 x 2 block
-  EXPECT_EQ(px(buf, W, 4, 6), grey(50));
-  EXPECT_EQ(px(buf, W, 7, 7), grey(60));
-  EXPECT_EQ(px(buf, W, 8, 4), 0u);        // nothing beyond the 6 x 4 rectangle
+  EXPECT_EQ(pixelAt(buf, W, 2, 4), grey(10));
+  EXPECT_EQ(pixelAt(buf, W, 3, 5), grey(10));  // zoom 2: a 2 x 2 block
+  EXPECT_EQ(pixelAt(buf, W, 4, 6), grey(50));
+  EXPECT_EQ(pixelAt(buf, W, 7, 7), grey(60));
+  EXPECT_EQ(pixelAt(buf, W, 8, 4), 0u);        // nothing beyond the 6 x 4 rectangle
   // Float planes are clamped to 0..255; an RGB write uses three planes.
   float r[1] = {300.0f}, g[1] = {-4.0f}, b[1] = {127.9f};
   vok_XRGBrectwrite(10, 10, 1, 1, 0, 0, 1, 1, 1, 2, r, g, b);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 10, 10), 0xff007fu);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 10, 10), 0xff007fu);
   // A source offset picks a part of the plane.
   vok_Xrectwrite(15, 15, 1, 1, 2, 1, 3, 2, 1, 0, plane);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 15, 15), grey(60));
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 15, 15), grey(60));
 }
 
 TEST(VokRecording, BackBufferShowsOnlyAfterCopy) {
@@ -334,11 +325,11 @@ TEST(VokRecording, BackBufferShowsOnlyAfterCopy) {
   vok_draw_to_back_buffer(-2);
   vok_color(2);
   vok_rectfi(0, 0, 9, 9);
-  auto buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 5, 5), kWhite);
+  auto buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 5, 5), kWhite);
   vok_draw_to_front_buffer(1);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 5, 5), kRed);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 5, 5), kRed);
 }
 
 TEST(VokColors, NamesNumbersAndPackedColours) {
@@ -432,10 +423,10 @@ TEST(VokDataCoordinates, MapRoundTripsAndMarkers) {
   vokSize(5);
   vokMark2(0.5f, 2.0f);
   vok_dat_to_pix2i(&ix, &iy, 0.5f, 2.0f);
-  auto buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, ix, H - 1 - iy), kRed);
-  EXPECT_EQ(px(buf, W, ix + 2, H - 1 - iy + 2), kRed);
-  EXPECT_EQ(px(buf, W, ix + 4, H - 1 - iy), kWhite);
+  auto buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, ix, H - 1 - iy), kRed);
+  EXPECT_EQ(pixelAt(buf, W, ix + 2, H - 1 - iy + 2), kRed);
+  EXPECT_EQ(pixelAt(buf, W, ix + 4, H - 1 - iy), kWhite);
   // vokDraw2 draws the line and the symbol at its end; symbol 1 draws no mark.
   vok_record_reset(win.id);
   vokSymbol(1);

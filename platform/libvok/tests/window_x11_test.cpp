@@ -23,6 +23,8 @@
 #include <vector>
 
 using vokt::Image;
+using vokt::pixelAt;
+
 
 namespace {
 
@@ -60,22 +62,10 @@ struct XWin {
 
 Display* dpy() { return vok_XDisplay(); }
 
-std::vector<uint8_t> pixels(int w, int h) {
-  vok_XSync();
-  std::vector<uint8_t> buf(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-  EXPECT_EQ(vok_read_rgb_rect(buf.data(), w, h), 1);
-  return buf;
-}
-
-uint32_t px(const std::vector<uint8_t>& buf, int w, int x, int y) {
-  size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-  return (static_cast<uint32_t>(buf[i]) << 16) | (static_cast<uint32_t>(buf[i + 1]) << 8) | buf[i + 2];
-}
-
 int countColor(const std::vector<uint8_t>& buf, int w, int x0, int y0, int x1, int y1, uint32_t c) {
   int n = 0;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) n += px(buf, w, x, y) == c;
+    for (int x = x0; x <= x1; ++x) n += pixelAt(buf, w, x, y) == c;
   return n;
 }
 
@@ -164,25 +154,25 @@ void drawEveryKind() {
 TEST(VokX11, EachPrimitiveKindLandsWhereItWasDrawn) {
   XWin win(160, 120);
   drawEveryKind();
-  auto b = pixels(160, 120);
+  auto b = vokt::readWindow(160, 120);
   EXPECT_EQ(countColor(b, 160, 10, 10, 29, 29, kRed), 400);
-  EXPECT_EQ(px(b, 160, 30, 20), kWhite);
-  EXPECT_EQ(px(b, 160, 20, 9), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 30, 20), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 20, 9), kWhite);
   EXPECT_EQ(countColor(b, 160, 40, 50, 100, 50, kBlue), 61);
-  EXPECT_EQ(px(b, 160, 70, 51), kWhite);
-  EXPECT_EQ(px(b, 160, 45, 65), kGreen);
-  EXPECT_EQ(px(b, 160, 75, 95), kWhite);
-  EXPECT_EQ(px(b, 160, 130, 90), 0xff00ffu);
-  EXPECT_EQ(px(b, 160, 130, 104), kWhite);
-  EXPECT_EQ(px(b, 160, 5, 110), 0x00ffffu);
+  EXPECT_EQ(pixelAt(b, 160, 70, 51), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 45, 65), kGreen);
+  EXPECT_EQ(pixelAt(b, 160, 75, 95), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 130, 90), 0xff00ffu);
+  EXPECT_EQ(pixelAt(b, 160, 130, 104), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 5, 110), 0x00ffffu);
   EXPECT_GT(countColor(b, 160, 100, 10, 120, 30, kBlack), 20);  // the glyphs of "XX"
   EXPECT_EQ(countColor(b, 160, 100, 0, 120, 9, kBlack), 0);    // nothing below the text cell
   EXPECT_EQ(countColor(b, 160, 140, 10, 149, 19, 0xc8c8c8), 100);
-  EXPECT_EQ(px(b, 160, 20, 70), 0xffff00u);
-  EXPECT_EQ(px(b, 160, 10, 70), kWhite);  // the tile's left rim in colour 1
-  EXPECT_EQ(px(b, 160, 30, 70), kBlack);  // its right rim in colour 0
+  EXPECT_EQ(pixelAt(b, 160, 20, 70), 0xffff00u);
+  EXPECT_EQ(pixelAt(b, 160, 10, 70), kWhite);  // the tile's left rim in colour 1
+  EXPECT_EQ(pixelAt(b, 160, 30, 70), kBlack);  // its right rim in colour 0
   std::string dashes;
-  for (int x = 10; x < 26; ++x) dashes += px(b, 160, x, 115) == kRed ? '#' : '.';
+  for (int x = 10; x < 26; ++x) dashes += pixelAt(b, 160, x, 115) == kRed ? '#' : '.';
   EXPECT_EQ(dashes, "####....####....");
 }
 
@@ -216,7 +206,7 @@ TEST(VokX11, RecordingBackEndGivesTheSamePrimitivesAndPixels) {
   // The memory frame buffer follows the server's pixel rules: outside the text
   // and the disc, whose glyphs and arc the server draws its own way, every pixel agrees.
   vok_winset(win.id);
-  auto x = pixels(160, 120);
+  auto x = vokt::readWindow(160, 120);
   vok_winset(gRecordWindow);
   std::vector<uint8_t> r(160 * 120 * 3);
   ASSERT_EQ(vok_read_rgb_rect(r.data(), 160, 120), 1);
@@ -225,7 +215,7 @@ TEST(VokX11, RecordingBackEndGivesTheSamePrimitivesAndPixels) {
     for (int xx = 0; xx < 160; ++xx) {
       bool text = xx >= 100 && xx < 120 && y >= 6 && y < 30;
       bool disc = xx >= 116 && xx <= 144 && y >= 76 && y <= 104;
-      if (!text && !disc && px(x, 160, xx, y) != px(r, 160, xx, y)) ++differ;
+      if (!text && !disc && pixelAt(x, 160, xx, y) != pixelAt(r, 160, xx, y)) ++differ;
     }
   EXPECT_EQ(differ, 0);
 }
@@ -561,16 +551,16 @@ TEST(VokX11, EpsOfAnXWindowRendersLikeTheScreen) {
   ASSERT_TRUE(vokt::readPng(png, &img));
   ASSERT_EQ(img.w, 160);
   ASSERT_EQ(img.h, 100);
-  auto screen = pixels(160, 100);
+  auto screen = vokt::readWindow(160, 100);
   // Coarse: the colour at the centre of each 10 x 10 cell agrees with the screen
   // wherever the screen's cell has one colour throughout.
   int cells = 0, agree = 0;
   for (int cy = 0; cy < 10; ++cy)
     for (int cx = 0; cx < 16; ++cx) {
-      uint32_t c = px(screen, 160, cx * 10, cy * 10);
+      uint32_t c = pixelAt(screen, 160, cx * 10, cy * 10);
       bool uniform = true;
       for (int y = cy * 10; y < cy * 10 + 10 && uniform; ++y)
-        for (int x = cx * 10; x < cx * 10 + 10 && uniform; ++x) uniform = px(screen, 160, x, y) == c;
+        for (int x = cx * 10; x < cx * 10 + 10 && uniform; ++x) uniform = pixelAt(screen, 160, x, y) == c;
       if (!uniform) continue;
       ++cells;
       agree += img.at(cx * 10 + 5, 99 - (cy * 10 + 5)) == c;
@@ -607,26 +597,26 @@ TEST(VokX11, XorTwiceRestoresAndBackBufferShowsOnCopy) {
   vok_set_background(13);  // XOR shows the drawing colour over the background colour
   vok_color(13);
   vok_clear();
-  auto before = pixels(60, 40);
+  auto before = vokt::readWindow(60, 40);
   vok_inverse(1);
   vok_color(7);
   vok_move2i(0, 0);
   vok_draw2i(59, 39);
   vok_rectfi(5, 5, 20, 20);
-  auto mid = pixels(60, 40);
+  auto mid = vokt::readWindow(60, 40);
   EXPECT_NE(mid, before);
-  EXPECT_EQ(px(mid, 60, 10, 15), 0x00ffffu);
+  EXPECT_EQ(pixelAt(mid, 60, 10, 15), 0x00ffffu);
   vok_rectfi(5, 5, 20, 20);
   vok_move2i(0, 0);
   vok_draw2i(59, 39);
   vok_inverse(0);
-  EXPECT_EQ(pixels(60, 40), before);
+  EXPECT_EQ(vokt::readWindow(60, 40), before);
   vok_draw_to_back_buffer(-2);
   vok_color(2);
   vok_rectfi(0, 0, 59, 39);
-  EXPECT_EQ(pixels(60, 40), before);
+  EXPECT_EQ(vokt::readWindow(60, 40), before);
   vok_draw_to_front_buffer(1);
-  EXPECT_EQ(px(pixels(60, 40), 60, 30, 20), kRed);
+  EXPECT_EQ(pixelAt(vokt::readWindow(60, 40), 60, 30, 20), kRed);
   vok_set_background(1);
 }
 
@@ -686,9 +676,9 @@ TEST(VokX11, UnitWindowsOnTheDisplay) {
   ASSERT_EQ(vok_begin_draw(wi), 1);
   vok_color(4);
   vok_clear();
-  auto b = pixels(50, 40);
+  auto b = vokt::readWindow(50, 40);
   vok_end_draw(wi);
-  EXPECT_EQ(px(b, 50, 25, 20), kBlue);
+  EXPECT_EQ(pixelAt(b, 50, 25, 20), kBlue);
   int x, y;
   vok_get_geometry(wi->id, &x, &y, nullptr, nullptr);
   EXPECT_EQ(x, 300);
@@ -746,7 +736,7 @@ TEST(VokX11, BatchModeRecordsWithoutTouchingTheDisplay) {
   EXPECT_EQ(vok_recorded_count(id), 1);
   std::vector<uint8_t> buf(30 * 20 * 3);
   ASSERT_EQ(vok_read_rgb_rect(buf.data(), 30, 20), 1);
-  EXPECT_EQ(px(buf, 30, 3, 3), kRed);
+  EXPECT_EQ(pixelAt(buf, 30, 3, 3), kRed);
   vok_winclose_id(id);
   vok_set_batchmode(0);
 }
