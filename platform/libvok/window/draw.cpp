@@ -463,7 +463,7 @@ void rectWrite(int x, int y, int w, int h, int sx, int sy, int srcW, int srcH, i
       }
     }
   }
-  p.aux = checksum(p.pixels);
+  if (win->recording) p.aux = checksum(p.pixels);
   emit(*win, std::move(p));
 }
 
