@@ -38,8 +38,10 @@ struct def_unittype;              /* the unit record of the core section */
 void vok_init_X11(void);          /* opens $DISPLAY; without it windows record only */
 int vok_X11_is_open(void);        /* 1 once vok_init_X11 opened a display */
 Display* vok_XDisplay(void);      /* the runtime's display, or null */
-unsigned long vok_XWindow(void);  /* X window (Window) of the current window */
-unsigned long vok_XWindow_of(int id); /* X window of a window, 0 while not mapped */
+/* X window (Window) of the current window; for a window of the recording back
+ * end a number standing for it, which events and vok_window_from_XWindow take. */
+unsigned long vok_XWindow(void);
+unsigned long vok_XWindow_of(int id); /* X window of a window, 0 while not mapped on the display */
 int vok_window_from_XWindow(unsigned long xwindow); /* id, or VOK_NO_WINDOW */
 void vok_XSync(void);             /* flushes and waits for the request queue */
 extern void (*vok_XFlush)(void);  /* flushes X output */

@@ -40,6 +40,15 @@ int countColor(const std::vector<uint8_t>& buf, int w, int h, uint32_t c) {
   return n;
 }
 
+// The number a recording window has in place of an X window.
+unsigned long standIn(int id) {
+  int saved = vok_winget();
+  vok_winset(id);
+  unsigned long x = vok_XWindow();
+  vok_winset(saved);
+  return x;
+}
+
 vok_prim prim(int id, int i) {
   vok_prim p{};
   EXPECT_EQ(vok_recorded_prim(id, i, &p), 1) << "primitive " << i;
@@ -71,8 +80,9 @@ TEST(VokWindowTable, OpenCloseCurrentAndLookup) {
   EXPECT_EQ(vok_find_window_from_title("ZEL:Circuit#0"), a);
   EXPECT_EQ(vok_find_window_from_title("nothing"), VOK_NO_WINDOW);
   EXPECT_STREQ(vok_find_name_of_window(b), "ZEL:Wire");
-  EXPECT_EQ(vok_window_from_XWindow(vok_XWindow_of(a)), a);
   vok_winset(a);
+  EXPECT_EQ(vok_window_from_XWindow(vok_XWindow()), a);
+  EXPECT_EQ(vok_XWindow_of(a), 0u);  // not on a display
   int w, h, x, y;
   vok_getsize(&w, &h);
   vok_getorigin(&x, &y);
@@ -478,12 +488,12 @@ TEST(VokEventsWithoutDisplay, PutBackEventsComeBackAndNothingBlocks) {
   EXPECT_EQ(vok_peek_event(), 0);
   XEvent key{};
   key.type = KeyPress;
-  key.xkey.window = vok_XWindow_of(win.id);
+  key.xkey.window = standIn(win.id);
   key.xkey.keycode = XK_Escape;  // without a display the keycode carries the key symbol
   vok_put_back_event(&key);
   XEvent press{};
   press.type = ButtonPress;
-  press.xbutton.window = vok_XWindow_of(win.id);
+  press.xbutton.window = standIn(win.id);
   press.xbutton.button = 1;
   vok_put_back_event(&press);  // put back last, delivered first
   EXPECT_EQ(vok_peek_event(), 1);
@@ -519,7 +529,7 @@ TEST(VokEventsWithoutDisplay, FunctionKeysAndEnteredWindows) {
   Win win(20, 20);
   XEvent e{};
   e.type = KeyPress;
-  e.xkey.window = vok_XWindow_of(win.id);
+  e.xkey.window = standIn(win.id);
   e.xkey.keycode = XK_F12;
   vok_put_back_event(&e);
   XEvent got;

@@ -356,7 +356,7 @@ unsigned long vok_XWindow(void) {
 
 unsigned long vok_XWindow_of(int id) {
   WinRec* w = find(id);
-  return w && w->mapped ? w->xwin : 0;
+  return w && w->isX && w->mapped ? w->xwin : 0;  // a recording window is never on a display
 }
 
 int vok_window_from_XWindow(unsigned long xwindow) {
