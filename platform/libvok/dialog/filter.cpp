@@ -48,3 +48,17 @@ int run_input_filter(const char* txt, char slot, float* value) {
   return vok_default_filter(txt, slot, value);
 }
 }  // namespace vokdlg
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace vokdlg {
+void vok_dlg_warn(const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  std::fputs(buf, stderr);
+}
+}  // namespace vokdlg
