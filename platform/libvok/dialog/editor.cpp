@@ -14,7 +14,7 @@
 
 #include "dialog_state.h"
 #include "model.h"
-#include "vok_dialog.h"
+#include "vok.h"
 
 namespace {
 void (*g_query)(const char* topic) = nullptr;
@@ -29,9 +29,7 @@ int blocking_mode_of(const Dialog& d) {
   return m;
 }
 
-void run_help(Dialog& d) {
-  if (g_query) g_query(d.title.c_str());
-}
+void run_help(Dialog& d) { vok_help(d.title.c_str()); }
 
 void run_query(Dialog&, const std::string& word) {
   if (g_query) g_query(word.c_str());

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "dialog_state.h"
 #include "vok_dialog.h"
 
 const float VOK_BLANK_ENTRY = -1.0e30f;
@@ -10,8 +9,6 @@ int VOK_I_HIDEWID = 0;
 int VOK_F_HIDEWID = 0;
 
 namespace {
-vok_inputfilter_fn g_filter = nullptr;
-
 bool blank(const char* t) {
   if (!t) return true;
   for (; *t; ++t)
@@ -19,12 +16,6 @@ bool blank(const char* t) {
   return true;
 }
 }  // namespace
-
-extern "C" void* set_vok_inputfilter(vok_inputfilter_fn fn, void*) {
-  vok_inputfilter_fn old = g_filter;
-  g_filter = fn;
-  return reinterpret_cast<void*>(old);
-}
 
 extern "C" int vok_default_filter(const char* txt, char slot, float* value) {
   char s = static_cast<char>(slot | 0x20);  // lower case
@@ -42,23 +33,3 @@ extern "C" int vok_default_filter(const char* txt, char slot, float* value) {
   return 1;
 }
 
-namespace vokdlg {
-int run_input_filter(const char* txt, char slot, float* value) {
-  if (g_filter) return g_filter(txt, slot, value);
-  return vok_default_filter(txt, slot, value);
-}
-}  // namespace vokdlg
-
-#include <cstdarg>
-#include <cstdio>
-
-namespace vokdlg {
-void vok_dlg_warn(const char* fmt, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  std::fputs(buf, stderr);
-}
-}  // namespace vokdlg

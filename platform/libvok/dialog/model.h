@@ -96,8 +96,6 @@ class Dialog {
   std::string initial_token;   // highlight request "\x0e<offset> <length>" or "\x0e<pos>"
   int initial_token_entry = -1;
   int hilite_entry = -1, hilite_off = 0, hilite_len = 0;
-  int (*but3_fn)(void*) = nullptr;
-  void* but3_arg = nullptr;
   std::unique_ptr<Backend> backend;
   void* unit = nullptr;        // the unit record this dialog belongs to
   float blocking = 1;          // blocking mode from input field 0
@@ -111,6 +109,7 @@ class Dialog {
 
 // Global switches of the module.
 struct Switches {
+  std::function<int()> button3;  // vok_but3_action_for_input_window
   bool button_reset = true;
   bool text_input = true;
   int warping = 0;

@@ -122,9 +122,8 @@ class X11 : public Backend {
       if (mode >= 2 && !XPending(c_.dpy) && !pointer_inside()) return 0;
       XEvent ev;
       if (!next_event(&ev, start)) return 0;
-      Dialog* owner = d.unit ? nullptr : nullptr;
       auto it = c_.windows.find(ev.xany.window);
-      owner = it == c_.windows.end() ? nullptr : it->second;
+      Dialog* owner = it == c_.windows.end() ? nullptr : it->second;
       if (owner != &d) {
         if (owner && ev.type == Expose && ev.xexpose.count == 0 && owner->backend) owner->backend->redraw(*owner);
         continue;
@@ -471,8 +470,8 @@ class X11 : public Backend {
         return (mode == 3 || mode == 4) ? 1 : 0;
       case ButtonPress: {
         int i = at(ev.xbutton.x, ev.xbutton.y);
-        if (ev.xbutton.button == Button3 && d.but3_fn) {
-          d.but3_fn(d.but3_arg);
+        if (ev.xbutton.button == Button3 && switches().button3) {
+          switches().button3();
           return 1;
         }
         if (i < 0) return 0;

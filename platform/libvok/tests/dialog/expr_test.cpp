@@ -106,10 +106,6 @@ int finder(const char* txt, int* start, int* end) {
   *end = static_cast<int>(q - txt);
   return 1;
 }
-int everything_is_seven(const char*, char, float* v) {
-  *v = 7;
-  return 1;
-}
 }  // namespace
 
 TEST(DialogExpr, VariableReferencesNeedTheEditorsSubstitution) {
@@ -137,7 +133,4 @@ TEST(DialogFilter, DefaultFilterBySlotLetter) {
     EXPECT_EQ(vok_default_filter(c.txt, c.slot, &v) != 0, c.accepted != 0) << c.txt << " " << c.slot;
     EXPECT_EQ(v, c.value) << c.txt << " " << c.slot;
   }
-  void* old = set_vok_inputfilter(everything_is_seven);
-  EXPECT_EQ(old, nullptr);
-  EXPECT_EQ(set_vok_inputfilter(nullptr), reinterpret_cast<void*>(&everything_is_seven));
 }
