@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct def_unittype;
+
 namespace vokdlg {
 
 // A warning of the dialog module (counted like every runtime warning).
@@ -20,6 +22,9 @@ void run_query(Dialog& d, const std::string& word);
 // Hands a text to $MYEDITOR (fork and execvp, the temporary file its one
 // argument); true with the edited text.
 bool edit_externally(const std::string& text, std::string* out);
+
+// The dialog of a dialog unit, or null.
+Dialog* dialog_of(const ::def_unittype* u);
 
 // Scripted dialogs that found no answer.
 int script_unanswered();
