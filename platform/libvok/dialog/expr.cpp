@@ -282,7 +282,7 @@ extern "C" int vok_eval_expr(const char* txt, float* value) {
     t_error = verr;
     return 0;
   }
-  Parser ps{txt, txt, nullptr};
+  Parser ps{txt, txt, nullptr, 0, 0, {}};
   double v = ps.expr();
   if (!ps.failed()) {
     ps.skip();
@@ -303,7 +303,7 @@ extern "C" double vok_expr_to_double(const char* txt, char** end, const char* st
   t_error.clear();
   if (end) *end = const_cast<char*>(txt);
   if (!txt) return 0;
-  Parser ps{txt, txt, stops};
+  Parser ps{txt, txt, stops, 0, 0, {}};
   double v = ps.expr();
   if (ps.failed() || !std::isfinite(v)) {
     t_error = ps.failed() ? ps.err : "result is not a finite number";
