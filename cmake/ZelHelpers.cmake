@@ -36,6 +36,8 @@ function(zel_register_test name)
   foreach(need ${T_NEEDS})
     if(need STREQUAL "X11")
       list(APPEND fixtures ZelXvfb)
+      # Synthetic input and focus are global to the display: X tests run one at a time.
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ZelXvfbInput)
     elseif(need STREQUAL "MARIADB")
       list(APPEND fixtures ZelMariaDB)
     else()
