@@ -1,0 +1,18 @@
+# Tests of the program interpreter and class-library import.
+set(_vok_prog_dir ${CMAKE_CURRENT_SOURCE_DIR}/prog)
+
+# A small class library that the tests import: vtest.so.
+zel_add_plugin(vtest SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_testlib.cpp)
+target_include_directories(vtest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+
+zel_add_gtest(vok_prog_lang_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_lang_test.cpp
+  LIBS vok
+  INCLUDES ${_vok_prog_dir})
+
+zel_add_gtest(vok_prog_classlib_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_classlib_test.cpp
+  LIBS vok ${CMAKE_DL_LIBS}
+  INCLUDES ${_vok_prog_dir}
+  DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>")
+add_dependencies(vok_prog_classlib_test vtest)
