@@ -790,11 +790,16 @@ class Checker {
                            std::to_string(f.params.size()) + " expected)");
         } else {
           for (size_t i = 0; i < at.size(); ++i) {
-            if (convertCost(at[i], f.params[i], isZero(*n.kids[i])) < 0)
-              error(n.kids[i]->pos, "argument " + std::to_string(i + 1) + " of '" + n.name + "': cannot pass " +
-                                        typeName(at[i]) + " as " + typeName(f.params[i]));
-            else if (f.params[i].k == TK::Array && at[i].k == TK::StrLit)
-              error(n.kids[i]->pos, "a text constant cannot be passed as an array");
+            const Node& a = *n.kids[i];
+            std::string why;
+            std::string argName = "argument " + std::to_string(i + 1) + " of '" + n.name + "'";
+            if (f.params[i].k == TK::Array && (at[i].k == TK::Null || isZero(a)))
+              error(a.pos, argName + ": an array is needed");
+            else if (convertCost(at[i], f.params[i], isZero(a)) < 0)
+              error(a.pos, argName + ": cannot pass " + typeName(at[i]) + " as " + typeName(f.params[i]));
+            else if (f.params[i].k == TK::Array && at[i].k == TK::Array && a.k != NK::Call &&
+                     a.k != NK::MethodCall && !assignable(a, why))
+              error(a.pos, argName + ": " + why + " and cannot be passed to a function");
           }
         }
         n.ref = RefKind::UserFunc;

@@ -809,6 +809,15 @@ class Eval {
       Slot& s = fr.slots[i];
       Value& a = args[i];
       if (t.k == TK::Array) {
+        if (a.k == TK::StrLit) {
+          // A text constant passes as a char array of its own.
+          auto box = std::make_shared<ArrayBox>();
+          box->allocOwned(TK::Char, static_cast<int32_t>(a.str->size() + 1), true);
+          std::memcpy(box->data, a.str->data(), a.str->size());
+          a.k = TK::Array;
+          a.arr = box.get();
+          a.hold = std::move(box);
+        }
         if (a.k != TK::Array || !a.arr) raise("badarg", pos, "argument %d is no array", static_cast<int>(i + 1));
         s.aref = a.arr;
       } else if (t.k == TK::Object) {

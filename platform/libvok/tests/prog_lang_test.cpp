@@ -103,6 +103,9 @@ TEST(ProgLang, EvaluatesExpressionsAndStatements) {
        113},
       {"atoi and atof", "", "r = atoi(\"12abc\") + atof(\"0.5\") + atoi(\"99999999999\") / 1000000000;", 14.5f},
       {"string constant index", "", "r = \"abc\"[1] + \"abc\"[3];", 98},
+      {"text constants pass to char array parameters",
+       "int count(char t[], int c) { int n = 0; for (int i = 0; t[i]; i++) if (t[i] == c) n++; return n; }",
+       "r = count(\"banana\", 'a');", 3},
       {"globals keep values", "float g = 2.5; float twice(float x) { return 2 * x; }", "g = twice(g); r = g;", 5},
       {"block scopes", "", "int x = 1; { int x = 5; x++; } r = x;", 1},
   };
@@ -219,6 +222,9 @@ TEST(ProgLang, CompileErrorsHaveLineAndColumn) {
       {"#import <no_such_library_here>\nmethod m() {}", 1, 1, "cannot find class library"},
       {"method m(in char t[]) {}", 1, 10, "a text pin needs a length"},
       {"int a[0];", 1, 7, "an array dimension must be positive"},
+      {"void f(float v[]) { v[0] = 1; }\nmethod m(in float w[2]) { f(w); }", 2, 29,
+       "'w' is an input and cannot be passed to a function"},
+      {"void f(float v[]) {}\nmethod m() { f(NULL); }", 2, 16, "an array is needed"},
   };
   for (const ErrCase& c : cases) {
     SCOPED_TRACE(c.src);
