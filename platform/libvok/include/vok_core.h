@@ -94,6 +94,7 @@ struct vok_field {
 #define VOK_PF_ALIAS 0x100   /* val shows the writer's value (direct join) */
 #define VOK_PF_COPY 0x200    /* joined with conversion: val keeps own storage */
 #define VOK_PF_STAR 0x400    /* dynamic array handed over by another unit ("*") */
+#define VOK_PF_FIELDVIEW 0x800 /* vector pin reading all scalar pins of the writer's field */
 
 /* A pin: "a pin points to its value". */
 struct vok_pin {
@@ -108,6 +109,7 @@ struct vok_pin {
   vok_pin *next_reader;   /* input pin: next reader of the same writer */
   const char *tname;      /* registered type name of a '<' pin ("F", "zelvision.CImage") */
   void *own;              /* the pin's own value while val shows the writer's */
+  int32_t wofs;           /* element of the writer's vector this pin shows */
 };
 
 /* Vector record: owner of a pin with VOK_PF_IN_VECTOR. */
@@ -269,6 +271,7 @@ typedef struct vok_unit_kind {
 VOK_API int vok_register_unit_kind(const vok_unit_kind *kind);
 /* The kind whose exec method the unit has, or null. */
 VOK_API const vok_unit_kind *vok_kind_of(const def_unittype *u);
+VOK_API const vok_unit_kind *vok_kind_of_exec(vok_exec_fn exec);
 VOK_API const vok_unit_kind *vok_kind_by_name(const char *name);
 /* Nonzero when the unit's exec method is that of the named kind. */
 VOK_API int vok_is_kind(const def_unittype *u, const char *name);
@@ -576,7 +579,7 @@ VOK_API int load_container(FILE *fp, def_unittype *u);
 VOK_API int vok_skip_data_section(FILE *fp, def_unittype *u);
 VOK_API const char *vok_actual_load_section(FILE *fp, def_unittype *u);
 VOK_API char *vok_read_until_endmark(FILE *fp, const char *mark);
-#define FFMT "%g"
+#define FFMT "%.9g"
 VOK_API int ivwrite(FILE *fp, const char *fmt, def_unittype *u);
 VOK_API int ivread(FILE *fp, const char *fmt, def_unittype *u);
 VOK_API int vok_save_default(FILE *fp, def_unittype *u); /* default save method */
