@@ -16,3 +16,9 @@ zel_add_gtest(vok_prog_classlib_test
   INCLUDES ${_vok_prog_dir}
   DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>")
 add_dependencies(vok_prog_classlib_test vtest)
+
+zel_add_gtest(vok_prog_unit_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_unit_test.cpp
+  LIBS vok ${CMAKE_DL_LIBS}
+  DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>")
+add_dependencies(vok_prog_unit_test vtest)

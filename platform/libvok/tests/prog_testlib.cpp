@@ -19,6 +19,7 @@ struct Vec {
 };
 
 int g_live = 0;
+int g_lastCtrl = 0;
 
 Vec* make(int n, float fill) {
   auto* x = new Vec;
@@ -73,6 +74,7 @@ const char* FUNCTIONS_vtest[] = {"vt_:",
                                  "void fail(char* kind, char* msg)",
                                  "class Vec makeVec(int n)",
                                  "int bytes(byte* b, int n=0)",
+                                 "int inProgUnit()",
                                  nullptr};
 
 int vt_MODE_A = 7;
@@ -80,7 +82,7 @@ int vt_MODE_B = 9;
 void (*vec_UPDATE_Vec)(void) = nullptr;
 
 int vtest_live(void) { return g_live; }
-int vtest_last_ctrl(void* self) { return static_cast<Vec*>(self)->lastCtrl; }
+int vtest_last_ctrl(void) { return g_lastCtrl; }
 
 void* vec_Vec(int*, void** argv) {
   int n = *static_cast<int*>(argv[0]);
@@ -98,6 +100,7 @@ void vec_FREE_Vec(void* self) {
 }
 int vec_CTRL_Vec(int code, void* self) {
   static_cast<Vec*>(self)->lastCtrl = code;
+  g_lastCtrl = code;
   return 0;
 }
 int vec_SAVE_Vec(FILE* f, void* self) {
@@ -270,6 +273,13 @@ int vt_bytes(int* argDims, void** argv) {
   int s = 0;
   for (int i = 0; i < n; ++i) s += b[i];
   return s;
+}
+
+// 1 when called by the program of a program unit (vok_prog_host), else 0.
+int vt_inProgUnit(int*, void**) {
+  def_unittype* u = vok_prog_host();
+  if (!u) return 0;
+  return vok_my_prog_unit() == u && vok_is_prog_unit(u) ? 1 : -1;
 }
 
 }  // extern "C"
