@@ -113,6 +113,57 @@ typedef struct winfo {
 /* Clears the current window in the current colour; with a record, that window. */
 void vok_clear(winfo* wi VOKW_DEFAULT(0));
 
+/* Opens a unit's window (name: "VOK:<title>" with '~' for blanks, or a plain
+ * title; shown 0 starts it hidden) and returns its record; the window is
+ * attached to the unit and closed with it. The drawing bracket is left begun:
+ * the unit ends it with vok_end_draw. The rgb3d window has the visual that GLX
+ * gives an OpenGL render window (double-buffered RGBA with a depth buffer). */
+winfo* vok_init_window(const char* name, int shown, int x, int y, int w, int h, void* unused1, int unused2,
+                       int unused3, int unused4, struct def_unittype* u);
+winfo* vok_init_rgb_window(const char* name, int shown, int x, int y, int w, int h, void* unused1, int unused2,
+                           int unused3, int unused4, struct def_unittype* u);
+winfo* vok_init_rgb3d_window(const char* name, int shown, int x, int y, int w, int h, void* unused1,
+                             int unused2, int unused3, int unused4, struct def_unittype* u);
+/* Drawing brackets: take the graphics lock, make the window current and keep
+ * the pen; vok_end_draw gives back all three. 0 when drawing is not possible
+ * (no such window, windows masked); then no bracket is begun. */
+int vok_begin_draw(winfo* wi);
+int vok_begin_draw2(winfo* wi, struct def_unittype* u);
+void vok_end_draw(winfo* wi);
+/* Window control codes for a unit's window: W_OPEN, W_CLOSE, W_REDRAW,
+ * W_CLEAR, W_RESIZED, W_DEFAULTSIZE (to the record's w, h), W_MODIFIED, -32,
+ * W_MAPALL, W_UNMAPALL. Answers the follow-up: W_REDRAW, W_CLEAR or 0. */
+int ctrl_window(int code, winfo* wi, struct def_unittype* u);
+/* A new record when an imported area of that name exists for the unit's window
+ * to lie in (and it does not already), else null. */
+winfo* vok_host_for_subwindow(const char* name, struct def_unittype* u);
+void vok_free_winfo(winfo* wi);                    /* closes its window; a freed record is ignored */
+void vok_remove_windows_of(struct def_unittype* u); /* the unit's windows and records */
+void vok_remove_subwindows_of(struct def_unittype* u); /* the areas it imported */
+/* An outside X window (a Tk frame) as a named drawing area of the unit. */
+struct _XGC;
+void vok_import_subwindow(int kind, unsigned long xwindow, struct _XGC* gc, int w, int h, const char* name,
+                          struct def_unittype* u);
+void vok_map_all_windows(struct def_unittype* u);     /* the unit's windows that are open */
+void vok_unmap_all_windows(struct def_unittype* u);
+void vok_map_windows_of(struct def_unittype* u);      /* and those of its subunits */
+void vok_unmap_windows_of(struct def_unittype* u);
+int vok_find_window_from_u(struct def_unittype* u);
+int vok_find_window_from_u_or_subunit(struct def_unittype* u);
+struct def_unittype* vok_find_u_from_window(int id);
+struct def_unittype* vok_find_u_or_embeddor_from_window(int id);
+int vok_find_embeddor_window_of(int id);
+int vok_find_window_from_title_and_host(const char* title, int flags, struct def_unittype* host);
+/* A window of that title: of the host or a unit below it, then outward through
+ * the host's hosts; with a null host any window. VOK_NO_WINDOW when none. */
+int vok_find_window_from_str(const char* title, struct def_unittype* host);
+void vok_window_autoexit(int id, const char* arg); /* closing the window ends the program (exit 0) */
+/* Called with the id of every unit window the runtime opens and closes. */
+void vok_set_window_notify_functions(void (*onRegister)(int id), void (*onUnregister)(int id));
+/* Rewrites a "WxH+X+Y" geometry so that a client window lands at X, Y under
+ * the window manager's frame. */
+void vok_shift_by_corner_distance(char* geometry);
+
 /* ---- events, keys and pointer ------------------------------------------- */
 
 /* Blocks for the next X event and returns the id of its window (VOK_NO_WINDOW
