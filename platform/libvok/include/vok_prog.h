@@ -46,6 +46,27 @@ VOK_API const char *prog_method_out_help(void *data, int method, int field);
  * class-library wrapper), or null. */
 VOK_API def_unittype *vok_prog_host(void);
 VOK_API def_unittype *vok_my_prog_unit(void);
+
+/* ---- objects of class libraries in runtime windows ------------------------------ */
+
+/* Registers an object in the runtime window named by `window` (a title, or
+ * "VOK:title x y w h"); a window of that title is opened when none exists,
+ * with its data rectangle on its pixels. The runtime calls draw(obj) whenever
+ * the window is redrawn and interact(x, y, buttons, obj) for the mouse events
+ * of the window (X pixel coordinates, three button states; 1: changed or
+ * consumed, and the window is redrawn), with the window current and the
+ * registering program unit as vok_my_prog_unit(). Returns the window id, or
+ * VOK_NO_WINDOW (-999). */
+VOK_API int vok_add_cb(const char *window, void (*draw)(void *obj),
+                       int (*interact)(int xPix, int yPix, int *buttons, void *obj), void *obj);
+VOK_API void vok_rm_cb(void *obj);          /* unregisters; the window is redrawn */
+VOK_API void vok_redraw_obj(void *obj);     /* redraws the window obj is registered in */
+/* Mouse events of a window that another unit opened reach its objects. */
+VOK_API void vok_allow_callback_for_window(int id);
+VOK_API void vok_redraw_cb_for(const char *title); /* redraws a window that holds objects */
+/* During a callback, the host of the program unit that registered the object
+ * (callback units are looked up there); else the running program's host. */
+VOK_API def_unittype *vok_get_cb_host(void);
 #endif
 
 /* ---- class libraries ----------------------------------------------------------- */

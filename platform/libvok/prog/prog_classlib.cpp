@@ -245,7 +245,7 @@ bool parseParams(const std::vector<LTok>& tk, size_t& i, std::vector<LibParam>& 
     if (tk[i].kind == LTok::Punct && tk[i].text == "=") {
       ++i;
       if (!parseDefault(tk, i, p.t, p.def, err)) return false;
-    } else if (!out.empty() && out.back().def.kind != DefaultVal::None) {
+    } else if (!out.empty() && out.back().def.kind != DefaultVal::NoDefault) {
       if (err) *err = "a parameter without default after one with a default";
       return false;
     }

@@ -50,7 +50,7 @@ enum class DeclKind : uint8_t {
 };
 
 struct DefaultVal {
-  enum Kind : uint8_t { None, Int, Float, Null, Str } kind = None;
+  enum Kind : uint8_t { NoDefault, Int, Float, Null, Str } kind = NoDefault;
   int32_t i = 0;
   float f = 0;
   std::string s;
@@ -80,7 +80,7 @@ struct LibDecl {
   const ClassInfo* resultCls = nullptr;
   size_t minArgs() const {
     size_t n = params.size();
-    while (n > 0 && params[n - 1].def.kind != DefaultVal::None) --n;
+    while (n > 0 && params[n - 1].def.kind != DefaultVal::NoDefault) --n;
     return n;
   }
 };

@@ -8,6 +8,7 @@
 #include "prog_classlib.h"
 #include "prog_engine.h"
 #include "prog_program.h"
+#include "prog_running.h"
 #include "vok.h"
 
 using vokprog::Binding;
@@ -77,19 +78,11 @@ void registerKinds() {
 thread_local int t_progErrors = 0;
 thread_local int t_progErrorPos = 0;
 
-// ---- the running program unit (per thread) ----
-thread_local std::vector<def_unittype*> t_running;
-
 // Polled by program loops. vok_usrbreak is the editor's Esc check; the exit
 // routine is not asked here (it puts the break question to the user).
 bool userBreak() { return vok_usrbreak && vok_usrbreak() != 0; }
 
-struct Running {
-  explicit Running(def_unittype* u) { t_running.push_back(u); }
-  ~Running() { t_running.pop_back(); }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-};
+using Running = vokprog::RunningUnit;
 
 // ---- pins as variables ----
 
@@ -328,8 +321,11 @@ int remove_prog_method(def_unittype* u) {
 
 int remove_prog_unit(def_unittype* u) {
   if (auto* pu = static_cast<ProgUnit*>(u->kind_data)) {
-    Running running(u);
-    pu->machine.reset();  // frees the program's objects
+    {
+      Running running(u);
+      pu->machine.reset();  // frees the program's objects
+    }
+    vokprog::dropCallbacksOf(u);
     delete pu;
     u->kind_data = nullptr;
   }
@@ -383,6 +379,20 @@ void reportCompileErrors(const std::vector<CompileError>& errs) {
 }
 
 }  // namespace
+
+namespace vokprog {
+
+namespace {
+thread_local std::vector<def_unittype*> t_running;
+}
+
+void pushRunningUnit(def_unittype* u) { t_running.push_back(u); }
+void popRunningUnit() {
+  if (!t_running.empty()) t_running.pop_back();
+}
+def_unittype* runningUnit() { return t_running.empty() ? nullptr : t_running.back(); }
+
+}  // namespace vokprog
 
 extern "C" {
 
@@ -541,7 +551,7 @@ const char* prog_method_out_help(void* data, int m, int field) {
   return h.empty() ? nullptr : h.c_str();
 }
 
-def_unittype* vok_prog_host(void) { return t_running.empty() ? nullptr : t_running.back(); }
+def_unittype* vok_prog_host(void) { return vokprog::runningUnit(); }
 def_unittype* vok_my_prog_unit(void) { return vok_prog_host(); }
 
 }  // extern "C"

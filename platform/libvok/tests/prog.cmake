@@ -22,3 +22,17 @@ zel_add_gtest(vok_prog_unit_test
   LIBS vok ${CMAKE_DL_LIBS}
   DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>")
 add_dependencies(vok_prog_unit_test vtest)
+
+zel_add_gtest(vok_prog_callbacks_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_callbacks_test.cpp
+  LIBS vok ${CMAKE_DL_LIBS}
+  DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>")
+add_dependencies(vok_prog_callbacks_test vtest)
+
+find_package(X11 REQUIRED)
+zel_add_gtest(vok_prog_x11_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_x11_test.cpp
+  LIBS vok X11::X11 X11::Xtst
+  DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>"
+  NEEDS X11)
+add_dependencies(vok_prog_x11_test vtest)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vok_prog.h"
+#include "vok.h"
 
 namespace {
 
@@ -65,7 +65,13 @@ const char* Vec_c[] = {
 // Lines that do not bind: the class stays usable without them.
 const char* Bad_c[] = {"bad_:", "Bad()", "FREE_Bad()", "int missing()", "double weird(int)", "int ok()", nullptr};
 
-const char** CLASSES_vtest[] = {Named_c, Vec_c, Bad_c, nullptr};
+// A spot in a runtime window: drawn as a disc; a press moves it to the pointer
+// and runs the callback unit named at its creation.
+const char* Spot_c[] = {"spot_:", "Spot(char *window, float x, float y, char *callback=NULL)", "~Spot()",
+                        "readonly float x", "readonly float y", "readonly int hits", "readonly int hostOk",
+                        "void redraw()", nullptr};
+
+const char** CLASSES_vtest[] = {Named_c, Vec_c, Bad_c, Spot_c, nullptr};
 const char* FUNCTIONS_vtest[] = {"vt_:",
                                  "int MODE_A",
                                  "int MODE_B",
@@ -274,6 +280,58 @@ int vt_bytes(int* argDims, void** argv) {
   for (int i = 0; i < n; ++i) s += b[i];
   return s;
 }
+
+struct Spot {
+  float x = 0, y = 0;
+  int hits = 0;
+  int hostOk = 0;
+  std::string callback;
+};
+
+void drawSpot(void* obj) {
+  Spot* s = static_cast<Spot*>(obj);
+  vokColor(2);
+  vokSymbol(3);
+  vokSize(9);
+  vokMark2(s->x, s->y);
+}
+
+int interactSpot(int ix, int iy, int* buttons, void* obj) {
+  Spot* s = static_cast<Spot*>(obj);
+  if (!buttons[0] && !buttons[1] && !buttons[2]) return 0;
+  vok_pix_to_dat2f(ix, iy, &s->x, &s->y);
+  ++s->hits;
+  def_unittype* me = vok_my_prog_unit();
+  s->hostOk = me && vok_is_prog_unit(me) && vok_get_cb_host() == me->host;
+  if (!s->callback.empty())
+    if (def_unittype* u = find_unit_by_name(s->callback.c_str(), vok_get_cb_host(), -1)) exec_unit(u);
+  return 1;
+}
+
+void* spot_Spot(int*, void** argv) {
+  auto* s = new Spot;
+  s->x = *static_cast<float*>(argv[1]);
+  s->y = *static_cast<float*>(argv[2]);
+  if (argv[3]) s->callback = static_cast<const char*>(argv[3]);
+  if (vok_add_cb(static_cast<const char*>(argv[0]), drawSpot, interactSpot, s) == VOK_NO_WINDOW) {
+    delete s;
+    prog_throw("badop", "no window\n");
+    return nullptr;
+  }
+  ++g_live;
+  return s;
+}
+void spot_FREE_Spot(void* self) {
+  if (!self) return;
+  vok_rm_cb(self);
+  delete static_cast<Spot*>(self);
+  --g_live;
+}
+void* spot_x(int*, void* self) { return &static_cast<Spot*>(self)->x; }
+void* spot_y(int*, void* self) { return &static_cast<Spot*>(self)->y; }
+void* spot_hits(int*, void* self) { return &static_cast<Spot*>(self)->hits; }
+void* spot_hostOk(int*, void* self) { return &static_cast<Spot*>(self)->hostOk; }
+void spot_redraw(int*, void**, void* self) { vok_redraw_obj(self); }
 
 // 1 when called by the program of a program unit (vok_prog_host), else 0.
 int vt_inProgUnit(int*, void**) {
