@@ -22,7 +22,9 @@ extern "C" {
  * 'i' float input, 'o' float output, '[' text input, ']' text output, '.'
  * internal (no pin, no variable). The program's methods add the pins of their
  * parameters: the first method's to the unit itself, every further method's
- * to a sub-unit named after the method. Null on compile errors: then
+ * to a sub-unit named after the method. The first sub-unit is a container that
+ * hosts the units the program's objects make. The unit's exec runs the first
+ * method; its sub-units are not run by the queue walk. Null on compile errors: then
  * vok_prog_errors() is nonzero and prog_error_position() gives the position
  * of the first error. INIT (-7) initialises the program again, RESET (-21)
  * resets it. */

@@ -473,6 +473,17 @@ def_unittype* prog_unit(int nX, int nY, int nZ, int nT, const char* kinds, const
   ProgUnit* raw = pu.release();
   u->kind_data = raw;
 
+  // The first sub-unit hosts the units that the program's objects make (class
+  // libraries place them under the first unit of a program unit's queue).
+  def_unittype* objs = void_unit(0, 0, u);
+  if (!objs) {
+    error_msg(30, "prog_unit", 1, nullptr);
+    remove_unit(u);
+    return nullptr;
+  }
+  objs->exec = vok_exec_void_unit;
+  label(objs, "prog_objects");
+
   // Further methods: named sub-units.
   for (size_t m = 1; m < sigs.size(); ++m) {
     MethodInfo mi;

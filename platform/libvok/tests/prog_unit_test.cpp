@@ -245,6 +245,10 @@ TEST_F(ProgUnitTest, RowsMethodsAndHelpTexts) {
   ASSERT_EQ(exec_unit(u), 0) << vok_errtext();
   EXPECT_EQ(outF(u, 2), 12.0f);
   EXPECT_STREQ(outT(u, 1), "12");
+  // The first sub-unit hosts what the program's objects make; the methods follow.
+  ASSERT_TRUE(u->first);
+  EXPECT_TRUE(vok_is_container_unit(u->first));
+  EXPECT_EQ(u->first->first, nullptr);
   // The method sub-unit runs on the same program state.
   def_unittype* m = find_unit_by_name("twice", u, 0);
   ASSERT_TRUE(m);

@@ -79,7 +79,7 @@ TEST_F(ProgX11, PressReachesTheObjectAndRunsTheCallbackUnit) {
   def_unittype* u = prog_unit(1, 1, 1, 1, "....",
                               "#import <vtest>\n"
                               "Spot s;\n"
-                              "void init() { s = Spot(\"VOK:spotwin 40 300 200 150\", 20, 20, \"onclick\"); }\n"
+                              "void init() { s = Spot(\"VOK:spotwin -20 -20 200 150\", 20, 20, \"onclick\"); }\n"
                               "method main(out float hits, out float x, out float y, out float hostOk) {\n"
                               "  hits = s.hits; x = s.x; y = s.y; hostOk = s.hostOk;\n"
                               "}\n",
@@ -123,7 +123,7 @@ TEST_F(ProgX11, PressReachesTheObjectAndRunsTheCallbackUnit) {
 }
 
 TEST_F(ProgX11, EscStopsAnEndlessProgram) {
-  int id = vok_open_window(300, 300, 120, 80, "esc target");
+  int id = vok_open_window(-240, -20, 120, 80, "esc target");
   Window xw = vok_XWindow_of(id);
   pump([] { return false; }, 200);
   XSetInputFocus(dpy(), xw, RevertToParent, CurrentTime);
