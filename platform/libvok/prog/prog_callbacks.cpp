@@ -262,23 +262,29 @@ void parseWindowSpec(const char* spec, std::string& title, int geo[4]) {
   }
 }
 
-}  // namespace
-
-namespace vokprog {
-
-void dropCallbacksOf(def_unittype* progUnit) {
+// Unregisters the entries that `match` selects and redraws their windows.
+template <class Match>
+void dropEntries(Match match) {
   std::set<int> wins;
   {
     std::lock_guard<std::recursive_mutex> lk(g_mu);
     auto& v = entries();
     for (auto& e : v)
-      if (e->prog == progUnit) {
+      if (match(*e)) {
         e->alive = false;
         wins.insert(e->window);
       }
     v.erase(std::remove_if(v.begin(), v.end(), [](const std::shared_ptr<Entry>& e) { return !e->alive; }), v.end());
   }
   for (int w : wins) redrawWindow(w);
+}
+
+}  // namespace
+
+namespace vokprog {
+
+void dropCallbacksOf(def_unittype* progUnit) {
+  dropEntries([progUnit](const Entry& e) { return e.prog == progUnit; });
 }
 
 }  // namespace vokprog
@@ -331,19 +337,7 @@ int vok_add_cb(const char* window, void (*draw)(void*), int (*interact)(int, int
 }
 
 void vok_rm_cb(void* obj) {
-  if (!obj) return;
-  std::set<int> wins;
-  {
-    std::lock_guard<std::recursive_mutex> lk(g_mu);
-    auto& v = entries();
-    for (auto& e : v)
-      if (e->obj == obj) {
-        e->alive = false;
-        wins.insert(e->window);
-      }
-    v.erase(std::remove_if(v.begin(), v.end(), [](const std::shared_ptr<Entry>& e) { return !e->alive; }), v.end());
-  }
-  for (int w : wins) redrawWindow(w);
+  if (obj) dropEntries([obj](const Entry& e) { return e.obj == obj; });
 }
 
 void vok_redraw_obj(void* obj) {

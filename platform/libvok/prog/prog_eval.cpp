@@ -710,29 +710,39 @@ class Eval {
     }
   }
 
+  template <class T>
+  static bool compare(int op, T x, T y, Value& out) {
+    switch (op) {
+      case OpLt: out = Value::ofInt(x < y); return true;
+      case OpGt: out = Value::ofInt(x > y); return true;
+      case OpLe: out = Value::ofInt(x <= y); return true;
+      case OpGe: out = Value::ofInt(x >= y); return true;
+      case OpEq: out = Value::ofInt(x == y); return true;
+      case OpNe: out = Value::ofInt(x != y); return true;
+      default: return false;
+    }
+  }
+
   Value arith(int op, TK t, const Value& a, const Value& b, SourcePos pos) {
+    Value cmp;
     if (t == TK::Object) {
       bool eq = a.obj.get() == b.obj.get();
       return Value::ofInt(op == OpEq ? eq : !eq);
     }
     if (t == TK::Float) {
       float x = toFloat(a), y = toFloat(b);
+      if (compare(op, x, y, cmp)) return cmp;
       switch (op) {
         case OpAdd: return Value::ofFloat(x + y);
         case OpSub: return Value::ofFloat(x - y);
         case OpMul: return Value::ofFloat(x * y);
         case OpDiv: return Value::ofFloat(x / y);
-        case OpLt: return Value::ofInt(x < y);
-        case OpGt: return Value::ofInt(x > y);
-        case OpLe: return Value::ofInt(x <= y);
-        case OpGe: return Value::ofInt(x >= y);
-        case OpEq: return Value::ofInt(x == y);
-        case OpNe: return Value::ofInt(x != y);
         default: break;
       }
       raise("badop", pos, "operator not defined for floats");
     }
     int32_t x = toInt(a), y = toInt(b);
+    if (compare(op, x, y, cmp)) return cmp;
     switch (op) {
       case OpAdd: return Value::ofInt(wrapAdd(x, y));
       case OpSub: return Value::ofInt(wrapSub(x, y));
@@ -750,12 +760,6 @@ class Eval {
       case OpAnd: return Value::ofInt(x & y);
       case OpOr: return Value::ofInt(x | y);
       case OpXor: return Value::ofInt(x ^ y);
-      case OpLt: return Value::ofInt(x < y);
-      case OpGt: return Value::ofInt(x > y);
-      case OpLe: return Value::ofInt(x <= y);
-      case OpGe: return Value::ofInt(x >= y);
-      case OpEq: return Value::ofInt(x == y);
-      case OpNe: return Value::ofInt(x != y);
       default: raise("badop", pos, "unknown operator");
     }
   }

@@ -164,14 +164,9 @@ class Parser {
     return false;
   }
 
-  std::unique_ptr<FuncAst> method() {
-    auto f = std::make_unique<FuncAst>();
-    f->isMethod = true;
-    f->pos = cur().pos;
-    ++p_;
-    f->ret.name = "void";
-    f->ret.pos = f->pos;
-    f->name = expectName("a method name");
+  // "(params)" of a function or method; method parameters are "in" or "out" and
+  // may carry a help text.
+  void paramList(FuncAst& f) {
     expectPunct("(");
     if (!isPunct(")")) {
       if (isWord("void") && peekPunct(1, ")")) {
@@ -180,10 +175,12 @@ class Parser {
         do {
           ParamAst pa;
           pa.pos = cur().pos;
-          if (isWord("in")) pa.out = false;
-          else if (isWord("out")) pa.out = true;
-          else fail(cur().pos, "expected 'in' or 'out' before a method parameter");
-          ++p_;
+          if (f.isMethod) {
+            if (isWord("in")) pa.out = false;
+            else if (isWord("out")) pa.out = true;
+            else fail(cur().pos, "expected 'in' or 'out' before a method parameter");
+            ++p_;
+          }
           pa.tspec = typeSpec();
           pa.name = expectName("a parameter name");
           if (acceptPunct("[")) {
@@ -191,12 +188,23 @@ class Parser {
             if (!isPunct("]")) pa.dim = expr();
             expectPunct("]");
           }
-          if (at(Tok::Str)) pa.help = t_[p_++].text;
-          f->params.push_back(std::move(pa));
+          if (f.isMethod && at(Tok::Str)) pa.help = t_[p_++].text;
+          f.params.push_back(std::move(pa));
         } while (acceptPunct(","));
       }
     }
     expectPunct(")");
+  }
+
+  std::unique_ptr<FuncAst> method() {
+    auto f = std::make_unique<FuncAst>();
+    f->isMethod = true;
+    f->pos = cur().pos;
+    ++p_;
+    f->ret.name = "void";
+    f->ret.pos = f->pos;
+    f->name = expectName("a method name");
+    paramList(*f);
     if (!isPunct("{")) fail(cur().pos, "expected '{'" + foundText());
     f->body = block();
     return f;
@@ -207,26 +215,7 @@ class Parser {
     f->pos = start;
     f->ret = ret;
     f->name = expectName("a function name");
-    expectPunct("(");
-    if (!isPunct(")")) {
-      if (isWord("void") && peekPunct(1, ")")) {
-        ++p_;
-      } else {
-        do {
-          ParamAst pa;
-          pa.pos = cur().pos;
-          pa.tspec = typeSpec();
-          pa.name = expectName("a parameter name");
-          if (acceptPunct("[")) {
-            pa.isArray = true;
-            if (!isPunct("]")) pa.dim = expr();
-            expectPunct("]");
-          }
-          f->params.push_back(std::move(pa));
-        } while (acceptPunct(","));
-      }
-    }
-    expectPunct(")");
+    paramList(*f);
     f->body = block();
     return f;
   }

@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "vok.h"
+#include "prog_test_util.h"
 
 namespace {
-
-std::string g_messages;
-void capture(const char* txt) { g_messages += txt ? txt : ""; }
 
 // Primitives drawn since the window was last cleared, as "kind@x,y" texts.
 std::vector<vok_prim> drawn(int id) {
@@ -40,33 +37,18 @@ int discsNear(int id, float x, float y) {
   return n;
 }
 
-class ProgCallbacks : public ::testing::Test {
+class ProgCallbacks : public progtest::CircuitTest {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("VOK_LD_LIBRARY_PATH", VTEST_DIR, 1);
-    vok_set_batchmode(1);
-    vok_init();
-    set_vok_errorhandler(capture, nullptr);
-  }
-  void SetUp() override {
-    circuit_ = void_unit(0, 0, ROOT);
-    circuit_->exec = vok_exec_void_unit;
-  }
+  static void SetUpTestSuite() { startRuntime(true); }
   void TearDown() override {
-    if (!is_not_unit(circuit_)) remove_unit(circuit_);
+    CircuitTest::TearDown();
     for (int id : opened_) vok_winclose_id(id);
-  }
-  def_unittype* prog(const char* text) {
-    def_unittype* u = prog_unit(1, 1, 1, 1, "....", text, circuit_);
-    EXPECT_TRUE(u) << g_messages;
-    return u;
   }
   int window(const char* title) {
     int id = vok_find_window_from_title(title);
     if (id != VOK_NO_WINDOW) opened_.push_back(id);
     return id;
   }
-  def_unittype* circuit_ = nullptr;
   std::vector<int> opened_;
 };
 

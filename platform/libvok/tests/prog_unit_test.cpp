@@ -11,36 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "vok.h"
+#include "prog_test_util.h"
 
 namespace {
 
-std::string g_messages;
-void capture(const char* txt) { g_messages += txt ? txt : ""; }
+using progtest::messages;
 
 int (*live)() = nullptr;
 int (*lastCtrl)() = nullptr;
 
-class ProgUnitTest : public ::testing::Test {
+class ProgUnitTest : public progtest::CircuitTest {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("VOK_LD_LIBRARY_PATH", VTEST_DIR, 1);
-    vok_set_batchmode(1);
-    vok_init();
-    set_vok_errorhandler(capture, nullptr);
-  }
-  void SetUp() override {
-    g_messages.clear();
-    vok_clear_exception();
-    circuit_ = void_unit(0, 0, ROOT);
-    ASSERT_TRUE(circuit_);
-    circuit_->exec = vok_exec_void_unit;
-  }
-  void TearDown() override {
-    vok_usrbreak = nullptr;
-    if (!is_not_unit(circuit_)) remove_unit(circuit_);
-    vok_clear_exception();
-  }
+  static void SetUpTestSuite() { startRuntime(true); }
   static void loadLibrarySymbols() {
     if (live) return;
     live = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "vtest_live"));
@@ -51,17 +33,15 @@ class ProgUnitTest : public ::testing::Test {
   def_unittype* prog(const char* program, const char* kinds = "....", int nx = 1, int ny = 1, int nz = 1,
                      int nt = 1) {
     def_unittype* u = prog_unit(nx, ny, nz, nt, kinds, program, circuit_);
-    EXPECT_TRUE(u) << g_messages;
+    EXPECT_TRUE(u) << messages();
     return u;
   }
 
   static vok_pin* inPin(def_unittype* u, int f) { return u->inp[f]->pins[0]; }
   static vok_pin* outPin(def_unittype* u, int f) { return u->out[f]->pins[0]; }
   static float& inF(def_unittype* u, int f) { return *static_cast<float*>(inPin(u, f)->val); }
-  static float outF(def_unittype* u, int f) { return *static_cast<float*>(outPin(u, f)->val); }
+  static float outF(def_unittype* u, int f) { return out(u, f); }
   static const char* outT(def_unittype* u, int f) { return static_cast<const char*>(outPin(u, f)->val); }
-
-  def_unittype* circuit_ = nullptr;
 };
 
 TEST_F(ProgUnitTest, ImportsALibraryInACircuitAndChecksItsOutputs) {
@@ -195,12 +175,12 @@ TEST_F(ProgUnitTest, CompileErrorsAreReportedWithTheirPosition) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    g_messages.clear();
+    messages().clear();
     def_unittype* u = prog_unit(1, 1, 1, 1, "....", c.program, circuit_);
     EXPECT_EQ(u, nullptr);
     EXPECT_GT(vok_prog_errors(), 0);
     EXPECT_EQ(prog_error_position(), c.offset);
-    EXPECT_NE(g_messages.find(c.text), std::string::npos) << g_messages;
+    EXPECT_NE(messages().find(c.text), std::string::npos) << messages();
     EXPECT_EQ(circuit_->first, nullptr);  // nothing was made
   }
   ASSERT_TRUE(prog("method main() {}"));
@@ -309,7 +289,7 @@ TEST_F(ProgUnitTest, DataBlocksKeepPinsAndObjects) {
   std::rewind(f);
   def_unittype* b = prog(program);
   ASSERT_TRUE(b);
-  ASSERT_EQ(load_unit(f, b), 0) << g_messages;
+  ASSERT_EQ(load_unit(f, b), 0) << messages();
   std::fclose(f);
   std::remove(path);
   EXPECT_EQ(inF(b, 0), 4.5f);

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "vok.h"
+#include "prog_test_util.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -19,27 +19,17 @@
 
 namespace {
 
-std::string g_messages;
+using progtest::messages;
+
 std::atomic<bool> g_watchdog{false};
 int escOrWatchdog() { return vok_check_user_break() || g_watchdog.load(); }
-void capture(const char* txt) { g_messages += txt ? txt : ""; }
 
-class ProgX11 : public ::testing::Test {
+class ProgX11 : public progtest::CircuitTest {
  protected:
   static void SetUpTestSuite() {
-    ::setenv("VOK_LD_LIBRARY_PATH", VTEST_DIR, 1);
-    vok_init();
-    set_vok_errorhandler(capture, nullptr);
+    startRuntime(false);
     vok_init_X11();
     ASSERT_EQ(vok_X11_is_open(), 1) << "no display: the Xvfb fixture must be running";
-  }
-  void SetUp() override {
-    circuit_ = void_unit(0, 0, ROOT);
-    circuit_->exec = vok_exec_void_unit;
-  }
-  void TearDown() override {
-    vok_usrbreak = nullptr;
-    if (!is_not_unit(circuit_)) remove_unit(circuit_);
   }
   static Display* dpy() { return vok_XDisplay(); }
 
@@ -67,14 +57,11 @@ class ProgX11 : public ::testing::Test {
     XTestFakeButtonEvent(dpy(), 1, False, CurrentTime);
     XSync(dpy(), False);
   }
-  static float out(def_unittype* u, int f) { return *static_cast<float*>(u->out[f]->pins[0]->val); }
-
-  def_unittype* circuit_ = nullptr;
 };
 
 TEST_F(ProgX11, PressReachesTheObjectAndRunsTheCallbackUnit) {
   def_unittype* counter = prog_unit(1, 1, 1, 1, "....", "method main(out float n) { n = n + 1; }", circuit_);
-  ASSERT_TRUE(counter) << g_messages;
+  ASSERT_TRUE(counter) << messages();
   ASSERT_EQ(vok_name_unit("onclick", counter), 1);
   def_unittype* u = prog_unit(1, 1, 1, 1, "....",
                               "#import <vtest>\n"
@@ -84,7 +71,7 @@ TEST_F(ProgX11, PressReachesTheObjectAndRunsTheCallbackUnit) {
                               "  hits = s.hits; x = s.x; y = s.y; hostOk = s.hostOk;\n"
                               "}\n",
                               circuit_);
-  ASSERT_TRUE(u) << g_messages;
+  ASSERT_TRUE(u) << messages();
   int id = vok_find_window_from_title("spotwin");
   ASSERT_NE(id, VOK_NO_WINDOW);
   Window xw = vok_XWindow_of(id);
@@ -130,7 +117,7 @@ TEST_F(ProgX11, EscStopsAnEndlessProgram) {
   XSync(dpy(), False);
   def_unittype* u = prog_unit(1, 1, 1, 1, "....", "int n;\nmethod main(out float r) { while (1) { n++; r = n; } }",
                               circuit_);
-  ASSERT_TRUE(u) << g_messages;
+  ASSERT_TRUE(u) << messages();
   g_watchdog = false;
   vok_usrbreak = escOrWatchdog;  // the watchdog only keeps a failing test from hanging
   // Another client types Esc while the program runs.
