@@ -110,6 +110,7 @@ struct vok_pin {
   const char *tname;      /* registered type name of a '<' pin ("F", "zelvision.CImage") */
   void *own;              /* the pin's own value while val shows the writer's */
   int32_t wofs;           /* element of the writer's vector this pin shows */
+  float cell;             /* storage of a scalar pin's value (val points here) */
 };
 
 /* Vector record: owner of a pin with VOK_PF_IN_VECTOR. */

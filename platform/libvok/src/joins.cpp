@@ -114,6 +114,8 @@ void *shown_value(const vok_pin *w, const vok_pin *r) {
 
 namespace vok {
 
+std::atomic<int> g_copy_joins{0};
+
 void refresh_readers(vok_pin *p) {
   if (!p) return;
   for (vok_pin *r = p->first_reader; r; r = r->next_reader) {
@@ -185,6 +187,7 @@ void unjoin_pin(vok_pin *r) {
     r->val = r->own;
     r->own = nullptr;
   }
+  if (r->flags & VOK_PF_COPY) g_copy_joins.fetch_sub(1, std::memory_order_relaxed);
   r->flags &= ~(VOK_PF_ALIAS | VOK_PF_COPY | VOK_PF_FIELDVIEW);
   r->writer = nullptr;
   r->next_reader = nullptr;
@@ -246,6 +249,7 @@ static int join_pins(vok_pin *w, vok_pin *r, int wofs) {
     refresh_readers(r);
   } else {
     r->flags |= VOK_PF_COPY;
+    g_copy_joins.fetch_add(1, std::memory_order_relaxed);
     if (ru) ru->rtflags |= VOK_RT_COPY_INPUTS;
     vok_field *wf = f_of_pin(w);
     if (wf && wf->owner) wf->owner->rtflags |= VOK_RT_COPY_OUTPUTS;
@@ -330,6 +334,7 @@ VOK_API int joinfields(def_unittype *ua, def_unittype *ub, vok_selector sa, vok_
     if (r->writer) return -1;
     link_reader(wf->pins[0], r);
     r->flags |= VOK_PF_COPY | VOK_PF_FIELDVIEW;
+    g_copy_joins.fetch_add(1, std::memory_order_relaxed);
     rf->owner->rtflags |= VOK_RT_COPY_INPUTS;
     wf->owner->rtflags |= VOK_RT_COPY_OUTPUTS;
     pull_input(r);
@@ -388,6 +393,7 @@ VOK_API void vok_do_all_input_type_conversions(def_unittype *u) {
         p->val = p->own;
         p->own = nullptr;
         p->flags = (p->flags & ~VOK_PF_ALIAS) | VOK_PF_COPY;
+        g_copy_joins.fetch_add(1, std::memory_order_relaxed);
         u->rtflags |= VOK_RT_COPY_INPUTS;
       }
       if (p->flags & VOK_PF_COPY) pull_input(p);

@@ -143,7 +143,7 @@ static void free_value(char type, const char *tname, void *v) {
 
 void free_pin_value(vok_pin *p) {
   void *mine = (p->flags & VOK_PF_ALIAS) ? p->own : p->val;
-  free_value(p->type, p->tname, mine);
+  if (mine != &p->cell) free_value(p->type, p->tname, mine);
   p->val = nullptr;
   p->own = nullptr;
   p->flags &= ~VOK_PF_ALIAS;
@@ -179,7 +179,7 @@ static vok_pin *new_pin(vok_field *f, char letter, int n, const char *tname) {
   p->type = letter;
   if (letter == 's') {
     p->dim = 1;
-    p->val = alloc_value('s', 1);
+    p->val = &p->cell;
   } else if (letter == 'f' || letter == 'i' || letter == 'c') {
     if (n <= 0) {
       p->type = '<';
@@ -430,7 +430,8 @@ VOK_API void alloc_p(vok_pin *p, char letter, int n) {
     p->dim = 0;
   } else if (letter == 's') {
     p->dim = 1;
-    p->val = alloc_value('s', 1);
+    p->cell = 0;
+    p->val = &p->cell;
   } else {
     p->dim = n;
     p->val = alloc_value(letter, n);
@@ -490,10 +491,12 @@ VOK_API void install_type(vok_pin *p, char letter) {
   if (numeric(p->type) && numeric(letter)) {
     int n = p->type == 's' ? 1 : p->dim;
     if (letter == 's') n = 1;
-    void *v = alloc_value(letter, n);
     void *mine = (p->flags & VOK_PF_ALIAS) ? p->own : p->val;
+    float old_cell = p->cell;
+    if (mine == &p->cell) mine = &old_cell;
+    void *v = letter == 's' ? &p->cell : alloc_value(letter, n);
     if (mine) convert_elements(v, letter == 's' ? 'f' : letter, mine, p->type == 's' ? 'f' : p->type, n);
-    std::free(mine);
+    if (mine != &old_cell) std::free(mine);
     if (p->flags & VOK_PF_ALIAS)
       p->own = v;
     else
