@@ -38,8 +38,10 @@ struct def_unittype;              /* the unit record of the core section */
 void vok_init_X11(void);          /* opens $DISPLAY; without it windows record only */
 int vok_X11_is_open(void);        /* 1 once vok_init_X11 opened a display */
 Display* vok_XDisplay(void);      /* the runtime's display, or null */
-unsigned long vok_XWindow(void);  /* X window (Window) of the current window */
-unsigned long vok_XWindow_of(int id); /* X window of a window, 0 while not mapped */
+/* X window (Window) of the current window; for a window of the recording back
+ * end a number standing for it, which events and vok_window_from_XWindow take. */
+unsigned long vok_XWindow(void);
+unsigned long vok_XWindow_of(int id); /* X window of a window, 0 while not mapped on the display */
 int vok_window_from_XWindow(unsigned long xwindow); /* id, or VOK_NO_WINDOW */
 void vok_XSync(void);             /* flushes and waits for the request queue */
 extern void (*vok_XFlush)(void);  /* flushes X output */
@@ -64,6 +66,7 @@ int vok_winget(void);             /* the current window, VOK_NO_WINDOW when none
 void vok_wintitle(const char* title);
 const char* vok_wintitle_of(int id); /* title of a window, null when there is none */
 void vok_winresize(int w, int h, int flag); /* flag 1: the resize method is not called */
+void vok_winmove(int x, int y);            /* screen position of the current window, as vok_open_window */
 void vok_getorigin(int* x, int* y);        /* screen position (lower left) */
 void vok_getsize(int* w, int* h);          /* pixels of the current window */
 void vok_get_geometry(int id, int* x, int* y, int* w, int* h); /* w, h may be null */
@@ -89,6 +92,9 @@ void vok_set_expose_method(int id, void (*fn)(int id));
 void vok_set_resize_notify_method(int id, void (*fn)(int id));
 void vok_resize_notify(int id);
 void vok_redraw_window(int id); /* runs the expose handling of a window now */
+/* Redraw requests between these two are collected and run by the second. */
+void vok_defer_redraws(void);
+void vok_do_deferred_redraws(void);
 
 /* Cursor of a window: -1 normal arrow, -2 busy; 0..152 a glyph of the X cursor font. */
 void vok_set_cursor(int id, int shape);
@@ -197,7 +203,6 @@ void vok_warp_pointer(int x, int y);
  * queue without waiting; 0 for none. */
 uint64_t vok_XGetKey(void);
 int vok_XQueryKeys(int n, const long* keysyms); /* one of the keys is held now */
-int vok_key_is_held(long keysym);
 /* The key pressed with Alt (Mod1) in a key event, as a signed char; 0 for none. */
 int vok_alt_key_of(const union _XEvent* ev);
 void vok_wait_until_no_key_pressed(void);   /* at most 5 seconds */
@@ -243,7 +248,6 @@ unsigned vok_rgb_of_color(int c);           /* 0xrrggbb of a colour number */
 
 void vok_move2i(int x, int y);
 void vok_draw2i(int x, int y);
-void vok_rmv2i(int dx, int dy);
 void vok_rdr2i(int dx, int dy);
 void vok_move2(float x, float y);
 void vok_draw2(float x, float y);

@@ -289,6 +289,12 @@ void xResize(WinRec& w, int nw, int nh) {
   XSync(xg().dpy, False);
 }
 
+void xMove(WinRec& w) {
+  if (!w.xs || w.xs->foreign || w.parentX) return;
+  XMoveWindow(xg().dpy, w.xs->win, w.x, xScreenH() - w.y - w.h);
+  XSync(xg().dpy, False);
+}
+
 void xApplyHints(WinRec& w) {
   if (!w.xs) return;
   XSizeHints* h = XAllocSizeHints();
@@ -448,14 +454,22 @@ void xDraw(WinRec& w, const Prim& p) {
         XDestroyImage(img);
         break;
       }
+      // 32-bit pixels in the host's byte order with 8-bit channels: written directly.
+      bool direct = g.trueColor && img->bits_per_pixel == 32 && g.rBits == 8 && g.gBits == 8 && g.bBits == 8 &&
+                    img->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
       for (int row = 0; row < p.h; ++row) {
         int srcRow = p.h - 1 - row;  // pixels are stored bottom row first
-        for (int col = 0; col < p.w; ++col) {
-          size_t i = (static_cast<size_t>(srcRow) * static_cast<size_t>(p.w) + static_cast<size_t>(col)) * 3;
-          uint32_t c = (static_cast<uint32_t>(p.pixels[i]) << 16) | (static_cast<uint32_t>(p.pixels[i + 1]) << 8) |
-                       p.pixels[i + 2];
-          XPutPixel(img, col, row, pixelOf(c));
+        const uint8_t* src = p.pixels.data() + static_cast<size_t>(srcRow) * static_cast<size_t>(p.w) * 3;
+        if (direct) {
+          auto* dst = reinterpret_cast<uint32_t*>(img->data + static_cast<size_t>(row) * static_cast<size_t>(img->bytes_per_line));
+          for (int col = 0; col < p.w; ++col, src += 3)
+            dst[col] = (static_cast<uint32_t>(src[0]) << g.rShift) | (static_cast<uint32_t>(src[1]) << g.gShift) |
+                       (static_cast<uint32_t>(src[2]) << g.bShift);
+          continue;
         }
+        for (int col = 0; col < p.w; ++col, src += 3)
+          XPutPixel(img, col, row,
+                    pixelOf((static_cast<uint32_t>(src[0]) << 16) | (static_cast<uint32_t>(src[1]) << 8) | src[2]));
       }
       XPutImage(d, dr, s.gc, img, 0, 0, pt[0], w.h - pt[1] - p.h, static_cast<unsigned>(p.w),
                 static_cast<unsigned>(p.h));

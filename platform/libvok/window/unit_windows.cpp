@@ -273,6 +273,7 @@ int ctrl_window(int code, winfo* wi, def_unittype*) {
     case W_CLOSE:
       if (w->mapped) vok_unmap_window(w->id);
       wi->open = 0;
+      windowClosedOrUnmapped(*w);
       break;
     case W_REDRAW:
     case W_RESIZED:

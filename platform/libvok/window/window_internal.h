@@ -112,6 +112,8 @@ struct State {
   bool offscreen = false;
   bool maskWindows = false;
   int (*exposeHandler)(int) = nullptr;
+  bool deferRedraws = false;
+  std::vector<int> deferred;  // windows to redraw when deferring ends
 };
 
 // Opens a window record with its back end; returns the new record (current).
@@ -169,6 +171,7 @@ void xDraw(WinRec& w, const Prim& p);
 bool xRead(WinRec& w, int x, int y, int ww, int hh, uint8_t* out);
 void xSetTitle(WinRec& w);
 void xResize(WinRec& w, int nw, int nh);
+void xMove(WinRec& w);
 void xMap(WinRec& w, bool map);
 void xApplyHints(WinRec& w);
 void xSetCursor(WinRec& w, int shape);

@@ -96,7 +96,7 @@ WinRec& openWindow(const OpenArgs& a) {
   s.windows.emplace(win.id, std::move(rec));
   bool map = a.map && !s.maskWindows;
   win.pendingMap = a.map && s.maskWindows;
-  if (xOpen()) {
+  if (xOpen() && !vok_batchmode()) {
     win.isX = true;
     xCreate(win, map, a.foreignX);
   } else {
@@ -181,6 +181,24 @@ void vok_winresize(int w, int h, int flag) {
   }
 }
 
+void vok_winmove(int x, int y) {
+  WinRec* w = current();
+  if (!w) return;
+  w->x = x < 0 ? giVokScreenDx + x - w->w : x;
+  w->y = y < 0 ? giVokScreenDy + y - w->h : y;
+  if (w->isX) xMove(*w);
+}
+
+void vok_defer_redraws(void) { state().deferRedraws = true; }
+
+void vok_do_deferred_redraws(void) {
+  State& s = state();
+  s.deferRedraws = false;
+  std::vector<int> ids;
+  ids.swap(s.deferred);
+  for (int id : ids) vok_redraw_window(id);
+}
+
 void vok_getorigin(int* x, int* y) {
   WinRec* w = current();
   int ox = 0, oy = 0;
@@ -221,7 +239,6 @@ void vok_unmap_window(int id) {
   if (w->isX) xMap(*w, false);
   w->mapped = false;
   w->pendingMap = false;
-  windowClosedOrUnmapped(*w);
 }
 
 int vok_window_is_mapped(int id) {
@@ -293,6 +310,10 @@ void vok_redraw_window(int id) {
   WinRec* w = find(id);
   if (!w) return;
   State& s = state();
+  if (s.deferRedraws) {
+    if (std::find(s.deferred.begin(), s.deferred.end(), id) == s.deferred.end()) s.deferred.push_back(id);
+    return;
+  }
   if (s.exposeHandler && s.exposeHandler(id)) return;
   redrawByRuntime(id);  // the handler may have closed it: looked up again
 }
@@ -335,7 +356,7 @@ unsigned long vok_XWindow(void) {
 
 unsigned long vok_XWindow_of(int id) {
   WinRec* w = find(id);
-  return w && w->mapped ? w->xwin : 0;
+  return w && w->isX && w->mapped ? w->xwin : 0;  // a recording window is never on a display
 }
 
 int vok_window_from_XWindow(unsigned long xwindow) {
