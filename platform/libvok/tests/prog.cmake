@@ -36,5 +36,6 @@ zel_add_gtest(vok_prog_x11_test
   DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>"
   NEEDS X11)
 add_dependencies(vok_prog_x11_test vtest)
-# XTest moves the one pointer and keyboard focus of the shared display.
-set_tests_properties(vok_prog_x11_test PROPERTIES RESOURCE_LOCK zel_xtest_input)
+# XTest moves the one pointer and keyboard focus of the shared display: no
+# other test may run beside it.
+set_tests_properties(vok_prog_x11_test PROPERTIES RUN_SERIAL TRUE)
