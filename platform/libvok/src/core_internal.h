@@ -30,6 +30,8 @@ void unjoin_all_of_unit(def_unittype *u);
 void unjoin_pin(vok_pin *p);
 void refresh_readers(vok_pin *p);
 void pull_input(vok_pin *p);
+// Converts n elements between 'f' (float), 'i' (int32) and 'c' (byte).
+void convert_values(void *dst, char dt, const void *src, char st, int n);
 
 // Registered types.
 const char *intern_type_name(const char *name);

@@ -245,6 +245,9 @@ bool forwarded(int code) {
 }
 
 int ctrl_tree(int code, def_unittype *u) {
+  // A thread box stops whatever ctrl method it was given.
+  if (code == T_STOPTHREADS && u->exec == vok_exec_thread_box && u->ctrl != thread_box_ctrl)
+    thread_box_ctrl(code, u);
   int r = u->ctrl ? u->ctrl(code, u) : vok_ctrl0(code, u);
   if (!forwarded(code)) return r;
   for (def_unittype *s = u->first; s;) {

@@ -59,24 +59,6 @@ Elems elems_of(vok_pin *p, void *v) {
 
 int esize(char t) { return t == 'c' ? 1 : 4; }
 
-void convert(void *dst, char dt, const void *src, char st, int n) {
-  if (dt == st) {
-    std::memcpy(dst, src, static_cast<size_t>(n) * esize(dt));
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    double v = st == 'i' ? static_cast<const int32_t *>(src)[i]
-               : st == 'c' ? static_cast<const unsigned char *>(src)[i]
-                           : static_cast<const float *>(src)[i];
-    if (dt == 'i')
-      static_cast<int32_t *>(dst)[i] = static_cast<int32_t>(v);
-    else if (dt == 'c')
-      static_cast<unsigned char *>(dst)[i] = static_cast<unsigned char>(static_cast<int64_t>(v) & 0xff);
-    else
-      static_cast<float *>(dst)[i] = static_cast<float>(v);
-  }
-}
-
 // Same representation: the reader can show the writer's value directly.
 bool same_repr(const vok_pin *w, const vok_pin *r, const def_unittype *reader_unit) {
   if (r->type == 'x' || w->type == 'x') return true;
@@ -115,6 +97,25 @@ void *shown_value(const vok_pin *w, const vok_pin *r) {
 namespace vok {
 
 std::atomic<int> g_copy_joins{0};
+
+void convert_values(void *dst, char dt, const void *src, char st, int n) {
+  if (dt == st) {
+    std::memcpy(dst, src, static_cast<size_t>(n) * esize(dt));
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    double v = st == 'i' ? static_cast<const int32_t *>(src)[i]
+               : st == 'c' ? static_cast<const unsigned char *>(src)[i]
+                           : static_cast<const float *>(src)[i];
+    if (dt == 'i')
+      static_cast<int32_t *>(dst)[i] = static_cast<int32_t>(v);
+    else if (dt == 'c')
+      static_cast<unsigned char *>(dst)[i] = static_cast<unsigned char>(static_cast<int64_t>(v) & 0xff);
+    else
+      static_cast<float *>(dst)[i] = static_cast<float>(v);
+  }
+}
+
 
 void refresh_readers(vok_pin *p) {
   if (!p) return;
@@ -157,7 +158,7 @@ void pull_input(vok_pin *r) {
     }
     Elems t = elems_of(r, r->val);
     int n = s.n < t.n ? s.n : t.n;
-    if (s.ptr && t.ptr && n > 0) convert(t.ptr, t.type, s.ptr, s.type, n);
+    if (s.ptr && t.ptr && n > 0) convert_values(t.ptr, t.type, s.ptr, s.type, n);
   } else if (cw == TXT && cr == TXT) {
     char *dst = static_cast<char *>(r->val);
     const char *src = static_cast<const char *>(w->val);

@@ -457,35 +457,6 @@ VOK_API void rm_p(vok_pin *p) {
 
 static bool numeric(char t) { return t == 's' || t == 'f' || t == 'i' || t == 'c'; }
 
-static void convert_elements(void *dst, char dt, const void *src, char st, int n) {
-  for (int i = 0; i < n; ++i) {
-    double v;
-    switch (st) {
-      case 'i':
-        v = static_cast<const int32_t *>(src)[i];
-        break;
-      case 'c':
-        v = static_cast<const unsigned char *>(src)[i];
-        break;
-      default:
-        v = static_cast<const float *>(src)[i];
-        break;
-    }
-    switch (dt) {
-      case 'i':
-        static_cast<int32_t *>(dst)[i] = static_cast<int32_t>(v);
-        break;
-      case 'c':
-        static_cast<unsigned char *>(dst)[i] =
-            static_cast<unsigned char>(static_cast<int64_t>(v) & 0xff);
-        break;
-      default:
-        static_cast<float *>(dst)[i] = static_cast<float>(v);
-        break;
-    }
-  }
-}
-
 VOK_API void install_type(vok_pin *p, char letter) {
   if (!p || p->type == letter) return;
   if (numeric(p->type) && numeric(letter)) {
@@ -495,7 +466,7 @@ VOK_API void install_type(vok_pin *p, char letter) {
     float old_cell = p->cell;
     if (mine == &p->cell) mine = &old_cell;
     void *v = letter == 's' ? &p->cell : alloc_value(letter, n);
-    if (mine) convert_elements(v, letter == 's' ? 'f' : letter, mine, p->type == 's' ? 'f' : p->type, n);
+    if (mine) convert_values(v, letter == 's' ? 'f' : letter, mine, p->type == 's' ? 'f' : p->type, n);
     if (mine != &old_cell) std::free(mine);
     if (p->flags & VOK_PF_ALIAS)
       p->own = v;
