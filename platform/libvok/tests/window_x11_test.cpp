@@ -761,3 +761,33 @@ TEST(VokX11, TheCloseButtonClosesAUnitWindow) {
   remove_unit(u);
   drain();
 }
+
+TEST(VokX11, TitleAndSizeHintsReachTheWindowManager) {
+  XWin win(90, 60, "first");
+  vok_wintitle("second title");
+  vok_constrain_minsize(90, 60);
+  vok_constrain_maxsize(0, 0);
+  vok_constrain_aspect(3, 2);
+  vok_constrain_resize(90, 60);
+  vok_activate_constraints();
+  vok_XSync();
+  char* name = nullptr;
+  ASSERT_TRUE(XFetchName(dpy(), win.xw(), &name));
+  EXPECT_STREQ(name, "second title");
+  XFree(name);
+  XSizeHints* h = XAllocSizeHints();
+  long supplied;
+  ASSERT_TRUE(XGetWMNormalHints(dpy(), win.xw(), h, &supplied));
+  EXPECT_TRUE(h->flags & PMinSize);
+  EXPECT_EQ(h->min_width, 90);
+  EXPECT_EQ(h->min_height, 60);
+  EXPECT_FALSE(h->flags & PMaxSize);  // (0, 0) lifts the limit
+  EXPECT_TRUE(h->flags & PAspect);
+  EXPECT_EQ(h->min_aspect.x, 3);
+  EXPECT_EQ(h->max_aspect.y, 2);
+  EXPECT_TRUE(h->flags & PResizeInc);
+  EXPECT_EQ(h->width_inc, 90);
+  XFree(h);
+  EXPECT_EQ(vok_find_window_from_title("second title"), win.id);
+  EXPECT_EQ(vok_window_from_XWindow(win.xw()), win.id);
+}
