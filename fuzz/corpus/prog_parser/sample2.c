@@ -1,0 +1,1 @@
+void main() { char t[8] = "abc"; strcat(t, "d\n\x41\101"); Y[0] = X * strlen(t); float a[] = {1,2,3}; resize(a, 5); Y[1] = a[4] + dim(a); }

@@ -1,0 +1,8 @@
+# Program compiler of libvok, built from the interpreter's own sources so that
+# it needs nothing else of the runtime.
+set(_prog ${ZEL_ROOT}/platform/libvok/prog)
+zel_add_fuzzer(prog_parser_fuzzer
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/prog_parser.cpp
+          ${_prog}/prog_lex.cpp ${_prog}/prog_parse.cpp ${_prog}/prog_check.cpp ${_prog}/prog_classlib.cpp
+  LIBS ${CMAKE_DL_LIBS}
+  INCLUDES ${_prog} ${ZEL_ROOT}/platform/libvok/include)
