@@ -63,8 +63,7 @@ class CVector : public CObject<T> {
   static const CVectorOperations<T>& ops();
 };
 
-extern template class CVector<int>;
-extern template class CVector<float>;
-extern template class CVector<double>;
+// The two-vector operations are inline, defined with the table.
+#include "CVectorOperations.h"
 
 #endif

@@ -16,7 +16,9 @@
 
 #include <typeinfo>
 
+#include "CDenseVector.h"
 #include "CVector.h"
+#include "MLArith.h"
 
 template <class T>
 class CVectorOperations {
@@ -31,7 +33,10 @@ class CVectorOperations {
 
   // Pair index of two dynamic types; any type other than the dense and the
   // sparse vector of T throws the string "bad operation requested".
-  int getIndex(const std::type_info& first, const std::type_info& second) const;
+  int getIndex(const std::type_info& first, const std::type_info& second) const {
+    if (isKind(first, typeid(CDenseVector<T>)) && isKind(second, typeid(CDenseVector<T>))) return 3;
+    throw "bad operation requested";
+  }
 
   ScalarFunction getScalarProduct(const CVector<T>& a, const CVector<T>& b) const {
     return lookupScalarFunction(m_scalar[0], a, b);
@@ -85,12 +90,56 @@ class CVectorOperations {
  private:
   CVectorOperations();
 
+  // Exact type identity; the address test saves the name comparison.
+  static bool isKind(const std::type_info& t, const std::type_info& kind) {
+    return &t == &kind || t == kind;
+  }
+
   // The 36 entries in table order.
   ScalarFunction m_scalar[3][4];
   InplaceFunction m_inplace[3][4];
   CopyFunction m_copy[2][4];
   InplaceFunctionArg m_adapt[4];
 };
+
+template <class T>
+inline const CVectorOperations<T>& CVector<T>::ops() {
+  if (__builtin_expect(!op_table, 0)) op_table = CVectorOperations<T>::getInstance();
+  return *op_table;
+}
+
+template <class T>
+inline T CVector<T>::operator*(const CVector<T>& other) const {
+  return ops().getScalarProduct(*this, other)(*this, other);
+}
+
+template <class T>
+inline CVector<T>& CVector<T>::operator*=(const CVector<T>& other) {
+  ops().getElementProduct(*this, other)(*this, other);
+  return *this;
+}
+
+template <class T>
+inline CVector<T>& CVector<T>::operator/=(const CVector<T>& other) {
+  ops().getElementDivision(*this, other)(*this, other);
+  return *this;
+}
+
+template <class T>
+inline T CVector<T>::euclideanDistance(const CVector<T>& other, bool squared) const {
+  const T s = ops().getEuclideanDistance(*this, other)(*this, other);
+  return squared ? s : mlarith::sqrtOf(s);
+}
+
+template <class T>
+inline T CVector<T>::coCosineDistance(const CVector<T>& other) const {
+  return ops().getCoCosineDistance(*this, other)(*this, other);
+}
+
+template <class T>
+inline void CVector<T>::adaptToVec(const CVector<T>& x, float a, float b) {
+  ops().getElementAdapt(*this, x)(*this, x, a, b);
+}
 
 extern template class CVectorOperations<int>;
 extern template class CVectorOperations<float>;

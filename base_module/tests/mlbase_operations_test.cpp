@@ -313,3 +313,33 @@ TEST(MlOperations, IntegerSumsAreExact) {
     EXPECT_EQ(CDenseVector<int>(x).euclideanDistance(CDenseVector<int>(y), true), dist);
   }
 }
+
+// The packet loops of the adaptation against the plain formula.
+template <class T>
+void compareAdaptationWithPlainLoop() {
+  std::mt19937 gen(99);
+  std::uniform_real_distribution<double> u(-10.0, 10.0);
+  for (int n : {1, 3, 4, 5, 8, 9, 16, 17, 63, 64, 65, 1000}) {
+    std::vector<T> d(n), x(n);
+    for (int i = 0; i < n; ++i) {
+      d[i] = static_cast<T>(u(gen));
+      x[i] = static_cast<T>(u(gen));
+    }
+    for (float b : {0.75f, 1.0f}) {
+      const float a = 0.25f;
+      CDenseVector<T> v(d);
+      v.adaptToVec(CDenseVector<T>(x), a, b);
+      for (int i = 0; i < n; ++i) {
+        const T ta = static_cast<T>(a), tb = static_cast<T>(b);
+        const T plain = b == 1.0f ? d[i] + ta * x[i] : tb * d[i] + ta * x[i];
+        EXPECT_NEAR(v[i], plain, std::fabs(plain) * 4 * std::numeric_limits<T>::epsilon())
+            << n << " " << i;
+      }
+    }
+  }
+}
+
+TEST(MlOperations, AdaptationAgreesWithPlainLoop) {
+  compareAdaptationWithPlainLoop<float>();
+  compareAdaptationWithPlainLoop<double>();
+}
