@@ -17,8 +17,12 @@
 #include <typeinfo>
 
 #include "CDenseVector.h"
+#include "CSparseVector.h"
 #include "CVector.h"
 #include "MLArith.h"
+
+template <class T>
+class CSparseVector;
 
 template <class T>
 class CVectorOperations {
@@ -34,8 +38,10 @@ class CVectorOperations {
   // Pair index of two dynamic types; any type other than the dense and the
   // sparse vector of T throws the string "bad operation requested".
   int getIndex(const std::type_info& first, const std::type_info& second) const {
-    if (isKind(first, typeid(CDenseVector<T>)) && isKind(second, typeid(CDenseVector<T>))) return 3;
-    throw "bad operation requested";
+    const int a = kindOf(first);
+    const int b = kindOf(second);
+    if (a < 0 || b < 0) throw "bad operation requested";
+    return 2 * a + b;
   }
 
   ScalarFunction getScalarProduct(const CVector<T>& a, const CVector<T>& b) const {
@@ -93,6 +99,12 @@ class CVectorOperations {
   // Exact type identity; the address test saves the name comparison.
   static bool isKind(const std::type_info& t, const std::type_info& kind) {
     return &t == &kind || t == kind;
+  }
+  // 1 dense, 0 sparse, -1 any other type.
+  static int kindOf(const std::type_info& t) {
+    if (isKind(t, typeid(CDenseVector<T>))) return 1;
+    if (isKind(t, typeid(CSparseVector<T>))) return 0;
+    return -1;
   }
 
   // The 36 entries in table order.
