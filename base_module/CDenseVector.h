@@ -14,6 +14,9 @@
 #include "MLCheck.h"
 
 template <class T>
+class CMatrix;
+
+template <class T>
 class CDenseVector : public CVector<T> {
  public:
   // n zero elements; n < 1 gives an empty vector.
@@ -104,6 +107,8 @@ class CDenseVector : public CVector<T> {
   std::vector<T> toSTL() const override;
   CVector<double>* toDouble() const override;
   CVector<float>* toFloat() const override;
+  // The vector as a matrix of one column.
+  CMatrix<T> asMatrix() const;
 
  private:
   void replaceArray(T* data, int n);

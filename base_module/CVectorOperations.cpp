@@ -12,6 +12,7 @@
 #include "CException.h"
 #include "CSparseVector.h"
 #include "MLArith.h"
+#include "MLPacket.h"
 
 namespace {
 
@@ -38,29 +39,15 @@ inline void requireDims(int a, int b, const char* operation) {
 // partial sums in four packets so that the loop vectorises (the order of the
 // additions differs from a plain left-to-right sum by rounding only); int sums
 // wrap and are exact in any order.
-template <class T>
-struct Packet {
-  typedef T type __attribute__((vector_size(16)));
-  static constexpr int width = 16 / sizeof(T);
-};
-
+using mlpacket::Packet;
+using mlpacket::horizontalSum;
 template <class T>
 inline typename Packet<T>::type loadPacket(const T* p) {
-  typename Packet<T>::type v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  return mlpacket::load(p);
 }
-
 template <class T>
-inline T horizontalSum(typename Packet<T>::type v) {
-  if constexpr (Packet<T>::width == 4) {
-    typedef int32_t Mask __attribute__((vector_size(16)));
-    v += __builtin_shuffle(v, Mask{2, 3, 0, 1});
-    v += __builtin_shuffle(v, Mask{1, 0, 3, 2});
-    return v[0];
-  } else {
-    return v[0] + v[1];
-  }
+inline void storePacket(T* p, typename Packet<T>::type v) {
+  mlpacket::store(p, v);
 }
 
 // Sum of term(x[i], y[i]); term is called with packets and with single values.
@@ -86,11 +73,6 @@ inline T pairSum(const T* x, const T* y, int n, Term term) {
     for (; i < n; ++i) s += term(x[i], y[i]);
     return s;
   }
-}
-
-template <class T>
-inline void storePacket(T* p, typename Packet<T>::type v) {
-  std::memcpy(p, &v, sizeof v);
 }
 
 // y[i] = f(y[i], x[i]) for i < n, two packets at a time (y and x are either
