@@ -12,6 +12,7 @@
 #include "CVectorOperations.h"
 #include "MLArith.h"
 #include "MLMatFile.h"
+#include "MLRecord.h"
 
 using mlarith::add;
 using mlarith::mul;
@@ -112,24 +113,6 @@ std::string CDenseVector<T>::className() const {
   return "CDenseVector";
 }
 
-namespace {
-
-// Reads n values stored as S and converts them to T.
-template <class T, class S>
-void readElements(std::fstream& stream, T* data, int n) {
-  if constexpr (std::is_same_v<T, S>) {
-    stream.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(n) * sizeof(T));
-  } else {
-    for (int i = 0; i < n; ++i) {
-      S v{};
-      if (!stream.read(reinterpret_cast<char*>(&v), sizeof v)) break;
-      data[i] = mlarith::fromReal<T>(v);
-    }
-  }
-}
-
-}  // namespace
-
 template <class T>
 bool CDenseVector<T>::serialize(std::fstream& stream, IO_MODE mode) {
   const bool base = CVector<T>::serialize(stream, mode);
@@ -150,25 +133,9 @@ bool CDenseVector<T>::serialize(std::fstream& stream, IO_MODE mode) {
   stream.read(reinterpret_cast<char*>(&n), sizeof n);
   if (!stream || n < 0) n = 0;
   replaceArray(NEWARRAY<T>(n), n);
-  switch (type) {
-    case ML_INT: readElements<T, int32_t>(stream, m_pData, n); break;
-    case ML_FLOAT: readElements<T, float>(stream, m_pData, n); break;
-    case ML_DOUBLE: readElements<T, double>(stream, m_pData, n); break;
-    default: break;
-  }
+  mlrecord::readValuesOfType(stream, type, m_pData, n);
   return base;
 }
-
-namespace {
-
-inline void storeValue(CArchiv& a, int& v) { a.storeInt(v); }
-inline void storeValue(CArchiv& a, float& v) { a.storeFloat(v); }
-inline void storeValue(CArchiv& a, double& v) { a.storeDouble(v); }
-inline void loadValue(CArchiv& a, int& v) { a.loadInt(v); }
-inline void loadValue(CArchiv& a, float& v) { a.loadFloat(v); }
-inline void loadValue(CArchiv& a, double& v) { a.loadDouble(v); }
-
-}  // namespace
 
 template <class T>
 bool CDenseVector<T>::serialize2(CArchiv& archive) {
@@ -177,13 +144,13 @@ bool CDenseVector<T>::serialize2(CArchiv& archive) {
     archive.loadInt(n);
     if (n < 0) n = 0;
     replaceArray(NEWARRAY<T>(n), n);
-    for (int i = 0; i < n; ++i) loadValue(archive, m_pData[i]);
+    for (int i = 0; i < n; ++i) mlrecord::loadValue(archive, m_pData[i]);
     return true;
   }
   int32_t n = m_iDimension;
   archive.storeInt(n);
   archive.separator();
-  for (int i = 0; i < m_iDimension; ++i) storeValue(archive, m_pData[i]);
+  for (int i = 0; i < m_iDimension; ++i) mlrecord::storeValue(archive, m_pData[i]);
   if (m_iDimension != 0) archive.separator();
   return true;
 }

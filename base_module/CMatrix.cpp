@@ -11,6 +11,7 @@
 #include "MLArith.h"
 #include "MLMatFile.h"
 #include "MLPacket.h"
+#include "MLRecord.h"
 #include "CArchiv.h"
 
 using mlarith::add;
@@ -63,30 +64,6 @@ std::string CMatrix<T>::className() const {
   return "CMatrix";
 }
 
-namespace {
-
-template <class T, class S>
-void readValues(std::fstream& stream, T* data, int64_t n) {
-  if constexpr (std::is_same_v<T, S>) {
-    stream.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(n * sizeof(T)));
-  } else {
-    for (int64_t i = 0; i < n; ++i) {
-      S v{};
-      if (!stream.read(reinterpret_cast<char*>(&v), sizeof v)) break;
-      data[i] = mlarith::fromReal<T>(v);
-    }
-  }
-}
-
-inline void storeValue(CArchiv& a, int& v) { a.storeInt(v); }
-inline void storeValue(CArchiv& a, float& v) { a.storeFloat(v); }
-inline void storeValue(CArchiv& a, double& v) { a.storeDouble(v); }
-inline void loadValue(CArchiv& a, int& v) { a.loadInt(v); }
-inline void loadValue(CArchiv& a, float& v) { a.loadFloat(v); }
-inline void loadValue(CArchiv& a, double& v) { a.loadDouble(v); }
-
-}  // namespace
-
 template <class T>
 bool CMatrix<T>::serialize(std::fstream& stream, IO_MODE mode) {
   if (!CObject<T>::serialize(stream, mode)) return false;
@@ -105,12 +82,7 @@ bool CMatrix<T>::serialize(std::fstream& stream, IO_MODE mode) {
   allocate(rows, cols);
   zeros();
   const int64_t n = elementCount(rows, cols);
-  switch (type) {
-    case ML_INT: readValues<T, int32_t>(stream, m_pData, n); break;
-    case ML_FLOAT: readValues<T, float>(stream, m_pData, n); break;
-    case ML_DOUBLE: readValues<T, double>(stream, m_pData, n); break;
-    default: break;
-  }
+  mlrecord::readValuesOfType(stream, type, m_pData, n);
   return true;
 }
 
@@ -123,7 +95,7 @@ bool CMatrix<T>::serialize2(CArchiv& archive) {
     if (rows < 0 || cols < 0) rows = cols = 0;
     allocate(rows, cols);
     for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) loadValue(archive, (*this)(r, c));
+      for (int c = 0; c < cols; ++c) mlrecord::loadValue(archive, (*this)(r, c));
     return true;
   }
   int32_t rows = m_iRows, cols = m_iCols;
@@ -133,7 +105,7 @@ bool CMatrix<T>::serialize2(CArchiv& archive) {
   archive.separator();
   if (elementCount(m_iRows, m_iCols) != 0 && m_iRows >= 1) {
     for (int r = 0; r < m_iRows; ++r) {
-      for (int c = 0; c < m_iCols; ++c) storeValue(archive, (*this)(r, c));
+      for (int c = 0; c < m_iCols; ++c) mlrecord::storeValue(archive, (*this)(r, c));
       archive.separator();
     }
   }

@@ -9,6 +9,7 @@
 #include "CException.h"
 #include "CVectorOperations.h"
 #include "MLArith.h"
+#include "MLRecord.h"
 
 template <class T>
 const T CSparseVector<T>::nullElement = T(0);
@@ -111,24 +112,16 @@ std::string CSparseVector<T>::className() const {
 
 namespace {
 
-template <class T, class S>
-bool readPairs(std::fstream& stream, std::pair<int, T>* pairs, int n) {
+template <class T>
+bool readPairs(std::fstream& stream, int32_t type, std::pair<int, T>* pairs, int n) {
   for (int k = 0; k < n; ++k) {
     int32_t index = 0;
-    S v{};
     if (!stream.read(reinterpret_cast<char*>(&index), sizeof index)) return false;
-    if (!stream.read(reinterpret_cast<char*>(&v), sizeof v)) return false;
-    pairs[k] = std::pair<int, T>(index, mlarith::fromReal<T>(v));
+    if (!mlrecord::readValuesOfType(stream, type, &pairs[k].second, 1)) return false;
+    pairs[k].first = index;
   }
   return true;
 }
-
-inline void storeValue(CArchiv& a, int& v) { a.storeInt(v); }
-inline void storeValue(CArchiv& a, float& v) { a.storeFloat(v); }
-inline void storeValue(CArchiv& a, double& v) { a.storeDouble(v); }
-inline void loadValue(CArchiv& a, int& v) { a.loadInt(v); }
-inline void loadValue(CArchiv& a, float& v) { a.loadFloat(v); }
-inline void loadValue(CArchiv& a, double& v) { a.loadDouble(v); }
 
 }  // namespace
 
@@ -154,13 +147,7 @@ bool CSparseVector<T>::serialize(std::fstream& stream, IO_MODE mode) {
   delete[] r.m_pElements;
   r.m_pElements = newPairs<pair_type>(s);
   r.m_iSize = s;
-  bool ok = false;
-  switch (type) {
-    case ML_INT: ok = readPairs<T, int32_t>(stream, r.m_pElements, s); break;
-    case ML_FLOAT: ok = readPairs<T, float>(stream, r.m_pElements, s); break;
-    case ML_DOUBLE: ok = readPairs<T, double>(stream, r.m_pElements, s); break;
-    default: break;
-  }
+  bool ok = readPairs(stream, type, r.m_pElements, s);
   for (int k = 0; ok && k < s; ++k) ok = r.m_pElements[k].first >= 0 && r.m_pElements[k].first < d;
   if (!ok) return false;
   r.sortPairs();
@@ -181,7 +168,7 @@ bool CSparseVector<T>::serialize2(CArchiv& archive) {
     for (int k = 0; k < s; ++k) {
       int32_t index = 0;
       archive.loadInt(index);
-      loadValue(archive, r.m_pElements[k].second);
+      mlrecord::loadValue(archive, r.m_pElements[k].second);
       r.m_pElements[k].first = index;
       ok = ok && index >= 0 && index < d;
     }
@@ -198,7 +185,7 @@ bool CSparseVector<T>::serialize2(CArchiv& archive) {
   for (int k = 0; k < m_iSize; ++k) {
     int32_t index = m_pElements[k].first;
     archive.storeInt(index);
-    storeValue(archive, m_pElements[k].second);
+    mlrecord::storeValue(archive, m_pElements[k].second);
   }
   if (m_iSize != 0) archive.separator();
   return true;

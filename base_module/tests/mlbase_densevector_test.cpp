@@ -11,6 +11,7 @@
 
 #include "CDenseVector.h"
 #include "CException.h"
+#include "mlbase_test_util.h"
 
 namespace {
 
@@ -26,21 +27,9 @@ std::vector<T> S(const CDenseVector<T>& v) {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// CException traces on standard output; keep the test log readable.
-template <class F>
-std::string thrownMessage(F f) {
-  ::testing::internal::CaptureStdout();
-  std::string msg = "(nothing thrown)";
-  try {
-    f();
-  } catch (const CException& e) {
-    msg = e.what();
-  }
-  ::testing::internal::GetCapturedStdout();
-  return msg;
-}
-
 }  // namespace
+
+using mltest::cexceptionText;
 
 template <class T>
 class MlDenseVectorTyped : public ::testing::Test {};
@@ -101,7 +90,7 @@ TYPED_TEST(MlDenseVectorTyped, AssignmentCopyAndResize) {
   EXPECT_EQ(S(r), (std::vector<T>{1}));
   r.resize(0);
   EXPECT_EQ(r.dimension(), 0);
-  EXPECT_NE(thrownMessage([&] { r.resize(-1); }), "(nothing thrown)");
+  EXPECT_NE(cexceptionText([&] { r.resize(-1); }), "(nothing thrown)");
 
   CDenseVector<T> z = V<T>({1, 2});
   z.cat(V<T>({3}));
@@ -177,8 +166,8 @@ TYPED_TEST(MlDenseVectorTyped, NumbersFromElements) {
   EXPECT_EQ(V<T>({0, 3, 0, 2}).getNumNonZero(), 2);
   EXPECT_FALSE(V<T>({1, 2}).isNaN());
   for (auto f : {&CDenseVector<T>::minElementIndex, &CDenseVector<T>::maxElementIndex})
-    EXPECT_NE(thrownMessage([&] { (CDenseVector<T>(0).*f)(); }), "(nothing thrown)");
-  EXPECT_NE(thrownMessage([] { CDenseVector<T>(0).minElement(); }), "(nothing thrown)");
+    EXPECT_NE(cexceptionText([&] { (CDenseVector<T>(0).*f)(); }), "(nothing thrown)");
+  EXPECT_NE(cexceptionText([] { CDenseVector<T>(0).minElement(); }), "(nothing thrown)");
 }
 
 TEST(MlDenseVector, IntegerNumbersTruncate) {
@@ -191,7 +180,7 @@ TEST(MlDenseVector, IntegerNumbersTruncate) {
   EXPECT_EQ(CDenseVector<int>(0).stdDev(), 0);
   // Sums wrap instead of overflowing.
   EXPECT_EQ(V<int>({2147483647, 1}).sumElements(), -2147483647 - 1);
-  EXPECT_NE(thrownMessage([] {
+  EXPECT_NE(cexceptionText([] {
               CDenseVector<int> v = V<int>({1});
               v /= 0;
             }),
@@ -247,7 +236,7 @@ TYPED_TEST(MlDenseVectorTyped, DerivedVectors) {
       {"elementMul shorter", [&] { elementMul(x, V<T>({1})); }},
       {"scale shorter", [&] { x.scale(x, x, x, V<T>({1})); }},
   };
-  for (const auto& b : bad) EXPECT_NE(thrownMessage(b.f), "(nothing thrown)") << b.what;
+  for (const auto& b : bad) EXPECT_NE(cexceptionText(b.f), "(nothing thrown)") << b.what;
 }
 
 TEST(MlDenseVector, ScaleByElementType) {
@@ -256,7 +245,7 @@ TEST(MlDenseVector, ScaleByElementType) {
   // int: both quotients are integer divisions: 5 * (1 / 10) + 0.
   EXPECT_EQ(V<int>({5}).scale(V<int>({0}), V<int>({10}), V<int>({0}), V<int>({1}))[0], 0);
   EXPECT_EQ(V<int>({5}).scale(V<int>({0}), V<int>({10}), V<int>({0}), V<int>({20}))[0], 10);
-  EXPECT_NE(thrownMessage([] { V<int>({5}).scale(V<int>({1}), V<int>({1}), V<int>({0}), V<int>({1})); }),
+  EXPECT_NE(cexceptionText([] { V<int>({5}).scale(V<int>({1}), V<int>({1}), V<int>({0}), V<int>({1})); }),
             "(nothing thrown)");
   EXPECT_FALSE(std::isfinite(
       V<double>({5}).scale(V<double>({1}), V<double>({1}), V<double>({0}), V<double>({1}))[0]));
@@ -325,5 +314,5 @@ TEST(MlDenseVector, FreeOperators) {
   CDenseVector<double> c = V<double>({2, 4});
   EXPECT_EQ(S(c / 2.0), (std::vector<double>{1, 2}));
   EXPECT_EQ(S(c), (std::vector<double>{2, 4}));
-  EXPECT_NE(thrownMessage([&] { (void)(a + V<float>({1})); }), "(nothing thrown)");
+  EXPECT_NE(cexceptionText([&] { (void)(a + V<float>({1})); }), "(nothing thrown)");
 }

@@ -12,15 +12,11 @@
 #include "CMetric.h"
 #include "CObjectFactory.h"
 #include "CSparseVector.h"
+#include "mlbase_test_util.h"
+
+using mltest::stdoutOf;
 
 namespace {
-
-template <class F>
-std::string stdoutOf(F f) {
-  ::testing::internal::CaptureStdout();
-  f();
-  return ::testing::internal::GetCapturedStdout();
-}
 
 int counter(const char* symbol) {
   void* h = dlopen("MlCountingFactory.so", RTLD_LAZY | RTLD_NOLOAD);

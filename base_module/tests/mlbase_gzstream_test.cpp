@@ -2,10 +2,6 @@
 // put-back across refills.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,14 +9,16 @@
 
 #include "igzstream.h"
 #include "ogzstream.h"
-
-extern char** environ;
+#include "mlbase_test_util.h"
 
 namespace {
 
-std::string tempPath(const std::string& tag) {
-  return ::testing::TempDir() + "mlbase_gz_" + tag + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+using mltest::fileBytes;
+using mltest::tempFile;
+
+// Decompresses with the gzip program; its exit status.
+int gunzipTo(const std::string& path, const std::string& out) {
+  return mltest::runProgram({"gzip", "-dc", path}, out);
 }
 
 std::string readAll(const std::string& path) {
@@ -29,26 +27,6 @@ std::string readAll(const std::string& path) {
   char c;
   while (in.get(c)) s.push_back(c);
   return s;
-}
-
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Decompresses with the gzip program: its exit status and output.
-int gunzipTo(const std::string& path, const std::string& out) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv{const_cast<char*>("gzip"), const_cast<char*>("-dc"), const_cast<char*>(path.c_str()),
-                          nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, "gzip", &fa, nullptr, argv.data(), environ) != 0) return -1;
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string pattern(int n) {
@@ -60,7 +38,7 @@ std::string pattern(int n) {
 }  // namespace
 
 TEST(MlGzstream, TextAndBinaryRoundTrip) {
-  const std::string path = tempPath("rt");
+  const std::string path = tempFile("rt");
   std::string binary;
   for (int i = 0; i < 5000; ++i) binary.push_back(static_cast<char>(i * 31));
   {
@@ -98,7 +76,7 @@ TEST(MlGzstream, TextAndBinaryRoundTrip) {
   EXPECT_EQ(tail[0], 'x');
 
   // The gzip program reads the file too.
-  const std::string plain = tempPath("rt_plain");
+  const std::string plain = tempFile("rt_plain");
   ASSERT_EQ(gunzipTo(path, plain), 0);
   EXPECT_EQ(fileBytes(plain).substr(fileBytes(plain).size() - binary.size()), binary);
   std::remove(path.c_str());
@@ -106,7 +84,7 @@ TEST(MlGzstream, TextAndBinaryRoundTrip) {
 }
 
 TEST(MlGzstream, DestructorWritesPendingOutput) {
-  const std::string path = tempPath("dtor");
+  const std::string path = tempFile("dtor");
   {
     ogzstream out(path.c_str());
     out << "pending";
@@ -116,14 +94,14 @@ TEST(MlGzstream, DestructorWritesPendingOutput) {
 }
 
 TEST(MlGzstream, PlainFileReadsUnchanged) {
-  const std::string path = tempPath("plain");
+  const std::string path = tempFile("plain");
   { std::ofstream(path, std::ios::binary) << "not compressed\n" << pattern(700); }
   EXPECT_EQ(readAll(path), "not compressed\n" + pattern(700));
   std::remove(path.c_str());
 }
 
 TEST(MlGzstream, RefusedOpensLeaveTheStreamClosedAndBad) {
-  const std::string path = tempPath("modes");
+  const std::string path = tempFile("modes");
   { ogzstream(path.c_str()) << "x"; }
   struct Case {
     const char* what;
@@ -166,7 +144,7 @@ TEST(MlGzstream, RefusedOpensLeaveTheStreamClosedAndBad) {
 }
 
 TEST(MlGzstream, OutputLeavesTheBufferToZlibIn303ByteBlocks) {
-  const std::string path = tempPath("blocks");
+  const std::string path = tempFile("blocks");
   ogzstream out(path.c_str());
   const std::string s = pattern(303);
   out.rdbuf()->sputn(s.data(), 302);
@@ -182,7 +160,7 @@ TEST(MlGzstream, OutputLeavesTheBufferToZlibIn303ByteBlocks) {
 }
 
 TEST(MlGzstream, InputRefillsOf299BytesWithPutBack) {
-  const std::string path = tempPath("refill");
+  const std::string path = tempFile("refill");
   const std::string data = pattern(1000);
   { ogzstream(path.c_str()) << data; }
   igzstream in(path.c_str());

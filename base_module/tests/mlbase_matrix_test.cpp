@@ -13,36 +13,13 @@
 #include "CException.h"
 #include "CMatrix.h"
 #include "CSparseVector.h"
+#include "mlbase_test_util.h"
+
+using mltest::M;
+using mltest::rowsOf;
+using mltest::throwsCException;
 
 namespace {
-
-template <class T>
-CMatrix<T> M(int rows, int cols, std::vector<T> rowByRow) {
-  CMatrix<T> m(rows, cols, false);
-  m.setData(rowByRow.data(), false);
-  return m;
-}
-
-template <class T>
-std::vector<T> rowsOf(const CMatrix<T>& m) {
-  std::vector<T> v;
-  for (int r = 0; r < m.rows(); ++r)
-    for (int c = 0; c < m.columns(); ++c) v.push_back(m.getElement(r, c));
-  return v;
-}
-
-template <class F>
-bool throwsCException(F f) {
-  ::testing::internal::CaptureStdout();
-  bool thrown = false;
-  try {
-    f();
-  } catch (const CException&) {
-    thrown = true;
-  }
-  ::testing::internal::GetCapturedStdout();
-  return thrown;
-}
 
 template <class T>
 CMatrix<T> randomMatrix(int rows, int cols, unsigned seed) {

@@ -11,27 +11,11 @@
 #include "CDenseVector.h"
 #include "CObject.h"
 #include "mlbase_test_archive.h"
+#include "mlbase_test_util.h"
 
-namespace {
-
-std::string tempFile(const std::string& tag) {
-  return ::testing::TempDir() + "mlbase_object_" + tag + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-std::vector<unsigned char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class V>
-void appendRaw(std::vector<unsigned char>& out, V v) {
-  unsigned char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out.insert(out.end(), b, b + sizeof v);
-}
-
-}  // namespace
+using mltest::appendRaw;
+using mltest::fileBytes;
+using mltest::tempFile;
 
 TEST(MlObject, VerbosityDefaultsToThreeAndKeepsLowByte) {
   CObject<float> o;
@@ -91,7 +75,7 @@ TEST(MlObject, DenseRecordLayout) {
     std::fstream f(path, std::ios::out | std::ios::binary | std::ios::trunc);
     EXPECT_TRUE(v.serialize(f, ML_WRITE));
   }
-  std::vector<unsigned char> expected;
+  std::string expected;
   appendRaw<int32_t>(expected, 1);
   appendRaw<int32_t>(expected, 2);
   appendRaw<float>(expected, 1.0f);

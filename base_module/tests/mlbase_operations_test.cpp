@@ -12,25 +12,15 @@
 #include "CDenseVector.h"
 #include "CException.h"
 #include "CVectorOperations.h"
+#include "mlbase_test_util.h"
+
+using mltest::throwsCException;
 
 namespace {
 
 template <class T>
 CDenseVector<T> V(std::vector<T> v) {
   return CDenseVector<T>(v);
-}
-
-template <class F>
-bool throwsCException(F f) {
-  ::testing::internal::CaptureStdout();
-  bool thrown = false;
-  try {
-    f();
-  } catch (const CException&) {
-    thrown = true;
-  }
-  ::testing::internal::GetCapturedStdout();
-  return thrown;
 }
 
 // A vector kind the table does not know.

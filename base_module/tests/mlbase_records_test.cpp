@@ -3,9 +3,6 @@
 // record, archive record and text file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,48 +16,14 @@
 #include "CMatrix.h"
 #include "CSparseVector.h"
 #include "mlbase_test_archive.h"
+#include "mlbase_test_util.h"
 
-extern char** environ;
-
-namespace {
-
-std::string tempFile(const std::string& tag) {
-  return ::testing::TempDir() + "mlbase_records_" + tag + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class V>
-void appendRaw(std::string& out, V v) {
-  char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out.append(b, sizeof v);
-}
-
-template <class F>
-std::string stdoutOf(F f) {
-  ::testing::internal::CaptureStdout();
-  f();
-  return ::testing::internal::GetCapturedStdout();
-}
-
-template <class T>
-CMatrix<T> M(int rows, int cols, std::vector<T> rowByRow) {
-  CMatrix<T> m(rows, cols, false);
-  m.setData(rowByRow.data(), false);
-  return m;
-}
-
-template <class T>
-std::vector<T> storage(const CMatrix<T>& m) {
-  return std::vector<T>(m._data(), m._data() + m.rows() * m.columns());
-}
-
-}  // namespace
+using mltest::appendRaw;
+using mltest::fileBytes;
+using mltest::M;
+using mltest::stdoutOf;
+using mltest::storage;
+using mltest::tempFile;
 
 // ---- dense vectors -------------------------------------------------------------
 
@@ -420,29 +383,11 @@ namespace {
 // Debian's interpreter carries python3-scipy; a PATH python may not.
 std::string python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
-// Runs argv with standard output into out; the exit status (-1 when it did not run).
-int run(std::vector<std::string> args, const std::string& out) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  const int started = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (started != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 const std::string kScript = std::string(ML_TEST_SOURCE_DIR) + "/mlbase_mat_scipy.py";
 
 bool haveScipy() {
   const std::string out = tempFile("probe");
-  const bool ok = run({python(), "-c", "import scipy.io, numpy"}, out) == 0;
+  const bool ok = mltest::runProgram({python(), "-c", "import scipy.io, numpy"}, out) == 0;
   std::remove(out.c_str());
   return ok;
 }
@@ -456,7 +401,7 @@ TEST(MlMatScipy, SciPyReadsTheExport) {
   ASSERT_TRUE(M<float>(2, 3, {1, 2, 3, 4, 5, 6.5f}).exportToMatFile(path.c_str(), "mat", true));
   ASSERT_TRUE(CDenseVector<int>(std::vector<int>{-7}).exportToMatFile(path.c_str(), "one", true));
   const std::string out = tempFile("scipy_out");
-  ASSERT_EQ(run({python(), kScript, "read", path}, out), 0);
+  ASSERT_EQ(mltest::runProgram({python(), kScript, "read", path}, out), 0);
   EXPECT_EQ(fileBytes(out),
             "mat 2 3 1.0 4.0 2.0 5.0 3.0 6.5\n"
             "one 1 1 -7.0\n"
@@ -469,7 +414,7 @@ TEST(MlMatScipy, SciPyWritesWhatTheLibraryImports) {
   if (!haveScipy()) GTEST_SKIP() << "SciPy (python3-scipy) is not installed; MAT interchange not checked";
   const std::string path = tempFile("from_scipy") + ".mat";
   const std::string out = tempFile("scipy_log");
-  ASSERT_EQ(run({python(), kScript, "write", path}, out), 0);
+  ASSERT_EQ(mltest::runProgram({python(), kScript, "write", path}, out), 0);
   CDenseVector<double> col, row;
   CMatrix<double> mat;
   stdoutOf([&] {

@@ -14,6 +14,9 @@
 #include "CException.h"
 #include "CSparseVector.h"
 #include "CVectorOperations.h"
+#include "mlbase_test_util.h"
+
+using mltest::cexceptionText;
 
 namespace {
 
@@ -34,19 +37,6 @@ CSparseVector<T> sparseOf(int dim, const Pairs<T>& p) {
     values.push_back(e.second);
   }
   return CSparseVector<T>(dim, static_cast<int>(p.size()), values.data(), pos.data());
-}
-
-template <class F>
-std::string cexceptionText(F f) {
-  ::testing::internal::CaptureStdout();
-  std::string msg = "(nothing thrown)";
-  try {
-    f();
-  } catch (const CException& e) {
-    msg = e.what();
-  }
-  ::testing::internal::GetCapturedStdout();
-  return msg;
 }
 
 enum Kind { kSparse = 0, kDense = 1 };
