@@ -1,0 +1,152 @@
+// Features grouped by the competitive layer model networks: the root class, the
+// cross-connection, layer-wise and adaptive families and their concrete classes.
+#ifndef KAVREL_FEATURE_H
+#define KAVREL_FEATURE_H
+
+#include <memory>
+#include <vector>
+
+class Feature {
+ public:
+  virtual ~Feature() = default;
+  virtual void print() = 0;
+
+  int getFeatDim() const { return dimension_; }
+  int testCompIndex(int c) const;
+  float getFeatComp(int c) const;
+  void setFeatComp(int c, float v);
+  std::unique_ptr<float[]> getFeature() const;
+  void setFeature(const float* v);
+
+  // The components, dimension values (for the networks' inner loops).
+  const float* comps() const { return comp_.data(); }
+
+ protected:
+  explicit Feature(const float* /*params*/) {}
+  void setDimension(int dim);
+  // Component c of other, read through its index test when the dimensions differ.
+  float otherComp(const Feature& other, int c) const;
+  // Euclidean distance of components from..to-1 to those of other.
+  float distance(const Feature& other, int from, int to) const;
+  void printComps(const char* format) const;
+
+  int dimension_ = 0;
+  std::vector<float> comp_;
+};
+
+// ---- cross-connection family --------------------------------------------------
+
+class CC_Feature : public Feature {
+ public:
+  virtual float ia(int a, int b, CC_Feature* other, float* params) = 0;
+
+ protected:
+  explicit CC_Feature(const float* p) : Feature(p) {}
+};
+
+class CC_Extern_Ia_Feature : public virtual CC_Feature {
+ public:
+  explicit CC_Extern_Ia_Feature(const float* p);
+  void print() override;
+  float ia(int a, int b, CC_Feature* other, float* params) override;
+};
+
+class CC_Index_Feature : public CC_Feature {
+ public:
+  explicit CC_Index_Feature(const float* p);
+  void print() override;
+  float ia(int a, int b, CC_Feature* other, float* params) override;
+};
+
+// ---- layer-wise family ------------------------------------------------------------
+
+class LW_Feature : public Feature {
+ public:
+  virtual float ia(int layerClass, LW_Feature* other, float* params) = 0;
+
+ protected:
+  explicit LW_Feature(const float* p) : Feature(p) {}
+};
+
+class LW_Extern_Ia_Feature : public LW_Feature {
+ public:
+  explicit LW_Extern_Ia_Feature(const float* p);
+  void print() override;
+  float ia(int layerClass, LW_Feature* other, float* params) override;
+};
+
+class LW_Point_Feature : public LW_Feature {
+ public:
+  explicit LW_Point_Feature(const float* p);
+  void print() override;
+  float ia(int layerClass, LW_Feature* other, float* params) override;
+};
+
+// ---- adaptive layer-wise family -------------------------------------------------
+
+class ALW_Feature : public Feature {
+ public:
+  int getDimOfProx() const { return dimOfProx_; }
+  virtual void proximity(int layerClass, ALW_Feature* other, float* out, float* params) = 0;
+
+ protected:
+  explicit ALW_Feature(const float* p) : Feature(p) {}
+  int dimOfProx_ = 0;
+};
+
+class ALW_Extern_Ia_Feature : public ALW_Feature {
+ public:
+  explicit ALW_Extern_Ia_Feature(const float* p);
+  void print() override;
+  void proximity(int layerClass, ALW_Feature* other, float* out, float* params) override;
+};
+
+class ALW_Point_Feature : public ALW_Feature {
+ public:
+  explicit ALW_Point_Feature(const float* p);
+  void print() override;
+  void proximity(int layerClass, ALW_Feature* other, float* out, float* params) override;
+};
+
+class ALW_Color_Feature : public ALW_Feature {
+ public:
+  explicit ALW_Color_Feature(const float* p);
+  void print() override;
+  void proximity(int layerClass, ALW_Feature* other, float* out, float* params) override;
+
+ private:
+  int posDim_ = 0;    // P
+  int colorDim_ = 0;  // Q
+};
+
+class ALW_Gabor_Feature : public ALW_Feature {
+ public:
+  explicit ALW_Gabor_Feature(const float* p);
+  void print() override;
+  void proximity(int layerClass, ALW_Feature* other, float* out, float* params) override;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+};
+
+class ALW_Orient_Edge_Feature : public ALW_Feature {
+ public:
+  explicit ALW_Orient_Edge_Feature(const float* p);
+  void print() override;
+  void proximity(int layerClass, ALW_Feature* other, float* out, float* params) override;
+};
+
+class ALW_Directed_Edge_Feature : public ALW_Feature {
+ public:
+  explicit ALW_Directed_Edge_Feature(const float* p);
+  void print() override;
+  void proximity(int layerClass, ALW_Feature* other, float* out, float* params) override;
+};
+
+// Feature of each family for a network's type code (unknown codes give the extern class).
+std::unique_ptr<CC_Feature> makeCCFeature(int type, const float* params);
+std::unique_ptr<LW_Feature> makeLWFeature(int type, const float* params);
+std::unique_ptr<ALW_Feature> makeALWFeature(int type, const float* params);
+
+#endif

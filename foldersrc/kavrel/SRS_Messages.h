@@ -1,0 +1,122 @@
+// SRS_Messages: the message counters and support of the sparse random support
+// networks, added to a network base class.
+#ifndef KAVREL_SRS_MESSAGES_H
+#define KAVREL_SRS_MESSAGES_H
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "CLM.h"
+
+template <class Base>
+class SRS_Messages : public Base {
+ public:
+  using Base::Base;
+
+  int getReceiveMessage() const { return receive_; }
+  int getSendMessage() const { return send_; }
+  void setReceiveMessage(int n) { receive_ = static_cast<int>(CLM::testAct(static_cast<float>(n))); }
+  void setSendMessage(int n) { send_ = n > 0 ? n : 1; }
+
+  int getCounter(int r, int a) { return counter_[checkedIndex(r, a)]; }
+  void setCounter(int r, int a, int v) { counter_[checkedIndex(r, a)] = v; }
+  float getSupport(int r, int a) { return support_[checkedIndex(r, a)]; }
+  void setSupport(int r, int a, float v) {
+    std::size_t i = checkedIndex(r, a);
+    if (clm::finiteOrRefuse(v)) support_[i] = v;
+  }
+
+  std::unique_ptr<int[]> getCounterLayer(int a) { return layerOf(counter_, a); }
+  std::unique_ptr<float[]> getSupportLayer(int a) { return layerOf(support_, a); }
+  void setSupportLayer(int a, const float* v) {
+    a = this->testLayerIndex(a);
+    if (!clm::finiteOrRefuse(v, static_cast<std::size_t>(this->maxNumOfFeat_))) return;
+    for (int i = 0; i < this->maxNumOfFeat_; ++i) support_[index(i, a)] = v[i];
+  }
+
+  // Random activations; every counter and support value 0.
+  void initActs() {
+    CLM::initActs();
+    std::fill(counter_.begin(), counter_.end(), 0);
+    std::fill(support_.begin(), support_.end(), 0.0f);
+  }
+
+ protected:
+  // Counter and support rows of L entries per slot, all 0; one message each way.
+  void allocMessages() {
+    receive_ = 1;
+    send_ = 1;
+    resizeMessages();
+  }
+  void resizeMessages() {
+    const std::size_t n = static_cast<std::size_t>(this->maxNumOfFeat_) * static_cast<std::size_t>(this->numOfLayers_);
+    counter_.assign(n, 0);
+    support_.assign(n, 0.0f);
+  }
+  std::size_t index(int r, int a) const {
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(this->numOfLayers_) + static_cast<std::size_t>(a);
+  }
+  std::size_t checkedIndex(int r, int a) const { return index(this->testFeatIndex(r), this->testLayerIndex(a)); }
+  // A message count k for an update: k0 + 1, or m + 1 with a background above it.
+  float messageCount(int k0) const {
+    float k = static_cast<float>(k0 + 1);
+    if (this->useBG_ && this->bgStrength_ > static_cast<float>(k0 + 1)) k = this->bgStrength_ + 1.0f;
+    return k;
+  }
+  // S(r) - x(r, a), less x(r, 0) without background for a != 0.
+  float columnRest(int r, int a) {
+    const float* x = this->actRow(r);
+    float s = this->columnSum(r) - x[a];
+    if (!this->useBG_ && a != 0) s -= x[0];
+    return s;
+  }
+  // One update of x(r, a) once enough messages have arrived: rule(a, h, s, k,
+  // support, x) may set x. Counter and support are cleared either way.
+  template <class Rule>
+  void updateWith(int r, int a, Rule rule) {
+    const std::size_t i = index(r, a);
+    const int k0 = counter_[i];
+    const float k = messageCount(k0);
+    if (k0 < receive_) return;
+    const float s = columnRest(r, a);
+    rule(a, this->sig_[static_cast<std::size_t>(r)], s, k, support_[i], this->act(r, a));
+    counter_[i] = 0;
+    support_[i] = 0.0f;
+  }
+  // n message steps: a neuron (r, a) drawn by attention and layer is updated,
+  // then sendOne(r, a) runs once per message to send.
+  template <class Update, class SendOne>
+  void messageSteps(int n, Update update, SendOne sendOne) {
+    if (n < 1 || !canDraw()) return;
+    for (int step = 0; step < n; ++step) {
+      const int r = this->drawAttentFeat();
+      const int a = this->getRandLayer();
+      update(r, a);
+      for (int m = 0; m < send_; ++m) sendOne(r, a);
+    }
+  }
+  // Sparse dynamics need a feature in use with attention above 0.
+  bool canDraw() {
+    if (!this->featuresInUse()) return false;
+    if (this->attentionInUse()) return true;
+    std::puts("\n No feature in use has attention above 0, the dynamics are not run !!! ");
+    return false;
+  }
+
+  int receive_ = 1;
+  int send_ = 1;
+  std::vector<int> counter_;    // counter_[r * L + a]
+  std::vector<float> support_;  // support_[r * L + a]
+
+ private:
+  template <class T>
+  std::unique_ptr<T[]> layerOf(const std::vector<T>& v, int a) {
+    a = this->testLayerIndex(a);
+    std::unique_ptr<T[]> out(new T[static_cast<std::size_t>(this->maxNumOfFeat_)]);
+    for (int i = 0; i < this->maxNumOfFeat_; ++i) out[static_cast<std::size_t>(i)] = v[index(i, a)];
+    return out;
+  }
+};
+
+#endif
