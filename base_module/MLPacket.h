@@ -28,9 +28,10 @@ inline void store(T* p, typename Packet<T>::type v) {
 
 template <class T>
 inline typename Packet<T>::type broadcast(T x) {
-  typename Packet<T>::type v;
-  for (int j = 0; j < Packet<T>::width; ++j) v[j] = x;
-  return v;
+  if constexpr (Packet<T>::width == 4)
+    return typename Packet<T>::type{x, x, x, x};
+  else
+    return typename Packet<T>::type{x, x};
 }
 
 template <class T>
