@@ -3,7 +3,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "CArchiv.h"
 #include "MLRawIO.h"
 
 template <class T>
@@ -14,22 +13,13 @@ CAnovaKernel<T>::CAnovaKernel(T bandwidth, int degree) : CKernel<T>(bandwidth), 
 template <class T>
 bool CAnovaKernel<T>::serialize(std::fstream& stream, IO_MODE mode) {
   if (!CKernel<T>::serialize(stream, mode)) return false;
-  if (mode != ML_READ) {
-    mlrawio::write(stream, m_iDegree);
-    return !stream.fail();
-  }
-  return mlrawio::read(stream, m_iDegree);
+  return mlrawio::transfer(stream, mode, m_iDegree);
 }
 
 template <class T>
 bool CAnovaKernel<T>::serialize2(CArchiv& archive) {
   CKernel<T>::serialize2(archive);
-  if (archive.isLoading()) {
-    archive.loadInt(m_iDegree);
-  } else {
-    archive.storeInt(m_iDegree);
-    archive.separator();
-  }
+  this->transfer(archive, m_iDegree);
   return true;
 }
 

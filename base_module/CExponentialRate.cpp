@@ -19,9 +19,7 @@ std::string CExponentialRate<T>::className() const {
 
 template <class T>
 T CExponentialRate<T>::iterate() {
-  this->m_tCurrent = rate(this->m_iIteration);
-  this->advanceIteration();
-  return this->m_tCurrent;
+  return this->followRate();
 }
 
 template <class T>

@@ -9,22 +9,33 @@ CKernel<T>::~CKernel() = default;
 template <class T>
 bool CKernel<T>::serialize(std::fstream& stream, IO_MODE mode) {
   if (!CObject<T>::serialize(stream, mode)) return false;
-  if (mode != ML_READ) {
-    mlrawio::write(stream, m_dBandwidth);
-    return !stream.fail();
-  }
-  return mlrawio::read(stream, m_dBandwidth);
+  return mlrawio::transfer(stream, mode, m_dBandwidth);
 }
 
 template <class T>
 bool CKernel<T>::serialize2(CArchiv& archive) {
+  transfer(archive, m_dBandwidth);
+  return true;
+}
+
+template <class T>
+void CKernel<T>::transfer(CArchiv& archive, double& field) {
   if (archive.isLoading()) {
-    archive.loadDouble(m_dBandwidth);
+    archive.loadDouble(field);
   } else {
-    archive.storeDouble(m_dBandwidth);
+    archive.storeDouble(field);
     archive.separator();
   }
-  return true;
+}
+
+template <class T>
+void CKernel<T>::transfer(CArchiv& archive, int32_t& field) {
+  if (archive.isLoading()) {
+    archive.loadInt(field);
+  } else {
+    archive.storeInt(field);
+    archive.separator();
+  }
 }
 
 template <class T>

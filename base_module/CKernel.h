@@ -13,6 +13,7 @@
 #ifndef ML_CKERNEL_H
 #define ML_CKERNEL_H
 
+#include <cstdint>
 #include <string>
 
 #include "CObject.h"
@@ -67,6 +68,10 @@ class CKernel : public CObject<T> {
     for (int i = 0; i < dim; ++i) s += term(x[i], y[i], i);
     return s;
   }
+  // Loads the field from the archive, or stores it followed by a separator.
+  static void transfer(CArchiv& archive, double& field);
+  static void transfer(CArchiv& archive, int32_t& field);
+
   static T squaredDistance(const T* x, const T* y, int dim) {
     return sumTerms(x, y, dim, [](T a, T b, int) { return (a - b) * (a - b); });
   }

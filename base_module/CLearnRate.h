@@ -32,6 +32,12 @@ class CLearnRate : public CObject<T> {
  protected:
   // The schedule's own step count plus one (wrapping, like the int32 it is).
   void advanceIteration() { m_iIteration = static_cast<int32_t>(static_cast<uint32_t>(m_iIteration) + 1u); }
+  // current = rate(iteration), then the count advances; returns current.
+  T followRate() {
+    m_tCurrent = rate(m_iIteration);
+    advanceIteration();
+    return m_tCurrent;
+  }
 
   T m_tStart = 0;
   T m_tEnd = 0;

@@ -14,9 +14,7 @@ std::string CLinearRate<T>::className() const {
 
 template <class T>
 T CLinearRate<T>::iterate() {
-  this->m_tCurrent = rate(this->m_iIteration);
-  this->advanceIteration();
-  return this->m_tCurrent;
+  return this->followRate();
 }
 
 template <class T>

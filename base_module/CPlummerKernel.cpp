@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "CArchiv.h"
 #include "CDenseVector.h"
 #include "MLRawIO.h"
 
@@ -12,22 +11,13 @@ CPlummerKernel<T>::CPlummerKernel(T bandwidth) : CKernel<T>(bandwidth) {}
 template <class T>
 bool CPlummerKernel<T>::serialize(std::fstream& stream, IO_MODE mode) {
   if (!CKernel<T>::serialize(stream, mode)) return false;
-  if (mode != ML_READ) {
-    mlrawio::write(stream, m_dEpsilon);
-    return !stream.fail();
-  }
-  return mlrawio::read(stream, m_dEpsilon);
+  return mlrawio::transfer(stream, mode, m_dEpsilon);
 }
 
 template <class T>
 bool CPlummerKernel<T>::serialize2(CArchiv& archive) {
   CKernel<T>::serialize2(archive);
-  if (archive.isLoading()) {
-    archive.loadDouble(m_dEpsilon);
-  } else {
-    archive.storeDouble(m_dEpsilon);
-    archive.separator();
-  }
+  this->transfer(archive, m_dEpsilon);
   return true;
 }
 

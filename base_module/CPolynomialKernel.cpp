@@ -3,7 +3,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "CArchiv.h"
 #include "MLRawIO.h"
 
 template <class T>
@@ -15,26 +14,14 @@ CPolynomialKernel<T>::CPolynomialKernel(T bandwidth, int degree, T r)
 template <class T>
 bool CPolynomialKernel<T>::serialize(std::fstream& stream, IO_MODE mode) {
   if (!CKernel<T>::serialize(stream, mode)) return false;
-  if (mode != ML_READ) {
-    mlrawio::write(stream, m_iDegree);
-    mlrawio::write(stream, m_dR);
-    return !stream.fail();
-  }
-  return mlrawio::read(stream, m_iDegree) && mlrawio::read(stream, m_dR);
+  return mlrawio::transfer(stream, mode, m_iDegree) && mlrawio::transfer(stream, mode, m_dR);
 }
 
 template <class T>
 bool CPolynomialKernel<T>::serialize2(CArchiv& archive) {
   CKernel<T>::serialize2(archive);
-  if (archive.isLoading()) {
-    archive.loadInt(m_iDegree);
-    archive.loadDouble(m_dR);
-  } else {
-    archive.storeInt(m_iDegree);
-    archive.separator();
-    archive.storeDouble(m_dR);
-    archive.separator();
-  }
+  this->transfer(archive, m_iDegree);
+  this->transfer(archive, m_dR);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <istream>
 #include <ostream>
 
+#include "CObject.h"
+
 namespace mlrawio {
 
 template <class V>
@@ -22,6 +24,15 @@ inline bool read(std::istream& stream, V& field) {
   if (stream.fail()) return false;
   field = value;
   return true;
+}
+
+// Writes the field for every mode but ML_READ, reads it for ML_READ; returns
+// whether the stream is still good.
+template <class V>
+inline bool transfer(std::iostream& stream, IO_MODE mode, V& field) {
+  if (mode == ML_READ) return read(stream, field);
+  write(stream, field);
+  return !stream.fail();
 }
 
 }  // namespace mlrawio

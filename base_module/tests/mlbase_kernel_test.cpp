@@ -27,6 +27,7 @@
 #include "CSparseVector.h"
 #include "CTriangularKernel.h"
 #include "mlbase_test_archive.h"
+#include "mlbase_test_records.h"
 
 using ::testing::HasSubstr;
 using ::testing::KilledBySignal;
@@ -38,42 +39,7 @@ CDenseVector<T> V(std::vector<T> v) {
   return CDenseVector<T>(v);
 }
 
-std::string tempFile(const std::string& tag) {
-  return ::testing::TempDir() + "mlbase_kernel_" + tag + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-std::vector<unsigned char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class V>
-void appendRaw(std::vector<unsigned char>& out, V v) {
-  unsigned char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out.insert(out.end(), b, b + sizeof v);
-}
-
-// Writes the kernel's record to path; returns serialize's result.
-template <class K>
-bool writeRecord(K& kernel, const std::string& path) {
-  std::fstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  return kernel.serialize(out, ML_WRITE);
-}
-
-template <class K>
-bool readRecord(K& kernel, const std::string& path) {
-  std::fstream in(path, std::ios::in | std::ios::binary);
-  return kernel.serialize(in, ML_READ);
-}
-
-template <class K>
-std::vector<unsigned char> recordOf(K& kernel) {
-  const std::string path = tempFile("record");
-  EXPECT_TRUE(writeRecord(kernel, path));
-  return fileBytes(path);
-}
+using namespace mltest;
 
 template <class T>
 double tolerance(double expected) {
@@ -445,7 +411,7 @@ TYPED_TEST(MlKernelTyped, RecordRoundTripsRestoreEveryKernel) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].className);
     auto writer = cases[i].make();
-    const std::string path = tempFile("roundtrip" + std::to_string(i));
+    const std::string path = tempFile("kernel_roundtrip" + std::to_string(i));
     ASSERT_TRUE(writeRecord(*writer, path));
     auto reader = readers[i]();
     ASSERT_EQ(reader->className(), writer->className());
@@ -459,7 +425,7 @@ TYPED_TEST(MlKernelTyped, RecordRoundTripsRestoreEveryKernel) {
 }
 
 TEST(MlKernel, FloatRecordsReadIntoDoubleKernels) {
-  const std::string path = tempFile("widen");
+  const std::string path = tempFile("kernel_widen");
   CPolynomialKernel<float> pf(0.5f, 3, 0.25f);
   ASSERT_TRUE(writeRecord(pf, path));
   CPolynomialKernel<double> pd(1, 1, 1);
@@ -484,7 +450,7 @@ TEST(MlKernel, FloatRecordsReadIntoDoubleKernels) {
 }
 
 TEST(MlKernel, RestoredMultivariateGaussianEvaluates) {
-  const std::string path = tempFile("mvg");
+  const std::string path = tempFile("kernel_mvg");
   CMultiVariateGaussianKernel<double> writer(CDenseVector<double>(std::vector<double>{1, 2, 0.5}));
   ASSERT_TRUE(writeRecord(writer, path));
   // A reader whose bandwidth vector was emptied (as a factory-made kernel would be).
@@ -506,15 +472,11 @@ TEST(MlKernel, RestoredMultivariateGaussianEvaluates) {
 }
 
 TEST(MlKernel, StreamFailuresAreReported) {
-  const std::string path = tempFile("short");
+  const std::string path = tempFile("kernel_short");
   CPolynomialKernel<double> poly(2, 3, 0.5);
   ASSERT_TRUE(writeRecord(poly, path));
-  std::vector<unsigned char> bytes = fileBytes(path);
   // Keep the bandwidth and half of the degree.
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), 10);
-  }
+  truncateFile(path, 10);
   CPolynomialKernel<double> reader(1, 2, 1);
   EXPECT_FALSE(readRecord(reader, path));
   EXPECT_EQ(reader.bandwidth(), 2.0);
@@ -523,11 +485,7 @@ TEST(MlKernel, StreamFailuresAreReported) {
   // A truncated bandwidth vector leaves the old one in place.
   CMultiVariateGaussianKernel<double> mvg(CDenseVector<double>(std::vector<double>{1, 1}));
   ASSERT_TRUE(writeRecord(mvg, path));
-  bytes = fileBytes(path);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() - 4));
-  }
+  truncateFile(path, fileBytes(path).size() - 4);
   CMultiVariateGaussianKernel<double> mvgReader(CDenseVector<double>(std::vector<double>{0.5}));
   EXPECT_FALSE(readRecord(mvgReader, path));
   const double a[1] = {1};

@@ -16,44 +16,11 @@
 #include "CLearnRate.h"
 #include "CLinearRate.h"
 #include "mlbase_test_archive.h"
+#include "mlbase_test_records.h"
 
 namespace {
 
-std::string tempFile(const std::string& tag) {
-  return ::testing::TempDir() + "mlbase_rate_" + tag + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-std::vector<unsigned char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class V>
-void appendRaw(std::vector<unsigned char>& out, V v) {
-  unsigned char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out.insert(out.end(), b, b + sizeof v);
-}
-
-template <class R>
-bool writeRecord(R& r, const std::string& path) {
-  std::fstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  return r.serialize(out, ML_WRITE);
-}
-
-template <class R>
-bool readRecord(R& r, const std::string& path) {
-  std::fstream in(path, std::ios::in | std::ios::binary);
-  return r.serialize(in, ML_READ);
-}
-
-template <class R>
-std::vector<unsigned char> recordOf(R& r) {
-  const std::string path = tempFile("record");
-  EXPECT_TRUE(writeRecord(r, path));
-  return fileBytes(path);
-}
+using namespace mltest;
 
 std::vector<unsigned char> record(double start, double end, double current, double factor, int32_t steps,
                                   int32_t iteration) {
@@ -171,7 +138,7 @@ TYPED_TEST(MlRateTyped, ExponentialRecordHoldsTheStepFactor) {
 
 TYPED_TEST(MlRateTyped, RestoredScheduleContinuesItsCount) {
   using T = TypeParam;
-  const std::string path = tempFile("continue");
+  const std::string path = tempFile("rate_continue");
   struct Case {
     std::function<std::unique_ptr<CLearnRate<T>>()> writer;
     std::function<std::unique_ptr<CLearnRate<T>>()> reader;
@@ -201,7 +168,7 @@ TYPED_TEST(MlRateTyped, RestoredScheduleContinuesItsCount) {
 }
 
 TEST(MlRate, FloatRecordsReadIntoDoubleSchedules) {
-  const std::string path = tempFile("widen");
+  const std::string path = tempFile("rate_widen");
   CExponentialRate<float> f(0.8f, 0.1f, 5);
   f.iterate();
   ASSERT_TRUE(writeRecord(f, path));
@@ -222,16 +189,12 @@ TEST(MlRate, FloatRecordsReadIntoDoubleSchedules) {
 }
 
 TEST(MlRate, StreamFailuresAreReported) {
-  const std::string path = tempFile("short");
+  const std::string path = tempFile("rate_short");
   CLinearRate<double> w(1, 0, 5);
   w.iterate();
   ASSERT_TRUE(writeRecord(w, path));
-  std::vector<unsigned char> bytes = fileBytes(path);
-  ASSERT_EQ(bytes.size(), 40u);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), 38);
-  }
+  ASSERT_EQ(fileBytes(path).size(), 40u);
+  truncateFile(path, 38);
   CLinearRate<double> r(2, 1, 3);
   EXPECT_FALSE(readRecord(r, path));
   // The fields read in full are taken over; the cut one keeps its value.
