@@ -11,6 +11,7 @@
 #include "CException.h"
 #include "CVectorOperations.h"
 #include "MLArith.h"
+#include "MLMatFile.h"
 
 using mlarith::add;
 using mlarith::mul;
@@ -185,6 +186,39 @@ bool CDenseVector<T>::serialize2(CArchiv& archive) {
   for (int i = 0; i < m_iDimension; ++i) storeValue(archive, m_pData[i]);
   if (m_iDimension != 0) archive.separator();
   return true;
+}
+
+template <class T>
+bool CDenseVector<T>::exportToMatFile(const char* fileName, const char* name, bool append) const {
+  std::vector<double> values(m_pData, m_pData + m_iDimension);
+  return mlmat::writeVariable(fileName, name, append, m_iDimension, 1, values.data());
+}
+
+template <class T>
+int CDenseVector<T>::importFromMatFile(const char* fileName, const char* name) {
+  int rows = 0, cols = 0;
+  std::vector<double> values;
+  const int r = mlmat::readVariable(fileName, name, rows, cols, values);
+  if (r != mlmat::kRead) return r;
+  if (rows > 1 && cols > 1) return -2;
+  const int m = rows == 0 || cols == 0 ? 0 : std::max(rows, cols);
+  T* data = NEWARRAY<T>(m);
+  for (int i = 0; i < m; ++i) data[i] = mlarith::fromReal<T>(values[i]);
+  replaceArray(data, m);
+  return 0;
+}
+
+template <class T>
+void CDenseVector<T>::dump(std::ostream& stream) const {
+  stream << "Vector dim: " << m_iDimension << ": " << std::endl;
+  stream << "[ ";
+  for (int i = 0; i < m_iDimension; ++i) {
+    if constexpr (std::is_same_v<T, int>)
+      stream << m_pData[i] << " ";
+    else
+      stream << static_cast<double>(m_pData[i]) << " ";
+  }
+  stream << " ]" << std::endl << std::endl;
 }
 
 template <class T>

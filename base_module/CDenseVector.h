@@ -8,6 +8,7 @@
 #ifndef ML_CDENSEVECTOR_H
 #define ML_CDENSEVECTOR_H
 
+#include <ostream>
 #include <vector>
 
 #include "CVector.h"
@@ -39,6 +40,17 @@ class CDenseVector : public CVector<T> {
   std::string className() const override;
   bool serialize(std::fstream& stream, IO_MODE mode) override;
   bool serialize2(CArchiv& archive) override;
+
+  // The vector as a MAT variable of n rows and one column; false when the file
+  // does not open or a write or the close fails.
+  bool exportToMatFile(const char* fileName, const char* name, bool append) const;
+  // 0 read, -1 the file does not open, -2 the variable has more than one row
+  // and more than one column, -3 no variable of that name, -4 the variable is
+  // malformed or its values end early. Only 0 changes the vector; a variable
+  // with 0 rows or columns gives an empty vector.
+  int importFromMatFile(const char* fileName, const char* name);
+  // "Vector dim: <n>: ", then "[ " with each element and a blank, then " ]".
+  void dump(std::ostream& stream) const;
 
   T& operator[](int i) {
     ML_GEQ_CHK(i, 0);

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "CException.h"
 #include "MLArith.h"
+#include "MLMatFile.h"
 #include "MLPacket.h"
+#include "CArchiv.h"
 
 using mlarith::add;
 using mlarith::mul;
@@ -58,6 +61,141 @@ CMatrix<T>::~CMatrix() {
 template <class T>
 std::string CMatrix<T>::className() const {
   return "CMatrix";
+}
+
+namespace {
+
+template <class T, class S>
+void readValues(std::fstream& stream, T* data, int64_t n) {
+  if constexpr (std::is_same_v<T, S>) {
+    stream.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(n * sizeof(T)));
+  } else {
+    for (int64_t i = 0; i < n; ++i) {
+      S v{};
+      if (!stream.read(reinterpret_cast<char*>(&v), sizeof v)) break;
+      data[i] = mlarith::fromReal<T>(v);
+    }
+  }
+}
+
+inline void storeValue(CArchiv& a, int& v) { a.storeInt(v); }
+inline void storeValue(CArchiv& a, float& v) { a.storeFloat(v); }
+inline void storeValue(CArchiv& a, double& v) { a.storeDouble(v); }
+inline void loadValue(CArchiv& a, int& v) { a.loadInt(v); }
+inline void loadValue(CArchiv& a, float& v) { a.loadFloat(v); }
+inline void loadValue(CArchiv& a, double& v) { a.loadDouble(v); }
+
+}  // namespace
+
+template <class T>
+bool CMatrix<T>::serialize(std::fstream& stream, IO_MODE mode) {
+  if (!CObject<T>::serialize(stream, mode)) return false;
+  if (mode != ML_READ) {
+    const int32_t head[3] = {this->dataType(), m_iRows, m_iCols};
+    stream.write(reinterpret_cast<const char*>(head), sizeof head);
+    const int64_t n = elementCount(m_iRows, m_iCols);
+    if (n > 0) stream.write(reinterpret_cast<const char*>(m_pData), static_cast<std::streamsize>(n * sizeof(T)));
+    return true;
+  }
+  int32_t type = 0, rows = 0, cols = 0;
+  if (!stream.read(reinterpret_cast<char*>(&type), sizeof type)) type = 0;
+  stream.read(reinterpret_cast<char*>(&rows), sizeof rows);
+  stream.read(reinterpret_cast<char*>(&cols), sizeof cols);
+  if (!stream || rows < 0 || cols < 0) rows = cols = 0;
+  allocate(rows, cols);
+  zeros();
+  const int64_t n = elementCount(rows, cols);
+  switch (type) {
+    case ML_INT: readValues<T, int32_t>(stream, m_pData, n); break;
+    case ML_FLOAT: readValues<T, float>(stream, m_pData, n); break;
+    case ML_DOUBLE: readValues<T, double>(stream, m_pData, n); break;
+    default: break;
+  }
+  return true;
+}
+
+template <class T>
+bool CMatrix<T>::serialize2(CArchiv& archive) {
+  if (archive.isLoading()) {
+    int32_t rows = 0, cols = 0;
+    archive.loadInt(rows);
+    archive.loadInt(cols);
+    if (rows < 0 || cols < 0) rows = cols = 0;
+    allocate(rows, cols);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) loadValue(archive, (*this)(r, c));
+    return true;
+  }
+  int32_t rows = m_iRows, cols = m_iCols;
+  archive.storeInt(rows);
+  archive.separator();
+  archive.storeInt(cols);
+  archive.separator();
+  if (elementCount(m_iRows, m_iCols) != 0 && m_iRows >= 1) {
+    for (int r = 0; r < m_iRows; ++r) {
+      for (int c = 0; c < m_iCols; ++c) storeValue(archive, (*this)(r, c));
+      archive.separator();
+    }
+  }
+  return true;
+}
+
+template <class T>
+bool CMatrix<T>::exportToMatFile(const char* fileName, const char* name, bool append) const {
+  std::vector<double> values(m_pData, m_pData + elementCount(m_iRows, m_iCols));
+  return mlmat::writeVariable(fileName, name, append, m_iRows, m_iCols, values.data());
+}
+
+template <class T>
+int CMatrix<T>::importFromMatFile(const char* fileName, const char* name) {
+  int rows = 0, cols = 0;
+  std::vector<double> values;
+  const int r = mlmat::readVariable(fileName, name, rows, cols, values);
+  if (r != mlmat::kRead) return r;
+  resize(rows, cols, false);
+  for (size_t k = 0; k < values.size(); ++k) m_pData[k] = mlarith::fromReal<T>(values[k]);
+  return 0;
+}
+
+template <class T>
+void CMatrix<T>::dump(std::ostream& stream) const {
+  stream << m_iRows << "x" << m_iCols << " matrix:" << std::endl;
+  for (int r = 0; r < m_iRows; ++r) {
+    stream << "[ ";
+    for (int c = 0; c < m_iCols; ++c) {
+      stream.precision(5);
+      if constexpr (std::is_same_v<T, int>)
+        stream << (*this)(r, c) << " ";
+      else
+        stream << static_cast<double>((*this)(r, c)) << " ";
+    }
+    stream << " ]" << std::endl;
+  }
+  stream << std::endl;
+}
+
+template <class T>
+void save(const CMatrix<T>& matrix, const char* fileName) {
+  std::ofstream out(fileName, std::ios::trunc);
+  if (!out) return;
+  out << matrix.rows() << " " << matrix.columns() << " ";
+  const int64_t n = elementCount(matrix.rows(), matrix.columns());
+  for (int64_t k = 0; k < n; ++k) out << static_cast<double>(matrix._data()[k]) << " ";
+}
+
+template <class T>
+void load(CMatrix<T>& matrix, const char* fileName) {
+  std::ifstream in(fileName);
+  int rows = -1, cols = -1;
+  if (!(in >> rows >> cols) || rows < 0 || cols < 0) return;
+  CMatrix<T> m(rows, cols, false);
+  const int64_t n = elementCount(rows, cols);
+  for (int64_t k = 0; k < n; ++k) {
+    double v;
+    if (!(in >> v)) return;
+    m._data()[k] = mlarith::fromReal<T>(v);
+  }
+  matrix = m;
 }
 
 template <class T>
@@ -593,4 +731,8 @@ template CMatrix<double> CDenseVector<double>::asMatrix() const;
   template CDenseVector<T> operator*(const CMatrix<T>&, const CVector<T>&);         \
   template CMatrix<T> outerProduct(const CDenseVector<T>&, const CDenseVector<T>&);
 ML_MATRIX_FREE(float)
+template void save(const CMatrix<float>&, const char*);
+template void save(const CMatrix<double>&, const char*);
+template void load(CMatrix<float>&, const char*);
+template void load(CMatrix<double>&, const char*);
 ML_MATRIX_FREE(double)

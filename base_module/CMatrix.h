@@ -10,6 +10,9 @@
 #ifndef ML_CMATRIX_H
 #define ML_CMATRIX_H
 
+#include <fstream>
+#include <ostream>
+
 #include "CDenseVector.h"
 #include "CObject.h"
 
@@ -23,6 +26,19 @@ class CMatrix : public CObject<T> {
   ~CMatrix() override;
 
   std::string className() const override;
+  // Object record: type, rows, columns (int32), then the elements column by
+  // column as raw values of T; a reader of another type converts them.
+  bool serialize(std::fstream& stream, IO_MODE mode) override;
+  // Archive record: rows and columns, then the elements row by row.
+  bool serialize2(CArchiv& archive) override;
+  // A MAT variable with this matrix's shape; false when the file does not
+  // open or a write or the close fails.
+  bool exportToMatFile(const char* fileName, const char* name, bool append) const;
+  // 0 read, -1 the file does not open, -3 no variable of that name, -4 the
+  // variable is malformed or its values end early (only 0 changes the matrix).
+  int importFromMatFile(const char* fileName, const char* name);
+  // "<rows>x<columns> matrix:", then one line "[ ... ]" per row (precision 5).
+  void dump(std::ostream& stream) const;
 
   // keep true: elements inside both shapes stay in place; other elements
   // (and all of them with keep false) are unspecified.
@@ -118,6 +134,14 @@ CDenseVector<T> operator*(const CMatrix<T>& a, const CVector<T>& x);
 // a[i] * b[j] at (i, j) (float, double).
 template <class T>
 CMatrix<T> outerProduct(const CDenseVector<T>& a, const CDenseVector<T>& b);
+
+// Matrix text file: rows, columns, then every element column by column as a
+// %g double, each followed by a blank (float, double). load leaves the matrix
+// unchanged when the file does not open or holds fewer numbers than announced.
+template <class T>
+void save(const CMatrix<T>& matrix, const char* fileName);
+template <class T>
+void load(CMatrix<T>& matrix, const char* fileName);
 
 extern template class CMatrix<int>;
 extern template class CMatrix<float>;

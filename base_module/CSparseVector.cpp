@@ -1,8 +1,11 @@
 #include "CSparseVector.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <type_traits>
 
+#include "CArchiv.h"
 #include "CException.h"
 #include "CVectorOperations.h"
 #include "MLArith.h"
@@ -104,6 +107,101 @@ void CSparseVector<T>::sortPairs() {
 template <class T>
 std::string CSparseVector<T>::className() const {
   return "CSparseVector";
+}
+
+namespace {
+
+template <class T, class S>
+bool readPairs(std::fstream& stream, std::pair<int, T>* pairs, int n) {
+  for (int k = 0; k < n; ++k) {
+    int32_t index = 0;
+    S v{};
+    if (!stream.read(reinterpret_cast<char*>(&index), sizeof index)) return false;
+    if (!stream.read(reinterpret_cast<char*>(&v), sizeof v)) return false;
+    pairs[k] = std::pair<int, T>(index, mlarith::fromReal<T>(v));
+  }
+  return true;
+}
+
+inline void storeValue(CArchiv& a, int& v) { a.storeInt(v); }
+inline void storeValue(CArchiv& a, float& v) { a.storeFloat(v); }
+inline void storeValue(CArchiv& a, double& v) { a.storeDouble(v); }
+inline void loadValue(CArchiv& a, int& v) { a.loadInt(v); }
+inline void loadValue(CArchiv& a, float& v) { a.loadFloat(v); }
+inline void loadValue(CArchiv& a, double& v) { a.loadDouble(v); }
+
+}  // namespace
+
+template <class T>
+bool CSparseVector<T>::serialize(std::fstream& stream, IO_MODE mode) {
+  if (!CVector<T>::serialize(stream, mode)) return false;
+  if (mode != ML_READ) {
+    const int32_t head[3] = {this->dataType(), m_iDim, m_iSize};
+    stream.write(reinterpret_cast<const char*>(head), sizeof head);
+    for (int k = 0; k < m_iSize; ++k) {
+      const int32_t index = m_pElements[k].first;
+      stream.write(reinterpret_cast<const char*>(&index), sizeof index);
+      stream.write(reinterpret_cast<const char*>(&m_pElements[k].second), sizeof(T));
+    }
+    return !stream.fail();
+  }
+  *this = CSparseVector<T>();
+  int32_t head[3] = {-1, -1, -1};
+  stream.read(reinterpret_cast<char*>(head), sizeof head);
+  const int32_t type = head[0], d = head[1], s = head[2];
+  if (!stream || d < 0 || s < 0 || (s > 0 && d == 0)) return false;
+  CSparseVector<T> r(d, 0);
+  delete[] r.m_pElements;
+  r.m_pElements = newPairs<pair_type>(s);
+  r.m_iSize = s;
+  bool ok = false;
+  switch (type) {
+    case ML_INT: ok = readPairs<T, int32_t>(stream, r.m_pElements, s); break;
+    case ML_FLOAT: ok = readPairs<T, float>(stream, r.m_pElements, s); break;
+    case ML_DOUBLE: ok = readPairs<T, double>(stream, r.m_pElements, s); break;
+    default: break;
+  }
+  for (int k = 0; ok && k < s; ++k) ok = r.m_pElements[k].first >= 0 && r.m_pElements[k].first < d;
+  if (!ok) return false;
+  r.sortPairs();
+  *this = r;
+  return true;
+}
+
+template <class T>
+bool CSparseVector<T>::serialize2(CArchiv& archive) {
+  if (archive.isLoading()) {
+    *this = CSparseVector<T>();
+    int32_t d = 0, s = 0;
+    archive.loadInt(d);
+    archive.loadInt(s);
+    if (d < 0 || s < 0 || (s > 0 && d == 0)) return false;
+    CSparseVector<T> r(d, s);
+    bool ok = true;
+    for (int k = 0; k < s; ++k) {
+      int32_t index = 0;
+      archive.loadInt(index);
+      loadValue(archive, r.m_pElements[k].second);
+      r.m_pElements[k].first = index;
+      ok = ok && index >= 0 && index < d;
+    }
+    if (!ok) return false;
+    r.sortPairs();
+    *this = r;
+    return true;
+  }
+  int32_t d = m_iDim, s = m_iSize;
+  archive.storeInt(d);
+  archive.separator();
+  archive.storeInt(s);
+  archive.separator();
+  for (int k = 0; k < m_iSize; ++k) {
+    int32_t index = m_pElements[k].first;
+    archive.storeInt(index);
+    storeValue(archive, m_pElements[k].second);
+  }
+  if (m_iSize != 0) archive.separator();
+  return true;
 }
 
 template <class T>

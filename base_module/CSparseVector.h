@@ -49,6 +49,15 @@ class CSparseVector : public CVector<T> {
   ~CSparseVector() override;
 
   std::string className() const override;
+  // Object record: type, dimension and pair count (int32), then each pair as
+  // an int32 index and a raw value of T. A reader of another element type
+  // converts the values. A malformed record (negative counts, an index outside
+  // the dimension, an unknown type, a short read) leaves an empty vector and
+  // gives false.
+  bool serialize(std::fstream& stream, IO_MODE mode) override;
+  // Archive record: dimension, separator, pair count, separator, then index
+  // and value of each pair and, when there are pairs, a separator.
+  bool serialize2(CArchiv& archive) override;
   CVector<T>* clone() const override;
   CVector<double>* toDouble() const override;
   CVector<float>* toFloat() const override;

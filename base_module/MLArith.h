@@ -20,11 +20,13 @@ inline int truncToInt(double v) {
 
 inline int truncToInt(float v) { return truncToInt(static_cast<double>(v)); }
 
-// A double (or float) converted to T: truncation for int.
+// A value converted to T: reals truncate toward zero for int.
 template <class T, class S>
 inline T fromReal(S v) {
-  if constexpr (std::is_same_v<T, int>)
-    return truncToInt(v);
+  if constexpr (std::is_same_v<T, int> && std::is_integral_v<S>)
+    return static_cast<int>(v);
+  else if constexpr (std::is_same_v<T, int>)
+    return truncToInt(static_cast<double>(v));
   else
     return static_cast<T>(v);
 }
