@@ -1,0 +1,52 @@
+#include "CChiSquaredKernel.h"
+
+#include <iostream>
+
+template <class T>
+CChiSquaredKernel<T>::CChiSquaredKernel(T bandwidth) : CKernel<T>(bandwidth) {
+  std::cout << "Chi Squared Kernel" << std::endl;
+}
+
+template <class T>
+std::string CChiSquaredKernel<T>::className() const {
+  return "CChiSquaredKernelFactoryKernel";
+}
+
+template <class T>
+T CChiSquaredKernel<T>::term(T a, T b) const {
+  const T d = a - b;
+  return d * d / ((a + b) * this->bandwidth());
+}
+
+template <class T>
+T CChiSquaredKernel<T>::execute(const CVector<T>& x, const CVector<T>& y) const {
+  return this->sumTerms(x, y, [this](T a, T b, int) { return term(a, b); });
+}
+
+template <class T>
+T CChiSquaredKernel<T>::execute(const CVector<T>& x, const T* y) const {
+  return this->sumTerms(x, y, [this](T a, T b, int) { return term(a, b); });
+}
+
+template <class T>
+T CChiSquaredKernel<T>::execute(const T* x, const T* y, int dim) const {
+  return this->sumTerms(x, y, dim, [this](T a, T b, int) { return term(a, b); });
+}
+
+template <class T>
+T CChiSquaredKernel<T>::execute(T) const {
+  return T(-1);
+}
+
+template <class T>
+CKernel<T>* CChiSquaredKernel<T>::clone() const {
+  return new CChiSquaredKernel<T>(*this);
+}
+
+template <class T>
+std::string CChiSquaredKernel<T>::factoryObject() const {
+  return "CChiSquaredKernelFactory.so";
+}
+
+template class CChiSquaredKernel<float>;
+template class CChiSquaredKernel<double>;

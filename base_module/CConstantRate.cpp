@@ -1,0 +1,26 @@
+#include "CConstantRate.h"
+
+template <class T>
+CConstantRate<T>::CConstantRate(T rate) {
+  this->m_tStart = rate;
+  this->m_tCurrent = rate;
+}
+
+template <class T>
+std::string CConstantRate<T>::className() const {
+  return "CConstantRate";
+}
+
+template <class T>
+T CConstantRate<T>::iterate() {
+  this->advanceIteration();
+  return this->m_tCurrent;
+}
+
+template <class T>
+T CConstantRate<T>::rate(int) const {
+  return this->m_tCurrent;
+}
+
+template class CConstantRate<float>;
+template class CConstantRate<double>;

@@ -1,0 +1,61 @@
+#include "CDoubleExponentialKernel.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+template <class T>
+T absDifference(T a, T b, int) {
+  return std::abs(a - b);
+}
+
+}  // namespace
+
+template <class T>
+CDoubleExponentialKernel<T>::CDoubleExponentialKernel(T bandwidth) : CKernel<T>(bandwidth) {
+  std::cout << "CDoubleExponentialKernel" << std::endl;
+}
+
+template <class T>
+std::string CDoubleExponentialKernel<T>::className() const {
+  return "CDoubleExponentialKernel";
+}
+
+template <class T>
+T CDoubleExponentialKernel<T>::ofManhattanDistance(T sum) const {
+  return std::exp(-sum / this->bandwidth());
+}
+
+template <class T>
+T CDoubleExponentialKernel<T>::execute(const CVector<T>& x, const CVector<T>& y) const {
+  return ofManhattanDistance(this->sumTerms(x, y, absDifference<T>));
+}
+
+template <class T>
+T CDoubleExponentialKernel<T>::execute(const CVector<T>& x, const T* y) const {
+  return ofManhattanDistance(this->sumTerms(x, y, absDifference<T>));
+}
+
+template <class T>
+T CDoubleExponentialKernel<T>::execute(const T* x, const T* y, int dim) const {
+  return ofManhattanDistance(this->sumTerms(x, y, dim, absDifference<T>));
+}
+
+template <class T>
+T CDoubleExponentialKernel<T>::execute(T) const {
+  return T(-1);
+}
+
+template <class T>
+CKernel<T>* CDoubleExponentialKernel<T>::clone() const {
+  return new CDoubleExponentialKernel<T>(*this);
+}
+
+template <class T>
+std::string CDoubleExponentialKernel<T>::factoryObject() const {
+  return "CDoubleExponentialKernelFactory.so";
+}
+
+template class CDoubleExponentialKernel<float>;
+template class CDoubleExponentialKernel<double>;

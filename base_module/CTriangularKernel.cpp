@@ -1,0 +1,46 @@
+#include "CTriangularKernel.h"
+
+#include <cmath>
+
+#include "CDenseVector.h"
+
+template <class T>
+CTriangularKernel<T>::CTriangularKernel(T bandwidth) : CKernel<T>(bandwidth) {}
+
+template <class T>
+std::string CTriangularKernel<T>::className() const {
+  return "CTriangularKernel";
+}
+
+template <class T>
+T CTriangularKernel<T>::execute(const CVector<T>& x, const CVector<T>& y) const {
+  return -x.euclideanDistance(y, false) / this->bandwidth();
+}
+
+template <class T>
+T CTriangularKernel<T>::execute(const CVector<T>& x, const T* y) const {
+  return execute(x, CDenseVector<T>(x.dimension(), y));
+}
+
+template <class T>
+T CTriangularKernel<T>::execute(const T* x, const T* y, int dim) const {
+  return -std::sqrt(this->squaredDistance(x, y, dim)) / this->bandwidth();
+}
+
+template <class T>
+T CTriangularKernel<T>::execute(T) const {
+  return T(-1);
+}
+
+template <class T>
+CKernel<T>* CTriangularKernel<T>::clone() const {
+  return new CTriangularKernel<T>(*this);
+}
+
+template <class T>
+std::string CTriangularKernel<T>::factoryObject() const {
+  return "CTriangularKernelFactory.so";
+}
+
+template class CTriangularKernel<float>;
+template class CTriangularKernel<double>;
