@@ -1,0 +1,37 @@
+// Internal services shared by the dialog sources.
+#ifndef VOK_DIALOG_STATE_H
+#define VOK_DIALOG_STATE_H
+
+#include <string>
+
+struct def_unittype;
+
+namespace vokdlg {
+
+// A warning of the dialog module (counted like every runtime warning).
+void vok_dlg_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Blocking mode (input 0) of a dialog: 1 to 4.
+class Dialog;
+int blocking_mode_of(const Dialog& d);
+
+// F1 and Ctrl-Q in a dialog: the query function with the dialog title / a word.
+void run_help(Dialog& d);
+void run_query(Dialog& d, const std::string& word);
+
+// Hands a text to $MYEDITOR (fork and execvp, the temporary file its one
+// argument); true with the edited text.
+bool edit_externally(const std::string& text, std::string* out);
+
+// The dialog of a dialog unit, or null.
+Dialog* dialog_of(const ::def_unittype* u);
+
+// Scripted dialogs that found no answer.
+int script_unanswered();
+
+// The installed input filter, or the runtime's default one.
+int run_input_filter(const char* txt, char slot, float* value);
+
+}  // namespace vokdlg
+
+#endif

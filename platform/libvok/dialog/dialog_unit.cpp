@@ -1,0 +1,668 @@
+// Dialog units: the unit record, its fields and pins, and the methods that
+// connect them to the dialog model and its back end.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialog_state.h"
+#include "model.h"
+#include "vok.h"
+
+namespace vokdlg {
+
+namespace {
+
+int exec_input_window(def_unittype* u);
+int exec_output_window(def_unittype* u);
+int remove_dialog(def_unittype* u);
+int ctrl_dialog(int code, def_unittype* u);
+int save_dialog(FILE* fp, def_unittype* u);
+int load_dialog(FILE* fp, def_unittype* u);
+
+void register_kinds() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  vok_unit_kind in{"input_window", exec_input_window, remove_dialog, 0};
+  vok_unit_kind out{"output_window", exec_output_window, remove_dialog, 0};
+  vok_register_unit_kind(&in);
+  vok_register_unit_kind(&out);
+}
+
+bool use_headless() { return vok_batchmode() != 0; }
+
+vok_field* new_field(def_unittype* u, int is_out, const std::string& fmt) {
+  vok_field* f = mk_f(0, is_out, u);
+  if (f && !fmt.empty()) expand_field(f, 0, fmt.c_str());
+  return f;
+}
+
+// Numeric fields, then one "t<n>s2" field per text entry; on the input side of
+// an output window the blocking mode and enable fields follow.
+void build_fields(def_unittype* u, Dialog& d) {
+  std::vector<vok_field*> entries;
+  for (int k = 0; k < d.layout.n_num_fields; ++k) {
+    int n = d.layout.pins_per_num_field[static_cast<size_t>(k)];
+    entries.push_back(new_field(u, d.output ? 0 : 1, n > 0 ? "s" + std::to_string(n) : ""));
+  }
+  for (int k = static_cast<int>(entries.size()); k < d.layout.text_start; ++k)
+    entries.push_back(new_field(u, d.output ? 0 : 1, ""));
+  for (const Entry& e : d.entries) {
+    if (d.item(e).text_index < 0) continue;
+    entries.push_back(new_field(u, d.output ? 0 : 1, "t" + std::to_string(e.capacity + 1) + "s2"));
+  }
+  if (entries.empty()) entries.push_back(new_field(u, d.output ? 0 : 1, ""));
+  std::vector<vok_field*> controls = {new_field(u, 0, "s1"), new_field(u, 0, "s1")};
+  std::vector<vok_field*> ins = d.output ? entries : std::vector<vok_field*>{};
+  ins.insert(ins.end(), controls.begin(), controls.end());
+  std::vector<vok_field*> outs = d.output ? std::vector<vok_field*>{} : entries;
+  u->ninp = static_cast<int32_t>(ins.size());
+  u->inp = static_cast<vok_field**>(std::malloc(sizeof(vok_field*) * (ins.size() + 1)));
+  for (size_t i = 0; i < ins.size(); ++i) u->inp[i] = ins[i];
+  u->nout = static_cast<int32_t>(outs.size());
+  u->out = static_cast<vok_field**>(std::malloc(sizeof(vok_field*) * (outs.size() + 1)));
+  for (size_t i = 0; i < outs.size(); ++i) u->out[i] = outs[i];
+  // Blocking mode 1 and enabled.
+  vok_field* bf = u->inp[u->ninp - 2];
+  vok_field* ef = u->inp[u->ninp - 1];
+  if (bf->npins > 0 && bf->pins[0]->val) *static_cast<float*>(bf->pins[0]->val) = 1;
+  if (ef->npins > 0 && ef->pins[0]->val) *static_cast<float*>(ef->pins[0]->val) = 1;
+}
+
+vok_field** entry_fields(def_unittype* u, const Dialog& d, int* n) {
+  if (d.output) {
+    *n = u->ninp - 2;
+    return u->inp;
+  }
+  *n = u->nout;
+  return u->out;
+}
+
+float* value_pin(def_unittype* u, const Dialog& d, const Item& it) {
+  int n = 0;
+  vok_field** fs = entry_fields(u, d, &n);
+  if (it.num_field < 0 || it.num_field >= n) return nullptr;
+  vok_field* f = fs[it.num_field];
+  if (!f || it.num_pin >= f->npins) return nullptr;
+  vok_pin* p = f->pins[it.num_pin];
+  return p && p->val ? static_cast<float*>(p->val) : nullptr;
+}
+
+vok_pin* text_pin(def_unittype* u, const Dialog& d, const Item& it, int k) {
+  int n = 0;
+  vok_field** fs = entry_fields(u, d, &n);
+  if (it.text_field < 0 || it.text_field >= n) return nullptr;
+  vok_field* f = fs[it.text_field];
+  if (!f || k >= f->npins) return nullptr;
+  return f->pins[k];
+}
+
+void set_text_pin(def_unittype* u, const Dialog& d, const Item& it, const std::string& t) {
+  if (d.output) VokInpStrCpy(u, it.text_field, 0, t.c_str());
+  else VokOutStrCpy(u, it.text_field, 0, t.c_str());
+}
+
+}  // namespace
+
+Dialog* dialog_of(const def_unittype* u) {
+  if (!u || is_not_unit(u)) return nullptr;
+  if (!vok_is_kind(u, "input_window") && !vok_is_kind(u, "output_window")) return nullptr;
+  return static_cast<Dialog*>(u->kind_data);
+}
+
+// Pins from the widgets (T_SETPINS and after every action).
+void store_pins(def_unittype* u, Dialog& d) {
+  for (const Entry& e : d.entries) {
+    const Item& it = d.item(e);
+    if (it.value_index >= 0)
+      if (float* v = value_pin(u, d, it)) *v = e.value;
+    if (it.text_index >= 0) {
+      set_text_pin(u, d, it, e.text);
+      vok_pin* p1 = text_pin(u, d, it, 1);
+      vok_pin* p2 = text_pin(u, d, it, 2);
+      if (p1 && p1->val) *static_cast<float*>(p1->val) = e.aux1;
+      if (p2 && p2->val) *static_cast<float*>(p2->val) = e.aux2;
+    }
+  }
+}
+
+// Widgets from the pins (T_GETPINS, vok_set_widgets); count < 0: all entries,
+// else the first count value entries and the texts that go with them.
+void load_pins(def_unittype* u, Dialog& d, int count) {
+  for (Entry& e : d.entries) {
+    const Item& it = d.item(e);
+    if (count >= 0 && (it.value_index >= count || (it.value_index < 0 && it.text_index >= count))) continue;
+    if (it.value_index >= 0)
+      if (float* v = value_pin(u, d, it)) e.value = *v;
+    if (it.text_index >= 0) {
+      vok_pin* p0 = text_pin(u, d, it, 0);
+      if (p0 && p0->val) e.text.assign(static_cast<const char*>(p0->val));
+      vok_pin* p1 = text_pin(u, d, it, 1);
+      vok_pin* p2 = text_pin(u, d, it, 2);
+      if (p1 && p1->val) e.aux1 = *static_cast<float*>(p1->val);
+      if (p2 && p2->val) e.aux2 = *static_cast<float*>(p2->val);
+      e.invalid = false;
+    }
+  }
+}
+
+namespace {
+
+void read_controls(def_unittype* u, Dialog& d) {
+  if (u->ninp < 2) return;
+  vok_field* bf = u->inp[u->ninp - 2];
+  vok_field* ef = u->inp[u->ninp - 1];
+  if (bf && bf->npins > 0 && bf->pins[0]->val) d.blocking = *static_cast<float*>(bf->pins[0]->val);
+  if (ef && ef->npins > 0 && ef->pins[0]->val) d.enabled = *static_cast<float*>(ef->pins[0]->val) > 0;
+}
+
+int exec_input_window(def_unittype* u) {
+  Dialog* d = dialog_of(u);
+  if (!d) return 0;
+  read_controls(u, *d);
+  if (!d->enabled) return 0;
+  d->reset_buttons();
+  d->returned = false;
+  bool headless = std::strcmp(d->backend->name(), "headless") == 0;
+  if (!headless && !d->backend->is_open(*d)) {
+    store_pins(u, *d);
+    return 0;
+  }
+  // Modal until the return button, else one action.
+  for (int guard = 0; guard < 1000000; ++guard) {
+    int acted = d->backend->interact(*d);
+    if (!d->layout.has_return || d->returned || (!acted && !headless)) break;
+    store_pins(u, *d);
+  }
+  store_pins(u, *d);
+  return 0;
+}
+
+int exec_output_window(def_unittype* u) {
+  Dialog* d = dialog_of(u);
+  if (!d) return 0;
+  read_controls(u, *d);
+  if (!d->enabled) return 0;
+  load_pins(u, *d, -1);
+  d->backend->redraw(*d);
+  return 0;
+}
+
+int remove_dialog(def_unittype* u) {
+  Dialog* d = static_cast<Dialog*>(u->kind_data);
+  u->kind_data = nullptr;
+  delete d;
+  return vok_remove0(u);
+}
+
+void apply_initial_token(Dialog& d);
+
+int ctrl_dialog(int code, def_unittype* u) {
+  Dialog* d = dialog_of(u);
+  if (!d) return vok_ctrl0(code, u);
+  switch (code) {
+    case W_OPEN:
+      d->backend->open(*d);
+      apply_initial_token(*d);
+      return 0;
+    case W_CLOSE: d->backend->close(*d); return 0;
+    case W_REDRAW:
+      apply_initial_token(*d);
+      d->backend->redraw(*d);
+      return 0;
+    case T_GETPINS:
+      load_pins(u, *d, -1);
+      d->backend->redraw(*d);
+      return 0;
+    case T_SETPINS: store_pins(u, *d); return 0;
+    case W_GETWID: return d->backend->window_id(*d);
+    default: return 0;
+  }
+}
+
+std::string quoted(const std::string& t) {
+  std::string o = "\"";
+  for (char c : t) {
+    if (c == '"' || c == '\\') o += '\\';
+    if (c == '\n') {
+      o += "\\n";
+      continue;
+    }
+    o += c;
+  }
+  return o + "\"";
+}
+
+bool read_quoted(const char* p, std::string* out) {
+  while (*p == ' ') ++p;
+  if (*p != '"') return false;
+  ++p;
+  out->clear();
+  for (; *p && *p != '"'; ++p) {
+    if (*p == '\\' && p[1]) {
+      ++p;
+      out->push_back(*p == 'n' ? '\n' : *p);
+    } else {
+      out->push_back(*p);
+    }
+  }
+  return *p == '"';
+}
+
+bool read_line(FILE* fp, std::string* line) {
+  line->clear();
+  int c;
+  while ((c = std::fgetc(fp)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+  return c != EOF || !line->empty();
+}
+
+int save_dialog(FILE* fp, def_unittype* u) { return vok_fprintf_input_window(fp, 0, u); }
+int load_dialog(FILE* fp, def_unittype* u) { return vok_fscanf_input_window(fp, 0, u); }
+
+def_unittype* make_window(int line, const char* file, const char* spec, const char* fmt, def_unittype* host,
+                          bool output) {
+  register_kinds();
+  if (!host || is_not_unit(host)) {
+    error_msg(2, output ? "E_output_window" : "E_input_window", 1, nullptr);
+    return nullptr;
+  }
+  Dialog* d = new Dialog(spec, fmt, output);
+  if (!d->ok()) {
+    vok_error("%s:%d: dialog \"%s\": %s in format \"%s\"\n", file ? file : "?", line, d->title.c_str(),
+              d->error().c_str(), fmt ? fmt : "");
+    delete d;
+    return nullptr;
+  }
+  def_unittype* u = primitive_unit(VOK_HOST, host);
+  if (!u) {
+    delete d;
+    return nullptr;
+  }
+  build_fields(u, *d);
+  u->exec = output ? exec_output_window : exec_input_window;
+  u->remove = remove_dialog;
+  u->ctrl = ctrl_dialog;
+  u->save = save_dialog;
+  u->load = load_dialog;
+  u->kind_data = d;
+  label(u, output ? "output_window" : "input_window");
+  d->unit = u;
+  if (!use_headless()) d->backend = make_x11_backend();
+  if (!d->backend) d->backend = make_headless_backend();
+  store_pins(u, *d);
+  return u;
+}
+
+// Initial token of the next dialog: "\x0e<offset> <length>" highlights, "\x0e<pos>" puts the cursor.
+std::string g_token;
+int g_token_entry = -1;
+
+void apply_initial_token(Dialog& d) {
+  if (g_token.empty()) return;
+  d.initial_token = g_token;
+  d.initial_token_entry = g_token_entry;
+  g_token.clear();
+  if (d.initial_token[0] == '\x0e') {
+    int a = 0, b = -1;
+    int n = std::sscanf(d.initial_token.c_str() + 1, "%d %d", &a, &b);
+    Entry* e = d.text_entry(d.initial_token_entry >= 1 ? d.initial_token_entry - 1 : 0);
+    if (d.initial_token_entry >= 1 && !d.text_entry(d.initial_token_entry - 1)) e = nullptr;
+    if (e && n >= 1) {
+      d.focus = static_cast<int>(e - d.entries.data());
+      d.hilite_entry = d.focus;
+      d.hilite_off = a;
+      d.hilite_len = n >= 2 ? b : 0;
+      e->aux2 = static_cast<float>(a);
+    }
+  }
+}
+
+Dialog* g_window2 = nullptr;  // keyboard routing target of a found dialog or man page
+
+}  // namespace
+
+}  // namespace vokdlg
+
+using vokdlg::Dialog;
+using vokdlg::dialog_of;
+using vokdlg::Entry;
+
+extern "C" {
+
+def_unittype* E_input_window(int line, const char* file, int, const char* spec, const char* fmt,
+                             def_unittype* host) {
+  return vokdlg::make_window(line, file, spec, fmt, host, false);
+}
+
+def_unittype* E_output_window(int line, const char* file, int, const char* spec, const char* fmt,
+                              def_unittype* host) {
+  return vokdlg::make_window(line, file, spec, fmt, host, true);
+}
+
+int vok_is_input_window_unit(const def_unittype* u) { return dialog_of(u) ? 1 : 0; }
+
+def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host) {
+  Dialog* d = dialog_of(w);
+  if (!d) return nullptr;
+  char spec[400];
+  std::string t = d->title;
+  for (char& c : t)
+    if (c == ' ') c = '~';
+  std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), d->x, d->y, d->w, d->h);
+  def_unittype* c = vokdlg::make_window(0, "copy_of_input_window", spec, d->fmt.c_str(), host ? host : ROOT,
+                                        d->output);
+  Dialog* cd = dialog_of(c);
+  if (!cd) return c;
+  vokdlg::load_pins(w, *d, -1);  // the pins are the dialog's values
+  cd->entries = d->entries;
+  cd->zoom = d->zoom;
+  cd->info_box = d->info_box;
+  cd->choice_box = d->choice_box;
+  cd->viewer = d->viewer;
+  cd->viewer_text = d->viewer_text;
+  cd->viewer_height = d->viewer_height;
+  vokdlg::store_pins(c, *cd);
+  return c;
+}
+
+const char* input_wdw_fmt(def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  return d ? d->fmt.c_str() : nullptr;
+}
+
+void vok_set_input_wdw_title(def_unittype* w, const char* title) {
+  if (Dialog* d = dialog_of(w)) {
+    d->title = title ? title : "";
+    d->backend->redraw(*d);
+  }
+}
+
+int vok_input_window_is_open(def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  return d && d->backend->is_open(*d) ? 1 : 0;
+}
+
+void vok_move_input_window(def_unittype* w, int x, int y) {
+  if (Dialog* d = dialog_of(w)) {
+    d->x = x;
+    d->y = y;
+    d->backend->moved(*d);
+  }
+}
+
+void vok_set_widgets(def_unittype* w, int count) {
+  if (Dialog* d = dialog_of(w)) {
+    vokdlg::load_pins(w, *d, count);
+    d->backend->redraw(*d);
+  }
+}
+
+void vok_input_wdw_strcpy(def_unittype* w, int text_field, const char* txt) {
+  Dialog* d = dialog_of(w);
+  if (!d) return;
+  Entry* e = d->text_entry(text_field - 1);
+  if (!e) return;
+  e->text = txt ? txt : "";
+  if (static_cast<int>(e->text.size()) > e->capacity) e->capacity = static_cast<int>(e->text.size());
+  vokdlg::set_text_pin(w, *d, d->item(*e), e->text);
+  d->backend->redraw(*d);
+}
+
+void swap_wdw_qentries(def_unittype* a, def_unittype* b) {
+  Dialog* da = dialog_of(a);
+  Dialog* db = dialog_of(b);
+  if (!da || !db || da->fmt != db->fmt) return;
+  std::swap(da->entries, db->entries);
+  std::swap(da->zoom, db->zoom);
+  vokdlg::store_pins(a, *da);
+  vokdlg::store_pins(b, *db);
+  da->backend->redraw(*da);
+  db->backend->redraw(*db);
+}
+
+void vok_copy_zoom_status(def_unittype* dst, def_unittype* src) {
+  Dialog* dd = dialog_of(dst);
+  Dialog* ds = dialog_of(src);
+  if (!dd || !ds) return;
+  for (size_t k = 0; k < dd->zoom.size() && k < ds->zoom.size(); ++k) dd->zoom[k] = ds->zoom[k];
+}
+
+void vok_change_button_type(int type, int, int entry, def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  if (!d) return;
+  Entry* e = d->value_entry(entry);
+  if (!e || (e->letter != 'd' && e->letter != 'D' && e->letter != 'c' && e->letter != 'C')) return;
+  e->kind = type == 'b' ? 'b' : 'd';
+  d->backend->redraw(*d);
+}
+
+int vok_press_marked_button(char key, def_unittype* menu, int) {
+  Dialog* d = dialog_of(menu);
+  if (!d) return 0;
+  int i = d->find_hotkey(key);
+  if (i < 0 || !d->press(d->entries[static_cast<size_t>(i)])) return 0;
+  vokdlg::store_pins(menu, *d);
+  d->backend->redraw(*d);
+  return 1;
+}
+
+int vok_alt_cmd(def_unittype* menu) {
+  Dialog* d = dialog_of(menu);
+  return d ? static_cast<signed char>(d->last_alt) : 0;
+}
+
+void vok_set_initial_token(const char* token, int entry) {
+  vokdlg::g_token = token ? token : "";
+  vokdlg::g_token_entry = entry;
+}
+
+int vok_replace_region(def_unittype* w, const char* replacement) {
+  Dialog* d = dialog_of(w);
+  if (!d || d->hilite_entry < 0 || !replacement) return 0;
+  Entry& e = d->entries[static_cast<size_t>(d->hilite_entry)];
+  if (d->hilite_off < 0 || d->hilite_len < 0 || static_cast<size_t>(d->hilite_off) > e.text.size()) return 0;
+  std::string t = e.text;
+  t.replace(static_cast<size_t>(d->hilite_off),
+            std::min(static_cast<size_t>(d->hilite_len), t.size() - static_cast<size_t>(d->hilite_off)), replacement);
+  if (static_cast<int>(t.size()) > e.capacity) return 0;
+  e.text = t;
+  d->hilite_len = static_cast<int>(std::strlen(replacement));
+  d->backend->redraw(*d);
+  return 1;
+}
+
+void vok_register_window2(def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  vokdlg::g_window2 = d;
+  if (d) d->backend->open(*d);
+}
+
+void vok_but3_action_for_input_window(int (*fn)(def_unittype*), def_unittype* icon) {
+  if (fn) vokdlg::switches().button3 = [fn, icon]() { return fn(icon); };
+  else vokdlg::switches().button3 = nullptr;
+}
+
+void vok_disable_button_reset(int disable) { vokdlg::switches().button_reset = !disable; }
+void vok_disable_text_input(int disable) { vokdlg::switches().text_input = !disable; }
+
+void vok_mask_button(def_unittype* w, const char* lab, int mask) {
+  Dialog* d = dialog_of(w);
+  if (!d || !lab) return;
+  for (Entry& e : d->entries)
+    if (vokdlg::label_matches(d->item(e).label, lab)) e.masked = mask != 0;
+  d->backend->redraw(*d);
+}
+
+void vok_warp_to_button(const char* lab, def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  if (!d || !lab) return;
+  int i = d->find_button(lab);
+  if (i >= 0) d->backend->warp_to(*d, i);
+}
+
+void vok_warp_pointer_to_button(const char* lab, def_unittype* w) { vok_warp_to_button(lab, w); }
+
+int vok_get_warping(int bits) { return vokdlg::switches().warping & bits; }
+void vok_add_warping(int bits) { vokdlg::switches().warping |= bits; }
+void vok_del_warping(int bits) { vokdlg::switches().warping &= ~bits; }
+
+void vok_set_text_focus(def_unittype* w, int entry) {
+  Dialog* d = dialog_of(w);
+  if (!d) return;
+  Entry* e = d->text_entry(entry);
+  if (!e) return;
+  d->focus = static_cast<int>(e - d->entries.data());
+  d->last_text = entry;
+  d->backend->redraw(*d);
+}
+
+int vok_last_text_entry(def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  return d ? d->last_text : -1;
+}
+
+// ---- boxes and viewers ------------------------------------------------------
+
+def_unittype* vok_info_box(const char* txt) {
+  std::string f = std::string(txt ? txt : "") + " %n %c%lOK|Done";
+  def_unittype* u = vokdlg::make_window(0, "vok_info_box", "Info 115 -35 0 0", f.c_str(), ROOT, false);
+  if (Dialog* d = dialog_of(u)) {
+    d->info_box = true;
+    ctrl_unit(W_OPEN, u);
+  }
+  return u;
+}
+
+void vok_alert_box(const char* txt) {
+  if (vok_batchmode()) {
+    vok_warning("Alert: %s\n", txt ? txt : "");
+    return;
+  }
+  std::string f = std::string(txt ? txt : "") + " %n %R%lOK";
+  def_unittype* u = vokdlg::make_window(0, "vok_alert_box", "Alert 115 -35 0 0", f.c_str(), ROOT, false);
+  if (!u) return;
+  ctrl_unit(W_OPEN, u);
+  exec_unit(u);
+  remove_unit(u);
+}
+
+def_unittype* vok_choice_box(const char* txt) {
+  std::string f = std::string(txt ? txt : "") + " %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+  def_unittype* u = vokdlg::make_window(0, "vok_choice_box", "Choice 115 -35 0 0", f.c_str(), ROOT, false);
+  if (Dialog* d = dialog_of(u)) d->choice_box = true;
+  return u;
+}
+
+def_unittype* view_text(const char* txt, const char* spec, int height, const char* fmt) {
+  def_unittype* u = vokdlg::make_window(0, "view_text", spec, fmt, ROOT, false);
+  if (Dialog* d = dialog_of(u)) {
+    d->viewer = true;
+    d->viewer_text = txt ? txt : "";
+    d->viewer_height = height < 0 ? -height : height;
+    if (d->viewer_height == 0) d->viewer_height = 20;
+  }
+  return u;
+}
+
+def_unittype* view_file(FILE* fp, const char* spec, int height, const char* fmt) {
+  std::string t;
+  if (fp) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) t.append(buf, n);
+  }
+  return view_text(t.c_str(), spec, height, fmt);
+}
+
+int vok_height_of_text_widget(def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  return d && d->viewer ? d->viewer_height : 0;
+}
+
+// ---- entry values as text -----------------------------------------------------
+
+int vok_fprintf_input_window(FILE* fp, int, def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  if (!d || !fp) return -1;
+  vokdlg::load_pins(w, *d, -1);
+  for (const Entry& e : d->entries) {
+    const vokdlg::Item& it = d->item(e);
+    if (it.value_index >= 0) std::fprintf(fp, "v %.9g\n", static_cast<double>(e.value));
+    if (it.text_index >= 0) std::fprintf(fp, "t %s\n", vokdlg::quoted(e.text).c_str());
+  }
+  std::fprintf(fp, "------\n");
+  return 0;
+}
+
+int vok_fscanf_input_window(FILE* fp, int, def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  if (!d || !fp) return -1;
+  std::vector<Entry> got = d->entries;
+  std::string line;
+  bool ok = true;
+  std::string why;
+  for (Entry& e : got) {
+    const vokdlg::Item& it = d->item(e);
+    if (it.value_index >= 0) {
+      if (!vokdlg::read_line(fp, &line) || line.size() < 3 || line[0] != 'v' || line[1] != ' ') {
+        ok = false;
+        why = "value expected";
+        break;
+      }
+      char* end = nullptr;
+      double v = std::strtod(line.c_str() + 2, &end);
+      if (end == line.c_str() + 2) {
+        ok = false;
+        why = "malformed value";
+        break;
+      }
+      e.value = static_cast<float>(v);
+    }
+    if (it.text_index >= 0) {
+      std::string t;
+      if (!vokdlg::read_line(fp, &line) || line.size() < 2 || line[0] != 't' || !vokdlg::read_quoted(line.c_str() + 1, &t)) {
+        ok = false;
+        why = "text expected";
+        break;
+      }
+      e.text = t.substr(0, static_cast<size_t>(e.capacity));
+    }
+  }
+  if (ok && (!vokdlg::read_line(fp, &line) || line != "------")) {
+    ok = false;
+    why = "end of the entries expected";
+  }
+  if (!ok) {
+    // Skip to the end of the block so that the next reader starts behind it.
+    while (line != "------" && vokdlg::read_line(fp, &line)) {
+    }
+    vok_error("dialog \"%s\": stored entries do not match its format (%s)\n", d->title.c_str(), why.c_str());
+    return -1;
+  }
+  d->entries = got;
+  vokdlg::store_pins(w, *d);
+  d->backend->redraw(*d);
+  return 0;
+}
+
+int vok_fprintf_input_window_var(FILE* fp, int, def_unittype* w) {
+  Dialog* d = dialog_of(w);
+  if (!d || !fp) return -1;
+  vokdlg::load_pins(w, *d, -1);
+  int n = 0;
+  for (const Entry& e : d->entries) {
+    const vokdlg::Item& it = d->item(e);
+    if (it.value_index < 0 && it.text_index < 0) continue;
+    char head[32];
+    std::snprintf(head, sizeof head, "@%d", n++);
+    if (e.kind == 't') std::fprintf(fp, "%-6s= %s\n", head, vokdlg::quoted(e.text).c_str());
+    else if (e.kind == 'n') std::fprintf(fp, "%-6s= %s\n", head, e.text.c_str());
+    else std::fprintf(fp, "%-6s= %.9g\n", head, static_cast<double>(e.value));
+  }
+  std::fprintf(fp, "------\n");
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,147 @@
+// A real dialog window on the private display, operated with XTest events;
+// the same dialog answered by a script gives the same pins.
+#include <gtest/gtest.h>  // before Xlib
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+#include <string>
+
+#include "dialog_state.h"
+#include "model.h"
+#include "vok.h"
+
+namespace {
+
+constexpr const char kFmt[] = " Dimension %0:100:1i %n Name %20t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+
+struct Pins {
+  float dim, cancel, ok;
+  std::string dim_text, name;
+};
+
+Pins pins_of(def_unittype* w) {
+  Pins p;
+  p.dim = *static_cast<float*>(w->out[0]->pins[0]->val);
+  p.cancel = *static_cast<float*>(w->out[0]->pins[1]->val);
+  p.ok = *static_cast<float*>(w->out[0]->pins[2]->val);
+  p.dim_text = static_cast<const char*>(w->out[1]->pins[0]->val);
+  p.name = static_cast<const char*>(w->out[2]->pins[0]->val);
+  return p;
+}
+
+class Fake {
+ public:
+  Fake() : d_(XOpenDisplay(nullptr)) {}
+  ~Fake() {
+    if (d_) XCloseDisplay(d_);
+  }
+  Display* dpy() const { return d_; }
+  void click(def_unittype* w, int entry) {
+    vokdlg::Dialog* dlg = vokdlg::dialog_of(w);
+    unsigned long win = 0;
+    int x, y, bw, bh;
+    ASSERT_TRUE(vokdlg::x11_widget_rect(*dlg, entry, &win, &x, &y, &bw, &bh));
+    int rx, ry;
+    Window child;
+    XTranslateCoordinates(d_, win, DefaultRootWindow(d_), x + bw / 2, y + bh / 2, &rx, &ry, &child);
+    XTestFakeMotionEvent(d_, DefaultScreen(d_), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(d_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d_, 1, False, CurrentTime);
+    XSync(d_, False);
+  }
+  void key(KeySym ks) {
+    KeyCode kc = XKeysymToKeycode(d_, ks);
+    XTestFakeKeyEvent(d_, kc, True, CurrentTime);
+    XTestFakeKeyEvent(d_, kc, False, CurrentTime);
+  }
+  void type(const char* s) {
+    for (; *s; ++s) key(static_cast<KeySym>(*s));
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+};
+
+}  // namespace
+
+TEST(DialogX11, TypedEntriesAndOkReachThePinsLikeTheScriptedAnswer) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  vok_init();
+  vok_set_batchmode(0);
+  vokdlg::set_x11_wait_limit(5000);  // a lost event fails the test instead of hanging it
+  Fake fake;
+  ASSERT_NE(fake.dpy(), nullptr);
+
+  def_unittype* w = E_input_window(__LINE__, __FILE__, 0, "Parameters 20 -20 100 60", kFmt, ROOT);
+  ASSERT_NE(w, nullptr);
+  ASSERT_STREQ(vokdlg::dialog_of(w)->backend->name(), "x11");
+  ctrl_unit(W_OPEN, w);
+  ASSERT_EQ(vok_input_window_is_open(w), 1);
+  EXPECT_GT(ctrl_unit(W_GETWID, w), 0);
+
+  // The number entry: click, clear the preset "1", type 42, Tab commits.
+  fake.click(w, 0);
+  fake.key(XK_End);
+  fake.key(XK_BackSpace);
+  fake.type("42");
+  fake.key(XK_Tab);
+  XSync(fake.dpy(), False);
+  exec_unit(w);
+  EXPECT_EQ(pins_of(w).dim, 42);
+
+  // A refused number (out of range) leaves the value and keeps the dialog waiting.
+  fake.click(w, 0);
+  fake.key(XK_End);
+  fake.type("0");  // 420 > 100
+  fake.key(XK_Return);
+  XSync(fake.dpy(), False);
+  exec_unit(w);
+  EXPECT_EQ(pins_of(w).dim, 42);
+  fake.key(XK_BackSpace);
+  fake.key(XK_Return);
+  XSync(fake.dpy(), False);
+  exec_unit(w);
+
+  // The text entry, then the Ok button.
+  fake.click(w, 1);
+  fake.type("abc");
+  fake.key(XK_Return);
+  XSync(fake.dpy(), False);
+  exec_unit(w);
+  fake.click(w, 3);
+  exec_unit(w);
+  Pins real = pins_of(w);
+  EXPECT_EQ(real.dim, 42);
+  EXPECT_EQ(real.dim_text, "42");
+  EXPECT_EQ(real.name, "abc");
+  EXPECT_EQ(real.cancel, 0);
+  EXPECT_EQ(real.ok, 1);
+
+  // Esc answers Cancel.
+  fake.key(XK_Escape);
+  XSync(fake.dpy(), False);
+  exec_unit(w);
+  EXPECT_EQ(pins_of(w).cancel, 1);
+  EXPECT_EQ(pins_of(w).ok, 0);
+  ctrl_unit(W_CLOSE, w);
+  EXPECT_EQ(vok_input_window_is_open(w), 0);
+  remove_unit(w);
+
+  // The same dialog, scripted and headless.
+  vok_set_batchmode(1);
+  def_unittype* s = E_input_window(__LINE__, __FILE__, 0, "Parameters 20 -20 100 60", kFmt, ROOT);
+  ASSERT_STREQ(vokdlg::dialog_of(s)->backend->name(), "headless");
+  vok_script_answer("Parameters", "0=42 1=\"abc\" Ok");
+  exec_unit(s);
+  Pins scripted = pins_of(s);
+  EXPECT_EQ(scripted.dim, real.dim);
+  EXPECT_EQ(scripted.dim_text, real.dim_text);
+  EXPECT_EQ(scripted.name, real.name);
+  EXPECT_EQ(scripted.cancel, real.cancel);
+  EXPECT_EQ(scripted.ok, real.ok);
+  remove_unit(s);
+}
