@@ -1,0 +1,697 @@
+// The window layer without a display: window table, recording back end and its
+// frame buffer, colours, fonts, data coordinates, PostScript, EPS and PNG.
+#include <gtest/gtest.h>
+
+#include "vok.h"
+#include "window_test_util.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using vokt::Image;
+
+namespace {
+
+// A window of the recording back end, closed at the end of the test.
+struct Win {
+  int id;
+  Win(int w, int h, const char* title = "test", int x = 10, int y = 10) {
+    vok_set_background(1);
+    id = vok_open_window(x, y, w, h, title);
+  }
+  ~Win() { vok_winclose_id(id); }
+};
+
+std::vector<uint8_t> pixels(int w, int h) {
+  std::vector<uint8_t> buf(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  EXPECT_EQ(vok_read_rgb_rect(buf.data(), w, h), 1);
+  return buf;
+}
+
+uint32_t px(const std::vector<uint8_t>& buf, int w, int x, int y) {
+  size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+  return (static_cast<uint32_t>(buf[i]) << 16) | (static_cast<uint32_t>(buf[i + 1]) << 8) | buf[i + 2];
+}
+
+int countColor(const std::vector<uint8_t>& buf, int w, int h, uint32_t c) {
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) n += px(buf, w, x, y) == c;
+  return n;
+}
+
+vok_prim prim(int id, int i) {
+  vok_prim p{};
+  EXPECT_EQ(vok_recorded_prim(id, i, &p), 1) << "primitive " << i;
+  return p;
+}
+
+std::vector<int> points(const vok_prim& p) { return std::vector<int>(p.pts, p.pts + 2 * p.n); }
+
+constexpr uint32_t kWhite = 0xffffff, kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
+
+}  // namespace
+
+TEST(VokWindowTable, OpenCloseCurrentAndLookup) {
+  ASSERT_EQ(vok_X11_is_open(), 0);
+  int a = vok_open_window(10, 20, 100, 50, "ZEL:Circuit#0");
+  int b = vok_open_window(200, 20, 30, 40, "ZEL:Wire");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(vok_winget(), b);
+  EXPECT_EQ(vok_find_window_from_title("ZEL:Circuit#0"), a);
+  EXPECT_EQ(vok_find_window_from_title("nothing"), VOK_NO_WINDOW);
+  EXPECT_STREQ(vok_find_name_of_window(b), "ZEL:Wire");
+  EXPECT_EQ(vok_window_from_XWindow(vok_XWindow_of(a)), a);
+  vok_winset(a);
+  int w, h, x, y;
+  vok_getsize(&w, &h);
+  vok_getorigin(&x, &y);
+  EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{10, 20, 100, 50}));
+  vok_wintitle("renamed");
+  EXPECT_EQ(vok_find_window_from_title("renamed"), a);
+  vok_winclose();
+  EXPECT_EQ(vok_winget(), VOK_NO_WINDOW);
+  EXPECT_EQ(vok_find_window_from_title("renamed"), VOK_NO_WINDOW);
+  vok_winset(a);  // a closed window cannot become current
+  EXPECT_EQ(vok_winget(), VOK_NO_WINDOW);
+  vok_winset(b);
+  EXPECT_EQ(vok_winget(), b);
+  vok_winclose();
+}
+
+TEST(VokWindowTable, NegativePositionsCountFromTheFarEdges) {
+  // A negative x places the right edge, a negative y the top edge, that far from the screen's.
+  int id = vok_open_window(-20, -35, 100, 240, "corner");
+  int x, y, w, h;
+  vok_get_geometry(id, &x, &y, &w, &h);
+  EXPECT_EQ(x, giVokScreenDx - 20 - 100);
+  EXPECT_EQ(y + h, giVokScreenDy - 35);
+  vok_winclose_id(id);
+}
+
+namespace {
+int gResizeCalls = 0, gResizeId = 0;
+void onResize(int id) {
+  ++gResizeCalls;
+  gResizeId = id;
+}
+int gExposeCalls = 0;
+void onExpose(int) { ++gExposeCalls; }
+}  // namespace
+
+TEST(VokWindowTable, ResizeCallsTheResizeMethodUnlessFlagged) {
+  Win win(40, 30);
+  vok_set_resize_notify_method(win.id, onResize);
+  gResizeCalls = 0;
+  vok_winresize(60, 30, 1);
+  EXPECT_EQ(gResizeCalls, 0);
+  vok_winresize(80, 50, 0);
+  EXPECT_EQ(gResizeCalls, 1);
+  EXPECT_EQ(gResizeId, win.id);
+  int w, h;
+  vok_getsize(&w, &h);
+  EXPECT_EQ(w, 80);
+  EXPECT_EQ(h, 50);
+  // Without a resize method of its own the window is redrawn.
+  vok_set_resize_notify_method(win.id, nullptr);
+  Win other(20, 20);
+  vok_set_expose_method(other.id, onExpose);
+  gExposeCalls = 0;
+  vok_winset(other.id);
+  vok_winresize(30, 30, 0);
+  EXPECT_EQ(gExposeCalls, 1);
+}
+
+TEST(VokRecording, PrimitivesAreRecordedWithTheirState) {
+  Win win(100, 80);
+  vok_record_reset(win.id);
+  vok_color(2);
+  vok_move2i(1, 2);
+  vok_draw2i(30, 40);
+  vok_dashed(1);
+  vok_inverse(1);
+  vok_rectfi(50, 60, 40, 10);
+  vok_inverse(0);
+  vok_dashed(0);
+  vok_clip_rectangle(5, 5, 20, 25);
+  vok_font(7);
+  vok_cmov2i(7, 8);
+  vok_charstr("hi");
+  vok_charstr("!");
+  vok_no_clipping();
+  vok_circ(50, 40, 9);
+  ASSERT_EQ(vok_recorded_count(win.id), 5);
+  vok_prim p = prim(win.id, 0);
+  EXPECT_EQ(p.kind, VOK_PRIM_LINE);
+  EXPECT_EQ(points(p), (std::vector<int>{1, 2, 30, 40}));
+  EXPECT_EQ(p.color, 2);
+  EXPECT_EQ(p.rgb, kRed);
+  p = prim(win.id, 1);
+  EXPECT_EQ(p.kind, VOK_PRIM_RECTF);
+  EXPECT_EQ(points(p), (std::vector<int>{40, 10, 50, 60}));  // corners ordered
+  EXPECT_EQ(p.xor_mode, 1);
+  EXPECT_EQ(p.dashed, 1);
+  p = prim(win.id, 2);
+  EXPECT_EQ(p.kind, VOK_PRIM_TEXT);
+  EXPECT_STREQ(p.text, "hi");
+  EXPECT_EQ(p.font, 7);
+  EXPECT_EQ(p.clip, 1);
+  EXPECT_EQ((std::vector<int>{p.clip_x1, p.clip_y1, p.clip_x2, p.clip_y2}), (std::vector<int>{5, 5, 20, 25}));
+  p = prim(win.id, 3);
+  EXPECT_EQ(points(p), (std::vector<int>{7 + 2 * 9, 8}));  // the text position moved on by the width of "hi"
+  p = prim(win.id, 4);
+  EXPECT_EQ(p.kind, VOK_PRIM_CIRCLE);
+  EXPECT_EQ(p.w, 9);
+  EXPECT_EQ(p.clip, 0);
+  // A clear of the whole window starts the list again.
+  vok_clear();
+  EXPECT_EQ(vok_recorded_count(win.id), 1);
+  vok_font(3);
+}
+
+TEST(VokRecording, FrameBufferPixelRules) {
+  const int W = 40, H = 30;
+  Win win(W, H);
+  vok_color(1);
+  vok_clear();
+  vok_color(2);
+  vok_rectfi(2, 3, 5, 7);  // both corners included: 4 x 5 pixels
+  vok_color(4);
+  vok_move2i(10, 0);
+  vok_draw2i(10, 29);  // a vertical line over the whole height
+  vok_color(3);
+  vok_pnt2i(0, 0);  // the lower left pixel
+  auto buf = pixels(W, H);
+  EXPECT_EQ(countColor(buf, W, H, kRed), 20);
+  EXPECT_EQ(px(buf, W, 2, 3), kRed);
+  EXPECT_EQ(px(buf, W, 5, 7), kRed);
+  EXPECT_EQ(px(buf, W, 6, 7), kWhite);
+  EXPECT_EQ(px(buf, W, 2, 8), kWhite);
+  EXPECT_EQ(countColor(buf, W, H, kBlue), 30);
+  EXPECT_EQ(px(buf, W, 0, 0), kGreen);  // rows come bottom first
+}
+
+TEST(VokRecording, ClippingXorAndDashes) {
+  const int W = 40, H = 20;
+  Win win(W, H);
+  vok_color(1);
+  vok_clear();
+  vok_clip_rectangle(10, 0, 19, 19);
+  vok_color(2);
+  vok_rectfi(0, 0, 39, 19);
+  vok_no_clipping();
+  auto buf = pixels(W, H);
+  EXPECT_EQ(countColor(buf, W, H, kRed), 10 * 20);
+  EXPECT_EQ(px(buf, W, 9, 5), kWhite);
+  EXPECT_EQ(px(buf, W, 10, 5), kRed);
+  EXPECT_EQ(px(buf, W, 20, 5), kWhite);
+
+  // XOR on the background shows the colour; drawing twice removes it.
+  vok_color(1);
+  vok_clear();
+  vok_inverse(1);
+  vok_color(4);
+  vok_rectfi(0, 0, 9, 9);
+  buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 5, 5), kBlue);
+  vok_rectfi(0, 0, 9, 9);
+  vok_inverse(0);
+  buf = pixels(W, H);
+  EXPECT_EQ(countColor(buf, W, H, kWhite), W * H);
+
+  // Dashes: 4 on, 4 off.
+  vok_dashed(1);
+  vok_color(2);
+  vok_move2i(0, 15);
+  vok_draw2i(39, 15);
+  vok_dashed(0);
+  buf = pixels(W, H);
+  std::string row;
+  for (int x = 0; x < 16; ++x) row += px(buf, W, x, 15) == kRed ? '#' : '.';
+  EXPECT_EQ(row, "####....####....");
+}
+
+TEST(VokRecording, AreasTilesArrowsAndCircles) {
+  const int W = 60, H = 60;
+  Win win(W, H);
+  vok_color(1);
+  vok_clear();
+  // A filled triangle.
+  int tri[] = {0, 0, 20, 0, 0, 20};
+  vok_color(2);
+  vok_polf2i(3, tri);
+  auto buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 2, 2), kRed);
+  EXPECT_EQ(px(buf, W, 15, 15), kWhite);
+  // A tile: fill inside, rim a on the left and top, rim b on the right and bottom.
+  vok_draw_tile(30, 30, 50, 50, 4, 3, 2);
+  buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 40, 40), kBlue);
+  EXPECT_EQ(px(buf, W, 30, 40), kGreen);
+  EXPECT_EQ(px(buf, W, 40, 50), kGreen);
+  EXPECT_EQ(px(buf, W, 50, 40), kRed);
+  EXPECT_EQ(px(buf, W, 40, 30), kRed);
+  // Filled arrow pointing right: wide at its left edge, a tip at the right.
+  vok_color(1);
+  vok_clear();
+  vok_color(4);
+  vok_arrowfi(0, 10, 10, 30, 30);
+  buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 11, 20), kBlue);
+  EXPECT_EQ(px(buf, W, 28, 20), kBlue);
+  EXPECT_EQ(px(buf, W, 28, 28), kWhite);
+  EXPECT_EQ(px(buf, W, 11, 28), kBlue);
+  // A filled circle covers its centre, not the corners of its square.
+  vok_color(1);
+  vok_clear();
+  vok_color(3);
+  vok_circf(30, 30, 10);
+  buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 30, 30), kGreen);
+  EXPECT_EQ(px(buf, W, 21, 21), kWhite);
+}
+
+TEST(VokRecording, RectWritesKeepRowZeroAtTheBottomAndZoom) {
+  const int W = 20, H = 20;
+  Win win(W, H);
+  vok_color(0);
+  vok_clear();
+  // A 3 x 2 plane: bottom row 10 20 30, top row 40 50 60.
+  unsigned char plane[6] = {10, 20, 30, 40, 50, 60};
+  vok_Xrectwrite(2, 4, 3, 2, 0, 0, 3, 2, 2, 0, plane);
+  auto buf = pixels(W, H);
+  auto grey = [](uint32_t v) { return (v << 16) | (v << 8) | v; };
+  EXPECT_EQ(px(buf, W, 2, 4), grey(10));
+  EXPECT_EQ(px(buf, W, 3, 5), grey(10));  // zoom 2: a 2 x 2 block
+  EXPECT_EQ(px(buf, W, 4, 6), grey(50));
+  EXPECT_EQ(px(buf, W, 7, 7), grey(60));
+  EXPECT_EQ(px(buf, W, 8, 4), 0u);        // nothing beyond the 6 x 4 rectangle
+  // Float planes are clamped to 0..255; an RGB write uses three planes.
+  float r[1] = {300.0f}, g[1] = {-4.0f}, b[1] = {127.9f};
+  vok_XRGBrectwrite(10, 10, 1, 1, 0, 0, 1, 1, 1, 2, r, g, b);
+  buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 10, 10), 0xff007fu);
+  // A source offset picks a part of the plane.
+  vok_Xrectwrite(15, 15, 1, 1, 2, 1, 3, 2, 1, 0, plane);
+  buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 15, 15), grey(60));
+}
+
+TEST(VokRecording, BackBufferShowsOnlyAfterCopy) {
+  const int W = 10, H = 10;
+  Win win(W, H);
+  vok_color(1);
+  vok_clear();
+  vok_draw_to_back_buffer(-2);
+  vok_color(2);
+  vok_rectfi(0, 0, 9, 9);
+  auto buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 5, 5), kWhite);
+  vok_draw_to_front_buffer(1);
+  buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, 5, 5), kRed);
+}
+
+TEST(VokColors, NamesNumbersAndPackedColours) {
+  int khaki = vok_colorname_to_id("khaki");
+  EXPECT_GE(khaki, 256);
+  EXPECT_LE(khaki, 999);
+  EXPECT_EQ(vok_rgb_of_color(khaki), 0xf0e68cu);
+  EXPECT_EQ(vok_colorname_to_id("Khaki"), khaki);
+  EXPECT_EQ(vok_rgb_of_color(vok_colorname_to_id("brown2")), 0xee3b3bu);
+  EXPECT_EQ(vok_rgb_of_color(vok_colorname_to_id("rgb:cc/c2/a7")), 0xccc2a7u);
+  EXPECT_EQ(vok_rgb_of_color(vok_colorname_to_id("rgb:f/8/0")), 0xff8800u);
+  EXPECT_EQ(vok_rgb_of_color(vok_colorname_to_id("#102030")), 0x102030u);
+  EXPECT_EQ(vok_rgb_of_color(vok_colorname_to_id("light grey")), 0xd3d3d3u);
+  for (const char* bad : {"no-such-colour", "", "rgb:zz/00/00", "#12345", "rgb:1/2"})
+    EXPECT_GT(vok_colorname_to_id(bad), 999) << bad;
+  // Packed colours go through vok_color unchanged.
+  unsigned packed = vok_to_gl_color(2);
+  EXPECT_EQ(vok_cmap_to_red(packed), 255);
+  EXPECT_EQ(vok_cmap_to_green(packed), 0);
+  EXPECT_EQ(vok_cmap_to_blue(packed), 0);
+  EXPECT_EQ(vok_to_gl_color(static_cast<int>(packed)), packed);
+  EXPECT_EQ(vok_rgb_of_color(static_cast<int>(vok_to_gl_color(khaki))), 0xf0e68cu);
+  // Widget colours come from the colour options; an empty or unknown name keeps the colour.
+  unsigned old17 = vok_rgb_of_color(17);
+  vok_set_widget_color(17, "");
+  EXPECT_EQ(vok_rgb_of_color(17), old17);
+  vok_set_widget_color(14, "rgb:cc/c2/a7");
+  EXPECT_EQ(vok_rgb_of_color(14), 0xccc2a7u);
+  vok_set_widget_color(20, "red");  // not a widget slot
+  EXPECT_NE(vok_rgb_of_color(20), 0xff0000u);
+  int saved;
+  vok_get_background(&saved);
+  vok_set_background(14);
+  int bg;
+  vok_get_background(&bg);
+  EXPECT_EQ(bg, 14);
+  vok_set_background(saved);
+}
+
+TEST(VokFonts, SizesAndTheCurrentFont) {
+  struct Case {
+    int font;
+    float dx, dy;
+  } cases[] = {{0, 5, 7}, {3, 6, 13}, {7, 9, 15}, {8, 10, 20}, {9, 12, 24}, {13, 9, 15}};
+  for (const Case& c : cases) {
+    float dx = -1, dy = -1;
+    get_font_size(&dx, &dy, c.font);
+    EXPECT_EQ(dx, c.dx) << c.font;
+    EXPECT_EQ(dy, c.dy) << c.font;
+  }
+  float dx = 1, dy = 1;
+  get_font_size(&dx, &dy, 99);
+  EXPECT_EQ(dy, 0.0f);
+  get_font_size(&dx, &dy, -1);
+  EXPECT_EQ(dy, 0.0f);
+  vok_font(8);
+  EXPECT_EQ(gfVokCurrentFontDx, 10.0f);
+  EXPECT_EQ(gfVokCurrentFontDy, 20.0f);
+  EXPECT_EQ(gfVokCurrentOffset, 4.0f);
+  EXPECT_STREQ(vok_name_of_current_font(), "10x20");
+  EXPECT_EQ(vok_strwidth("abc"), 30);
+  vok_font(99);  // unknown: the font stays
+  EXPECT_EQ(vok_getfont(), 8);
+  vok_font(3);
+}
+
+TEST(VokDataCoordinates, MapRoundTripsAndMarkers) {
+  const int W = 100, H = 50;
+  Win win(W, H);
+  vok_set_data_rect(-1, 1, 0, 10);
+  int ix, iy;
+  vok_dat_to_pix2i(&ix, &iy, -1, 0);  // the lower left corner is pixel (0, H-1) of X
+  EXPECT_EQ(ix, 0);
+  EXPECT_EQ(iy, H - 1);
+  vok_dat_to_pix2i(&ix, &iy, 0.0f, 5.0f);
+  EXPECT_EQ(ix, 50);
+  EXPECT_EQ(iy, 24);  // data y 5 is the bottom edge of lower-left row 25
+  for (int x : {0, 17, 99})
+    for (int y : {0, 24, 49}) {
+      float dx, dy;
+      vok_pix_to_dat2f(x, y, &dx, &dy);
+      vok_dat_to_pix2i(&ix, &iy, dx, dy);
+      EXPECT_EQ(ix, x);
+      EXPECT_EQ(iy, y);
+    }
+  // A marker lands on the pixel the map names.
+  vok_color(1);
+  vok_clear();
+  vokColor(2);
+  vokSymbol(7);
+  vokSize(5);
+  vokMark2(0.5f, 2.0f);
+  vok_dat_to_pix2i(&ix, &iy, 0.5f, 2.0f);
+  auto buf = pixels(W, H);
+  EXPECT_EQ(px(buf, W, ix, H - 1 - iy), kRed);
+  EXPECT_EQ(px(buf, W, ix + 2, H - 1 - iy + 2), kRed);
+  EXPECT_EQ(px(buf, W, ix + 4, H - 1 - iy), kWhite);
+  // vokDraw2 draws the line and the symbol at its end; symbol 1 draws no mark.
+  vok_record_reset(win.id);
+  vokSymbol(1);
+  vokMark2(-1, 0);
+  vokDraw2(1, 10);
+  EXPECT_EQ(vok_recorded_count(win.id), 1);
+  // The graphics state comes back from its saved block.
+  vok_color(5);
+  vokSymbol(3);
+  void* saved = vok_save_graphics_state(0);
+  vok_color(6);
+  vokSymbol(9);
+  vokSize(1);
+  vok_restore_graphics_state(saved);
+  std::free(saved);
+  EXPECT_EQ(vok_get_color(), 5);
+  vok_record_reset(win.id);
+  vokMark2(0, 5);
+  vok_prim p = prim(win.id, 0);
+  EXPECT_EQ(p.kind, VOK_PRIM_CIRCLEF);  // symbol 3 of size 5 came back
+}
+
+TEST(VokDataCoordinates, EllipseFollowsTheDataAxes) {
+  const int W = 200, H = 100;
+  Win win(W, H);
+  vok_set_data_rect(0, 2, 0, 1);  // 100 pixels per data unit in both directions
+  vok_record_reset(win.id);
+  vokEllipse2(1.0f, 0.5f, 0.4f, 0.0f, 0.2f);
+  vok_prim p = prim(win.id, 0);
+  ASSERT_EQ(p.kind, VOK_PRIM_LINE);
+  int xmin = 1 << 30, xmax = -xmin, ymin = xmin, ymax = -xmin;
+  for (int i = 0; i < p.n; ++i) {
+    xmin = std::min(xmin, p.pts[2 * i]);
+    xmax = std::max(xmax, p.pts[2 * i]);
+    ymin = std::min(ymin, p.pts[2 * i + 1]);
+    ymax = std::max(ymax, p.pts[2 * i + 1]);
+  }
+  EXPECT_NEAR(xmin, 60, 1);
+  EXPECT_NEAR(xmax, 140, 1);
+  EXPECT_NEAR(ymin, 30, 1);
+  EXPECT_NEAR(ymax, 70, 1);
+}
+
+TEST(VokEventsWithoutDisplay, PutBackEventsComeBackAndNothingBlocks) {
+  Win win(20, 20);
+  XEvent e{};
+  EXPECT_EQ(vok_wait_for_event(&e), VOK_NO_WINDOW);  // nothing queued: no wait at all
+  EXPECT_EQ(e.type, 0);
+  EXPECT_EQ(vok_peek_event(), 0);
+  XEvent key{};
+  key.type = KeyPress;
+  key.xkey.window = vok_XWindow_of(win.id);
+  key.xkey.keycode = XK_Escape;  // without a display the keycode carries the key symbol
+  vok_put_back_event(&key);
+  XEvent press{};
+  press.type = ButtonPress;
+  press.xbutton.window = vok_XWindow_of(win.id);
+  press.xbutton.button = 1;
+  vok_put_back_event(&press);  // put back last, delivered first
+  EXPECT_EQ(vok_peek_event(), 1);
+  EXPECT_EQ(vok_wait_for_event(&e), win.id);
+  EXPECT_EQ(e.type, ButtonPress);
+  int held[3];
+  vok_query_buttons(held);
+  EXPECT_EQ(held[0], 1);
+  EXPECT_EQ(vok_wait_for_event(&e), win.id);
+  EXPECT_EQ(e.type, KeyPress);
+  EXPECT_EQ(vok_XGetKey(), static_cast<uint64_t>(XK_Escape));
+  EXPECT_EQ(vok_XGetKey(), 0u);  // read once; nothing more is queued
+  // Removal by mask and window.
+  vok_put_back_event(&key);
+  vok_put_back_event(&press);
+  vok_remove_events(ButtonPressMask, win.id);
+  EXPECT_EQ(vok_wait_for_event(&e), win.id);
+  EXPECT_EQ(e.type, KeyPress);
+  vok_put_back_event(&key);
+  int keep[] = {win.id};
+  vok_remove_events1_except(KeyPressMask, 1, keep);
+  EXPECT_EQ(vok_peek_event(), 1);
+  vok_remove_events1_except(-1, 0, nullptr);
+  EXPECT_EQ(vok_peek_event(), 0);
+}
+
+namespace {
+int gF1 = 0;
+void onF1() { ++gF1; }
+}  // namespace
+
+TEST(VokEventsWithoutDisplay, FunctionKeysAndEnteredWindows) {
+  Win win(20, 20);
+  XEvent e{};
+  e.type = KeyPress;
+  e.xkey.window = vok_XWindow_of(win.id);
+  e.xkey.keycode = XK_F12;
+  vok_put_back_event(&e);
+  XEvent got;
+  vok_wait_for_event(&got);
+  EXPECT_EQ(vok_function_key(), 12);
+  vok_register_function_key_cmd(12, onF1);
+  vok_do_function_key_cmd(vok_function_key());
+  EXPECT_EQ(gF1, 1);
+  vok_register_function_key_cmd(12, nullptr);
+  vok_do_function_key_cmd(12);
+  EXPECT_EQ(gF1, 1);
+  EXPECT_EQ(vok_window_entered(), VOK_NO_WINDOW);
+  e.type = EnterNotify;
+  vok_put_back_event(&e);
+  vok_wait_for_event(&got);
+  EXPECT_EQ(vok_window_entered(), win.id);
+  EXPECT_EQ(vok_function_key(), 0);
+}
+
+TEST(VokPostScript, StringsAreEscaped) {
+  std::string path = vokt::tempPath("str.ps");
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  vok_ps_string(f, "a(b)c\\d\te");
+  std::fclose(f);
+  EXPECT_EQ(vokt::readFile(path), "(a\\(b\\)c\\\\d\\011e)");
+  std::remove(path.c_str());
+}
+
+namespace {
+// A window the runtime redraws itself: a red square in the lower left quarter
+// and a blue one in the upper right, and a text with PostScript's special characters.
+void drawSquares(int) {
+  int w, h;
+  vok_getsize(&w, &h);
+  vok_color(1);
+  vok_clear();
+  vok_color(2);
+  vok_rectfi(0, 0, w / 2 - 1, h / 2 - 1);
+  vok_color(4);
+  vok_rectfi(w / 2, h / 2, w - 1, h - 1);
+  vok_color(0);
+  vok_cmov2i(w / 2 + 2, 4);
+  vok_charstr("f(x) \\ y");
+}
+
+// Stands in for the editor's expose handler: it claims one window and writes its own twins.
+int gEditorWindow = VOK_NO_WINDOW;
+int gMeasuringCalls = 0, gDrawingCalls = 0;
+int editorExpose(int id) {
+  if (id != gEditorWindow) return 0;
+  vok_color(3);
+  vok_rectfi(0, 0, 9, 9);  // screen drawing: the runtime writes no twin of it
+  if (fpPostScript) {
+    if (giFindPSDimensions) {
+      ++gMeasuringCalls;
+      updatePSDimensions(-30, -20);
+    } else {
+      ++gDrawingCalls;
+      std::fputs("% editor twin\n", fpPostScript);
+    }
+  }
+  return 1;
+}
+}  // namespace
+
+TEST(VokPostScript, EpsOfAWindowRendersWithGhostscript) {
+  Win win(120, 80, "squares");
+  vok_set_expose_method(win.id, drawSquares);
+  std::string eps = vokt::tempPath("squares.eps"), png = vokt::tempPath("squares.png");
+  ASSERT_EQ(vok_window_to_eps(win.id, eps.c_str(), 0, 0, 0), 1);
+  std::string text = vokt::readFile(eps);
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
+  EXPECT_NE(text.find("%%BoundingBox: 0 0 120 80\n"), std::string::npos);
+  for (const char* def : {"/M {moveto}", "/L {lineto}", "/S {stroke}", "/N {newpath}", "/F {fill}", "/SLW {setlinewidth}"})
+    EXPECT_NE(text.find(def), std::string::npos) << def;
+  EXPECT_NE(text.find("(f\\(x\\) \\\\ y) show"), std::string::npos);
+  EXPECT_NE(text.find("%%EOF"), std::string::npos);
+  EXPECT_EQ(fpPostScript, nullptr);
+  EXPECT_EQ(vok_connected_psfile(), nullptr);
+  int rc = vokt::renderEps(eps, png);
+  if (rc == -1) GTEST_SKIP() << "gs is not installed";
+  ASSERT_EQ(rc, 0);
+  Image img;
+  ASSERT_TRUE(vokt::readPng(png, &img));
+  EXPECT_EQ(img.w, 120);
+  EXPECT_EQ(img.h, 80);
+  EXPECT_EQ(img.at(15, 60), kRed);   // lower left (the PNG's rows are top first)
+  EXPECT_EQ(img.at(100, 15), kBlue);  // upper right
+  EXPECT_EQ(img.at(100, 60) & 0xffffff, kWhite);
+  EXPECT_EQ(img.at(15, 15), kWhite);
+  std::remove(eps.c_str());
+  std::remove(png.c_str());
+}
+
+TEST(VokPostScript, EditorWindowsWriteTheirOwnTwinsAndMeasureTheirExtent) {
+  Win win(50, 40, "editor");
+  gEditorWindow = win.id;
+  vok_set_expose_event_handler(editorExpose);
+  gMeasuringCalls = gDrawingCalls = 0;
+  std::string eps = vokt::tempPath("editor.eps");
+  ASSERT_EQ(vok_window_to_eps(win.id, eps.c_str(), 0, 0, 0), 1);
+  vok_set_expose_event_handler(nullptr);
+  gEditorWindow = VOK_NO_WINDOW;
+  EXPECT_EQ(gMeasuringCalls, 1);
+  EXPECT_EQ(gDrawingCalls, 1);
+  std::string text = vokt::readFile(eps);
+  EXPECT_EQ(vokt::countOf(text, "% editor twin\n"), 1);
+  EXPECT_EQ(text.find("setrgbcolor"), std::string::npos);  // no runtime twin of the editor's drawing
+  // The measured point (-30, -20) widens the box; the drawing moves into it.
+  EXPECT_NE(text.find("%%BoundingBox: 0 0 80 60\n"), std::string::npos);
+  EXPECT_NE(text.find("30.0000 20.0000 translate"), std::string::npos);
+  std::remove(eps.c_str());
+}
+
+TEST(VokPostScript, ScaledToABoxAndRefusedForBadTargets) {
+  Win win(100, 50, "scaled");
+  vok_set_expose_method(win.id, drawSquares);
+  std::string eps = vokt::tempPath("scaled.eps");
+  // 10 cm x 10 cm: the width limits, 283.46 points wide; centred in the box with align.
+  ASSERT_EQ(vok_window_to_eps(win.id, eps.c_str(), 10.0f, 10.0f, 1), 1);
+  std::string text = vokt::readFile(eps);
+  EXPECT_NE(text.find("%%BoundingBox: 0 0 284 284\n"), std::string::npos);
+  EXPECT_EQ(vok_window_to_eps(win.id, "/nonexistent-dir/x.eps", 0, 0, 0), 0);
+  EXPECT_EQ(vok_window_to_eps(VOK_NO_WINDOW, eps.c_str(), 0, 0, 0), 0);
+  std::remove(eps.c_str());
+}
+
+TEST(VokPng, WritesBottomRowFirstBuffers) {
+  // First buffer row red, last blue: the PNG is blue at the top and red at the bottom.
+  const int W = 3, H = 2;
+  unsigned char rgb[W * H * 3] = {};
+  for (int x = 0; x < W; ++x) {
+    rgb[x * 3] = 255;
+    rgb[(W + x) * 3 + 2] = 255;
+  }
+  std::string path = vokt::tempPath("rows.png");
+  ASSERT_EQ(vok_write_png(path.c_str(), W, H, rgb), 1);
+  Image img;
+  ASSERT_TRUE(vokt::readPng(path, &img));
+  EXPECT_EQ(img.w, W);
+  EXPECT_EQ(img.h, H);
+  EXPECT_EQ(img.at(0, 0), kBlue);
+  EXPECT_EQ(img.at(2, 1), kRed);
+  std::string bytes = vokt::readFile(path);
+  EXPECT_NE(bytes.find("sBIT\x08\x08\x08"), std::string::npos);
+  std::remove(path.c_str());
+  EXPECT_EQ(vok_write_png("/nonexistent-dir/x.png", W, H, rgb), 0);
+  EXPECT_EQ(vok_write_png(path.c_str(), 0, H, rgb), 0);
+}
+
+TEST(VokPng, SnapshotOfARecordingWindow) {
+  Win win(8, 6);
+  vok_color(1);
+  vok_clear();
+  vok_color(2);
+  vok_rectfi(0, 0, 7, 0);  // the bottom row
+  std::string path = vokt::tempPath("snap.png");
+  ASSERT_EQ(vok_snapshot_png(win.id, path.c_str()), 1);
+  Image img;
+  ASSERT_TRUE(vokt::readPng(path, &img));
+  EXPECT_EQ(img.at(3, 5), kRed);
+  EXPECT_EQ(img.at(3, 0), kWhite);
+  std::remove(path.c_str());
+  EXPECT_EQ(vok_snapshot_png(VOK_NO_WINDOW, path.c_str()), 0);
+}
+
+TEST(VokKeys, TerminalKeystrokes) {
+  // Standard input is redirected to a pipe: keys come one by one, 0 when none waits, -1 at the end.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int saved = dup(0);
+  dup2(fds[0], 0);
+  vok_noblock_stdin();
+  EXPECT_EQ(vok_keystroke(), 0);
+  ASSERT_EQ(write(fds[1], "y\033", 2), 2);
+  EXPECT_EQ(vok_keystroke(), 'y');
+  EXPECT_EQ(vok_check_user_break(), 1);
+  EXPECT_EQ(vok_check_user_break(), 0);  // polled again within 200 ms: no read
+  close(fds[1]);
+  EXPECT_EQ(vok_keystroke(), -1);
+  vok_normal_stdin();
+  dup2(saved, 0);
+  close(saved);
+  close(fds[0]);
+}
