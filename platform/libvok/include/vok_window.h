@@ -117,10 +117,11 @@ void vok_clear(winfo* wi VOKW_DEFAULT(0));
 
 /* Blocks for the next X event and returns the id of its window (VOK_NO_WINDOW
  * for events of other windows). A graphics lock held by the caller is released
- * while waiting and held again on return. Expose, resize and close events are
- * handled on the way (hooks above) and still returned; events of a window with
- * an event handler go to that handler and are not returned. Without a display
- * it returns a put-back event, or VOK_NO_WINDOW at once with type 0. */
+ * while waiting and held again on return. On the way the event goes to the
+ * event handler of its window, if it has one; otherwise expose and resize
+ * events run the hooks above. Every event is returned. Without a display it
+ * returns a put-back event (the keycode of a key event then holds its key
+ * symbol), or VOK_NO_WINDOW at once with type 0. */
 int vok_wait_for_event(union _XEvent* ev);
 int vok_peek_event(void);                  /* an event is pending */
 void vok_put_back_event(union _XEvent* ev); /* delivered again by the next wait */

@@ -104,19 +104,19 @@ uint64_t heldKey() {
   return s.heldKeys.empty() ? 0 : s.heldKeys.back();
 }
 
-// Runs the window layer's handling of an event; true when it was consumed.
-bool dispatch(XEvent& e) {
+// Runs the window layer's handling of an event on its way to the caller.
+void dispatch(XEvent& e) {
   track(e);
   if (e.type == MappingNotify) {
     XRefreshKeyboardMapping(&e.xmapping);
-    return true;
+    return;
   }
   WinRec* w = findByX(e.xany.window);
-  if (!w) return false;
+  if (!w) return;
   int id = w->id;
   if (w->eventFn) {
     w->eventFn(&e, w->eventData);
-    return true;
+    return;
   }
   switch (e.type) {
     case Expose:
@@ -145,7 +145,6 @@ bool dispatch(XEvent& e) {
     default:
       break;
   }
-  return false;
 }
 
 void setCurrent(const XEvent& e) {
@@ -227,11 +226,9 @@ int vok_wait_for_event(XEvent* out) {
   for (;;) {
     if (XPending(d) > 0) {
       XNextEvent(d, &e);
-      if (!dispatch(e)) {
-        setCurrent(e);
-        return idOf(e);
-      }
-      continue;
+      dispatch(e);
+      setCurrent(e);
+      return idOf(e);
     }
     pollfd p{ConnectionNumber(d), POLLIN, 0};
     poll(&p, 1, 20);

@@ -67,9 +67,11 @@ void writeState(FILE* f, const Prim& p) {
   }
 }
 
-void path(FILE* f, const std::vector<int>& v, bool close) {
+// Lines run through pixel centres, so that a line covers the pixels the screen shows.
+void path(FILE* f, const std::vector<int>& v, bool close, double off) {
   std::fputs("N", f);
-  for (size_t i = 0; i + 1 < v.size(); i += 2) std::fprintf(f, " %d %d %s", v[i], v[i + 1], i == 0 ? "M" : "L");
+  for (size_t i = 0; i + 1 < v.size(); i += 2)
+    std::fprintf(f, " %g %g %s", v[i] + off, v[i + 1] + off, i == 0 ? "M" : "L");
   std::fputs(close ? " closepath" : "", f);
 }
 
@@ -80,8 +82,8 @@ void measure(const WinRec& w, const Prim& p) {
     case VOK_PRIM_CIRCLE:
     case VOK_PRIM_CIRCLEF:
       if (v.size() >= 2) {
-        extend(v[0] - p.w - lw, v[1] - p.w - lw);
-        extend(v[0] + p.w + lw, v[1] + p.w + lw);
+        extend(v[0] + 0.5 - p.w - lw / 2, v[1] + 0.5 - p.w - lw / 2);
+        extend(v[0] + 0.5 + p.w + lw / 2, v[1] + 0.5 + p.w + lw / 2);
       }
       return;
     case VOK_PRIM_TEXT:
@@ -100,8 +102,8 @@ void measure(const WinRec& w, const Prim& p) {
       return;
     case VOK_PRIM_LINE:
       for (size_t i = 0; i + 1 < v.size(); i += 2) {
-        extend(v[i] - lw / 2, v[i + 1] - lw / 2);
-        extend(v[i] + lw / 2, v[i + 1] + lw / 2);
+        extend(v[i] + 0.5 - lw / 2, v[i + 1] + 0.5 - lw / 2);
+        extend(v[i] + 0.5 + lw / 2, v[i + 1] + 0.5 + lw / 2);
       }
       return;
     default:  // areas: pixel (x, y) covers x..x+1, y..y+1
@@ -144,7 +146,7 @@ void psPrim(const WinRec& w, const Prim& p) {
   const std::vector<int>& v = p.pts;
   switch (p.kind) {
     case VOK_PRIM_LINE:
-      path(f, v, false);
+      path(f, v, false, 0.5);
       std::fputs(" S\n", f);
       break;
     case VOK_PRIM_POINT:
@@ -159,13 +161,14 @@ void psPrim(const WinRec& w, const Prim& p) {
                      v[3] + 1, v[0], v[3] + 1);
       break;
     case VOK_PRIM_POLYF:
-      path(f, v, true);
+      path(f, v, true, 0.0);
       std::fputs(" F\n", f);
       break;
     case VOK_PRIM_CIRCLE:
     case VOK_PRIM_CIRCLEF:
       if (v.size() >= 2)
-        std::fprintf(f, "N %d %d %d 0 360 arc %s\n", v[0], v[1], p.w, p.kind == VOK_PRIM_CIRCLE ? "S" : "F");
+        std::fprintf(f, "N %g %g %d 0 360 arc %s\n", v[0] + 0.5, v[1] + 0.5, p.w,
+                     p.kind == VOK_PRIM_CIRCLE ? "S" : "F");
       break;
     case VOK_PRIM_TEXT:
       if (v.size() >= 2) {

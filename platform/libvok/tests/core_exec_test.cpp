@@ -1,0 +1,311 @@
+// Execution: exec results in queues, skip flags and trace levels, exceptions
+// with handlers, operators and their operands, control codes reaching
+// subunits, adaptation and the back-end seam.
+#include "core_test_util.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+using vt::CoreTest;
+
+namespace {
+
+// Units that log their runs and answer a preset result. The result is kept
+// in the unit's object slot.
+std::vector<std::string> g_log;
+int g_seen_trace = 0;
+
+int logged_exec(def_unittype *u) {
+  g_log.emplace_back(u->name);
+  g_seen_trace = VOK_TRACE;
+  return static_cast<int>(reinterpret_cast<intptr_t>(u->object));
+}
+
+int throwing_exec(def_unittype *u) {
+  g_log.emplace_back(u->name);
+  return vok_throw("badarg", "unit %s failed", u->name);
+}
+
+int rethrowing_exec(def_unittype *u) {
+  g_log.emplace_back(u->name);
+  return VOK_EXEC_EXCEPTION;
+}
+
+def_unittype *logged(def_unittype *host, const char *name, int result = 0) {
+  def_unittype *u = primitive_unit(VOK_HOST, host);
+  vok_name_unit(name, u);
+  u->exec = logged_exec;
+  u->object = reinterpret_cast<void *>(static_cast<intptr_t>(result));
+  return u;
+}
+
+std::map<std::string, std::vector<int>> g_codes;
+int logging_ctrl(int code, def_unittype *u) {
+  g_codes[u->name].push_back(code);
+  return vok_ctrl0(code, u);
+}
+
+int g_adapts = 0;
+int counting_adapt(def_unittype *) { return ++g_adapts; }
+
+// Folder-style operator in the iterator form: runs its operands three times.
+int g_iterations = 0;
+def_unittype *three_times(void *value, def_unittype *u) {
+  if (!value) g_iterations = 0;
+  return ++g_iterations <= 3 ? u : nullptr;
+}
+
+int g_breaks_after = -1, g_break_polls = 0;
+int break_after(void) { return ++g_break_polls > g_breaks_after ? 1 : 0; }
+
+}  // namespace
+
+class Exec : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    g_log.clear();
+    g_codes.clear();
+  }
+};
+
+TEST_F(Exec, QueueResultsFollowTheExecCodes) {
+  struct Case {
+    std::vector<int> results;
+    int expect;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {{0, 5}, 5, {"u0", "u1"}},
+      {{3, VOK_EXEC_CONTINUE}, 0, {"u0", "u1"}},
+      {{VOK_EXEC_CONTINUE, 4}, 4, {"u0", "u1"}},
+      {{1, VOK_EXEC_BREAK, 2}, 0, {"u0", "u1"}},
+      {{1, -7, 2}, -7, {"u0", "u1"}},
+      {{}, 0, {}},
+  };
+  for (auto &c : cases) {
+    def_unittype *box = void_unit(0, 0, top);
+    for (size_t i = 0; i < c.results.size(); ++i) logged(box, ("u" + std::to_string(i)).c_str(), c.results[i]);
+    g_log.clear();
+    msgs().clear();
+    EXPECT_EQ(exec_unit(box), c.expect);
+    EXPECT_EQ(g_log, c.ran);
+    if (c.expect == -7) EXPECT_NE(msgs().all().find("exec_unit(u1): return value (-7)\n indicates error condition!"), std::string::npos);
+    remove_unit(box);
+  }
+  // A unit's own break ends its run before its subunits.
+  def_unittype *b = logged(top, "breaker", VOK_EXEC_BREAK);
+  logged(b, "never");
+  g_log.clear();
+  EXPECT_EQ(exec_unit(b), VOK_EXEC_BREAK);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"breaker"}));
+  // A return unit ends the queue of its host.
+  def_unittype *m = void_unit(0, 0, top);
+  logged(m, "first");
+  return_unit(m);
+  logged(m, "method");
+  g_log.clear();
+  EXPECT_EQ(exec_unit(m), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"first"}));
+}
+
+TEST_F(Exec, FlagsSkipDisableAndSetTheTraceLevel) {
+  def_unittype *box = void_unit(0, 0, top);
+  def_unittype *a = logged(box, "a"), *b = logged(box, "b"), *c = logged(box, "c");
+  logged(a, "a_sub");
+  a->flags |= VOK_F_SKIP_ONCE;
+  b->flags |= VOK_F_DISABLED;
+  c->flags |= 15;  // trace level -1
+  g_log.clear();
+  exec_unit(box);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"c"}));
+  EXPECT_EQ(g_seen_trace, -1);
+  EXPECT_FALSE(a->flags & VOK_F_SKIP_ONCE);
+  g_log.clear();
+  exec_unit(box);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a", "a_sub", "c"}));
+  // Without a bit of the mask the trace level is what the enclosing unit left.
+  c->flags &= ~VOK_F_TRACE_MASK;
+  VOK_TRACE = 5;
+  exec_unit(c);
+  EXPECT_EQ(g_seen_trace, 5);
+  // A container's exec method does its own work only; the executor walks.
+  g_log.clear();
+  EXPECT_EQ(vok_exec_void_unit(box), 0);
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(Exec, ExceptionsAreCaughtByALaterHandler) {
+  // u1 ok, u2 throws, u3 ok, handler returns 0 -> u3 skipped, handler once.
+  def_unittype *box = void_unit(0, 0, top);
+  logged(box, "u1");
+  def_unittype *bad = logged(box, "u2");
+  bad->exec = throwing_exec;
+  logged(box, "u3");
+  def_unittype *h = vok_exception_handler(box);
+  vok_name_unit("handler", h);
+  logged(h, "in_handler");
+  g_log.clear();
+  EXPECT_EQ(exec_unit(box), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"u1", "u2", "in_handler"}));
+  EXPECT_EQ(vok_errunit(), nullptr);
+  EXPECT_TRUE(h->flags & VOK_F_EXCEPTION_HANDLER);
+  // Without an exception the handler is passed over.
+  bad->exec = logged_exec;
+  g_log.clear();
+  EXPECT_EQ(exec_unit(box), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"u1", "u2", "u3"}));
+}
+
+TEST_F(Exec, UncaughtExceptionNamesTheFailingUnit) {
+  def_unittype *outer = void_unit(0, 0, top);
+  def_unittype *inner = void_unit(0, 0, outer);
+  logged(inner, "before");
+  def_unittype *bad = logged(inner, "bad");
+  bad->exec = throwing_exec;
+  logged(inner, "after");
+  logged(outer, "outer_after");
+  g_log.clear();
+  EXPECT_EQ(exec_unit(outer), VOK_EXEC_EXCEPTION);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"before", "bad"}));
+  // The first unit recorded stays, though every level records itself.
+  EXPECT_EQ(vok_errunit(), bad);
+  EXPECT_STREQ(vok_errtype(), "badarg");
+  EXPECT_STREQ(vok_errtext(), "unit bad failed");
+  vok_clear_exception();
+  EXPECT_EQ(vok_errunit(), nullptr);
+  EXPECT_STREQ(vok_errtype(), "");
+}
+
+TEST_F(Exec, HandlersThatRethrowPassTheExceptionOn) {
+  struct Case {
+    std::vector<char> handlers;  // 'r' rethrows, 'c' catches, 'x' a plain unit between
+    int expect;
+  } cases[] = {
+      {{'r'}, VOK_EXEC_EXCEPTION},
+      {{'r', 'c'}, 0},
+      {{'r', 'x', 'c'}, VOK_EXEC_EXCEPTION},
+      {{'x', 'c'}, 0},
+      {{}, VOK_EXEC_EXCEPTION},
+  };
+  for (auto &c : cases) {
+    def_unittype *box = void_unit(0, 0, top);
+    logged(box, "bad")->exec = throwing_exec;
+    int i = 0;
+    for (char k : c.handlers) {
+      std::string n = std::string(1, k) + std::to_string(i++);
+      if (k == 'x') {
+        logged(box, n.c_str());
+        continue;
+      }
+      def_unittype *h = vok_exception_handler(box);
+      vok_name_unit(n.c_str(), h);
+      def_unittype *body = logged(h, (n + "_body").c_str());
+      if (k == 'r') body->exec = rethrowing_exec;
+    }
+    EXPECT_EQ(exec_unit(box), c.expect) << c.handlers.size();
+    EXPECT_EQ(vok_errunit() != nullptr, c.expect == VOK_EXEC_EXCEPTION);
+    vok_clear_exception();
+    remove_unit(box);
+  }
+}
+
+TEST_F(Exec, IteratorOperatorsRunTheirOperandsOncePerIteration) {
+  def_unittype *box = void_unit(0, 0, top);
+  logged(box, "before");
+  def_unittype *op = primitive_unit(VOK_HOST, box);
+  vok_name_unit("op", op);
+  op->nopnd = 2;
+  op->exec = VOK_ITERATOR(three_times);
+  logged(box, "x");
+  logged(box, "y");
+  logged(box, "after");
+  EXPECT_TRUE(isOperator(op));
+  g_log.clear();
+  EXPECT_EQ(exec_unit(box), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"before", "x", "y", "x", "y", "x", "y", "after"}));
+  // The walk passed over the operands and cleared their skip marks.
+  for (def_unittype *s = box->first; s; s = s->next) EXPECT_FALSE(s->flags & VOK_F_SKIP_ONCE) << s->name;
+  // Run directly, the operator runs them as well.
+  g_log.clear();
+  exec_unit(op);
+  EXPECT_EQ(g_log.size(), 6u);
+  g_log.clear();
+  exec_unit(box);
+  EXPECT_EQ(g_log.size(), 8u);
+  // The user break stops the iteration.
+  g_breaks_after = 1;
+  g_break_polls = 0;
+  vok_usrbreak = break_after;
+  g_log.clear();
+  exec_unit(op);
+  vok_usrbreak = nullptr;
+  EXPECT_EQ(g_log, (std::vector<std::string>{"x", "y", "x", "y"}));
+  // A no_op keeps its successors from the walk.
+  def_unittype *q = void_unit(0, 0, top);
+  no_op(2, q);
+  logged(q, "p1");
+  logged(q, "p2");
+  logged(q, "p3");
+  g_log.clear();
+  exec_unit(q);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"p3"}));
+}
+
+TEST_F(Exec, ControlCodesReachSubunitsDepthFirst) {
+  def_unittype *a = logged(top, "a"), *a1 = logged(a, "a1"), *a11 = logged(a1, "a11"), *b = logged(top, "b");
+  for (def_unittype *u : {top, a, a1, a11, b}) u->ctrl = logging_ctrl;
+  vok_name_unit("top", top);
+  EXPECT_EQ(ctrl_unit(RESET, top), 0);
+  for (const char *n : {"top", "a", "a1", "a11", "b"}) EXPECT_EQ(g_codes[n], (std::vector<int>{RESET})) << n;
+  // W_GETWID is the unit's own answer; -1 without a window back end.
+  g_codes.clear();
+  EXPECT_EQ(ctrl_unit(W_GETWID, top), -1);
+  EXPECT_EQ(g_codes.size(), 1u);
+  EXPECT_EQ(ctrl_unit(VOK_ARRAY_UPDATE, a), 0);
+  EXPECT_EQ(g_codes.count("a1"), 0u);
+  // Adaptation walks the same tree.
+  g_adapts = 0;
+  for (def_unittype *u : {a, a1, a11, b}) u->adapt = counting_adapt;
+  adapt_unit(top);
+  EXPECT_EQ(g_adapts, 4);
+  // Control-mode names.
+  EXPECT_EQ(VokCtrlModeStrToNum("T_STOPTHREADS"), -60);
+  EXPECT_EQ(VokCtrlModeStrToNum("nonsense"), 0);
+  int *modes = piMakeModeArray("W_REDRAW, RESET -38");
+  ASSERT_EQ(modes[0], 3);
+  EXPECT_EQ(modes[1], W_REDRAW);
+  EXPECT_EQ(modes[2], RESET);
+  EXPECT_EQ(modes[3], -38);
+  std::free(modes);
+}
+
+namespace {
+int g_window_codes = 0;
+int fake_window_ctrl(int code, def_unittype *) {
+  ++g_window_codes;
+  return code;
+}
+int fake_window_id(def_unittype *u) { return u->win ? 42 : -1; }
+std::vector<def_unittype *> g_closed;
+void fake_remove_windows(def_unittype *u) { g_closed.push_back(u); }
+}  // namespace
+
+TEST_F(Exec, WindowBackEndFillsTheSeam) {
+  vok_backend b{};
+  b.window_ctrl = fake_window_ctrl;
+  b.window_id = fake_window_id;
+  b.remove_windows = fake_remove_windows;
+  vok_set_backend(&b);
+  def_unittype *u = primitive_unit(VOK_HOST, top);
+  u->win = reinterpret_cast<struct winfo *>(u);  // any non-null record
+  EXPECT_EQ(ctrl_unit(W_GETWID, u), 42);
+  EXPECT_EQ(ctrl_unit(W_OPEN, u), W_OPEN);
+  EXPECT_EQ(g_window_codes, 1);
+  g_closed.clear();
+  u->win = nullptr;
+  remove_unit(u);
+  EXPECT_EQ(g_closed, (std::vector<def_unittype *>{u}));
+  vok_set_backend(nullptr);
+  EXPECT_EQ(vok_get_backend()->window_id, nullptr);
+}
