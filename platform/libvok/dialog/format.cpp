@@ -1,5 +1,4 @@
-// Parser of the dialog format language and the directive scanners
-// vok_options and parsefield.
+// Parser of the dialog format language, its directive scanner and parsefield.
 #include "format.h"
 
 #include <charconv>
@@ -483,8 +482,9 @@ bool parse_format(const char* fmt, Layout& L, std::string* err) {
 
 // ---- C scanners --------------------------------------------------------------
 
-extern "C" const char* vok_options(const char* txt, const char* letters, int* count, float* v1,
-                                   float* v2, float* v3, float* v4) {
+namespace vokdlg {
+const char* scan_options(const char* txt, const char* letters, int* count, float* v1, float* v2, float* v3,
+                         float* v4) {
   if (count) *count = 0;
   if (!txt) return nullptr;
   const char* p = txt;
@@ -508,6 +508,7 @@ extern "C" const char* vok_options(const char* txt, const char* letters, int* co
     return p;  // a bare '%'
   }
 }
+}  // namespace vokdlg
 
 extern "C" char parsefield(const char** pos, const char* letters, int* argc, float args[4]) {
   if (argc) *argc = 0;

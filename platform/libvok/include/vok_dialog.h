@@ -16,14 +16,6 @@ extern "C" {
 
 /* ---- the format language: scanners and entry counts -------------------- */
 
-/* Scans txt for the next "%[n1[:n2[:n3[:n4]]]]<letter>" whose letter is in
- * letters (bytes; 0xA7 counts as a letter). Returns a pointer to that letter,
- * a pointer to a bare '%' whose letter is not in the set, or a pointer to the
- * terminating 0 at the end. count gets the numbers written (up to four values
- * are stored); every out-pointer may be null. Go on with the result + 1. */
-const char* vok_options(const char* txt, const char* letters, int* count, float* v1, float* v2,
-                        float* v3, float* v4);
-
 /* The next directive of letters at *pos: its letter (0 at the end), its
  * numbers in args (argc of them, at most four); *pos moves behind it. */
 char parsefield(const char** pos, const char* letters, int* argc, float args[4]);

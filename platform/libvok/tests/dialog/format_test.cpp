@@ -51,11 +51,11 @@ std::vector<std::string> read_fixture() {
   return out;
 }
 
-// The count of value slots as the editor's walk with vok_options sees them.
+// The count of value slots as a walk with the directive scanner sees them.
 int walk_values(const char* f) {
   int n = 0;
   for (const char* p = f; p && *p;) {
-    p = vok_options(p, kFullSet, nullptr, nullptr, nullptr, nullptr, nullptr);
+    p = vokdlg::scan_options(p, kFullSet, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!p || !*p) break;
     if (*p == '{') {  // a preset block is literal text
       const char* e = std::strstr(p, "%}");
@@ -298,43 +298,43 @@ TEST(DialogFormat, MalformedFormatsAreRefusedWithAReason) {
   EXPECT_EQ(vok_fmt_check(nullptr, nullptr, 0), 1);
 }
 
-TEST(DialogScanners, VokOptionsWalksDirectivesAndReportsNumbers) {
+TEST(DialogScanners, DirectiveScannerWalksDirectivesAndReportsNumbers) {
   const char* f = "%2:5:5M%I %d %% 100%x %-2.5e3:1:2:3:4P %1\xa7 end";
   const char* set = "MIdP\xa7";
   int n = -1;
   float a = 0, b = 0, c = 0, d = 0;
-  const char* p = vok_options(f, set, &n, &a, &b, &c, &d);
+  const char* p = vokdlg::scan_options(f, set, &n, &a, &b, &c, &d);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(*p, 'M');
   EXPECT_EQ(n, 3);
   EXPECT_EQ(a, 2);
   EXPECT_EQ(c, 5);
-  p = vok_options(p, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vokdlg::scan_options(p, set, &n, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, 'I');
   EXPECT_EQ(n, 0);
-  p = vok_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vokdlg::scan_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, 'd');
-  p = vok_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vokdlg::scan_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, '%');  // bare '%' of "%%": not a letter of the set
-  p = vok_options(p + 2, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vokdlg::scan_options(p + 2, set, &n, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, '%');  // "%x": bare as well
-  p = vok_options(p + 1, set, &n, &a, &b, &c, &d);
+  p = vokdlg::scan_options(p + 1, set, &n, &a, &b, &c, &d);
   EXPECT_EQ(*p, 'P');
   EXPECT_EQ(n, 5);  // five written, four kept
   EXPECT_FLOAT_EQ(a, -2500);
   EXPECT_EQ(d, 3);
-  p = vok_options(p + 1, set, &n, &a, nullptr, nullptr, nullptr);
+  p = vokdlg::scan_options(p + 1, set, &n, &a, nullptr, nullptr, nullptr);
   EXPECT_EQ(static_cast<unsigned char>(*p), 0xa7);
   EXPECT_EQ(a, 1);
-  p = vok_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vokdlg::scan_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(*p, 0);
-  EXPECT_EQ(vok_options(nullptr, set, &n, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(vokdlg::scan_options(nullptr, set, &n, nullptr, nullptr, nullptr, nullptr), nullptr);
   // Never a number from "inf", "nan" or hex.
-  p = vok_options("%inf %0x1f", "ix", &n, &a, nullptr, nullptr, nullptr);
+  p = vokdlg::scan_options("%inf %0x1f", "ix", &n, &a, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, 'i');
   EXPECT_EQ(n, 0);
-  p = vok_options(p + 1, "ix", &n, &a, nullptr, nullptr, nullptr);
+  p = vokdlg::scan_options(p + 1, "ix", &n, &a, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, 'x');
   EXPECT_EQ(n, 1);
   EXPECT_EQ(a, 0);
