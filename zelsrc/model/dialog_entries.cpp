@@ -213,6 +213,13 @@ int copy_input_window_items(int skip, int max, unitptr dst, unitptr src) {
         }
         ++copies;
       }
+      // The value of a number entry goes with its text: the runtime does not
+      // derive it again from the text.
+      if (in("fFgGIiJj", c) && matched > skip && max > 0) {
+        float* sv = ZelValuePin(src, nfield, pin);
+        float* dv = ZelValuePin(dst, nfield, pin);
+        if (sv && dv) *dv = *sv;
+      }
       ++dtext;
       ++stext;
       if (in("fFgGIiJj", c)) ++pin;
