@@ -18,8 +18,10 @@ namespace {
 
 constexpr size_t kMaxLine = 1023;
 
+// Only constant-initialised state here: the load-time constructor may run
+// before the dynamic initialisers of this file.
 std::atomic<bool> g_stop{false};
-std::thread g_thread;
+std::thread *g_thread = nullptr;
 int g_listen = -1;
 int g_port = 0;
 char g_error[256];
@@ -137,12 +139,16 @@ __attribute__((constructor)) void vokserver_start() {
   ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
   g_port = ntohs(a.sin_port);
   g_listen = fd;
-  g_thread = std::thread(server_main);
+  g_thread = new std::thread(server_main);
 }
 
 __attribute__((destructor)) void vokserver_stop() {
   g_stop = true;
-  if (g_thread.joinable()) g_thread.join();
+  if (g_thread) {
+    g_thread->join();
+    delete g_thread;
+    g_thread = nullptr;
+  }
   if (g_listen >= 0) ::close(g_listen);
   g_listen = -1;
 }

@@ -110,6 +110,7 @@ struct vok_pin {
   const char *tname;      /* registered type name of a '<' pin ("F", "zelvision.CImage") */
   void *own;              /* the pin's own value while val shows the writer's */
   int32_t wofs;           /* element of the writer's vector this pin shows */
+  float cell;             /* storage of a scalar pin's value (val points here) */
 };
 
 /* Vector record: owner of a pin with VOK_PF_IN_VECTOR. */
@@ -287,9 +288,6 @@ typedef struct vok_backend {
   int (*window_id)(def_unittype *u);
   /* Removal of a unit: end the windows the runtime made for it. */
   void (*remove_windows)(def_unittype *u);
-  /* A modal question of the runtime (exit check, break): the text, the
-   * answers separated by '|'; returns the index chosen. */
-  int (*choice)(const char *text, const char *answers);
   /* Flush pending graphics output (after a Step, before sleeping). */
   void (*flush)(void);
 } vok_backend;
@@ -645,6 +643,10 @@ VOK_API int isIntNum(const char *txt);
 VOK_API int isFloatNum(const char *txt);
 VOK_API const char *vok_options(const char *txt, const char *letters, int *count, float *v1,
                                 float *v2, float *v3, float *v4);
+/* Option scanner: fmt "-name%s" (char**), "%d" (int*), "%f" (float*), no
+ * conversion a flag (int* = 1); a name ending in '@' or '=' takes its value
+ * glued. (0,0,0,0) resets; (argc, argv, 0, 0) reports unused words. */
+VOK_API int ascanf(int argc, char **argv, const char *fmt, void *holder);
 VOK_API int vok_lineqs_1(int n, float *A, float *b, float *x, float *aux, int *work, int a7,
                          int a8);
 VOK_API void vok_sleep(double seconds);

@@ -34,20 +34,12 @@ int exec_exception_handler(def_unittype *u) {
   return 0;
 }
 
-// Frees fields built before their unit exists.
-void drop_fields(std::vector<vok_field *> &fields) {
-  for (vok_field *f : fields) rm_f(f);
-  fields.clear();
-}
-
-def_unittype *attach(std::vector<vok_field *> &fields, def_unittype *host, const char *lab) {
-  def_unittype *u = new_unit(host, lab);
-  for (vok_field *f : fields) {
-    f->owner = u;
-    append_field(u, f);
-  }
-  fields.clear();
-  return u;
+// Units are made before their fields, so that a unit's fields, pins and
+// values follow its record in memory; the unit joins its host when complete.
+vok_field *add_field(def_unittype *u, int is_out) {
+  vok_field *f = mk_f(0, is_out, u);
+  append_field(u, f);
+  return f;
 }
 
 bool add_elem(vok_field *f, unsigned tag, va_list &ap) {
@@ -79,10 +71,9 @@ bool add_elem(vok_field *f, unsigned tag, va_list &ap) {
   }
 }
 
-bool fields_from_descs(std::vector<vok_field *> &fields, int n, char **descs, int is_out) {
+bool fields_from_descs(def_unittype *u, int n, char **descs, int is_out) {
   for (int i = 0; i < n; ++i) {
-    vok_field *f = mk_f(0, is_out, nullptr);
-    fields.push_back(f);
+    vok_field *f = add_field(u, is_out);
     if (!descs || !descs[i] || !parse_field_desc(f, descs[i], false)) return false;
   }
   return true;
@@ -94,15 +85,14 @@ def_unittype *container_from_descs(const char *who, int nin, char **infmt, int n
     error_msg(2, who, 1, nullptr);
     return nullptr;
   }
-  std::vector<vok_field *> fields;
-  if (nin < 0 || nout < 0 || !fields_from_descs(fields, nin, infmt, 0) ||
-      !fields_from_descs(fields, nout, outfmt, 1)) {
-    drop_fields(fields);
+  def_unittype *u = new_unit(nullptr, lab);
+  if (nin < 0 || nout < 0 || !fields_from_descs(u, nin, infmt, 0) || !fields_from_descs(u, nout, outfmt, 1)) {
+    vok_remove0(u);
     error_msg(30, who, 1, nullptr);
     return nullptr;
   }
-  def_unittype *u = attach(fields, host, lab);
   u->exec = exec;
+  link_to_host(u, host);
   return u;
 }
 
@@ -159,7 +149,7 @@ VOK_API int vok_exec_container(def_unittype *u) {
 VOK_API def_unittype *primitive_unitv(unsigned tag, va_list ap0) {
   va_list ap;
   va_copy(ap, ap0);
-  std::vector<vok_field *> fields;
+  def_unittype *u = new_unit(nullptr, "primitive_unit");
   def_unittype *host = nullptr;
   bool ok = true;
   if (tag < VOK_INP || tag > VOK_FLOAT) {
@@ -173,8 +163,7 @@ VOK_API def_unittype *primitive_unitv(unsigned tag, va_list ap0) {
         int n = side ? nout : nin;
         for (int i = 0; i < n; ++i) {
           int pins = va_arg(ap, int);
-          vok_field *f = mk_f(0, side, nullptr);
-          fields.push_back(f);
+          vok_field *f = add_field(u, side);
           std::string d;
           for (int k = 0; k < pins; ++k) d += "s1";
           parse_field_desc(f, d.c_str(), false);
@@ -196,8 +185,7 @@ VOK_API def_unittype *primitive_unitv(unsigned tag, va_list ap0) {
         break;
       }
       if (t == VOK_INP || t == VOK_OUT) {
-        cur = mk_f(0, t == VOK_OUT, nullptr);
-        fields.push_back(cur);
+        cur = add_field(u, t == VOK_OUT);
       } else if (!cur || !add_elem(cur, t, ap)) {
         ok = false;
         break;
@@ -207,16 +195,17 @@ VOK_API def_unittype *primitive_unitv(unsigned tag, va_list ap0) {
   }
   va_end(ap);
   if (!ok) {
-    drop_fields(fields);
+    vok_remove0(u);
     error_msg(30, "primitive_unit", 1, nullptr);
     return nullptr;
   }
   if (is_not_unit(host)) {
-    drop_fields(fields);
+    vok_remove0(u);
     error_msg(2, "primitive_unit", 1, nullptr);
     return nullptr;
   }
-  return attach(fields, host, "primitive_unit");
+  link_to_host(u, host);
+  return u;
 }
 
 VOK_API def_unittype *primitive_unit(unsigned tag, ...) {
@@ -243,15 +232,11 @@ VOK_API def_unittype *void_unit(int nin, int nout, def_unittype *host) {
     error_msg(30, "void_unit", 1, nullptr);
     return nullptr;
   }
-  std::vector<vok_field *> fields;
+  def_unittype *u = new_unit(nullptr, "void_unit");
   for (int side = 0; side < 2; ++side)
-    for (int i = 0; i < (side ? nout : nin); ++i) {
-      vok_field *f = mk_f(0, side, nullptr);
-      parse_field_desc(f, "s1", false);
-      fields.push_back(f);
-    }
-  def_unittype *u = attach(fields, host, "void_unit");
+    for (int i = 0; i < (side ? nout : nin); ++i) parse_field_desc(add_field(u, side), "s1", false);
   u->exec = vok_exec_void_unit;
+  link_to_host(u, host);
   return u;
 }
 
@@ -260,20 +245,18 @@ VOK_API def_unittype *void_unit1(const int *in, const int *out, def_unittype *ho
     error_msg(2, "void_unit1", 1, nullptr);
     return nullptr;
   }
-  std::vector<vok_field *> fields;
+  def_unittype *u = new_unit(nullptr, "void_unit");
   for (int side = 0; side < 2; ++side) {
     const int *list = side ? out : in;
     if (!list) continue;
     for (int i = 0; i < list[0]; ++i) {
-      vok_field *f = mk_f(0, side, nullptr);
       std::string d;
       for (int k = 0; k < list[i + 1]; ++k) d += "s1";
-      parse_field_desc(f, d.c_str(), false);
-      fields.push_back(f);
+      parse_field_desc(add_field(u, side), d.c_str(), false);
     }
   }
-  def_unittype *u = attach(fields, host, "void_unit");
   u->exec = vok_exec_void_unit;
+  link_to_host(u, host);
   return u;
 }
 

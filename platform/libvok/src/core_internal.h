@@ -22,6 +22,7 @@ char *xstrdup(const char *s);
 // Unit construction helpers.
 def_unittype *new_unit(def_unittype *host, const char *type_label);
 void append_field(def_unittype *u, vok_field *f);
+void link_to_host(def_unittype *u, def_unittype *host);
 bool parse_field_desc(vok_field *f, const char *desc, bool keep_star);
 void free_field_pins(vok_field *f);
 void free_pin_value(vok_pin *p);
@@ -29,6 +30,8 @@ void unjoin_all_of_unit(def_unittype *u);
 void unjoin_pin(vok_pin *p);
 void refresh_readers(vok_pin *p);
 void pull_input(vok_pin *p);
+// Converts n elements between 'f' (float), 'i' (int32) and 'c' (byte).
+void convert_values(void *dst, char dt, const void *src, char st, int n);
 
 // Registered types.
 const char *intern_type_name(const char *name);
@@ -61,8 +64,11 @@ ExceptionState &exception_state();
 void forget_unit_in_exceptions(def_unittype *u);
 
 extern std::atomic<bool> g_server_mode;
-extern thread_local def_unittype *t_current_unit;
-extern thread_local const std::atomic<bool> *t_stop_request;
+// Number of joins in copy mode; while it is 0 the executor reads no
+// conversion marks.
+extern std::atomic<int> g_copy_joins;
+extern __attribute__((tls_model("initial-exec"))) thread_local def_unittype *t_current_unit;
+extern __attribute__((tls_model("initial-exec"))) thread_local const std::atomic<bool> *t_stop_request;
 
 // Thread boxes.
 void thread_box_stop_and_join(def_unittype *u);

@@ -9,8 +9,9 @@
 
 namespace vok {
 
-thread_local def_unittype *t_current_unit = nullptr;
-thread_local const std::atomic<bool> *t_stop_request = nullptr;
+// Read on every execution: initial-exec TLS avoids a lookup call per access.
+__attribute__((tls_model("initial-exec"))) thread_local def_unittype *t_current_unit = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local const std::atomic<bool> *t_stop_request = nullptr;
 
 ExceptionState &exception_state() {
   thread_local ExceptionState s;
@@ -85,8 +86,12 @@ int run_iterator(def_unittype *u) {
   return result;
 }
 
+int exec_one(def_unittype *u);
+
 int finish(def_unittype *u, int r) {
-  if ((u->flags & VOK_F_CONVERT) || (u->rtflags & VOK_RT_COPY_OUTPUTS)) vok_do_all_output_type_conversions(u);
+  if ((u->flags & VOK_F_CONVERT) ||
+      (g_copy_joins.load(std::memory_order_relaxed) && (u->rtflags & VOK_RT_COPY_OUTPUTS)))
+    vok_do_all_output_type_conversions(u);
   VOK_TRACE = 0;
   return r;
 }
@@ -97,7 +102,13 @@ int walk(def_unittype *u, int r, bool &abort) {
   abort = false;
   for (def_unittype *s = u->first; s; s = s->next) {
     if (stop_requested()) return r;
-    int sr = exec_unit(s);
+    // The next unit's record is read right after this one runs.
+    if (def_unittype *n = s->next) {
+      __builtin_prefetch(&n->flags);
+      __builtin_prefetch(&n->nopnd);
+      __builtin_prefetch(n);
+    }
+    int sr = exec_one(s);
     if (sr >= 0) {
       r = sr;
       continue;
@@ -120,7 +131,7 @@ int walk(def_unittype *u, int r, bool &abort) {
     if (!h) return VOK_EXEC_EXCEPTION;
     for (;;) {
       h->flags &= ~VOK_F_EXCEPTION_HANDLER;
-      int hr = exec_unit(h);
+      int hr = exec_one(h);
       h->flags |= VOK_F_EXCEPTION_HANDLER;
       if (hr != VOK_EXEC_EXCEPTION) {
         vok_clear_exception();
@@ -135,32 +146,70 @@ int walk(def_unittype *u, int r, bool &abort) {
   return r;
 }
 
+// The rare cases of exec_body, kept out of its way.
+__attribute__((noinline, cold)) int exec_negative(def_unittype *u, int r) {
+  if (r == VOK_EXEC_EXCEPTION) {
+    vok_set_errunit(u);
+    return finish(u, r);
+  }
+  if (r == VOK_EXEC_BREAK) return finish(u, r);
+  vok_warning("exec_unit(%s): return value (%d)\n indicates error condition!\n", u->name, r);
+  return r;
+}
+
+__attribute__((noinline)) int exec_queue_of(def_unittype *u, int r) {
+  if (walks_own_queue(u)) return finish(u, r);
+  bool abort;
+  r = walk(u, r, abort);
+  return abort ? r : finish(u, r);
+}
+
+inline bool converts(const def_unittype *u, uint32_t mark) {
+  return (u->flags & VOK_F_CONVERT) ||
+         (g_copy_joins.load(std::memory_order_relaxed) && (u->rtflags & mark));
+}
+
 int exec_body(def_unittype *u) {
-  if ((u->flags & VOK_F_CONVERT) || (u->rtflags & VOK_RT_COPY_INPUTS)) vok_do_all_input_type_conversions(u);
+  if (__builtin_expect(converts(u, VOK_RT_COPY_INPUTS), 0)) vok_do_all_input_type_conversions(u);
   int r;
-  if (u->nopnd > 0 && u->exec && !exec_is_registered(u->exec))
+  if (__builtin_expect(u->nopnd > 0, 0) && u->exec && !exec_is_registered(u->exec))
     r = run_iterator(u);
   else
     r = u->exec ? u->exec(u) : 0;
-  if (r < 0) {
-    if (r == VOK_EXEC_CONTINUE) {
-      r = 0;
-    } else if (r == VOK_EXEC_EXCEPTION) {
-      vok_set_errunit(u);
-      return finish(u, r);
-    } else if (r == VOK_EXEC_BREAK) {
-      return finish(u, r);
-    } else {
-      vok_warning("exec_unit(%s): return value (%d)\n indicates error condition!\n", u->name, r);
-      return r;
+  if (__builtin_expect(r < 0, 0)) {
+    if (r != VOK_EXEC_CONTINUE) return exec_negative(u, r);
+    r = 0;
+  }
+  if (u->first) return exec_queue_of(u, r);
+  if (__builtin_expect(converts(u, VOK_RT_COPY_OUTPUTS), 0)) vok_do_all_output_type_conversions(u);
+  VOK_TRACE = 0;
+  return r;
+}
+
+__attribute__((noinline)) int exec_locked(def_unittype *u) {
+  AccessGuard access;
+  CurrentUnit current(u);
+  return exec_body(u);
+}
+
+inline int exec_one(def_unittype *u) {
+  uint64_t f = u->flags;
+  if (__builtin_expect(f & VOK_EXEC_MASK, 0)) {
+    if (f & VOK_F_EXCEPTION_HANDLER) return 0;
+    if (f & VOK_F_SKIP_ONCE) {
+      u->flags &= ~VOK_F_SKIP_ONCE;
+      return 0;
     }
+    if (f & VOK_F_DISABLED) return 0;
+    VOK_TRACE = trace_of(f);
   }
-  if (u->first && !walks_own_queue(u)) {
-    bool abort;
-    r = walk(u, r, abort);
-    if (abort) return r;
-  }
-  return finish(u, r);
+  if (__builtin_expect(g_server_mode.load(std::memory_order_relaxed), 0)) return exec_locked(u);
+  // exec_body does not throw: plug-in methods are C functions.
+  def_unittype *prev = t_current_unit;
+  t_current_unit = u;
+  int r = exec_body(u);
+  t_current_unit = prev;
+  return r;
 }
 
 struct CtrlName {
@@ -196,6 +245,9 @@ bool forwarded(int code) {
 }
 
 int ctrl_tree(int code, def_unittype *u) {
+  // A thread box stops whatever ctrl method it was given.
+  if (code == T_STOPTHREADS && u->exec == vok_exec_thread_box && u->ctrl != thread_box_ctrl)
+    thread_box_ctrl(code, u);
   int r = u->ctrl ? u->ctrl(code, u) : vok_ctrl0(code, u);
   if (!forwarded(code)) return r;
   for (def_unittype *s = u->first; s;) {
@@ -226,19 +278,7 @@ VOK_API int exec_unit(def_unittype *u) {
     error_msg(2, "exec_unit", 1, nullptr);
     return -1;
   }
-  uint64_t f = u->flags;
-  if (f & VOK_EXEC_MASK) {
-    if (f & VOK_F_EXCEPTION_HANDLER) return 0;
-    if (f & VOK_F_SKIP_ONCE) {
-      u->flags &= ~VOK_F_SKIP_ONCE;
-      return 0;
-    }
-    if (f & VOK_F_DISABLED) return 0;
-    VOK_TRACE = trace_of(f);
-  }
-  AccessGuard access;
-  CurrentUnit current(u);
-  return exec_body(u);
+  return exec_one(u);
 }
 
 VOK_API int vok_exec_subunits(def_unittype *u) {

@@ -59,24 +59,6 @@ Elems elems_of(vok_pin *p, void *v) {
 
 int esize(char t) { return t == 'c' ? 1 : 4; }
 
-void convert(void *dst, char dt, const void *src, char st, int n) {
-  if (dt == st) {
-    std::memcpy(dst, src, static_cast<size_t>(n) * esize(dt));
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    double v = st == 'i' ? static_cast<const int32_t *>(src)[i]
-               : st == 'c' ? static_cast<const unsigned char *>(src)[i]
-                           : static_cast<const float *>(src)[i];
-    if (dt == 'i')
-      static_cast<int32_t *>(dst)[i] = static_cast<int32_t>(v);
-    else if (dt == 'c')
-      static_cast<unsigned char *>(dst)[i] = static_cast<unsigned char>(static_cast<int64_t>(v) & 0xff);
-    else
-      static_cast<float *>(dst)[i] = static_cast<float>(v);
-  }
-}
-
 // Same representation: the reader can show the writer's value directly.
 bool same_repr(const vok_pin *w, const vok_pin *r, const def_unittype *reader_unit) {
   if (r->type == 'x' || w->type == 'x') return true;
@@ -113,6 +95,27 @@ void *shown_value(const vok_pin *w, const vok_pin *r) {
 }  // namespace
 
 namespace vok {
+
+std::atomic<int> g_copy_joins{0};
+
+void convert_values(void *dst, char dt, const void *src, char st, int n) {
+  if (dt == st) {
+    std::memcpy(dst, src, static_cast<size_t>(n) * esize(dt));
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    double v = st == 'i' ? static_cast<const int32_t *>(src)[i]
+               : st == 'c' ? static_cast<const unsigned char *>(src)[i]
+                           : static_cast<const float *>(src)[i];
+    if (dt == 'i')
+      static_cast<int32_t *>(dst)[i] = static_cast<int32_t>(v);
+    else if (dt == 'c')
+      static_cast<unsigned char *>(dst)[i] = static_cast<unsigned char>(static_cast<int64_t>(v) & 0xff);
+    else
+      static_cast<float *>(dst)[i] = static_cast<float>(v);
+  }
+}
+
 
 void refresh_readers(vok_pin *p) {
   if (!p) return;
@@ -155,7 +158,7 @@ void pull_input(vok_pin *r) {
     }
     Elems t = elems_of(r, r->val);
     int n = s.n < t.n ? s.n : t.n;
-    if (s.ptr && t.ptr && n > 0) convert(t.ptr, t.type, s.ptr, s.type, n);
+    if (s.ptr && t.ptr && n > 0) convert_values(t.ptr, t.type, s.ptr, s.type, n);
   } else if (cw == TXT && cr == TXT) {
     char *dst = static_cast<char *>(r->val);
     const char *src = static_cast<const char *>(w->val);
@@ -185,6 +188,7 @@ void unjoin_pin(vok_pin *r) {
     r->val = r->own;
     r->own = nullptr;
   }
+  if (r->flags & VOK_PF_COPY) g_copy_joins.fetch_sub(1, std::memory_order_relaxed);
   r->flags &= ~(VOK_PF_ALIAS | VOK_PF_COPY | VOK_PF_FIELDVIEW);
   r->writer = nullptr;
   r->next_reader = nullptr;
@@ -246,6 +250,7 @@ static int join_pins(vok_pin *w, vok_pin *r, int wofs) {
     refresh_readers(r);
   } else {
     r->flags |= VOK_PF_COPY;
+    g_copy_joins.fetch_add(1, std::memory_order_relaxed);
     if (ru) ru->rtflags |= VOK_RT_COPY_INPUTS;
     vok_field *wf = f_of_pin(w);
     if (wf && wf->owner) wf->owner->rtflags |= VOK_RT_COPY_OUTPUTS;
@@ -330,6 +335,7 @@ VOK_API int joinfields(def_unittype *ua, def_unittype *ub, vok_selector sa, vok_
     if (r->writer) return -1;
     link_reader(wf->pins[0], r);
     r->flags |= VOK_PF_COPY | VOK_PF_FIELDVIEW;
+    g_copy_joins.fetch_add(1, std::memory_order_relaxed);
     rf->owner->rtflags |= VOK_RT_COPY_INPUTS;
     wf->owner->rtflags |= VOK_RT_COPY_OUTPUTS;
     pull_input(r);
@@ -388,6 +394,7 @@ VOK_API void vok_do_all_input_type_conversions(def_unittype *u) {
         p->val = p->own;
         p->own = nullptr;
         p->flags = (p->flags & ~VOK_PF_ALIAS) | VOK_PF_COPY;
+        g_copy_joins.fetch_add(1, std::memory_order_relaxed);
         u->rtflags |= VOK_RT_COPY_INPUTS;
       }
       if (p->flags & VOK_PF_COPY) pull_input(p);

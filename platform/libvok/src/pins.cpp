@@ -143,7 +143,7 @@ static void free_value(char type, const char *tname, void *v) {
 
 void free_pin_value(vok_pin *p) {
   void *mine = (p->flags & VOK_PF_ALIAS) ? p->own : p->val;
-  free_value(p->type, p->tname, mine);
+  if (mine != &p->cell) free_value(p->type, p->tname, mine);
   p->val = nullptr;
   p->own = nullptr;
   p->flags &= ~VOK_PF_ALIAS;
@@ -179,7 +179,7 @@ static vok_pin *new_pin(vok_field *f, char letter, int n, const char *tname) {
   p->type = letter;
   if (letter == 's') {
     p->dim = 1;
-    p->val = alloc_value('s', 1);
+    p->val = &p->cell;
   } else if (letter == 'f' || letter == 'i' || letter == 'c') {
     if (n <= 0) {
       p->type = '<';
@@ -430,7 +430,8 @@ VOK_API void alloc_p(vok_pin *p, char letter, int n) {
     p->dim = 0;
   } else if (letter == 's') {
     p->dim = 1;
-    p->val = alloc_value('s', 1);
+    p->cell = 0;
+    p->val = &p->cell;
   } else {
     p->dim = n;
     p->val = alloc_value(letter, n);
@@ -456,44 +457,17 @@ VOK_API void rm_p(vok_pin *p) {
 
 static bool numeric(char t) { return t == 's' || t == 'f' || t == 'i' || t == 'c'; }
 
-static void convert_elements(void *dst, char dt, const void *src, char st, int n) {
-  for (int i = 0; i < n; ++i) {
-    double v;
-    switch (st) {
-      case 'i':
-        v = static_cast<const int32_t *>(src)[i];
-        break;
-      case 'c':
-        v = static_cast<const unsigned char *>(src)[i];
-        break;
-      default:
-        v = static_cast<const float *>(src)[i];
-        break;
-    }
-    switch (dt) {
-      case 'i':
-        static_cast<int32_t *>(dst)[i] = static_cast<int32_t>(v);
-        break;
-      case 'c':
-        static_cast<unsigned char *>(dst)[i] =
-            static_cast<unsigned char>(static_cast<int64_t>(v) & 0xff);
-        break;
-      default:
-        static_cast<float *>(dst)[i] = static_cast<float>(v);
-        break;
-    }
-  }
-}
-
 VOK_API void install_type(vok_pin *p, char letter) {
   if (!p || p->type == letter) return;
   if (numeric(p->type) && numeric(letter)) {
     int n = p->type == 's' ? 1 : p->dim;
     if (letter == 's') n = 1;
-    void *v = alloc_value(letter, n);
     void *mine = (p->flags & VOK_PF_ALIAS) ? p->own : p->val;
-    if (mine) convert_elements(v, letter == 's' ? 'f' : letter, mine, p->type == 's' ? 'f' : p->type, n);
-    std::free(mine);
+    float old_cell = p->cell;
+    if (mine == &p->cell) mine = &old_cell;
+    void *v = letter == 's' ? &p->cell : alloc_value(letter, n);
+    if (mine) convert_values(v, letter == 's' ? 'f' : letter, mine, p->type == 's' ? 'f' : p->type, n);
+    if (mine != &old_cell) std::free(mine);
     if (p->flags & VOK_PF_ALIAS)
       p->own = v;
     else

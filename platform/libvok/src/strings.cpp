@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,6 +231,88 @@ VOK_API const char *vok_options(const char *txt, const char *letters, int *count
     }
   }
   return nullptr;
+}
+
+// Option scanner. The format is the option word followed by a conversion:
+// "-i%s" (holder char**: the next word), "-x%d" (int*), "-CircuitScaleX%f"
+// (float*), "-a" (a flag: int* set to 1); an option ending in '@' or '=' has
+// its value glued to it ("-@%s", "@3=%s"). Words used by calls since the
+// last reset ascanf(0, 0, 0, 0) are remembered; ascanf(argc, argv, 0, 0)
+// reports the others and answers their number.
+namespace {
+std::mutex g_ascanf_mutex;
+std::set<std::pair<char **, int>> g_ascanf_used;
+}  // namespace
+
+VOK_API int ascanf(int argc, char **argv, const char *fmt, void *holder) {
+  std::lock_guard<std::mutex> lk(g_ascanf_mutex);
+  if (argc == 0 && !argv && !fmt) {
+    g_ascanf_used.clear();
+    return 0;
+  }
+  if (!argv) return 0;
+  if (!fmt) {
+    int unused = 0;
+    for (int i = 1; i < argc; ++i)
+      if (argv[i] && !g_ascanf_used.count({argv, i})) {
+        vok_warning("unknown option or value \"%s\" ignored\n", argv[i]);
+        ++unused;
+      }
+    return unused;
+  }
+  std::string f = fmt, name = f, conv;
+  size_t pc = f.find('%');
+  if (pc != std::string::npos) {
+    name = f.substr(0, pc);
+    conv = f.substr(pc + 1);
+  }
+  bool glued = !name.empty() && (name.back() == '@' || name.back() == '=');
+  int found = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char *w = argv[i];
+    if (!w) continue;
+    const char *value = nullptr;
+    int used_next = 0;
+    if (glued) {
+      if (std::strncmp(w, name.c_str(), name.size()) != 0) continue;
+      value = w + name.size();
+    } else {
+      if (name != w) continue;
+      if (!conv.empty()) {
+        if (i + 1 >= argc || !argv[i + 1]) {
+          vok_warning("option %s needs a value\n", w);
+          continue;
+        }
+        value = argv[i + 1];
+        used_next = 1;
+      }
+    }
+    bool ok = true;
+    if (conv.empty()) {
+      if (holder) *static_cast<int *>(holder) = 1;
+    } else if (conv[0] == 's') {
+      if (holder) *static_cast<const char **>(holder) = value;
+    } else if (conv[0] == 'd') {
+      char *end;
+      long v = std::strtol(value, &end, 10);
+      ok = end != value && *end == 0;
+      if (ok && holder) *static_cast<int *>(holder) = static_cast<int>(v);
+    } else if (conv[0] == 'f') {
+      char *end;
+      double v = std::strtod(value, &end);
+      ok = end != value && *end == 0;
+      if (ok && holder) *static_cast<float *>(holder) = static_cast<float>(v);
+    }
+    if (!ok) {
+      vok_warning("option %s: bad value \"%s\"\n", name.c_str(), value);
+      continue;
+    }
+    g_ascanf_used.insert({argv, i});
+    if (used_next) g_ascanf_used.insert({argv, i + 1});
+    found = 1;
+    i += used_next;
+  }
+  return found;
 }
 
 VOK_API int vok_lineqs_1(int n, float *A, float *b, float *x, float *aux, int *work, int a7, int a8) {

@@ -10,57 +10,64 @@
 
 namespace {
 
-// A lock its owner may take again; it keeps a hold count.
+// A lock its owner may take again; it keeps a hold count. The owner's
+// nested takes and releases touch no mutex: only the owner ever finds its
+// own id in owner_.
 class OwnedLock {
  public:
   void lock(bool recursive = true) {
     auto me = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lk(m_);
-    if (recursive && count_ > 0 && owner_ == me) {
-      ++count_;
+    if (recursive && owner_.load(std::memory_order_relaxed) == me) {
+      count_.fetch_add(1, std::memory_order_relaxed);
       return;
     }
-    cv_.wait(lk, [&] { return count_ == 0; });
-    owner_ = me;
-    count_ = 1;
+    std::unique_lock<std::mutex> lk(m_);
+    cv_.wait(lk, [&] { return count_.load(std::memory_order_relaxed) == 0; });
+    owner_.store(me, std::memory_order_relaxed);
+    count_.store(1, std::memory_order_relaxed);
   }
   bool unlock() {
-    std::unique_lock<std::mutex> lk(m_);
-    if (count_ == 0 || owner_ != std::this_thread::get_id()) return false;
-    if (--count_ == 0) {
-      owner_ = std::thread::id();
-      lk.unlock();
-      cv_.notify_all();
+    if (owner_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
+    if (count_.load(std::memory_order_relaxed) > 1) {
+      count_.fetch_sub(1, std::memory_order_relaxed);
+      return true;
     }
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      owner_.store(std::thread::id(), std::memory_order_relaxed);
+      count_.store(0, std::memory_order_relaxed);
+    }
+    cv_.notify_all();
     return true;
   }
   int held() {
-    std::lock_guard<std::mutex> lk(m_);
-    return count_ > 0 && owner_ == std::this_thread::get_id() ? count_ : 0;
+    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()
+               ? count_.load(std::memory_order_relaxed)
+               : 0;
   }
   // Releases every hold of the calling thread; returns how many.
   int release_all() {
-    std::unique_lock<std::mutex> lk(m_);
-    if (count_ == 0 || owner_ != std::this_thread::get_id()) return 0;
-    int n = count_;
-    count_ = 0;
-    owner_ = std::thread::id();
-    lk.unlock();
+    int n = held();
+    if (n == 0) return 0;
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      owner_.store(std::thread::id(), std::memory_order_relaxed);
+      count_.store(0, std::memory_order_relaxed);
+    }
     cv_.notify_all();
     return n;
   }
   void reacquire(int n) {
     if (n <= 0) return;
     lock();
-    std::lock_guard<std::mutex> lk(m_);
-    count_ = n;
+    count_.store(n, std::memory_order_relaxed);
   }
 
  private:
   std::mutex m_;
   std::condition_variable cv_;
-  std::thread::id owner_;
-  int count_ = 0;
+  std::atomic<std::thread::id> owner_{};
+  std::atomic<int> count_{0};
 };
 
 OwnedLock &graphics_lock() {

@@ -159,6 +159,10 @@ def_unittype *new_unit(def_unittype *host, const char *type_label) {
   return u;
 }
 
+void link_to_host(def_unittype *u, def_unittype *host) {
+  if (host && !u->host) append_to_host(u, host);
+}
+
 void append_field(def_unittype *u, vok_field *f) {
   vok_field ***arr = f->is_out ? &u->out : &u->inp;
   int32_t *cnt = f->is_out ? &u->nout : &u->ninp;

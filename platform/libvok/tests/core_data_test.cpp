@@ -359,6 +359,37 @@ TEST_F(Data, TemporaryFilesComeFromMkstemp) {
   EXPECT_EQ(vok_tmpfile("/nonexistent-dir", "zel", p1), nullptr);
 }
 
+TEST_F(Data, OptionScanner) {
+  const char *words[] = {"zel", "-i", "net.VOK", "-x", "12", "-a", "-CircuitScaleX", "1.5", "@3=val ue",
+                         "-@.zelrc", "-x", "20", "-bogus", "-x", "notanumber"};
+  char **argv = const_cast<char **>(words);
+  int argc = static_cast<int>(sizeof words / sizeof *words);
+  ascanf(0, nullptr, nullptr, nullptr);
+  const char *file = nullptr, *at3 = nullptr, *init = nullptr, *absent = nullptr;
+  int steps = 0, adapt = 0, missing_flag = 7;
+  float sx = 0;
+  EXPECT_TRUE(ascanf(argc, argv, "-i%s", &file));
+  EXPECT_STREQ(file, "net.VOK");
+  EXPECT_TRUE(ascanf(argc, argv, "-x%d", &steps));
+  EXPECT_EQ(steps, 20);  // given twice: the last good value
+  EXPECT_TRUE(ascanf(argc, argv, "-a", &adapt));
+  EXPECT_EQ(adapt, 1);
+  EXPECT_FALSE(ascanf(argc, argv, "-r", &missing_flag));
+  EXPECT_EQ(missing_flag, 7);
+  EXPECT_TRUE(ascanf(argc, argv, "-CircuitScaleX%f", &sx));
+  EXPECT_EQ(sx, 1.5f);
+  EXPECT_TRUE(ascanf(argc, argv, "@3=%s", &at3));
+  EXPECT_STREQ(at3, "val ue");
+  EXPECT_TRUE(ascanf(argc, argv, "-@%s", &init));
+  EXPECT_STREQ(init, ".zelrc");
+  EXPECT_FALSE(ascanf(argc, argv, "-server%s", &absent));
+  EXPECT_EQ(absent, nullptr);
+  msgs().clear();
+  // "-bogus", and "-x notanumber" that no call could use.
+  EXPECT_EQ(ascanf(argc, argv, nullptr, nullptr), 3);
+  EXPECT_NE(msgs().all().find("\"-bogus\""), std::string::npos);
+}
+
 TEST_F(Data, StringHelpers) {
   char *s = vok_str_subst(0, 100, "a $# b $# c", "$#", "X1");
   EXPECT_STREQ(s, "a X1 b X1 c");

@@ -91,6 +91,10 @@ TEST_F(Threads, ThreadBoxRunsItsSubCircuitInItsOwnThread) {
   // Executed again, the box starts a new thread.
   exec_unit(tb);
   EXPECT_TRUE(eventually([] { return g_runs.load() == 3; }));
+  // A box whose ctrl method was replaced stops all the same.
+  tb->ctrl = vok_ctrl0;
+  ctrl_unit(T_STOPTHREADS, top);
+  EXPECT_TRUE(eventually([&] { return vok_has_active_threads(top) == 0; }));
 }
 
 TEST_F(Threads, StopEndsABusySubCircuitBetweenUnits) {
