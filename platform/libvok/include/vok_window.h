@@ -38,8 +38,10 @@ struct def_unittype;              /* the unit record of the core section */
 void vok_init_X11(void);          /* opens $DISPLAY; without it windows record only */
 int vok_X11_is_open(void);        /* 1 once vok_init_X11 opened a display */
 Display* vok_XDisplay(void);      /* the runtime's display, or null */
-unsigned long vok_XWindow(void);  /* X window (Window) of the current window */
-unsigned long vok_XWindow_of(int id); /* X window of a window, 0 while not mapped */
+/* X window (Window) of the current window; for a window of the recording back
+ * end a number standing for it, which events and vok_window_from_XWindow take. */
+unsigned long vok_XWindow(void);
+unsigned long vok_XWindow_of(int id); /* X window of a window, 0 while not mapped on the display */
 int vok_window_from_XWindow(unsigned long xwindow); /* id, or VOK_NO_WINDOW */
 void vok_XSync(void);             /* flushes and waits for the request queue */
 extern void (*vok_XFlush)(void);  /* flushes X output */
@@ -64,6 +66,7 @@ int vok_winget(void);             /* the current window, VOK_NO_WINDOW when none
 void vok_wintitle(const char* title);
 const char* vok_wintitle_of(int id); /* title of a window, null when there is none */
 void vok_winresize(int w, int h, int flag); /* flag 1: the resize method is not called */
+void vok_winmove(int x, int y);            /* screen position of the current window, as vok_open_window */
 void vok_getorigin(int* x, int* y);        /* screen position (lower left) */
 void vok_getsize(int* w, int* h);          /* pixels of the current window */
 void vok_get_geometry(int id, int* x, int* y, int* w, int* h); /* w, h may be null */
@@ -89,6 +92,9 @@ void vok_set_expose_method(int id, void (*fn)(int id));
 void vok_set_resize_notify_method(int id, void (*fn)(int id));
 void vok_resize_notify(int id);
 void vok_redraw_window(int id); /* runs the expose handling of a window now */
+/* Redraw requests between these two are collected and run by the second. */
+void vok_defer_redraws(void);
+void vok_do_deferred_redraws(void);
 
 /* Cursor of a window: -1 normal arrow, -2 busy; 0..152 a glyph of the X cursor font. */
 void vok_set_cursor(int id, int shape);
@@ -112,6 +118,57 @@ typedef struct winfo {
 
 /* Clears the current window in the current colour; with a record, that window. */
 void vok_clear(winfo* wi VOKW_DEFAULT(0));
+
+/* Opens a unit's window (name: "VOK:<title>" with '~' for blanks, or a plain
+ * title; shown 0 starts it hidden) and returns its record; the window is
+ * attached to the unit and closed with it. The drawing bracket is left begun:
+ * the unit ends it with vok_end_draw. The rgb3d window has the visual that GLX
+ * gives an OpenGL render window (double-buffered RGBA with a depth buffer). */
+winfo* vok_init_window(const char* name, int shown, int x, int y, int w, int h, void* unused1, int unused2,
+                       int unused3, int unused4, struct def_unittype* u);
+winfo* vok_init_rgb_window(const char* name, int shown, int x, int y, int w, int h, void* unused1, int unused2,
+                           int unused3, int unused4, struct def_unittype* u);
+winfo* vok_init_rgb3d_window(const char* name, int shown, int x, int y, int w, int h, void* unused1,
+                             int unused2, int unused3, int unused4, struct def_unittype* u);
+/* Drawing brackets: take the graphics lock, make the window current and keep
+ * the pen; vok_end_draw gives back all three. 0 when drawing is not possible
+ * (no such window, windows masked); then no bracket is begun. */
+int vok_begin_draw(winfo* wi);
+int vok_begin_draw2(winfo* wi, struct def_unittype* u);
+void vok_end_draw(winfo* wi);
+/* Window control codes for a unit's window: W_OPEN, W_CLOSE, W_REDRAW,
+ * W_CLEAR, W_RESIZED, W_DEFAULTSIZE (to the record's w, h), W_MODIFIED, -32,
+ * W_MAPALL, W_UNMAPALL. Answers the follow-up: W_REDRAW, W_CLEAR or 0. */
+int ctrl_window(int code, winfo* wi, struct def_unittype* u);
+/* A new record when an imported area of that name exists for the unit's window
+ * to lie in (and it does not already), else null. */
+winfo* vok_host_for_subwindow(const char* name, struct def_unittype* u);
+void vok_free_winfo(winfo* wi);                    /* closes its window; a freed record is ignored */
+void vok_remove_windows_of(struct def_unittype* u); /* the unit's windows and records */
+void vok_remove_subwindows_of(struct def_unittype* u); /* the areas it imported */
+/* An outside X window (a Tk frame) as a named drawing area of the unit. */
+struct _XGC;
+void vok_import_subwindow(int kind, unsigned long xwindow, struct _XGC* gc, int w, int h, const char* name,
+                          struct def_unittype* u);
+void vok_map_all_windows(struct def_unittype* u);     /* the unit's windows that are open */
+void vok_unmap_all_windows(struct def_unittype* u);
+void vok_map_windows_of(struct def_unittype* u);      /* and those of its subunits */
+void vok_unmap_windows_of(struct def_unittype* u);
+int vok_find_window_from_u(struct def_unittype* u);
+int vok_find_window_from_u_or_subunit(struct def_unittype* u);
+struct def_unittype* vok_find_u_from_window(int id);
+struct def_unittype* vok_find_u_or_embeddor_from_window(int id);
+int vok_find_embeddor_window_of(int id);
+int vok_find_window_from_title_and_host(const char* title, int flags, struct def_unittype* host);
+/* A window of that title: of the host or a unit below it, then outward through
+ * the host's hosts; with a null host any window. VOK_NO_WINDOW when none. */
+int vok_find_window_from_str(const char* title, struct def_unittype* host);
+void vok_window_autoexit(int id, const char* arg); /* closing the window ends the program (exit 0) */
+/* Called with the id of every unit window the runtime opens and closes. */
+void vok_set_window_notify_functions(void (*onRegister)(int id), void (*onUnregister)(int id));
+/* Rewrites a "WxH+X+Y" geometry so that a client window lands at X, Y under
+ * the window manager's frame. */
+void vok_shift_by_corner_distance(char* geometry);
 
 /* ---- events, keys and pointer ------------------------------------------- */
 
@@ -146,7 +203,6 @@ void vok_warp_pointer(int x, int y);
  * queue without waiting; 0 for none. */
 uint64_t vok_XGetKey(void);
 int vok_XQueryKeys(int n, const long* keysyms); /* one of the keys is held now */
-int vok_key_is_held(long keysym);
 /* The key pressed with Alt (Mod1) in a key event, as a signed char; 0 for none. */
 int vok_alt_key_of(const union _XEvent* ev);
 void vok_wait_until_no_key_pressed(void);   /* at most 5 seconds */
@@ -192,7 +248,6 @@ unsigned vok_rgb_of_color(int c);           /* 0xrrggbb of a colour number */
 
 void vok_move2i(int x, int y);
 void vok_draw2i(int x, int y);
-void vok_rmv2i(int dx, int dy);
 void vok_rdr2i(int dx, int dy);
 void vok_move2(float x, float y);
 void vok_draw2(float x, float y);

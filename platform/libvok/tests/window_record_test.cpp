@@ -18,6 +18,8 @@
 #include <vector>
 
 using vokt::Image;
+using vokt::pixelAt;
+
 
 namespace {
 
@@ -31,22 +33,20 @@ struct Win {
   ~Win() { vok_winclose_id(id); }
 };
 
-std::vector<uint8_t> pixels(int w, int h) {
-  std::vector<uint8_t> buf(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-  EXPECT_EQ(vok_read_rgb_rect(buf.data(), w, h), 1);
-  return buf;
-}
-
-uint32_t px(const std::vector<uint8_t>& buf, int w, int x, int y) {
-  size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-  return (static_cast<uint32_t>(buf[i]) << 16) | (static_cast<uint32_t>(buf[i + 1]) << 8) | buf[i + 2];
-}
-
 int countColor(const std::vector<uint8_t>& buf, int w, int h, uint32_t c) {
   int n = 0;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) n += px(buf, w, x, y) == c;
+    for (int x = 0; x < w; ++x) n += pixelAt(buf, w, x, y) == c;
   return n;
+}
+
+// The number a recording window has in place of an X window.
+unsigned long standIn(int id) {
+  int saved = vok_winget();
+  vok_winset(id);
+  unsigned long x = vok_XWindow();
+  vok_winset(saved);
+  return x;
 }
 
 vok_prim prim(int id, int i) {
@@ -61,6 +61,16 @@ constexpr uint32_t kWhite = 0xffffff, kRed = 0xff0000, kGreen = 0x00ff00, kBlue 
 
 }  // namespace
 
+namespace {
+int gResizeCalls = 0, gResizeId = 0;
+void onResize(int id) {
+  ++gResizeCalls;
+  gResizeId = id;
+}
+int gExposeCalls = 0;
+void onExpose(int) { ++gExposeCalls; }
+}  // namespace
+
 TEST(VokWindowTable, OpenCloseCurrentAndLookup) {
   ASSERT_EQ(vok_X11_is_open(), 0);
   int a = vok_open_window(10, 20, 100, 50, "ZEL:Circuit#0");
@@ -70,8 +80,9 @@ TEST(VokWindowTable, OpenCloseCurrentAndLookup) {
   EXPECT_EQ(vok_find_window_from_title("ZEL:Circuit#0"), a);
   EXPECT_EQ(vok_find_window_from_title("nothing"), VOK_NO_WINDOW);
   EXPECT_STREQ(vok_find_name_of_window(b), "ZEL:Wire");
-  EXPECT_EQ(vok_window_from_XWindow(vok_XWindow_of(a)), a);
   vok_winset(a);
+  EXPECT_EQ(vok_window_from_XWindow(vok_XWindow()), a);
+  EXPECT_EQ(vok_XWindow_of(a), 0u);  // not on a display
   int w, h, x, y;
   vok_getsize(&w, &h);
   vok_getorigin(&x, &y);
@@ -88,6 +99,26 @@ TEST(VokWindowTable, OpenCloseCurrentAndLookup) {
   vok_winclose();
 }
 
+TEST(VokWindowTable, MovesAndDeferredRedraws) {
+  int id = vok_open_window(10, 10, 40, 30, "moved");
+  vok_winmove(100, -20);
+  int x, y;
+  vok_getorigin(&x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y + 30, giVokScreenDy - 20);
+  vok_set_expose_method(id, onExpose);
+  gExposeCalls = 0;
+  vok_defer_redraws();
+  vok_redraw_window(id);
+  vok_redraw_window(id);
+  EXPECT_EQ(gExposeCalls, 0);
+  vok_do_deferred_redraws();
+  EXPECT_EQ(gExposeCalls, 1);  // one redraw per window
+  vok_redraw_window(id);
+  EXPECT_EQ(gExposeCalls, 2);
+  vok_winclose_id(id);
+}
+
 TEST(VokWindowTable, NegativePositionsCountFromTheFarEdges) {
   // A negative x places the right edge, a negative y the top edge, that far from the screen's.
   int id = vok_open_window(-20, -35, 100, 240, "corner");
@@ -97,16 +128,6 @@ TEST(VokWindowTable, NegativePositionsCountFromTheFarEdges) {
   EXPECT_EQ(y + h, giVokScreenDy - 35);
   vok_winclose_id(id);
 }
-
-namespace {
-int gResizeCalls = 0, gResizeId = 0;
-void onResize(int id) {
-  ++gResizeCalls;
-  gResizeId = id;
-}
-int gExposeCalls = 0;
-void onExpose(int) { ++gExposeCalls; }
-}  // namespace
 
 TEST(VokWindowTable, ResizeCallsTheResizeMethodUnlessFlagged) {
   Win win(40, 30);
@@ -190,14 +211,14 @@ TEST(VokRecording, FrameBufferPixelRules) {
   vok_draw2i(10, 29);  // a vertical line over the whole height
   vok_color(3);
   vok_pnt2i(0, 0);  // the lower left pixel
-  auto buf = pixels(W, H);
+  auto buf = vokt::readWindow(W, H);
   EXPECT_EQ(countColor(buf, W, H, kRed), 20);
-  EXPECT_EQ(px(buf, W, 2, 3), kRed);
-  EXPECT_EQ(px(buf, W, 5, 7), kRed);
-  EXPECT_EQ(px(buf, W, 6, 7), kWhite);
-  EXPECT_EQ(px(buf, W, 2, 8), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 2, 3), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 5, 7), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 6, 7), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 2, 8), kWhite);
   EXPECT_EQ(countColor(buf, W, H, kBlue), 30);
-  EXPECT_EQ(px(buf, W, 0, 0), kGreen);  // rows come bottom first
+  EXPECT_EQ(pixelAt(buf, W, 0, 0), kGreen);  // rows come bottom first
 }
 
 TEST(VokRecording, ClippingXorAndDashes) {
@@ -209,11 +230,11 @@ TEST(VokRecording, ClippingXorAndDashes) {
   vok_color(2);
   vok_rectfi(0, 0, 39, 19);
   vok_no_clipping();
-  auto buf = pixels(W, H);
+  auto buf = vokt::readWindow(W, H);
   EXPECT_EQ(countColor(buf, W, H, kRed), 10 * 20);
-  EXPECT_EQ(px(buf, W, 9, 5), kWhite);
-  EXPECT_EQ(px(buf, W, 10, 5), kRed);
-  EXPECT_EQ(px(buf, W, 20, 5), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 9, 5), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 10, 5), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 20, 5), kWhite);
 
   // XOR on the background shows the colour; drawing twice removes it.
   vok_color(1);
@@ -221,11 +242,11 @@ TEST(VokRecording, ClippingXorAndDashes) {
   vok_inverse(1);
   vok_color(4);
   vok_rectfi(0, 0, 9, 9);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 5, 5), kBlue);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 5, 5), kBlue);
   vok_rectfi(0, 0, 9, 9);
   vok_inverse(0);
-  buf = pixels(W, H);
+  buf = vokt::readWindow(W, H);
   EXPECT_EQ(countColor(buf, W, H, kWhite), W * H);
 
   // Dashes: 4 on, 4 off.
@@ -234,9 +255,9 @@ TEST(VokRecording, ClippingXorAndDashes) {
   vok_move2i(0, 15);
   vok_draw2i(39, 15);
   vok_dashed(0);
-  buf = pixels(W, H);
+  buf = vokt::readWindow(W, H);
   std::string row;
-  for (int x = 0; x < 16; ++x) row += px(buf, W, x, 15) == kRed ? '#' : '.';
+  for (int x = 0; x < 16; ++x) row += pixelAt(buf, W, x, 15) == kRed ? '#' : '.';
   EXPECT_EQ(row, "####....####....");
 }
 
@@ -249,35 +270,35 @@ TEST(VokRecording, AreasTilesArrowsAndCircles) {
   int tri[] = {0, 0, 20, 0, 0, 20};
   vok_color(2);
   vok_polf2i(3, tri);
-  auto buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 2, 2), kRed);
-  EXPECT_EQ(px(buf, W, 15, 15), kWhite);
+  auto buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 2, 2), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 15, 15), kWhite);
   // A tile: fill inside, rim a on the left and top, rim b on the right and bottom.
   vok_draw_tile(30, 30, 50, 50, 4, 3, 2);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 40, 40), kBlue);
-  EXPECT_EQ(px(buf, W, 30, 40), kGreen);
-  EXPECT_EQ(px(buf, W, 40, 50), kGreen);
-  EXPECT_EQ(px(buf, W, 50, 40), kRed);
-  EXPECT_EQ(px(buf, W, 40, 30), kRed);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 40, 40), kBlue);
+  EXPECT_EQ(pixelAt(buf, W, 30, 40), kGreen);
+  EXPECT_EQ(pixelAt(buf, W, 40, 50), kGreen);
+  EXPECT_EQ(pixelAt(buf, W, 50, 40), kRed);
+  EXPECT_EQ(pixelAt(buf, W, 40, 30), kRed);
   // Filled arrow pointing right: wide at its left edge, a tip at the right.
   vok_color(1);
   vok_clear();
   vok_color(4);
   vok_arrowfi(0, 10, 10, 30, 30);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 11, 20), kBlue);
-  EXPECT_EQ(px(buf, W, 28, 20), kBlue);
-  EXPECT_EQ(px(buf, W, 28, 28), kWhite);
-  EXPECT_EQ(px(buf, W, 11, 28), kBlue);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 11, 20), kBlue);
+  EXPECT_EQ(pixelAt(buf, W, 28, 20), kBlue);
+  EXPECT_EQ(pixelAt(buf, W, 28, 28), kWhite);
+  EXPECT_EQ(pixelAt(buf, W, 11, 28), kBlue);
   // A filled circle covers its centre, not the corners of its square.
   vok_color(1);
   vok_clear();
   vok_color(3);
   vok_circf(30, 30, 10);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 30, 30), kGreen);
-  EXPECT_EQ(px(buf, W, 21, 21), kWhite);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 30, 30), kGreen);
+  EXPECT_EQ(pixelAt(buf, W, 21, 21), kWhite);
 }
 
 TEST(VokRecording, RectWritesKeepRowZeroAtTheBottomAndZoom) {
@@ -288,22 +309,22 @@ TEST(VokRecording, RectWritesKeepRowZeroAtTheBottomAndZoom) {
   // A 3 x 2 plane: bottom row 10 20 30, top row 40 50 60.
   unsigned char plane[6] = {10, 20, 30, 40, 50, 60};
   vok_Xrectwrite(2, 4, 3, 2, 0, 0, 3, 2, 2, 0, plane);
-  auto buf = pixels(W, H);
+  auto buf = vokt::readWindow(W, H);
   auto grey = [](uint32_t v) { return (v << 16) | (v << 8) | v; };
-  EXPECT_EQ(px(buf, W, 2, 4), grey(10));
-  EXPECT_EQ(px(buf, W, 3, 5), grey(10));  // zoom 2: a 2 x 2 block
-  EXPECT_EQ(px(buf, W, 4, 6), grey(50));
-  EXPECT_EQ(px(buf, W, 7, 7), grey(60));
-  EXPECT_EQ(px(buf, W, 8, 4), 0u);        // nothing beyond the 6 x 4 rectangle
+  EXPECT_EQ(pixelAt(buf, W, 2, 4), grey(10));
+  EXPECT_EQ(pixelAt(buf, W, 3, 5), grey(10));  // zoom 2: a 2 x 2 block
+  EXPECT_EQ(pixelAt(buf, W, 4, 6), grey(50));
+  EXPECT_EQ(pixelAt(buf, W, 7, 7), grey(60));
+  EXPECT_EQ(pixelAt(buf, W, 8, 4), 0u);        // nothing beyond the 6 x 4 rectangle
   // Float planes are clamped to 0..255; an RGB write uses three planes.
   float r[1] = {300.0f}, g[1] = {-4.0f}, b[1] = {127.9f};
   vok_XRGBrectwrite(10, 10, 1, 1, 0, 0, 1, 1, 1, 2, r, g, b);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 10, 10), 0xff007fu);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 10, 10), 0xff007fu);
   // A source offset picks a part of the plane.
   vok_Xrectwrite(15, 15, 1, 1, 2, 1, 3, 2, 1, 0, plane);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 15, 15), grey(60));
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 15, 15), grey(60));
 }
 
 TEST(VokRecording, BackBufferShowsOnlyAfterCopy) {
@@ -314,11 +335,11 @@ TEST(VokRecording, BackBufferShowsOnlyAfterCopy) {
   vok_draw_to_back_buffer(-2);
   vok_color(2);
   vok_rectfi(0, 0, 9, 9);
-  auto buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 5, 5), kWhite);
+  auto buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 5, 5), kWhite);
   vok_draw_to_front_buffer(1);
-  buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, 5, 5), kRed);
+  buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, 5, 5), kRed);
 }
 
 TEST(VokColors, NamesNumbersAndPackedColours) {
@@ -412,10 +433,10 @@ TEST(VokDataCoordinates, MapRoundTripsAndMarkers) {
   vokSize(5);
   vokMark2(0.5f, 2.0f);
   vok_dat_to_pix2i(&ix, &iy, 0.5f, 2.0f);
-  auto buf = pixels(W, H);
-  EXPECT_EQ(px(buf, W, ix, H - 1 - iy), kRed);
-  EXPECT_EQ(px(buf, W, ix + 2, H - 1 - iy + 2), kRed);
-  EXPECT_EQ(px(buf, W, ix + 4, H - 1 - iy), kWhite);
+  auto buf = vokt::readWindow(W, H);
+  EXPECT_EQ(pixelAt(buf, W, ix, H - 1 - iy), kRed);
+  EXPECT_EQ(pixelAt(buf, W, ix + 2, H - 1 - iy + 2), kRed);
+  EXPECT_EQ(pixelAt(buf, W, ix + 4, H - 1 - iy), kWhite);
   // vokDraw2 draws the line and the symbol at its end; symbol 1 draws no mark.
   vok_record_reset(win.id);
   vokSymbol(1);
@@ -467,12 +488,12 @@ TEST(VokEventsWithoutDisplay, PutBackEventsComeBackAndNothingBlocks) {
   EXPECT_EQ(vok_peek_event(), 0);
   XEvent key{};
   key.type = KeyPress;
-  key.xkey.window = vok_XWindow_of(win.id);
+  key.xkey.window = standIn(win.id);
   key.xkey.keycode = XK_Escape;  // without a display the keycode carries the key symbol
   vok_put_back_event(&key);
   XEvent press{};
   press.type = ButtonPress;
-  press.xbutton.window = vok_XWindow_of(win.id);
+  press.xbutton.window = standIn(win.id);
   press.xbutton.button = 1;
   vok_put_back_event(&press);  // put back last, delivered first
   EXPECT_EQ(vok_peek_event(), 1);
@@ -508,7 +529,7 @@ TEST(VokEventsWithoutDisplay, FunctionKeysAndEnteredWindows) {
   Win win(20, 20);
   XEvent e{};
   e.type = KeyPress;
-  e.xkey.window = vok_XWindow_of(win.id);
+  e.xkey.window = standIn(win.id);
   e.xkey.keycode = XK_F12;
   vok_put_back_event(&e);
   XEvent got;
@@ -694,4 +715,220 @@ TEST(VokKeys, TerminalKeystrokes) {
   dup2(saved, 0);
   close(saved);
   close(fds[0]);
+}
+
+namespace {
+// A unit whose control method counts the codes it is sent.
+std::vector<int> gCodes;
+int countingCtrl(int code, def_unittype* u) {
+  gCodes.push_back(code);
+  return vok_ctrl0(code, u);
+}
+std::vector<int> gOpened, gClosed;
+void onOpened(int id) { gOpened.push_back(id); }
+void onClosed(int id) { gClosed.push_back(id); }
+}  // namespace
+
+TEST(VokUnitWindows, RecordBracketControlAndRemoval) {
+  vok_init();
+  def_unittype* box = void_unit(0, 0, ROOT);
+  def_unittype* u = void_unit(0, 0, box);
+  def_unittype* sibling = void_unit(0, 0, box);
+  def_unittype* elsewhere = void_unit(0, 0, ROOT);
+  ASSERT_TRUE(box && u && sibling && elsewhere);
+  vok_set_window_notify_functions(onOpened, onClosed);
+  gOpened.clear();
+  gClosed.clear();
+  int before = vok_winget();
+  vok_color(5);
+  winfo* wi = vok_init_window("VOK:My~Plot", 1, 10, 20, 64, 32, nullptr, 0, 0, 1, u);
+  ASSERT_NE(wi, nullptr);
+  // The bracket is left begun: the lock is held and the window current.
+  EXPECT_EQ(vok_graphics_held(), 1);
+  EXPECT_EQ(vok_winget(), wi->id);
+  vok_color(2);
+  vok_end_draw(wi);
+  EXPECT_EQ(vok_graphics_held(), 0);
+  EXPECT_EQ(vok_winget(), before);
+  EXPECT_EQ(vok_get_color(), 5);  // the pen came back
+  EXPECT_EQ(gOpened, std::vector<int>{wi->id});
+  EXPECT_EQ((std::vector<int>{wi->open, wi->x, wi->y, wi->w, wi->h}), (std::vector<int>{1, 10, 20, 64, 32}));
+  EXPECT_EQ(u->win, wi);
+  EXPECT_STREQ(vok_wintitle_of(wi->id), "My Plot");
+  // Lookups.
+  EXPECT_EQ(ctrl_unit(W_GETWID, u), wi->id);
+  EXPECT_EQ(vok_find_window_from_u(u), wi->id);
+  EXPECT_EQ(vok_find_window_from_u_or_subunit(box), wi->id);
+  EXPECT_EQ(vok_find_u_from_window(wi->id), u);
+  EXPECT_EQ(vok_find_window_from_str("My Plot", sibling), wi->id);  // beside the asking unit
+  EXPECT_EQ(vok_find_window_from_str("VOK:My~Plot", nullptr), wi->id);
+  EXPECT_EQ(vok_find_window_from_title_and_host("My Plot", 0, box), wi->id);
+  EXPECT_EQ(vok_find_window_from_title_and_host("My Plot", 0, elsewhere), VOK_NO_WINDOW);
+  EXPECT_EQ(vok_find_window_from_str("Other", u), VOK_NO_WINDOW);
+  // Control codes.
+  EXPECT_EQ(ctrl_window(W_REDRAW, wi, u), W_REDRAW);
+  EXPECT_EQ(ctrl_window(W_CLEAR, wi, u), W_CLEAR);
+  EXPECT_EQ(ctrl_window(W_CLOSE, wi, u), 0);
+  EXPECT_EQ(wi->open, 0);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 0);
+  EXPECT_EQ(ctrl_window(W_REDRAW, wi, u), 0);
+  EXPECT_EQ(ctrl_unit(W_OPEN, u), W_REDRAW);  // through the core's default control
+  EXPECT_EQ(wi->open, 1);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 1);
+  EXPECT_EQ(ctrl_window(-12345, wi, u), 0);
+  // Unmapping all windows of a tree keeps the open flag; mapping brings them back.
+  vok_unmap_windows_of(box);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 0);
+  vok_map_windows_of(box);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 1);
+  // A bracket of a window that is gone begins nothing.
+  int id = wi->id;
+  ASSERT_EQ(vok_begin_draw(wi), 1);
+  vok_end_draw(wi);
+  // Removing the unit closes its window and frees its record.
+  remove_unit(u);
+  EXPECT_EQ(vok_find_window_from_title("My Plot"), VOK_NO_WINDOW);
+  EXPECT_EQ(gClosed, std::vector<int>{id});
+  vok_set_window_notify_functions(nullptr, nullptr);
+  remove_unit(box);
+  remove_unit(elsewhere);
+}
+
+TEST(VokUnitWindows, ExposeAndResizeReachTheUnit) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  u->ctrl = countingCtrl;
+  winfo* wi = vok_init_rgb_window("Shown", 1, 0, 0, 40, 30, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  gCodes.clear();
+  vok_redraw_window(wi->id);
+  EXPECT_EQ(gCodes, std::vector<int>{W_REDRAW});
+  EXPECT_EQ(wi->redraw, 1);
+  gCodes.clear();
+  vok_winset(wi->id);
+  vok_winresize(50, 60, 0);
+  EXPECT_EQ(gCodes, std::vector<int>{W_RESIZED});
+  EXPECT_EQ(wi->w, 50);
+  EXPECT_EQ(wi->h, 60);
+  // The unit frees its record; freeing it again is harmless.
+  vok_free_winfo(wi);
+  EXPECT_EQ(u->win, nullptr);
+  vok_free_winfo(wi);
+  EXPECT_EQ(ctrl_unit(W_GETWID, u), -1);
+  remove_unit(u);
+}
+
+TEST(VokUnitWindows, HiddenStartMaskingAndReopening) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  winfo* wi = vok_init_window("Hidden", 0, 0, 0, 20, 20, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  EXPECT_EQ(wi->open, 0);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 0);
+  EXPECT_EQ(vok_XWindow_of(wi->id), 0u);
+  // While windows are masked nothing draws and new windows wait to be shown.
+  vok_mask_windows(1);
+  EXPECT_EQ(vok_begin_draw(wi), 0);
+  EXPECT_EQ(vok_graphics_held(), 0);
+  int later = vok_open_window(0, 0, 10, 10, "later");
+  EXPECT_EQ(vok_window_is_mapped(later), 0);
+  vok_mask_windows(0);
+  EXPECT_EQ(vok_window_is_mapped(later), 1);
+  vok_winclose_id(later);
+  // A record whose window was closed gets it back on W_OPEN.
+  vok_winclose_id(wi->id);
+  EXPECT_EQ(wi->id, VOK_NO_WINDOW);
+  EXPECT_EQ(ctrl_window(W_OPEN, wi, u), W_REDRAW);
+  EXPECT_NE(wi->id, VOK_NO_WINDOW);
+  EXPECT_STREQ(vok_wintitle_of(wi->id), "Hidden");
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 1);
+  remove_unit(u);
+}
+
+TEST(VokUnitWindows, ImportedAreasTakeSubwindows) {
+  vok_init();
+  def_unittype* box = void_unit(0, 0, ROOT);
+  def_unittype* tk = void_unit(0, 0, box);
+  def_unittype* display = void_unit(0, 0, box);
+  vok_import_subwindow(1, 0, nullptr, 120, 90, "frame1", tk);
+  int area = vok_find_window_from_str("frame1", display);
+  ASSERT_NE(area, VOK_NO_WINDOW);
+  EXPECT_EQ(vok_host_for_subwindow("VOK:nothing", display), nullptr);
+  winfo* sub = vok_host_for_subwindow("VOK:frame1", display);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ((std::vector<int>{sub->w, sub->h}), (std::vector<int>{120, 90}));
+  EXPECT_EQ(display->win, sub);
+  EXPECT_EQ(vok_find_embeddor_window_of(sub->id), area);
+  EXPECT_EQ(vok_find_u_or_embeddor_from_window(area), tk);
+  EXPECT_EQ(vok_find_u_or_embeddor_from_window(sub->id), display);
+  EXPECT_EQ(vok_host_for_subwindow("VOK:frame1", display), nullptr);  // already there
+  vok_remove_subwindows_of(tk);
+  EXPECT_EQ(vok_find_embeddor_window_of(sub->id), VOK_NO_WINDOW);
+  EXPECT_EQ(vok_find_window_from_str("frame1", nullptr), sub->id);  // the subwindow keeps the title
+  remove_unit(display);
+  EXPECT_EQ(vok_find_window_from_str("frame1", nullptr), VOK_NO_WINDOW);
+  remove_unit(box);
+}
+
+TEST(VokUnitWindows, ClosingAnAutoExitWindowEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        int id = vok_open_window(0, 0, 10, 10, "app");
+        vok_window_autoexit(id, nullptr);
+        vok_winclose_id(id);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(VokUnitWindows, GeometryForTheWindowManager) {
+  char g[] = "200x100+10+20";
+  vok_shift_by_corner_distance(g);
+  EXPECT_STREQ(g, "200x100+10+20");  // no frame around windows here
+  char bad[] = "200x100";
+  vok_shift_by_corner_distance(bad);
+  EXPECT_STREQ(bad, "200x100");
+}
+
+TEST(VokUnitWindows, BatchModeKeepsWindowsOffTheDisplay) {
+  vok_set_batchmode(1);
+  int id = vok_open_window(0, 0, 10, 10, "batch");
+  XEvent e{};
+  EXPECT_EQ(vok_wait_for_event(&e), VOK_NO_WINDOW);  // no waiting in batch mode
+  EXPECT_EQ(vok_recorded_count(id), 0);
+  vok_clear();
+  EXPECT_EQ(vok_recorded_count(id), 1);
+  vok_winclose_id(id);
+  vok_set_batchmode(0);
+}
+
+namespace {
+// A unit that paints its window green on W_REDRAW, and tells whether it printed.
+int gPrintedWhileConnected = 0;
+int paintingCtrl(int code, def_unittype* u) {
+  if (code == W_REDRAW && u->win && vok_begin_draw(u->win)) {
+    vok_color(3);
+    vok_clear();
+    if (vok_connected_psfile()) ++gPrintedWhileConnected;
+    vok_end_draw(u->win);
+  }
+  return 0;
+}
+}  // namespace
+
+TEST(VokUnitWindows, EpsOfAUnitWindowRedrawsTheUnit) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  u->ctrl = paintingCtrl;
+  winfo* wi = vok_init_window("VOK:green", 1, 0, 0, 30, 20, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  gPrintedWhileConnected = 0;
+  std::string eps = vokt::tempPath("unit.eps");
+  ASSERT_EQ(vok_window_to_eps(wi->id, eps.c_str(), 0, 0, 0), 1);
+  EXPECT_EQ(gPrintedWhileConnected, 2);  // the measuring pass and the drawing pass
+  std::string text = vokt::readFile(eps);
+  EXPECT_NE(text.find("0.0000 1.0000 0.0000 setrgbcolor\nN 0 0 M 30 0 L 30 20 L 0 20 L closepath F\n"),
+            std::string::npos);
+  std::remove(eps.c_str());
+  remove_unit(u);
 }

@@ -1,5 +1,9 @@
 #include "window_test_util.h"
 
+#include <gtest/gtest.h>
+
+#include "vok.h"
+
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -53,6 +57,18 @@ int renderEps(const std::string& eps, const std::string& png, int dpi) {
   int st = 0;
   if (waitpid(pid, &st, 0) < 0) return -1;
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::vector<uint8_t> readWindow(int w, int h) {
+  vok_XSync();
+  std::vector<uint8_t> buf(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  EXPECT_EQ(vok_read_rgb_rect(buf.data(), w, h), 1);
+  return buf;
+}
+
+uint32_t pixelAt(const std::vector<uint8_t>& buf, int w, int x, int y) {
+  size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+  return (static_cast<uint32_t>(buf[i]) << 16) | (static_cast<uint32_t>(buf[i + 1]) << 8) | buf[i + 2];
 }
 
 std::string readFile(const std::string& path) {

@@ -24,6 +24,9 @@ bool readPng(const std::string& path, Image* out);
 // Renders an EPS file to PNG with gs (no shell); returns gs's exit status, -1 when gs is missing.
 int renderEps(const std::string& eps, const std::string& png, int dpi = 72);
 std::string readFile(const std::string& path);
+// The w x h pixels of the current window (bottom row first) and one of them as 0xrrggbb.
+std::vector<uint8_t> readWindow(int w, int h);
+uint32_t pixelAt(const std::vector<uint8_t>& buf, int w, int x, int y);
 std::string tempPath(const std::string& name);
 int countOf(const std::string& hay, const std::string& needle);
 

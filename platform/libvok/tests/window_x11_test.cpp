@@ -11,6 +11,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,8 @@
 #include <vector>
 
 using vokt::Image;
+using vokt::pixelAt;
+
 
 namespace {
 
@@ -57,22 +62,10 @@ struct XWin {
 
 Display* dpy() { return vok_XDisplay(); }
 
-std::vector<uint8_t> pixels(int w, int h) {
-  vok_XSync();
-  std::vector<uint8_t> buf(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-  EXPECT_EQ(vok_read_rgb_rect(buf.data(), w, h), 1);
-  return buf;
-}
-
-uint32_t px(const std::vector<uint8_t>& buf, int w, int x, int y) {
-  size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-  return (static_cast<uint32_t>(buf[i]) << 16) | (static_cast<uint32_t>(buf[i + 1]) << 8) | buf[i + 2];
-}
-
 int countColor(const std::vector<uint8_t>& buf, int w, int x0, int y0, int x1, int y1, uint32_t c) {
   int n = 0;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) n += px(buf, w, x, y) == c;
+    for (int x = x0; x <= x1; ++x) n += pixelAt(buf, w, x, y) == c;
   return n;
 }
 
@@ -161,25 +154,25 @@ void drawEveryKind() {
 TEST(VokX11, EachPrimitiveKindLandsWhereItWasDrawn) {
   XWin win(160, 120);
   drawEveryKind();
-  auto b = pixels(160, 120);
+  auto b = vokt::readWindow(160, 120);
   EXPECT_EQ(countColor(b, 160, 10, 10, 29, 29, kRed), 400);
-  EXPECT_EQ(px(b, 160, 30, 20), kWhite);
-  EXPECT_EQ(px(b, 160, 20, 9), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 30, 20), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 20, 9), kWhite);
   EXPECT_EQ(countColor(b, 160, 40, 50, 100, 50, kBlue), 61);
-  EXPECT_EQ(px(b, 160, 70, 51), kWhite);
-  EXPECT_EQ(px(b, 160, 45, 65), kGreen);
-  EXPECT_EQ(px(b, 160, 75, 95), kWhite);
-  EXPECT_EQ(px(b, 160, 130, 90), 0xff00ffu);
-  EXPECT_EQ(px(b, 160, 130, 104), kWhite);
-  EXPECT_EQ(px(b, 160, 5, 110), 0x00ffffu);
+  EXPECT_EQ(pixelAt(b, 160, 70, 51), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 45, 65), kGreen);
+  EXPECT_EQ(pixelAt(b, 160, 75, 95), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 130, 90), 0xff00ffu);
+  EXPECT_EQ(pixelAt(b, 160, 130, 104), kWhite);
+  EXPECT_EQ(pixelAt(b, 160, 5, 110), 0x00ffffu);
   EXPECT_GT(countColor(b, 160, 100, 10, 120, 30, kBlack), 20);  // the glyphs of "XX"
   EXPECT_EQ(countColor(b, 160, 100, 0, 120, 9, kBlack), 0);    // nothing below the text cell
   EXPECT_EQ(countColor(b, 160, 140, 10, 149, 19, 0xc8c8c8), 100);
-  EXPECT_EQ(px(b, 160, 20, 70), 0xffff00u);
-  EXPECT_EQ(px(b, 160, 10, 70), kWhite);  // the tile's left rim in colour 1
-  EXPECT_EQ(px(b, 160, 30, 70), kBlack);  // its right rim in colour 0
+  EXPECT_EQ(pixelAt(b, 160, 20, 70), 0xffff00u);
+  EXPECT_EQ(pixelAt(b, 160, 10, 70), kWhite);  // the tile's left rim in colour 1
+  EXPECT_EQ(pixelAt(b, 160, 30, 70), kBlack);  // its right rim in colour 0
   std::string dashes;
-  for (int x = 10; x < 26; ++x) dashes += px(b, 160, x, 115) == kRed ? '#' : '.';
+  for (int x = 10; x < 26; ++x) dashes += pixelAt(b, 160, x, 115) == kRed ? '#' : '.';
   EXPECT_EQ(dashes, "####....####....");
 }
 
@@ -213,7 +206,7 @@ TEST(VokX11, RecordingBackEndGivesTheSamePrimitivesAndPixels) {
   // The memory frame buffer follows the server's pixel rules: outside the text
   // and the disc, whose glyphs and arc the server draws its own way, every pixel agrees.
   vok_winset(win.id);
-  auto x = pixels(160, 120);
+  auto x = vokt::readWindow(160, 120);
   vok_winset(gRecordWindow);
   std::vector<uint8_t> r(160 * 120 * 3);
   ASSERT_EQ(vok_read_rgb_rect(r.data(), 160, 120), 1);
@@ -222,7 +215,7 @@ TEST(VokX11, RecordingBackEndGivesTheSamePrimitivesAndPixels) {
     for (int xx = 0; xx < 160; ++xx) {
       bool text = xx >= 100 && xx < 120 && y >= 6 && y < 30;
       bool disc = xx >= 116 && xx <= 144 && y >= 76 && y <= 104;
-      if (!text && !disc && px(x, 160, xx, y) != px(r, 160, xx, y)) ++differ;
+      if (!text && !disc && pixelAt(x, 160, xx, y) != pixelAt(r, 160, xx, y)) ++differ;
     }
   EXPECT_EQ(differ, 0);
 }
@@ -328,6 +321,43 @@ TEST(VokX11, KeysOfEventsAndKeysHeldWithAClick) {
   EXPECT_EQ(alt, 'm');
   key(XK_m, false);
   key(XK_Alt_L, false);
+  drain();
+}
+
+TEST(VokX11, EscIsTheUserBreakAtMostEvery200ms) {
+  vok_init();  // this thread becomes the main thread
+  XWin win(60, 40);
+  drain();
+  focus(win.xw());
+  movePointer(win.xw(), 5, 5);
+  key(XK_Escape, true);
+  key(XK_Escape, false);
+  vok_XSync();
+  EXPECT_EQ(vok_check_user_break(), 1);
+  key(XK_Escape, true);
+  key(XK_Escape, false);
+  vok_XSync();
+  EXPECT_EQ(vok_check_user_break(), 0);  // polled again at once: not read yet
+  std::this_thread::sleep_for(std::chrono::milliseconds(220));
+  EXPECT_EQ(vok_check_user_break(), 1);
+  key(XK_Escape, true);
+  key(XK_Escape, false);
+  vok_XSync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(220));
+  int breaks = -1;
+  std::thread([&] { breaks = vok_check_user_break(); }).join();
+  EXPECT_EQ(breaks, 0);  // only the main thread reads the keyboard
+  EXPECT_EQ(vok_check_user_break(), 1);
+  drain();
+}
+
+TEST(VokX11, MovedWindowsReportTheirPlace) {
+  XWin win(60, 40);
+  vok_winmove(333, 444);
+  int x, y;
+  vok_getorigin(&x, &y);
+  EXPECT_EQ(x, 333);
+  EXPECT_EQ(y, 444);
   drain();
 }
 
@@ -521,16 +551,16 @@ TEST(VokX11, EpsOfAnXWindowRendersLikeTheScreen) {
   ASSERT_TRUE(vokt::readPng(png, &img));
   ASSERT_EQ(img.w, 160);
   ASSERT_EQ(img.h, 100);
-  auto screen = pixels(160, 100);
+  auto screen = vokt::readWindow(160, 100);
   // Coarse: the colour at the centre of each 10 x 10 cell agrees with the screen
   // wherever the screen's cell has one colour throughout.
   int cells = 0, agree = 0;
   for (int cy = 0; cy < 10; ++cy)
     for (int cx = 0; cx < 16; ++cx) {
-      uint32_t c = px(screen, 160, cx * 10, cy * 10);
+      uint32_t c = pixelAt(screen, 160, cx * 10, cy * 10);
       bool uniform = true;
       for (int y = cy * 10; y < cy * 10 + 10 && uniform; ++y)
-        for (int x = cx * 10; x < cx * 10 + 10 && uniform; ++x) uniform = px(screen, 160, x, y) == c;
+        for (int x = cx * 10; x < cx * 10 + 10 && uniform; ++x) uniform = pixelAt(screen, 160, x, y) == c;
       if (!uniform) continue;
       ++cells;
       agree += img.at(cx * 10 + 5, 99 - (cy * 10 + 5)) == c;
@@ -567,25 +597,197 @@ TEST(VokX11, XorTwiceRestoresAndBackBufferShowsOnCopy) {
   vok_set_background(13);  // XOR shows the drawing colour over the background colour
   vok_color(13);
   vok_clear();
-  auto before = pixels(60, 40);
+  auto before = vokt::readWindow(60, 40);
   vok_inverse(1);
   vok_color(7);
   vok_move2i(0, 0);
   vok_draw2i(59, 39);
   vok_rectfi(5, 5, 20, 20);
-  auto mid = pixels(60, 40);
+  auto mid = vokt::readWindow(60, 40);
   EXPECT_NE(mid, before);
-  EXPECT_EQ(px(mid, 60, 10, 15), 0x00ffffu);
+  EXPECT_EQ(pixelAt(mid, 60, 10, 15), 0x00ffffu);
   vok_rectfi(5, 5, 20, 20);
   vok_move2i(0, 0);
   vok_draw2i(59, 39);
   vok_inverse(0);
-  EXPECT_EQ(pixels(60, 40), before);
+  EXPECT_EQ(vokt::readWindow(60, 40), before);
   vok_draw_to_back_buffer(-2);
   vok_color(2);
   vok_rectfi(0, 0, 59, 39);
-  EXPECT_EQ(pixels(60, 40), before);
+  EXPECT_EQ(vokt::readWindow(60, 40), before);
   vok_draw_to_front_buffer(1);
-  EXPECT_EQ(px(pixels(60, 40), 60, 30, 20), kRed);
+  EXPECT_EQ(pixelAt(vokt::readWindow(60, 40), 60, 30, 20), kRed);
   vok_set_background(1);
+}
+
+TEST(VokX11, WaitingForAnEventGivesTheGraphicsLockToOtherThreads) {
+  XWin win(60, 40);
+  drain();
+  Window xw = win.xw();
+  vok_get_graphics();
+  vok_get_graphics();  // held twice, as a nested caller would
+  std::atomic<bool> drew{false};
+  std::thread other([&] {
+    // Blocks until the main thread waits; then draws and sends it an event.
+    vok_get_graphics();
+    drew = true;
+    XEvent e{};
+    e.type = ClientMessage;
+    e.xclient.window = xw;
+    e.xclient.format = 32;
+    e.xclient.message_type = XInternAtom(dpy(), "VOK_TEST", False);
+    XSendEvent(dpy(), xw, False, NoEventMask, &e);
+    XFlush(dpy());
+    vok_release_graphics();
+  });
+  XEvent got;
+  int id;
+  do {
+    id = vok_wait_for_event(&got);
+  } while (got.type != ClientMessage);
+  other.join();
+  EXPECT_TRUE(drew.load());
+  EXPECT_EQ(id, win.id);
+  EXPECT_EQ(vok_graphics_held(), 2);  // both holds are back
+  vok_release_graphics();
+  vok_release_graphics();
+  // A caller without the lock waits without it and returns without it.
+  XEvent e{};
+  e.type = ClientMessage;
+  e.xclient.window = xw;
+  e.xclient.format = 32;
+  XSendEvent(dpy(), xw, False, NoEventMask, &e);
+  XFlush(dpy());
+  do {
+    vok_wait_for_event(&got);
+  } while (got.type != ClientMessage);
+  EXPECT_EQ(vok_graphics_held(), 0);
+}
+
+TEST(VokX11, UnitWindowsOnTheDisplay) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  winfo* wi = vok_init_window("VOK:Unit~Window", 0, 300, 600, 50, 40, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  EXPECT_EQ(vok_XWindow_of(wi->id), 0u);  // hidden start: not mapped
+  EXPECT_EQ(ctrl_unit(W_OPEN, u), W_REDRAW);
+  Window xw = vok_XWindow_of(wi->id);
+  ASSERT_NE(xw, 0u);
+  ASSERT_EQ(vok_begin_draw(wi), 1);
+  vok_color(4);
+  vok_clear();
+  auto b = vokt::readWindow(50, 40);
+  vok_end_draw(wi);
+  EXPECT_EQ(pixelAt(b, 50, 25, 20), kBlue);
+  int x, y;
+  vok_get_geometry(wi->id, &x, &y, nullptr, nullptr);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 600);
+  remove_unit(u);
+  XWindowAttributes a;
+  vok_XSync();
+  EXPECT_EQ(vok_window_from_XWindow(xw), VOK_NO_WINDOW);
+  drain();
+  (void)a;
+}
+
+TEST(VokX11, The3DWindowTakesAnOpenGLContext) {
+  void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
+  if (!gl) GTEST_SKIP() << "no libGL";
+  using Choose = XVisualInfo* (*)(Display*, int, int*);
+  using Create = void* (*)(Display*, XVisualInfo*, void*, Bool);
+  using MakeCurrent = Bool (*)(Display*, unsigned long, void*);
+  using Destroy = void (*)(Display*, void*);
+  auto choose = reinterpret_cast<Choose>(dlsym(gl, "glXChooseVisual"));
+  auto create = reinterpret_cast<Create>(dlsym(gl, "glXCreateContext"));
+  auto make = reinterpret_cast<MakeCurrent>(dlsym(gl, "glXMakeCurrent"));
+  auto destroy = reinterpret_cast<Destroy>(dlsym(gl, "glXDestroyContext"));
+  ASSERT_TRUE(choose && create && make && destroy);
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  winfo* wi = vok_init_rgb3d_window("VOK:render", 1, 500, 500, 80, 60, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  Window xw = vok_XWindow_of(wi->id);
+  ASSERT_NE(xw, 0u);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy(), xw, &a));
+  int attrs[] = {4, 8, 1, 9, 1, 10, 1, 12, 1, 5, 0};  // RGBA, sizes, depth, double buffer
+  XVisualInfo* vi = choose(dpy(), DefaultScreen(dpy()), attrs);
+  ASSERT_NE(vi, nullptr);
+  EXPECT_EQ(XVisualIDFromVisual(a.visual), vi->visualid);
+  void* ctx = create(dpy(), vi, nullptr, True);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_TRUE(make(dpy(), xw, ctx));
+  make(dpy(), 0, nullptr);
+  destroy(dpy(), ctx);
+  XFree(vi);
+  remove_unit(u);
+  drain();
+}
+
+TEST(VokX11, BatchModeRecordsWithoutTouchingTheDisplay) {
+  vok_set_batchmode(1);
+  int id = vok_open_window(0, 0, 30, 20, "batch");
+  EXPECT_EQ(vok_window_is_mapped(id), 1);
+  XEvent e{};
+  EXPECT_EQ(vok_wait_for_event(&e), VOK_NO_WINDOW);  // no waiting
+  vok_color(2);
+  vok_clear();
+  EXPECT_EQ(vok_recorded_count(id), 1);
+  std::vector<uint8_t> buf(30 * 20 * 3);
+  ASSERT_EQ(vok_read_rgb_rect(buf.data(), 30, 20), 1);
+  EXPECT_EQ(pixelAt(buf, 30, 3, 3), kRed);
+  vok_winclose_id(id);
+  vok_set_batchmode(0);
+}
+
+TEST(VokX11, TheCloseButtonClosesAUnitWindow) {
+  vok_init();
+  def_unittype* u = void_unit(0, 0, ROOT);
+  winfo* wi = vok_init_window("VOK:closable", 1, 700, 300, 40, 30, nullptr, 0, 0, 1, u);
+  vok_end_draw(wi);
+  drain();
+  XEvent e{};
+  e.type = ClientMessage;
+  e.xclient.window = vok_XWindow_of(wi->id);
+  e.xclient.message_type = XInternAtom(dpy(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy(), "WM_DELETE_WINDOW", False));
+  XSendEvent(dpy(), e.xclient.window, False, NoEventMask, &e);
+  XFlush(dpy());
+  ASSERT_TRUE(pump([&](XEvent& ev, int) { return ev.type == ClientMessage; }));
+  EXPECT_EQ(wi->open, 0);
+  EXPECT_EQ(vok_window_is_mapped(wi->id), 0);
+  remove_unit(u);
+  drain();
+}
+
+TEST(VokX11, TitleAndSizeHintsReachTheWindowManager) {
+  XWin win(90, 60, "first");
+  vok_wintitle("second title");
+  vok_constrain_minsize(90, 60);
+  vok_constrain_maxsize(0, 0);
+  vok_constrain_aspect(3, 2);
+  vok_constrain_resize(90, 60);
+  vok_activate_constraints();
+  vok_XSync();
+  char* name = nullptr;
+  ASSERT_TRUE(XFetchName(dpy(), win.xw(), &name));
+  EXPECT_STREQ(name, "second title");
+  XFree(name);
+  XSizeHints* h = XAllocSizeHints();
+  long supplied;
+  ASSERT_TRUE(XGetWMNormalHints(dpy(), win.xw(), h, &supplied));
+  EXPECT_TRUE(h->flags & PMinSize);
+  EXPECT_EQ(h->min_width, 90);
+  EXPECT_EQ(h->min_height, 60);
+  EXPECT_FALSE(h->flags & PMaxSize);  // (0, 0) lifts the limit
+  EXPECT_TRUE(h->flags & PAspect);
+  EXPECT_EQ(h->min_aspect.x, 3);
+  EXPECT_EQ(h->max_aspect.y, 2);
+  EXPECT_TRUE(h->flags & PResizeInc);
+  EXPECT_EQ(h->width_inc, 90);
+  XFree(h);
+  EXPECT_EQ(vok_find_window_from_title("second title"), win.id);
+  EXPECT_EQ(vok_window_from_XWindow(win.xw()), win.id);
 }

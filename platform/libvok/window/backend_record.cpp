@@ -51,8 +51,8 @@ struct Painter {
   const Prim& p;
   int dashCount = 0;
 
-  int X(int x) const { return x; }
-  int Y(int y) const { return r.h - 1 - y; }  // lower left <-> top left
+  int colX(int x) const { return x; }
+  int rowY(int y) const { return r.h - 1 - y; }  // lower left <-> top left
 
   bool inClip(int xx, int yy_top) const {
     if (!p.clip) return true;
@@ -156,28 +156,28 @@ struct Painter {
       case VOK_PRIM_LINE: {
         size_t n = v.size() / 2;
         for (size_t i = 0; i + 1 < n; ++i)
-          lineTop(X(v[2 * i]), Y(v[2 * i + 1]), X(v[2 * i + 2]), Y(v[2 * i + 3]), i > 0 && p.xorMode);
+          lineTop(colX(v[2 * i]), rowY(v[2 * i + 1]), colX(v[2 * i + 2]), rowY(v[2 * i + 3]), i > 0 && p.xorMode);
         break;
       }
       case VOK_PRIM_POINT:
-        if (v.size() >= 2) brush(X(v[0]), Y(v[1]));
+        if (v.size() >= 2) brush(colX(v[0]), rowY(v[1]));
         break;
       case VOK_PRIM_RECTF:
       case VOK_PRIM_CLEAR:
-        if (v.size() >= 4) fillRectTop(X(v[0]), Y(v[1]), X(v[2]), Y(v[3]));
+        if (v.size() >= 4) fillRectTop(colX(v[0]), rowY(v[1]), colX(v[2]), rowY(v[3]));
         break;
       case VOK_PRIM_POLYF: {
         std::vector<int> xs, ys;
         for (size_t i = 0; i + 1 < v.size(); i += 2) {
-          xs.push_back(X(v[i]));
-          ys.push_back(Y(v[i + 1]));
+          xs.push_back(colX(v[i]));
+          ys.push_back(rowY(v[i + 1]));
         }
         fillPolyTop(xs, ys);
         break;
       }
       case VOK_PRIM_CIRCLE:
       case VOK_PRIM_CIRCLEF:
-        if (v.size() >= 2) circleTop(X(v[0]), Y(v[1]), p.w, p.kind == VOK_PRIM_CIRCLEF);
+        if (v.size() >= 2) circleTop(colX(v[0]), rowY(v[1]), p.w, p.kind == VOK_PRIM_CIRCLEF);
         break;
       case VOK_PRIM_IMAGE:
         if (v.size() >= 2) {

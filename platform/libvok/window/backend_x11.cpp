@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,9 @@ struct XState {
   GC gc = nullptr;
   Pixmap back = 0;
   int backW = 0, backH = 0;
+  bool foreign = false;       // an imported window: not ours to destroy
+  Colormap ownCmap = 0;       // colormap made for an OpenGL visual
+  int depth = 0;
 };
 
 WinRec::WinRec() = default;
@@ -44,13 +48,13 @@ struct XGlobals {
   int lastError = 0;
 };
 
-XGlobals& X() {
+XGlobals& xg() {
   static XGlobals g;
   return g;
 }
 
 int errorHandler(Display*, XErrorEvent* e) {
-  X().lastError = e->error_code;
+  xg().lastError = e->error_code;
   return 0;
 }
 
@@ -69,7 +73,7 @@ void maskInfo(unsigned long mask, int* shift, int* bits) {
 }
 
 unsigned long pixelOf(uint32_t rgb) {
-  XGlobals& g = X();
+  XGlobals& g = xg();
   unsigned r = (rgb >> 16) & 0xff, gg = (rgb >> 8) & 0xff, b = rgb & 0xff;
   if (g.trueColor) {
     auto scale = [](unsigned v, int bits) { return bits >= 8 ? v << (bits - 8) : v >> (8 - bits); };
@@ -90,7 +94,7 @@ unsigned long pixelOf(uint32_t rgb) {
 }
 
 uint32_t rgbOfPixel(unsigned long px) {
-  XGlobals& g = X();
+  XGlobals& g = xg();
   if (g.trueColor) {
     auto get = [px](unsigned long mask, int shift, int bits) {
       unsigned v = static_cast<unsigned>((px & mask) >> shift);
@@ -107,7 +111,7 @@ uint32_t rgbOfPixel(unsigned long px) {
 }
 
 XFontStruct* fontStruct(int n) {
-  XGlobals& g = X();
+  XGlobals& g = xg();
   auto it = g.fonts.find(n);
   if (it != g.fonts.end()) return it->second;
   const FontInfo* fi = fontInfo(n);
@@ -120,7 +124,7 @@ XFontStruct* fontStruct(int n) {
 int topOf(const WinRec& w, int lly) { return w.h - 1 - lly; }
 
 void waitViewable(::Window xw, bool viewable) {
-  Display* d = X().dpy;
+  Display* d = xg().dpy;
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   XWindowAttributes a;
   while (std::chrono::steady_clock::now() < end) {
@@ -133,10 +137,10 @@ void waitViewable(::Window xw, bool viewable) {
 void ensureBack(WinRec& w) {
   XState& s = *w.xs;
   if (s.back && s.backW == w.w && s.backH == w.h) return;
-  XGlobals& g = X();
+  XGlobals& g = xg();
   if (s.back) XFreePixmap(g.dpy, s.back);
   s.back = XCreatePixmap(g.dpy, s.win, static_cast<unsigned>(w.w), static_cast<unsigned>(w.h),
-                         static_cast<unsigned>(g.depth));
+                         static_cast<unsigned>(s.depth));
   s.backW = w.w;
   s.backH = w.h;
   XGCValues v;
@@ -150,64 +154,125 @@ void ensureBack(WinRec& w) {
 
 }  // namespace
 
-Display* xDisplay() { return X().dpy; }
-bool xOpen() { return X().dpy != nullptr; }
-int xScreenW() { return X().dpy ? DisplayWidth(X().dpy, X().screen) : 0; }
-int xScreenH() { return X().dpy ? DisplayHeight(X().dpy, X().screen) : 0; }
+Display* xDisplay() { return xg().dpy; }
+bool xOpen() { return xg().dpy != nullptr; }
+int xScreenW() { return xg().dpy ? DisplayWidth(xg().dpy, xg().screen) : 0; }
+int xScreenH() { return xg().dpy ? DisplayHeight(xg().dpy, xg().screen) : 0; }
 
-void xCreate(WinRec& w, bool map) {
-  XGlobals& g = X();
+namespace {
+
+// The visual an OpenGL render window asks GLX for (RGBA, depth buffer, double
+// buffered), found through libGL when it is there; the runtime does not link it.
+XVisualInfo* glVisual() {
+  using ChooseFn = XVisualInfo* (*)(Display*, int, int*);
+  static ChooseFn choose = [] {
+    void* lib = dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
+    return lib ? reinterpret_cast<ChooseFn>(dlsym(lib, "glXChooseVisual")) : nullptr;
+  }();
+  if (!choose) return nullptr;
+  enum { kRgba = 4, kDoubleBuffer = 5, kRedSize = 8, kGreenSize = 9, kBlueSize = 10, kDepthSize = 12 };
+  int dbl[] = {kRgba, kRedSize, 1, kGreenSize, 1, kBlueSize, 1, kDepthSize, 1, kDoubleBuffer, 0};
+  int single[] = {kRgba, kRedSize, 1, kGreenSize, 1, kBlueSize, 1, kDepthSize, 1, 0};
+  XVisualInfo* vi = choose(xg().dpy, xg().screen, dbl);
+  return vi ? vi : choose(xg().dpy, xg().screen, single);
+}
+
+}  // namespace
+
+void xCreate(WinRec& w, bool map, unsigned long foreign) {
+  XGlobals& g = xg();
   w.xs = std::make_unique<XState>();
+  XState& s = *w.xs;
+  s.depth = g.depth;
+  if (foreign) {
+    s.win = foreign;
+    s.foreign = true;
+    w.xwin = foreign;
+    XWindowAttributes wa;
+    if (XGetWindowAttributes(g.dpy, foreign, &wa)) {
+      s.depth = wa.depth;
+      w.mapped = wa.map_state == IsViewable;
+    }
+    XSelectInput(g.dpy, foreign, ExposureMask | StructureNotifyMask);
+    s.gc = XCreateGC(g.dpy, foreign, 0, nullptr);
+    return;
+  }
+  Visual* visual = g.visual;
+  Colormap cmap = g.cmap;
+  if (w.gl) {
+    if (XVisualInfo* vi = glVisual()) {
+      visual = vi->visual;
+      s.depth = vi->depth;
+      if (visual != g.visual) {
+        s.ownCmap = XCreateColormap(g.dpy, RootWindow(g.dpy, g.screen), visual, AllocNone);
+        cmap = s.ownCmap;
+      }
+      XFree(vi);
+    }
+  }
   XSetWindowAttributes a;
   a.background_pixel = pixelOf(rgbOf(state().pen.background));
   a.border_pixel = 0;
-  a.colormap = g.cmap;
+  a.colormap = cmap;
   a.bit_gravity = SouthWestGravity;
   a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                  ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
                  FocusChangeMask;
-  int top = xScreenH() - w.y - w.h;
-  ::Window xw = XCreateWindow(g.dpy, RootWindow(g.dpy, g.screen), w.x, top, static_cast<unsigned>(w.w),
-                              static_cast<unsigned>(w.h), 0, g.depth, InputOutput, g.visual,
-                              CWBackPixel | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &a);
-  w.xs->win = xw;
+  ::Window parent = w.parentX ? w.parentX : RootWindow(g.dpy, g.screen);
+  int parentH = xScreenH();
+  if (w.parentX) {
+    ::Window r;
+    int gx, gy;
+    unsigned gw, gh, bw, dep;
+    if (XGetGeometry(g.dpy, w.parentX, &r, &gx, &gy, &gw, &gh, &bw, &dep)) parentH = static_cast<int>(gh);
+  }
+  int top = parentH - w.y - w.h;
+  unsigned long mask = CWBorderPixel | CWColormap | CWBitGravity | CWEventMask;
+  if (!w.gl) mask |= CWBackPixel;  // an OpenGL window paints itself
+  ::Window xw = XCreateWindow(g.dpy, parent, w.x, top, static_cast<unsigned>(w.w), static_cast<unsigned>(w.h), 0,
+                              s.depth, InputOutput, visual, mask, &a);
+  s.win = xw;
   w.xwin = xw;
-  w.xs->gc = XCreateGC(g.dpy, xw, 0, nullptr);
-  XSizeHints* hints = XAllocSizeHints();
-  hints->flags = USPosition | USSize | PPosition | PSize;
-  hints->x = w.x;
-  hints->y = top;
-  hints->width = w.w;
-  hints->height = w.h;
-  XSetWMNormalHints(g.dpy, xw, hints);
-  XFree(hints);
-  XClassHint* ch = XAllocClassHint();
-  ch->res_name = const_cast<char*>("vok");
-  ch->res_class = const_cast<char*>("Vok");
-  XSetClassHint(g.dpy, xw, ch);
-  XFree(ch);
-  XSetWMProtocols(g.dpy, xw, &g.wmDelete, 1);
-  xSetTitle(w);
+  s.gc = XCreateGC(g.dpy, xw, 0, nullptr);
+  if (!w.parentX) {
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | USSize | PPosition | PSize;
+    hints->x = w.x;
+    hints->y = top;
+    hints->width = w.w;
+    hints->height = w.h;
+    XSetWMNormalHints(g.dpy, xw, hints);
+    XFree(hints);
+    XClassHint* ch = XAllocClassHint();
+    ch->res_name = const_cast<char*>("vok");
+    ch->res_class = const_cast<char*>("Vok");
+    XSetClassHint(g.dpy, xw, ch);
+    XFree(ch);
+    XSetWMProtocols(g.dpy, xw, &g.wmDelete, 1);
+    xSetTitle(w);
+  }
   if (map) xMap(w, true);
 }
 
 void xDestroy(WinRec& w) {
   if (!w.xs) return;
-  XGlobals& g = X();
+  XGlobals& g = xg();
   if (w.xs->back) XFreePixmap(g.dpy, w.xs->back);
   if (w.xs->gc) XFreeGC(g.dpy, w.xs->gc);
-  if (w.xs->win) XDestroyWindow(g.dpy, w.xs->win);
+  if (w.xs->foreign) XSelectInput(g.dpy, w.xs->win, NoEventMask);
+  else if (w.xs->win) XDestroyWindow(g.dpy, w.xs->win);
+  if (w.xs->ownCmap) XFreeColormap(g.dpy, w.xs->ownCmap);
   XFlush(g.dpy);
   w.xs.reset();
 }
 
 void xSetTitle(WinRec& w) {
-  if (w.xs) XStoreName(X().dpy, w.xs->win, w.title.c_str());
+  if (w.xs && !w.xs->foreign && !w.parentX) XStoreName(xg().dpy, w.xs->win, w.title.c_str());
 }
 
 void xMap(WinRec& w, bool map) {
-  if (!w.xs) return;
-  Display* d = X().dpy;
+  if (!w.xs || w.xs->foreign) return;
+  Display* d = xg().dpy;
   if (map) {
     XMapRaised(d, w.xs->win);
     waitViewable(w.xs->win, true);
@@ -219,16 +284,22 @@ void xMap(WinRec& w, bool map) {
 }
 
 void xResize(WinRec& w, int nw, int nh) {
-  if (!w.xs) return;
-  XResizeWindow(X().dpy, w.xs->win, static_cast<unsigned>(nw), static_cast<unsigned>(nh));
-  XSync(X().dpy, False);
+  if (!w.xs || w.xs->foreign) return;
+  XResizeWindow(xg().dpy, w.xs->win, static_cast<unsigned>(nw), static_cast<unsigned>(nh));
+  XSync(xg().dpy, False);
+}
+
+void xMove(WinRec& w) {
+  if (!w.xs || w.xs->foreign || w.parentX) return;
+  XMoveWindow(xg().dpy, w.xs->win, w.x, xScreenH() - w.y - w.h);
+  XSync(xg().dpy, False);
 }
 
 void xApplyHints(WinRec& w) {
   if (!w.xs) return;
   XSizeHints* h = XAllocSizeHints();
   long supplied = 0;
-  XGetWMNormalHints(X().dpy, w.xs->win, h, &supplied);
+  XGetWMNormalHints(xg().dpy, w.xs->win, h, &supplied);
   h->flags &= ~(PMinSize | PMaxSize | PAspect | PResizeInc);
   if (w.minW > 0 || w.minH > 0) {
     h->flags |= PMinSize;
@@ -250,13 +321,13 @@ void xApplyHints(WinRec& w) {
     h->width_inc = w.incW;
     h->height_inc = w.incH;
   }
-  XSetWMNormalHints(X().dpy, w.xs->win, h);
+  XSetWMNormalHints(xg().dpy, w.xs->win, h);
   XFree(h);
 }
 
 void xSetCursor(WinRec& w, int shape) {
   if (!w.xs) return;
-  XGlobals& g = X();
+  XGlobals& g = xg();
   unsigned glyph = shape == -2 ? XC_watch : (shape >= 0 && shape < XC_num_glyphs ? static_cast<unsigned>(shape & ~1) : XC_left_ptr);
   auto it = g.cursors.find(static_cast<int>(glyph));
   Cursor c;
@@ -271,7 +342,7 @@ void xSetCursor(WinRec& w, int shape) {
 
 void xOrigin(WinRec& w, int* x, int* y) {
   if (!w.xs) return;
-  XGlobals& g = X();
+  XGlobals& g = xg();
   int rx = 0, ry = 0;
   ::Window child;
   if (XTranslateCoordinates(g.dpy, w.xs->win, RootWindow(g.dpy, g.screen), 0, 0, &rx, &ry, &child)) {
@@ -282,7 +353,7 @@ void xOrigin(WinRec& w, int* x, int* y) {
 
 void xDraw(WinRec& w, const Prim& p) {
   if (!w.xs) return;
-  XGlobals& g = X();
+  XGlobals& g = xg();
   Display* d = g.dpy;
   XState& s = *w.xs;
   if (p.back) ensureBack(w);
@@ -374,7 +445,7 @@ void xDraw(WinRec& w, const Prim& p) {
         XDrawString(d, dr, s.gc, pt[0], w.h - pt[1], p.text.data(), static_cast<int>(p.text.size()));
       break;
     case VOK_PRIM_IMAGE: {
-      if (pt.size() < 2 || p.w <= 0 || p.h <= 0) break;
+      if (pt.size() < 2 || p.w <= 0 || p.h <= 0 || s.depth != g.depth) break;
       XImage* img = XCreateImage(d, g.visual, static_cast<unsigned>(g.depth), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(p.w), static_cast<unsigned>(p.h), 32, 0);
       if (!img) break;
@@ -383,14 +454,22 @@ void xDraw(WinRec& w, const Prim& p) {
         XDestroyImage(img);
         break;
       }
+      // 32-bit pixels in the host's byte order with 8-bit channels: written directly.
+      bool direct = g.trueColor && img->bits_per_pixel == 32 && g.rBits == 8 && g.gBits == 8 && g.bBits == 8 &&
+                    img->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
       for (int row = 0; row < p.h; ++row) {
         int srcRow = p.h - 1 - row;  // pixels are stored bottom row first
-        for (int col = 0; col < p.w; ++col) {
-          size_t i = (static_cast<size_t>(srcRow) * static_cast<size_t>(p.w) + static_cast<size_t>(col)) * 3;
-          uint32_t c = (static_cast<uint32_t>(p.pixels[i]) << 16) | (static_cast<uint32_t>(p.pixels[i + 1]) << 8) |
-                       p.pixels[i + 2];
-          XPutPixel(img, col, row, pixelOf(c));
+        const uint8_t* src = p.pixels.data() + static_cast<size_t>(srcRow) * static_cast<size_t>(p.w) * 3;
+        if (direct) {
+          auto* dst = reinterpret_cast<uint32_t*>(img->data + static_cast<size_t>(row) * static_cast<size_t>(img->bytes_per_line));
+          for (int col = 0; col < p.w; ++col, src += 3)
+            dst[col] = (static_cast<uint32_t>(src[0]) << g.rShift) | (static_cast<uint32_t>(src[1]) << g.gShift) |
+                       (static_cast<uint32_t>(src[2]) << g.bShift);
+          continue;
         }
+        for (int col = 0; col < p.w; ++col, src += 3)
+          XPutPixel(img, col, row,
+                    pixelOf((static_cast<uint32_t>(src[0]) << 16) | (static_cast<uint32_t>(src[1]) << 8) | src[2]));
       }
       XPutImage(d, dr, s.gc, img, 0, 0, pt[0], w.h - pt[1] - p.h, static_cast<unsigned>(p.w),
                 static_cast<unsigned>(p.h));
@@ -404,7 +483,7 @@ void xDraw(WinRec& w, const Prim& p) {
 
 bool xRead(WinRec& w, int x, int y, int ww, int hh, uint8_t* out) {
   if (!w.xs) return false;
-  XGlobals& g = X();
+  XGlobals& g = xg();
   Display* d = g.dpy;
   XSync(d, False);
   XWindowAttributes a;
@@ -434,7 +513,7 @@ bool xRead(WinRec& w, int x, int y, int ww, int hh, uint8_t* out) {
 void xCopyBuffers(WinRec& w, bool backToFront) {
   if (!w.xs) return;
   ensureBack(w);
-  Display* d = X().dpy;
+  Display* d = xg().dpy;
   XState& s = *w.xs;
   XGCValues v;
   v.function = GXcopy;
@@ -449,7 +528,7 @@ void xCopyBuffers(WinRec& w, bool backToFront) {
 void xClearBack(WinRec& w) {
   if (!w.xs) return;
   if (w.xs->back) {
-    XFreePixmap(X().dpy, w.xs->back);
+    XFreePixmap(xg().dpy, w.xs->back);
     w.xs->back = 0;
   }
   ensureBack(w);
@@ -461,7 +540,7 @@ using namespace vokwin;
 
 namespace {
 void flushDisplay() {
-  if (Display* d = X().dpy) XFlush(d);
+  if (Display* d = xg().dpy) XFlush(d);
 }
 }  // namespace
 
@@ -470,7 +549,7 @@ extern "C" {
 void (*vok_XFlush)(void) = flushDisplay;
 
 void vok_init_X11(void) {
-  XGlobals& g = X();
+  XGlobals& g = xg();
   if (g.dpy) return;
   g.dpy = XOpenDisplay(nullptr);
   if (!g.dpy) {
@@ -510,20 +589,20 @@ void vok_init_X11(void) {
   giVokScreenDy = DisplayHeight(g.dpy, g.screen);
 }
 
-int vok_X11_is_open(void) { return X().dpy ? 1 : 0; }
+int vok_X11_is_open(void) { return xg().dpy ? 1 : 0; }
 
-Display* vok_XDisplay(void) { return X().dpy; }
+Display* vok_XDisplay(void) { return xg().dpy; }
 
 void vok_XSync(void) {
-  if (Display* d = X().dpy) XSync(d, False);
+  if (Display* d = xg().dpy) XSync(d, False);
 }
 
-Visual* vok_XRGBVisual(void) { return X().visual; }
-int vok_XRGB_depth(void) { return X().depth; }
-Colormap vok_XRGB_colormap(void) { return X().cmap; }
+Visual* vok_XRGBVisual(void) { return xg().visual; }
+int vok_XRGB_depth(void) { return xg().depth; }
+Colormap vok_XRGB_colormap(void) { return xg().cmap; }
 
 Visual* vok_XCMapVisual(void) {
-  XGlobals& g = X();
+  XGlobals& g = xg();
   if (!g.dpy) return nullptr;
   XVisualInfo vi;
   if (XMatchVisualInfo(g.dpy, g.screen, 8, PseudoColor, &vi)) return vi.visual;
@@ -531,7 +610,7 @@ Visual* vok_XCMapVisual(void) {
 }
 
 int vok_XCMap_depth(void) {
-  XGlobals& g = X();
+  XGlobals& g = xg();
   if (!g.dpy) return 0;
   XVisualInfo vi;
   if (XMatchVisualInfo(g.dpy, g.screen, 8, PseudoColor, &vi)) return vi.depth;
@@ -539,7 +618,7 @@ int vok_XCMap_depth(void) {
 }
 
 Colormap vok_XCMap_colormap(void) {
-  XGlobals& g = X();
+  XGlobals& g = xg();
   if (!g.dpy) return 0;
   Visual* v = vok_XCMapVisual();
   if (v == DefaultVisual(g.dpy, g.screen)) return DefaultColormap(g.dpy, g.screen);

@@ -209,13 +209,6 @@ void vok_draw2i(int x, int y) {
   w->curY = static_cast<float>(y);
 }
 
-void vok_rmv2i(int dx, int dy) {
-  if (WinRec* w = current()) {
-    w->curX += static_cast<float>(dx);
-    w->curY += static_cast<float>(dy);
-  }
-}
-
 void vok_rdr2i(int dx, int dy) {
   WinRec* w = current();
   if (!w) return;
@@ -470,7 +463,7 @@ void rectWrite(int x, int y, int w, int h, int sx, int sy, int srcW, int srcH, i
       }
     }
   }
-  p.aux = checksum(p.pixels);
+  if (win->recording) p.aux = checksum(p.pixels);
   emit(*win, std::move(p));
 }
 

@@ -39,6 +39,9 @@ EventState& ev() {
   return e;
 }
 
+// The display events come from; none in batch mode, where put-back events serve.
+Display* liveDisplay() { return vok_batchmode() ? nullptr : xDisplay(); }
+
 long maskOfType(int type) {
   switch (type) {
     case KeyPress: return KeyPressMask;
@@ -86,7 +89,7 @@ uint64_t keysymOfBatch(const XEvent& e) { return static_cast<uint64_t>(e.xkey.ke
 void track(XEvent& e) {
   EventState& s = ev();
   if (e.type == KeyPress || e.type == KeyRelease) {
-    uint64_t k = xOpen() ? keysymOf(e) : keysymOfBatch(e);
+    uint64_t k = liveDisplay() ? keysymOf(e) : keysymOfBatch(e);
     s.heldKeys.erase(std::remove(s.heldKeys.begin(), s.heldKeys.end(), k), s.heldKeys.end());
     if (e.type == KeyPress && k) s.heldKeys.push_back(k);
   } else if (e.type == ButtonPress || e.type == ButtonRelease) {
@@ -128,6 +131,18 @@ void dispatch(XEvent& e) {
     case UnmapNotify:
       w->mapped = false;
       break;
+    case ClientMessage: {
+      // The window manager's close button: a unit's window is closed as W_CLOSE
+      // closes it; an auto-exit window ends the program.
+      static Atom del = XInternAtom(e.xany.display, "WM_DELETE_WINDOW", False);
+      if (e.xclient.format != 32 || static_cast<Atom>(e.xclient.data.l[0]) != del) break;
+      def_unittype* u = w->unit;
+      if (u && !is_not_unit(u) && w->info && u->win == w->info)
+        ctrl_unit(W_CLOSE, u);
+      else
+        windowClosedOrUnmapped(*w);
+      break;
+    }
     case ConfigureNotify: {
       int nw = e.xconfigure.width, nh = e.xconfigure.height;
       if (nw != w->w || nh != w->h) {
@@ -178,7 +193,7 @@ void dropEvents(long mask, const std::vector<unsigned long>* except, unsigned lo
   for (XEvent e : s.queue)
     if (!removable(nullptr, &e, reinterpret_cast<XPointer>(&a))) kept.push_back(e);
   s.queue.swap(kept);
-  if (Display* d = xDisplay()) {
+  if (Display* d = liveDisplay()) {
     XEvent e;
     XSync(d, False);
     while (XCheckIfEvent(d, &e, removable, reinterpret_cast<XPointer>(&a))) track(e);
@@ -211,7 +226,7 @@ int vok_wait_for_event(XEvent* out) {
   XEvent& e = out ? *out : scratch;
   e.type = 0;
   EventState& s = ev();
-  Display* d = xDisplay();
+  Display* d = liveDisplay();
   if (!d) {
     if (s.queue.empty()) {
       s.curValid = false;
@@ -223,27 +238,38 @@ int vok_wait_for_event(XEvent* out) {
     setCurrent(e);
     return idOf(e);
   }
+  // Other threads may draw while this one waits: the caller's holds of the
+  // graphics lock are given up and taken again before returning.
+  int held = vok_graphics_held();
+  for (int i = 0; i < held; ++i) vok_release_graphics();
+  int id;
   for (;;) {
+    vok_get_graphics();
     if (XPending(d) > 0) {
       XNextEvent(d, &e);
       dispatch(e);
       setCurrent(e);
-      return idOf(e);
+      id = idOf(e);
+      break;
     }
+    vok_release_graphics();
     pollfd p{ConnectionNumber(d), POLLIN, 0};
     poll(&p, 1, 20);
   }
+  for (int i = 1; i < held; ++i) vok_get_graphics();
+  if (held == 0) vok_release_graphics();
+  return id;
 }
 
 int vok_peek_event(void) {
   if (!ev().queue.empty()) return 1;
-  Display* d = xDisplay();
+  Display* d = liveDisplay();
   return d && XPending(d) > 0 ? 1 : 0;
 }
 
 void vok_put_back_event(XEvent* e) {
   if (!e) return;
-  if (Display* d = xDisplay())
+  if (Display* d = liveDisplay())
     XPutBackEvent(d, e);
   else
     ev().queue.push_front(*e);
@@ -277,7 +303,7 @@ int vok_window_entered(void) {
 
 void vok_query_buttons(int held[3]) {
   if (!held) return;
-  if (Display* d = xDisplay()) {
+  if (Display* d = liveDisplay()) {
     ::Window root, child;
     int rx, ry, wx, wy;
     unsigned mask = 0;
@@ -293,7 +319,7 @@ void vok_query_buttons(int held[3]) {
 void vok_query_pointer(unsigned long xwindow, int* x, int* y, unsigned* stateOut) {
   int px = 0, py = 0;
   unsigned mask = 0;
-  Display* d = xDisplay();
+  Display* d = liveDisplay();
   if (d && xwindow) {
     ::Window root, child;
     int rx, ry;
@@ -326,7 +352,7 @@ int vok_locate(int id, int* x, int* y, int buttons[3], long* key) {
   if (buttons)
     for (int i = 0; i < 3; ++i) buttons[i] = held[i];
   uint64_t k = heldKey();
-  if (Display* d = xDisplay()) {
+  if (Display* d = liveDisplay()) {
     // Keys still held according to the server; keys released meanwhile do not count.
     char keys[32];
     XQueryKeymap(d, keys);
@@ -341,7 +367,7 @@ int vok_locate(int id, int* x, int* y, int buttons[3], long* key) {
 
 void vok_warp_pointer(int x, int y) {
   WinRec* w = current();
-  Display* d = xDisplay();
+  Display* d = liveDisplay();
   if (!w || !d || !w->xwin) return;
   int top = y >= 0 ? w->h - 1 - y : -y;
   XWarpPointer(d, None, w->xwin, 0, 0, 0, 0, x, top);
@@ -355,7 +381,7 @@ uint64_t vok_XGetKey(void) {
     switch (s.cur.type) {
       case KeyPress:
       case KeyRelease:
-        return xOpen() ? keysymOf(s.cur) : keysymOfBatch(s.cur);
+        return liveDisplay() ? keysymOf(s.cur) : keysymOfBatch(s.cur);
       case ButtonPress:
       case ButtonRelease:
       case MotionNotify:
@@ -364,7 +390,7 @@ uint64_t vok_XGetKey(void) {
         return 0;
     }
   }
-  if (Display* d = xDisplay()) {
+  if (Display* d = liveDisplay()) {
     XEvent e;
     if (XCheckMaskEvent(d, KeyPressMask, &e)) {
       track(e);
@@ -384,7 +410,7 @@ uint64_t vok_XGetKey(void) {
 
 int vok_XQueryKeys(int n, const long* keysyms) {
   if (!keysyms || n <= 0) return 0;
-  if (Display* d = xDisplay()) {
+  if (Display* d = liveDisplay()) {
     char keys[32];
     XQueryKeymap(d, keys);
     for (int i = 0; i < n; ++i) {
@@ -399,8 +425,6 @@ int vok_XQueryKeys(int n, const long* keysyms) {
   return 0;
 }
 
-int vok_key_is_held(long keysym) { return vok_XQueryKeys(1, &keysym); }
-
 int vok_alt_key_of(const XEvent* e) {
   if (!e || e->type != KeyPress || !(e->xkey.state & Mod1Mask)) return 0;
   XKeyEvent k = e->xkey;
@@ -413,7 +437,7 @@ int vok_alt_key_of(const XEvent* e) {
 }
 
 void vok_wait_until_no_key_pressed(void) {
-  Display* d = xDisplay();
+  Display* d = liveDisplay();
   if (!d) return;
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < end) {
@@ -429,7 +453,7 @@ void vok_wait_until_no_key_pressed(void) {
 int vok_function_key(void) {
   EventState& s = ev();
   if (!s.curValid || s.cur.type != KeyPress) return 0;
-  uint64_t k = xOpen() ? keysymOf(s.cur) : keysymOfBatch(s.cur);
+  uint64_t k = liveDisplay() ? keysymOf(s.cur) : keysymOfBatch(s.cur);
   if (k >= XK_F1 && k <= XK_F35) return static_cast<int>(k - XK_F1) + 1;
   return 0;
 }
@@ -481,11 +505,12 @@ void vok_normal_stdin(void) {
 int vok_check_user_break(void) {
   using clock = std::chrono::steady_clock;
   static clock::time_point due{};
+  if (!vok_is_main_thread()) return 0;
   clock::time_point now = clock::now();
   if (now < due) return 0;
   due = now + std::chrono::milliseconds(200);
-  if (!xDisplay()) return vok_keystroke() == 27 ? 1 : 0;
-  Display* d = xDisplay();
+  if (!liveDisplay()) return vok_keystroke() == 27 ? 1 : 0;
+  Display* d = liveDisplay();
   XEvent e;
   if (XCheckMaskEvent(d, KeyPressMask, &e)) {
     track(e);
@@ -495,7 +520,7 @@ int vok_check_user_break(void) {
 }
 
 void vok_bell(void) {
-  if (Display* d = xDisplay()) {
+  if (Display* d = liveDisplay()) {
     XBell(d, 0);
     XFlush(d);
   } else {

@@ -116,16 +116,14 @@ void measure(const WinRec& w, const Prim& p) {
 }
 
 // Draws a window for printing: the expose handler first (with its own twins),
-// otherwise the window's expose method with the runtime's twins.
+// otherwise the window's own redraw (expose method or unit) with the runtime's twins.
 void drawForPrint(int id) {
   PsState& s = ps();
   State& st = state();
   s.twins = false;
   if (st.exposeHandler && st.exposeHandler(id)) return;
-  WinRec* w = find(id);
-  if (!w) return;
   s.twins = true;
-  if (w->exposeFn) w->exposeFn(id);
+  redrawByRuntime(id);
   s.twins = false;
 }
 

@@ -87,6 +87,16 @@ struct WinRec {
   void (*eventFn)(union _XEvent*, void*) = nullptr;
   void* eventData = nullptr;
   int cursor = -1;
+  // units
+  def_unittype* unit = nullptr;    // the unit the window belongs to
+  winfo* info = nullptr;           // its window record, when the runtime made one
+  bool imported = false;           // an outside X window (vok_import_subwindow)
+  int importKind = 0;
+  int embeddor = VOK_NO_WINDOW;    // imported area this window lies in
+  unsigned long parentX = 0;       // X parent (0: the root window)
+  bool gl = false;                 // made with an OpenGL visual
+  bool autoexit = false;           // closing it ends the program
+  bool pendingMap = false;         // to be mapped when windows are unmasked
   // recording
   bool recording = false;
   std::deque<Prim> record;
@@ -102,7 +112,25 @@ struct State {
   bool offscreen = false;
   bool maskWindows = false;
   int (*exposeHandler)(int) = nullptr;
+  bool deferRedraws = false;
+  std::vector<int> deferred;  // windows to redraw when deferring ends
 };
+
+// Opens a window record with its back end; returns the new record (current).
+struct OpenArgs {
+  int x = 0, y = 0, w = 1, h = 1;  // lower left on the screen (or in the parent)
+  std::string title;
+  bool map = true;
+  bool screenPos = true;           // x, y still follow the negative-edge rule
+  unsigned long parentX = 0;
+  unsigned long foreignX = 0;      // an existing X window to draw into
+  bool gl = false;
+};
+WinRec& openWindow(const OpenArgs& a);
+void closeWindow(int id);
+void redrawByRuntime(int id);      // the window's own redraw (expose method or unit)
+void windowClosedOrUnmapped(WinRec& w);
+void notifyClosed(int id);         // unit_windows.cpp: the window notification
 
 State& state();
 WinRec* find(int id);
@@ -137,12 +165,13 @@ void rememberPrim(WinRec& w, const Prim& p);
 
 // backend_x11.cpp
 bool xOpen();  // display is open
-void xCreate(WinRec& w, bool map);
+void xCreate(WinRec& w, bool map, unsigned long foreign);
 void xDestroy(WinRec& w);
 void xDraw(WinRec& w, const Prim& p);
 bool xRead(WinRec& w, int x, int y, int ww, int hh, uint8_t* out);
 void xSetTitle(WinRec& w);
 void xResize(WinRec& w, int nw, int nh);
+void xMove(WinRec& w);
 void xMap(WinRec& w, bool map);
 void xApplyHints(WinRec& w);
 void xSetCursor(WinRec& w, int shape);

@@ -2,6 +2,7 @@
 #include "window_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 int giVokScreenDx = 1280;
 int giVokScreenDy = 1024;
@@ -36,18 +37,93 @@ namespace {
 // events and lookups work alike in both back ends.
 constexpr unsigned long kRecordXidBase = 0x7f000000ul;
 
+}  // namespace
+
+void windowClosedOrUnmapped(WinRec& w) {
+  if (!w.autoexit) return;
+  vok_XSync();
+  std::exit(0);
+}
+
 void closeWindow(int id) {
   auto& s = state();
   auto it = s.windows.find(id);
   if (it == s.windows.end()) return;
   WinRec& w = *it->second;
+  bool autoexit = w.autoexit;
+  if (w.unit || w.info) notifyClosed(id);
+  if (w.info) {
+    w.info->open = 0;
+    w.info->id = VOK_NO_WINDOW;
+  }
+  if (w.unit && w.unit->win == w.info) w.unit->win = nullptr;
   if (w.isX) xDestroy(w);
   forgetWindowEvents(id);
   s.windows.erase(it);
   if (s.current == id) s.current = VOK_NO_WINDOW;
+  // Windows that lay in an imported area lose it.
+  for (auto& [oid, other] : s.windows)
+    if (other->embeddor == id) other->embeddor = VOK_NO_WINDOW;
+  if (autoexit) {
+    vok_XSync();
+    std::exit(0);
+  }
 }
 
-}  // namespace
+WinRec& openWindow(const OpenArgs& a) {
+  State& s = state();
+  auto rec = std::make_unique<WinRec>();
+  WinRec& win = *rec;
+  win.id = s.nextId++;
+  win.title = a.title;
+  win.w = std::max(1, a.w);
+  win.h = std::max(1, a.h);
+  win.x = a.x;
+  win.y = a.y;
+  win.parentX = a.parentX;
+  win.gl = a.gl;
+  win.imported = a.foreignX != 0;
+  if (a.screenPos) {
+    int sw = giVokScreenDx, sh = giVokScreenDy;
+    if (a.x < 0) win.x = sw + a.x - win.w;
+    if (a.y < 0) win.y = sh + a.y - win.h;
+    if (s.offscreen) {
+      win.x = sw + 64;
+      win.y = 0;
+    }
+  }
+  win.front.resize(win.w, win.h, rgbOf(s.pen.background));
+  s.windows.emplace(win.id, std::move(rec));
+  bool map = a.map && !s.maskWindows;
+  win.pendingMap = a.map && s.maskWindows;
+  if (xOpen() && !vok_batchmode()) {
+    win.isX = true;
+    xCreate(win, map, a.foreignX);
+  } else {
+    win.xwin = kRecordXidBase + static_cast<unsigned long>(win.id);
+    win.mapped = map;
+    win.recording = true;
+  }
+  s.current = win.id;
+  return win;
+}
+
+void redrawByRuntime(int id) {
+  WinRec* w = find(id);
+  if (!w) return;
+  if (w->exposeFn) {
+    w->exposeFn(id);
+    return;
+  }
+  def_unittype* u = w->unit;
+  if (u && !is_not_unit(u) && w->info && w->info->id == id) {
+    w->info->redraw = 1;
+    if (u->ctrl)
+      u->ctrl(W_REDRAW, u);
+    else
+      vok_ctrl0(W_REDRAW, u);
+  }
+}
 
 }  // namespace vokwin
 
@@ -56,32 +132,13 @@ using namespace vokwin;
 extern "C" {
 
 int vok_open_window(int x, int y, int w, int h, const char* title) {
-  State& s = state();
-  auto rec = std::make_unique<WinRec>();
-  WinRec& win = *rec;
-  win.id = s.nextId++;
-  win.title = title ? title : "";
-  win.w = std::max(1, w);
-  win.h = std::max(1, h);
-  int sw = giVokScreenDx, sh = giVokScreenDy;
-  win.x = x < 0 ? sw + x - win.w : x;
-  win.y = y < 0 ? sh + y - win.h : y;
-  if (s.offscreen) {
-    win.x = sw + 64;
-    win.y = 0;
-  }
-  win.front.resize(win.w, win.h, rgbOf(s.pen.background));
-  s.windows.emplace(win.id, std::move(rec));
-  if (xOpen()) {
-    win.isX = true;
-    xCreate(win, !s.maskWindows);
-  } else {
-    win.xwin = kRecordXidBase + static_cast<unsigned long>(win.id);
-    win.mapped = !s.maskWindows;
-    win.recording = true;
-  }
-  s.current = win.id;
-  return win.id;
+  OpenArgs a;
+  a.x = x;
+  a.y = y;
+  a.w = w;
+  a.h = h;
+  a.title = title ? title : "";
+  return openWindow(a).id;
 }
 
 void vok_winclose_id(int id) { closeWindow(id); }
@@ -124,6 +181,24 @@ void vok_winresize(int w, int h, int flag) {
   }
 }
 
+void vok_winmove(int x, int y) {
+  WinRec* w = current();
+  if (!w) return;
+  w->x = x < 0 ? giVokScreenDx + x - w->w : x;
+  w->y = y < 0 ? giVokScreenDy + y - w->h : y;
+  if (w->isX) xMove(*w);
+}
+
+void vok_defer_redraws(void) { state().deferRedraws = true; }
+
+void vok_do_deferred_redraws(void) {
+  State& s = state();
+  s.deferRedraws = false;
+  std::vector<int> ids;
+  ids.swap(s.deferred);
+  for (int id : ids) vok_redraw_window(id);
+}
+
 void vok_getorigin(int* x, int* y) {
   WinRec* w = current();
   int ox = 0, oy = 0;
@@ -163,6 +238,7 @@ void vok_unmap_window(int id) {
   if (!w) return;
   if (w->isX) xMap(*w, false);
   w->mapped = false;
+  w->pendingMap = false;
 }
 
 int vok_window_is_mapped(int id) {
@@ -172,7 +248,17 @@ int vok_window_is_mapped(int id) {
 
 void vok_offscreen_windows(int on) { state().offscreen = on != 0; }
 
-void vok_mask_windows(int mask) { state().maskWindows = mask != 0; }
+void vok_mask_windows(int mask) {
+  State& s = state();
+  s.maskWindows = mask != 0;
+  if (s.maskWindows) return;
+  for (auto& [id, w] : s.windows)
+    if (w->pendingMap) {
+      w->pendingMap = false;
+      if (w->isX) xMap(*w, true);
+      w->mapped = true;
+    }
+}
 
 void vok_constrain_minsize(int w, int h) {
   if (WinRec* win = current()) {
@@ -224,12 +310,28 @@ void vok_redraw_window(int id) {
   WinRec* w = find(id);
   if (!w) return;
   State& s = state();
+  if (s.deferRedraws) {
+    if (std::find(s.deferred.begin(), s.deferred.end(), id) == s.deferred.end()) s.deferred.push_back(id);
+    return;
+  }
   if (s.exposeHandler && s.exposeHandler(id)) return;
-  w = find(id);  // the handler may have closed it
-  if (w && w->exposeFn) w->exposeFn(id);
+  redrawByRuntime(id);  // the handler may have closed it: looked up again
 }
 
-void vok_resize_notify(int id) { vok_redraw_window(id); }
+void vok_resize_notify(int id) {
+  WinRec* w = find(id);
+  if (!w) return;
+  def_unittype* u = w->unit;
+  if (u && !is_not_unit(u) && w->info && w->info->id == id) {
+    w->info->w = w->w;
+    w->info->h = w->h;
+    if (u->ctrl) {
+      u->ctrl(W_RESIZED, u);
+      return;
+    }
+  }
+  vok_redraw_window(id);
+}
 
 void vok_set_cursor(int id, int shape) {
   WinRec* w = find(id);
@@ -254,7 +356,7 @@ unsigned long vok_XWindow(void) {
 
 unsigned long vok_XWindow_of(int id) {
   WinRec* w = find(id);
-  return w && w->mapped ? w->xwin : 0;
+  return w && w->isX && w->mapped ? w->xwin : 0;  // a recording window is never on a display
 }
 
 int vok_window_from_XWindow(unsigned long xwindow) {

@@ -1,0 +1,470 @@
+// Windows of units: window records, drawing brackets, window control codes,
+// imported areas and subwindows, and the lookups between windows and units.
+#include "window_internal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vokwin {
+namespace {
+
+// Window records the runtime made, with what it needs to make their window again.
+struct InfoEntry {
+  def_unittype* unit = nullptr;
+  std::string title;
+  bool gl = false;
+};
+
+std::map<winfo*, InfoEntry>& infos() {
+  static std::map<winfo*, InfoEntry> m;
+  return m;
+}
+
+void (*gNotifyOpen)(int) = nullptr;
+void (*gNotifyClose)(int) = nullptr;
+
+// One begun drawing: what vok_end_draw restores.
+struct Bracket {
+  int window;
+  Pen pen;
+};
+thread_local std::vector<Bracket> tBrackets;
+
+bool liveUnit(const def_unittype* u) { return u && !is_not_unit(u); }
+
+// "VOK:Some~Title" -> "Some Title": the title a window specification names.
+std::string titleOf(const char* name) {
+  std::string t = name ? name : "";
+  if (t.compare(0, 4, "VOK:") == 0) t.erase(0, 4);
+  std::replace(t.begin(), t.end(), '~', ' ');
+  return t;
+}
+
+WinRec* windowOf(const winfo* wi) {
+  if (!wi) return nullptr;
+  WinRec* w = find(wi->id);
+  return w && w->info == wi ? w : nullptr;
+}
+
+void syncInfo(WinRec& w) {
+  winfo* wi = w.info;
+  if (!wi) return;
+  if (w.isX && w.mapped && !w.parentX) vok_get_geometry(w.id, &wi->x, &wi->y, nullptr, nullptr);
+  wi->w = w.w;
+  wi->h = w.h;
+}
+
+void beginBracket(int previous) {
+  vok_get_graphics();
+  tBrackets.push_back({previous, state().pen});
+}
+
+winfo* newInfo(WinRec& w, def_unittype* u, bool open, bool gl) {
+  auto* wi = static_cast<winfo*>(std::calloc(1, sizeof(winfo)));
+  if (!wi) return nullptr;
+  wi->id = w.id;
+  wi->open = wi->state = open ? 1 : 0;
+  wi->x = w.x;
+  wi->y = w.y;
+  wi->w = w.w;
+  wi->h = w.h;
+  w.info = wi;
+  w.unit = u;
+  infos()[wi] = {u, w.title, gl};
+  return wi;
+}
+
+winfo* initWindow(const char* name, int shown, int x, int y, int w, int h, def_unittype* u, bool gl) {
+  int previous = vok_winget();
+  OpenArgs a;
+  a.title = titleOf(name);
+  a.x = x;
+  a.y = y;
+  a.w = w;
+  a.h = h;
+  a.map = shown != 0;
+  a.gl = gl;
+  WinRec& rec = openWindow(a);
+  winfo* wi = newInfo(rec, liveUnit(u) ? u : nullptr, shown != 0, gl);
+  if (wi && liveUnit(u) && !u->win) u->win = wi;
+  if (gNotifyOpen) gNotifyOpen(rec.id);
+  beginBracket(previous);
+  vok_winset(rec.id);
+  return wi;
+}
+
+// Makes the window of a record whose window was closed, as it was.
+WinRec* reopen(winfo* wi) {
+  auto it = infos().find(wi);
+  if (it == infos().end()) return nullptr;
+  int previous = vok_winget();
+  OpenArgs a;
+  a.title = it->second.title;
+  a.x = wi->x;
+  a.y = wi->y;
+  a.w = wi->w;
+  a.h = wi->h;
+  a.map = false;
+  a.gl = it->second.gl;
+  a.screenPos = false;
+  WinRec& rec = openWindow(a);
+  rec.info = wi;
+  rec.unit = it->second.unit;
+  wi->id = rec.id;
+  vok_winset(previous);
+  return &rec;
+}
+
+void freeInfo(winfo* wi) {
+  auto it = infos().find(wi);
+  if (it == infos().end()) return;
+  def_unittype* u = it->second.unit;
+  infos().erase(it);
+  if (WinRec* w = windowOf(wi)) {
+    w->info = nullptr;
+    closeWindow(w->id);
+  }
+  if (liveUnit(u) && u->win == wi) u->win = nullptr;
+  std::free(wi->posinfo);
+  std::free(wi);
+}
+
+std::vector<int> windowsOf(const def_unittype* u, bool imported) {
+  std::vector<int> ids;
+  for (auto& [id, w] : state().windows)
+    if (w->unit == u && w->imported == imported) ids.push_back(id);
+  return ids;
+}
+
+void removeWindows(def_unittype* u, bool imported) {
+  if (!u) return;
+  for (int id : windowsOf(u, imported)) {
+    WinRec* w = find(id);
+    if (!w) continue;
+    if (w->info)
+      freeInfo(w->info);
+    else
+      closeWindow(id);
+  }
+  if (!imported) {
+    std::vector<winfo*> left;
+    for (auto& [wi, e] : infos())
+      if (e.unit == u) left.push_back(wi);
+    for (winfo* wi : left) freeInfo(wi);
+  }
+}
+
+void mapWindowsOf(def_unittype* u, bool map, bool deep) {
+  if (!liveUnit(u)) return;
+  for (int id : windowsOf(u, false)) {
+    WinRec* w = find(id);
+    if (map && w->info && !w->info->open) continue;  // a closed window stays closed
+    if (map)
+      vok_map_window(id);
+    else
+      vok_unmap_window(id);
+  }
+  if (deep)
+    for (def_unittype* s = u->first; s; s = s->next) mapWindowsOf(s, map, true);
+}
+
+bool titleMatches(const WinRec& w, const char* title) { return title && w.title == titleOf(title); }
+
+// Back-end hooks of the core for units with a runtime window.
+int hookWindowCtrl(int code, def_unittype* u) { return ctrl_window(code, u->win, u); }
+
+int hookWindowId(def_unittype* u) {
+  if (!liveUnit(u)) return -1;
+  if (WinRec* w = windowOf(u->win)) return w->id;
+  int id = vok_find_window_from_u(u);
+  return id == VOK_NO_WINDOW ? -1 : id;
+}
+
+void hookRemoveWindows(def_unittype* u) {
+  removeWindows(u, true);
+  removeWindows(u, false);
+}
+
+void hookFlush() { vok_XFlush(); }
+
+struct InstallHooks {
+  InstallHooks() {
+    vok_backend b = *vok_get_backend();
+    b.window_ctrl = hookWindowCtrl;
+    b.window_id = hookWindowId;
+    b.remove_windows = hookRemoveWindows;
+    b.flush = hookFlush;
+    vok_set_backend(&b);
+  }
+} gInstallHooks;
+
+}  // namespace
+
+void notifyClosed(int id) {
+  if (gNotifyClose) gNotifyClose(id);
+}
+
+}  // namespace vokwin
+
+using namespace vokwin;
+
+extern "C" {
+
+winfo* vok_init_window(const char* name, int shown, int x, int y, int w, int h, void*, int, int, int,
+                       def_unittype* u) {
+  return initWindow(name, shown, x, y, w, h, u, false);
+}
+
+winfo* vok_init_rgb_window(const char* name, int shown, int x, int y, int w, int h, void*, int, int, int,
+                           def_unittype* u) {
+  return initWindow(name, shown, x, y, w, h, u, false);
+}
+
+winfo* vok_init_rgb3d_window(const char* name, int shown, int x, int y, int w, int h, void*, int, int, int,
+                             def_unittype* u) {
+  return initWindow(name, shown, x, y, w, h, u, true);
+}
+
+int vok_begin_draw(winfo* wi) {
+  WinRec* w = windowOf(wi);
+  if (!w && wi && infos().count(wi)) w = reopen(wi);
+  if (!w || state().maskWindows) return 0;
+  beginBracket(vok_winget());
+  vok_winset(w->id);
+  return 1;
+}
+
+int vok_begin_draw2(winfo* wi, def_unittype*) { return vok_begin_draw(wi); }
+
+void vok_end_draw(winfo*) {
+  if (tBrackets.empty()) return;
+  Bracket b = tBrackets.back();
+  tBrackets.pop_back();
+  vok_winset(b.window);
+  Pen& pen = state().pen;
+  int font = pen.font;
+  pen = b.pen;
+  if (font != pen.font) applyFontGlobals(pen.font);
+  vok_release_graphics();
+}
+
+int ctrl_window(int code, winfo* wi, def_unittype*) {
+  if (!wi || !infos().count(wi)) return 0;
+  WinRec* w = windowOf(wi);
+  if (!w) {
+    if (code != W_OPEN) return 0;
+    w = reopen(wi);
+    if (!w) return 0;
+  }
+  syncInfo(*w);
+  int r = 0;
+  switch (code) {
+    case W_OPEN:
+      if (!w->mapped) vok_map_window(w->id);
+      wi->open = 1;
+      r = W_REDRAW;
+      break;
+    case W_CLOSE:
+      if (w->mapped) vok_unmap_window(w->id);
+      wi->open = 0;
+      windowClosedOrUnmapped(*w);
+      break;
+    case W_REDRAW:
+    case W_RESIZED:
+    case W_MODIFIED:
+    case -32:  // after loading: the window may have a new size
+      if (wi->open && !w->mapped) vok_map_window(w->id);
+      r = wi->open ? W_REDRAW : 0;
+      break;
+    case W_CLEAR:
+      r = wi->open ? W_CLEAR : 0;
+      break;
+    case W_DEFAULTSIZE:
+      if (wi->w > 0 && wi->h > 0) {
+        int saved = vok_winget();
+        vok_winset(w->id);
+        vok_winresize(wi->w, wi->h, 1);
+        vok_winset(saved);
+      }
+      r = wi->open ? W_REDRAW : 0;
+      break;
+    case W_MAPALL:
+      if (wi->open) vok_map_window(w->id);
+      break;
+    case W_UNMAPALL:
+      vok_unmap_window(w->id);
+      break;
+    default:
+      break;
+  }
+  if ((w = windowOf(wi))) syncInfo(*w);
+  wi->state = wi->open;
+  return r;
+}
+
+winfo* vok_host_for_subwindow(const char* name, def_unittype* u) {
+  if (!name) return nullptr;
+  // The imported area of that name; the one owned nearest above the unit wins.
+  WinRec* area = nullptr;
+  int bestDepth = 1 << 30;
+  for (auto& [id, w] : state().windows) {
+    if (!w->imported || !titleMatches(*w, name)) continue;
+    int depth = 0;
+    bool related = false;
+    for (const def_unittype* h = u; liveUnit(h); h = h->host, ++depth)
+      if (w->unit == h || (liveUnit(w->unit) && vok_is_subunit(w->unit, h))) {
+        related = true;
+        break;
+      }
+    if (!related) depth = (1 << 29);
+    if (depth < bestDepth) {
+      bestDepth = depth;
+      area = w.get();
+    }
+  }
+  if (!area) return nullptr;
+  for (auto& [id, w] : state().windows)
+    if (w->embeddor == area->id && w->unit == u) return nullptr;  // already in it
+  int previous = vok_winget();
+  OpenArgs a;
+  a.title = area->title;
+  a.x = 0;
+  a.y = 0;
+  a.w = area->w;
+  a.h = area->h;
+  a.map = true;
+  a.screenPos = false;
+  a.parentX = area->isX ? area->xwin : 0;
+  int areaId = area->id;
+  WinRec& rec = openWindow(a);
+  rec.embeddor = areaId;
+  winfo* wi = newInfo(rec, liveUnit(u) ? u : nullptr, true, false);
+  if (wi && liveUnit(u)) u->win = wi;
+  vok_winset(previous);
+  return wi;
+}
+
+void vok_free_winfo(winfo* wi) {
+  if (wi) freeInfo(wi);
+}
+
+void vok_remove_windows_of(def_unittype* u) { removeWindows(u, false); }
+
+void vok_remove_subwindows_of(def_unittype* u) { removeWindows(u, true); }
+
+void vok_import_subwindow(int kind, unsigned long xw, struct _XGC*, int w, int h, const char* name, def_unittype* u) {
+  for (auto& [id, rec] : state().windows)
+    if (rec->imported && xw && rec->xwin == xw) {
+      rec->w = std::max(1, w);
+      rec->h = std::max(1, h);
+      rec->title = name ? name : "";
+      rec->unit = liveUnit(u) ? u : nullptr;
+      rec->importKind = kind;
+      return;
+    }
+  int previous = vok_winget();
+  OpenArgs a;
+  a.title = name ? name : "";
+  a.w = w;
+  a.h = h;
+  a.screenPos = false;
+  a.foreignX = xOpen() ? xw : 0;
+  WinRec& rec = openWindow(a);
+  rec.imported = true;
+  rec.importKind = kind;
+  rec.unit = liveUnit(u) ? u : nullptr;
+  vok_winset(previous);
+}
+
+void vok_map_all_windows(def_unittype* u) { mapWindowsOf(u, true, false); }
+void vok_unmap_all_windows(def_unittype* u) { mapWindowsOf(u, false, false); }
+void vok_map_windows_of(def_unittype* u) { mapWindowsOf(u, true, true); }
+void vok_unmap_windows_of(def_unittype* u) { mapWindowsOf(u, false, true); }
+
+int vok_find_window_from_u(def_unittype* u) {
+  if (!u) return VOK_NO_WINDOW;
+  if (liveUnit(u))
+    if (WinRec* w = windowOf(u->win)) return w->id;
+  std::vector<int> ids = windowsOf(u, false);
+  return ids.empty() ? VOK_NO_WINDOW : ids.front();
+}
+
+int vok_find_window_from_u_or_subunit(def_unittype* u) {
+  if (!liveUnit(u)) return VOK_NO_WINDOW;
+  int id = vok_find_window_from_u(u);
+  if (id != VOK_NO_WINDOW) return id;
+  for (def_unittype* s = u->first; s; s = s->next) {
+    id = vok_find_window_from_u_or_subunit(s);
+    if (id != VOK_NO_WINDOW) return id;
+  }
+  return VOK_NO_WINDOW;
+}
+
+def_unittype* vok_find_u_from_window(int id) {
+  WinRec* w = find(id);
+  return w && liveUnit(w->unit) ? w->unit : nullptr;
+}
+
+def_unittype* vok_find_u_or_embeddor_from_window(int id) {
+  if (def_unittype* u = vok_find_u_from_window(id)) return u;
+  WinRec* w = find(id);
+  return w ? vok_find_u_from_window(w->embeddor) : nullptr;
+}
+
+int vok_find_embeddor_window_of(int id) {
+  WinRec* w = find(id);
+  return w && find(w->embeddor) ? w->embeddor : VOK_NO_WINDOW;
+}
+
+int vok_find_window_from_title_and_host(const char* title, int, def_unittype* host) {
+  for (auto& [id, w] : state().windows) {
+    if (!titleMatches(*w, title)) continue;
+    if (!host) return id;
+    if (liveUnit(w->unit) && (w->unit == host || vok_is_subunit(w->unit, host))) return id;
+  }
+  return VOK_NO_WINDOW;
+}
+
+int vok_find_window_from_str(const char* title, def_unittype* host) {
+  if (!title) return VOK_NO_WINDOW;
+  // Through the host chain outward: the nearest enclosing unit with such a window wins.
+  for (def_unittype* h = liveUnit(host) ? host : nullptr; h; h = h->host) {
+    int id = vok_find_window_from_title_and_host(title, 0, h);
+    if (id != VOK_NO_WINDOW) return id;
+  }
+  for (auto& [id, w] : state().windows)
+    if (titleMatches(*w, title) && (!host || !liveUnit(w->unit))) return id;
+  return VOK_NO_WINDOW;
+}
+
+void vok_window_autoexit(int id, const char*) {
+  if (WinRec* w = find(id)) w->autoexit = true;
+}
+
+void vok_set_window_notify_functions(void (*onRegister)(int id), void (*onUnregister)(int id)) {
+  gNotifyOpen = onRegister;
+  gNotifyClose = onUnregister;
+}
+
+void vok_shift_by_corner_distance(char* geometry) {
+  if (!geometry) return;
+  unsigned w = 0, h = 0;
+  int x = 0, y = 0;
+  char sx = '+', sy = '+';
+  int n = 0;
+  if (std::sscanf(geometry, "%ux%u%c%d%c%d%n", &w, &h, &sx, &x, &sy, &y, &n) != 6 || geometry[n] != 0) return;
+  if ((sx != '+' && sx != '-') || (sy != '+' && sy != '-')) return;
+  // The window manager puts the frame's corner at the position given; for the
+  // client to lie there, the frame goes the border (and the title bar) further out.
+  if (sx == '+') x = std::max(0, x - giVokWdwBorderwidth);
+  if (sy == '+') y = std::max(0, y - giVokWdwTitlebarwidth - giVokWdwBorderwidth);
+  std::snprintf(geometry, std::strlen(geometry) + 1, "%ux%u%c%d%c%d", w, h, sx, x, sy, y);
+}
+
+}  // extern "C"
