@@ -2,11 +2,9 @@
 // line, the help text and the value summary.
 #include "shell/options.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 
 #include "model/text_buffer.h"
@@ -92,9 +90,6 @@ std::vector<ZelOption> make_table() {
   return t;
 }
 
-// Words consumed by the scanner in the current list.
-std::set<int> g_consumed;
-
 }  // namespace
 
 const std::vector<ZelOption>& ZelOptionValues::table() {
@@ -141,72 +136,14 @@ void ZelOptionValues::set_int(const char* name, int value) {
   if (k >= 0) holders[static_cast<size_t>(k)].ival = value;
 }
 
-// Local stand-in for the runtime's option scanner, which the runtime does not
-// offer yet (requested in editor-needs.md); same calls and answers.
-int zel_ascanf(int argc, char** argv, const char* fmt, void* holder) {
-  if (!fmt) {
-    if (argc > 0 && argv) {
-      for (int k = 1; k < argc; ++k)
-        if (argv[k] && !g_consumed.count(k))
-          vok_warning("unknown option or argument \"%s\" ignored\n", argv[k]);
-    }
-    g_consumed.clear();
-    return 0;
-  }
-  // The option name runs up to a blank (value in the next word) or a '%'
-  // (value glued to the name).
-  const char* pct = std::strchr(fmt, '%');
-  const char* blank = std::strchr(fmt, ' ');
-  bool glued = pct && (!blank || pct < blank);
-  size_t nlen = glued ? static_cast<size_t>(pct - fmt) : blank ? static_cast<size_t>(blank - fmt) : std::strlen(fmt);
-  char conv = pct ? pct[1] : 0;
-  int found = 0;
-  for (int k = 1; k < argc; ++k) {
-    const char* w = argv[k];
-    if (!w) continue;
-    const char* value = nullptr;
-    if (glued) {
-      if (std::strncmp(w, fmt, nlen) != 0) continue;
-      value = w + nlen;
-    } else {
-      if (std::strlen(w) != nlen || std::strncmp(w, fmt, nlen) != 0) continue;
-      if (conv && k + 1 < argc) value = argv[k + 1];
-    }
-    found = 1;
-    g_consumed.insert(k);
-    if (!conv || !value || !holder) continue;
-    char* end = nullptr;
-    errno = 0;
-    bool took = false;
-    if (conv == 'd') {
-      long v = std::strtol(value, &end, 10);
-      if (end != value && *end == 0 && errno == 0) {
-        *static_cast<int*>(holder) = static_cast<int>(v);
-        took = true;
-      }
-    } else if (conv == 'f') {
-      float v = std::strtof(value, &end);
-      if (end != value && *end == 0) {
-        *static_cast<float*>(holder) = v;
-        took = true;
-      }
-    } else if (conv == 's') {
-      std::snprintf(static_cast<char*>(holder), 512, "%s", value);
-      took = true;
-    }
-    if (took && !glued) g_consumed.insert(k + 1);
-  }
-  return found;
-}
-
 namespace {
 
 std::string scan_format(const ZelOption& o) {
   switch (o.kind) {
     case ZEL_OPT_FLAG: return o.name;
-    case ZEL_OPT_INT: return std::string(o.name) + " %d";
-    case ZEL_OPT_FLOAT: return std::string(o.name) + " %f";
-    case ZEL_OPT_TEXT: return std::string(o.name) + " %s";
+    case ZEL_OPT_INT: return std::string(o.name) + "%d";
+    case ZEL_OPT_FLOAT: return std::string(o.name) + "%f";
+    case ZEL_OPT_TEXT:
     case ZEL_OPT_GLUED: return std::string(o.name) + "%s";
   }
   return o.name;
@@ -227,10 +164,15 @@ void set_default(const ZelOption& o, ZelOptionValues::Holder& h) {
 int scan_option(const ZelOption& o, ZelOptionValues::Holder& h, int argc, char** argv) {
   std::string fmt = scan_format(o);
   switch (o.kind) {
-    case ZEL_OPT_FLAG: return zel_ascanf(argc, argv, fmt.c_str(), nullptr);
-    case ZEL_OPT_INT: return zel_ascanf(argc, argv, fmt.c_str(), &h.ival);
-    case ZEL_OPT_FLOAT: return zel_ascanf(argc, argv, fmt.c_str(), &h.fval);
-    default: return zel_ascanf(argc, argv, fmt.c_str(), h.text);
+    case ZEL_OPT_FLAG: return ascanf(argc, argv, fmt.c_str(), nullptr);
+    case ZEL_OPT_INT: return ascanf(argc, argv, fmt.c_str(), &h.ival);
+    case ZEL_OPT_FLOAT: return ascanf(argc, argv, fmt.c_str(), &h.fval);
+    default: {
+      const char* value = nullptr;
+      int found = ascanf(argc, argv, fmt.c_str(), &value);
+      if (found && value) std::snprintf(h.text, sizeof h.text, "%s", value);
+      return found;
+    }
   }
 }
 
@@ -291,9 +233,9 @@ std::string ZelHelpText() {
 
 void ZelReadOptions(int argc, char** argv, ZelStartup* st) {
   // The init file: "-@<file>" on the command line, else "." and the program's base name.
-  char glued[512] = {};
-  bool named = zel_ascanf(argc, argv, "-@%s", glued) != 0;
-  zel_ascanf(0, nullptr, nullptr, nullptr);
+  const char* glued = nullptr;
+  bool named = ascanf(argc, argv, "-@%s", &glued) != 0 && glued;
+  ascanf(0, nullptr, nullptr, nullptr);
   std::string name;
   if (named) {
     name = glued;
@@ -343,9 +285,9 @@ void ZelReadOptions(int argc, char** argv, ZelStartup* st) {
   if (st->help || st->help_values) std::fputs(ZelHelpText().c_str(), stderr);
 
   // Second pass: the command line wins; flags combine with "or".
-  zel_ascanf(0, nullptr, nullptr, nullptr);
-  zel_ascanf(argc, argv, "-h", nullptr);
-  zel_ascanf(argc, argv, "-H", nullptr);
+  ascanf(0, nullptr, nullptr, nullptr);
+  ascanf(argc, argv, "-h", nullptr);
+  ascanf(argc, argv, "-H", nullptr);
   for (size_t k = 0; k < table.size(); ++k) {
     ZelOptionValues::Holder& h = st->opt.holders[k];
     int found = scan_option(table[k], h, argc, argv);
@@ -353,6 +295,6 @@ void ZelReadOptions(int argc, char** argv, ZelStartup* st) {
     summary_line(table[k], h, &st->summary);
   }
   st->summary += zel::Format("\n -@     %s", st->init_file.c_str());
-  zel_ascanf(argc, argv, "-@%s", glued);
-  if (!st->help && !st->help_values) zel_ascanf(argc, argv, nullptr, nullptr);
+  ascanf(argc, argv, "-@%s", &glued);
+  if (!st->help && !st->help_values) ascanf(argc, argv, nullptr, nullptr);
 }

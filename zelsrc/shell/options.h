@@ -38,13 +38,6 @@ class ZelOptionValues {
   std::vector<Holder> holders;
 };
 
-// The runtime's option scanner as the editor uses it: searches words 1 to
-// argc-1 for the option fmt names ("-x %d", "-a", "-@%s"); nonzero when found,
-// then the value is converted into holder (unchanged when it does not
-// convert). (0, 0, 0, 0) starts a new list; (argc, argv, 0, 0) reports the
-// words no call consumed.
-int zel_ascanf(int argc, char** argv, const char* fmt, void* holder);
-
 struct ZelStartup {
   ZelOptionValues opt;
   std::string init_file;          // name of the init file read (or tried)
