@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/titles.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "shell/dialogs.h"
@@ -19,21 +20,6 @@ void ZelDrawIcon(unitptr icon) {
   int colour = (r->flags & ZEL_ICON_SELECTED) ? 15 : 12;
   if (r->flags & ZEL_ICON_HIGHLIGHTED) colour = (r->flags & ZEL_ICON_SELECTED) ? 19 : 18;
   vok_draw_tile(x1, y1, x2, y2, colour, 16, 17);
-  const char* text = r->user_name ? r->user_name : r->label;
-  if (!text) return;
-  // One line per '|'-separated part, centred on the title anchor.
-  std::string t = text;
-  float ly = y + 46;
-  size_t a = 0;
   vok_color(0);
-  for (;;) {
-    size_t b = t.find('|', a);
-    std::string line = t.substr(a, b == std::string::npos ? std::string::npos : b - a);
-    vok_cmov2i(static_cast<int>((x + 40) * gfZelXScale - gfFontHalfWid * static_cast<float>(line.size())),
-               static_cast<int>(ly * gfZelYScale));
-    vok_charstr(line.c_str());
-    if (b == std::string::npos) break;
-    a = b + 1;
-    ly -= 15;
-  }
+  ZelDrawTitle(r->label, 0, r->serial, icon, x + 40, y + 46);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "canvas/titles.h"
 #include "model/icons.h"
 
 IconWindow gasIconWdw[5];
@@ -74,7 +75,8 @@ int ZelRedrawIconWdw(IconWindow* w) {
   int prev_id = vok_winget();
   gpsCurrentIconWdw = w;
   vok_winset(w->id);
-  vok_wintitle(w->title);
+  if (w->index == ZEL_WDW_CIRCUIT) ZelDefaultCircuitWdwTitle();
+  else vok_wintitle(w->title);
   vok_color(w->color);
   vok_clear();
   if (w->shown && !is_not_unit(w->shown)) exec_queue(w->shown);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "canvas/windows.h"
@@ -95,4 +96,39 @@ void ZelClearAllCircuits() {
       if (!is_not_unit(s) && b.root_icon->last == s) break;
     }
   }
+}
+
+void ZelSetCircuitName(const char* path) {
+  CircuitBuffer& b = gasCircuit[g_current];
+  std::free(b.name);
+  b.name = nullptr;
+  if (!path) return;
+  const char* slash = std::strrchr(path, '/');
+  b.name = VokStrDup(slash ? slash + 1 : path);
+}
+
+const char* ZelGetCircuitName() {
+  const char* n = gasCircuit[g_current].name;
+  return n ? n : "";
+}
+
+const char* ZelGetCircuitPath() {
+  static std::string home, result;
+  const char* dir = gasCircuit[g_current].load_dir;
+  if (!dir) return "";
+  if (home.empty()) {
+    char* h = vok_expand_file_name(nullptr, "~");
+    home = h;
+    std::free(h);
+  }
+  std::string d = dir;
+  for (size_t k = d.find('/'); k != std::string::npos; k = d.find('/', k + 1)) {
+    std::string head = d.substr(0, k);
+    if (!head.empty() && vok_paths_are_equal(head.c_str(), home.c_str())) {
+      result = "~" + d.substr(k);
+      if (result.size() > 499) result.resize(499);
+      return result.c_str();
+    }
+  }
+  return dir;
 }

@@ -25,6 +25,11 @@ int ZelGetCurrentCircuit();
 void ZelSetCurrentCircuit(int n);
 unitptr ZelGetRootIconOfCircuit(int n);
 void ZelDefineDefaultExampleDir();
+// Name of the file last loaded into the current buffer ("" when none), and
+// the buffer's load directory with the home directory written as "~".
+void ZelSetCircuitName(const char* path);
+const char* ZelGetCircuitName();
+const char* ZelGetCircuitPath();
 int ZelAutoStartEnabled();
 // Removes the five buffers' circuits (end of the program).
 void ZelClearAllCircuits();

@@ -1,6 +1,8 @@
 // Dialog and query windows.
 #include "shell/dialogs.h"
 
+#include <dirent.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +147,51 @@ int ZelQueryWdwValuesDiffer(unitptr w, unitptr copy, int skip) {
     }
   }
   return 0;
+}
+
+int ZelQueryFile(unitptr w) {
+  if (!w) return 0;
+  int n = ZelNumValues(w);
+  for (;;) {
+    unitptr copy = copy_of_input_window(w, 0, 0, ROOT);
+    ctrl_unit(W_OPEN, w);
+    bool ok = false;
+    do {
+      exec_unit(w);
+    } while (!closed(w, n, &ok));
+    if (!ok) {
+      if (copy) remove_unit(copy);
+      ctrl_unit(W_CLOSE, w);
+      return 0;
+    }
+    int r = ZelQueryWdwValuesDiffer(w, copy, 2) ? 1 : -1;
+    if (copy) remove_unit(copy);
+    const char* sel = ZelTextOfField(w, 3);
+    std::string selected = sel ? sel : "";
+    size_t slash = selected.rfind('/');
+    bool file = slash == std::string::npos || !isBlankField(selected.c_str() + slash + 1);
+    if (file) {
+      ctrl_unit(W_CLOSE, w);
+      return r;
+    }
+    char* e = vok_expand_file_name(nullptr, selected.substr(0, slash + 1).c_str());
+    std::string dir = e;
+    std::free(e);
+    if (dir.empty() || dir[0] != '/') {
+      const char* browser = ZelTextOfField(w, 1);
+      std::string b = browser ? browser : "";
+      dir = b.substr(0, b.find('\n')) + dir;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+      ctrl_unit(W_CLOSE, w);
+      return r;
+    }
+    closedir(d);
+    vok_input_wdw_strcpy(w, 1, (dir + "\n").c_str());
+    ctrl_unit(T_GETPINS, w);
+    ctrl_unit(W_REDRAW, w);
+  }
 }
 
 unitptr InfoBox(const char* text) {

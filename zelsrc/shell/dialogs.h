@@ -12,6 +12,9 @@ int QueryLoop(unitptr window);
 int ZelDialogToCreateIcon(unitptr window);
 int ZelDialogToCreateIcon1(unitptr window, int mode);
 int ZelQueryWdwValuesDiffer(unitptr window, unitptr copy, int skip);
+// The Load dialog: a directory typed into the selected-file entry (a text
+// ending in '/') moves the browser there and keeps the dialog open.
+int ZelQueryFile(unitptr window);
 unitptr InfoBox(const char* text);
 int AlertBox(const char* text);
 unitptr ChooseBox(const char* text);

@@ -68,7 +68,7 @@ int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
     vok_winset(remembered);
     if (guMenue) {
       ctrl_unit(W_OPEN, guMenue);
-      gasIconWdw[ZEL_WDW_MENU].id = ctrl_unit(W_GETWID, guMenue);
+      gasIconWdw[ZEL_WDW_MENU].id = vok_find_window_from_u(guMenue);
     }
   }
   if (prev_home) {
