@@ -35,20 +35,8 @@ void GrowText::append(const char* s) {
 void GrowText::appendf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  va_list ap2;
-  va_copy(ap2, ap);
-  int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  append(VFormat(fmt, ap));
   va_end(ap);
-  if (n > 0) {
-    reserve(len_ + static_cast<size_t>(n) + 1);
-    std::vsnprintf(buf_.data() + len_, static_cast<size_t>(n) + 1, fmt, ap2);
-    len_ += static_cast<size_t>(n);
-  }
-  va_end(ap2);
-}
-
-bool GrowText::ends_with_any(const char* chars) const {
-  return len_ > 0 && std::strchr(chars, buf_[len_ - 1]) != nullptr;
 }
 
 std::string EscapeForFormat(const char* text) {
@@ -61,19 +49,24 @@ std::string EscapeForFormat(const char* text) {
   return out;
 }
 
-std::string Format(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
+std::string VFormat(const char* fmt, va_list ap) {
   va_list ap2;
   va_copy(ap2, ap);
-  int n = std::vsnprintf(nullptr, 0, fmt, ap);
-  va_end(ap);
+  int n = std::vsnprintf(nullptr, 0, fmt, ap2);
+  va_end(ap2);
   std::string s;
   if (n > 0) {
     s.resize(static_cast<size_t>(n));
-    std::vsnprintf(s.data(), static_cast<size_t>(n) + 1, fmt, ap2);
+    std::vsnprintf(s.data(), static_cast<size_t>(n) + 1, fmt, ap);
   }
-  va_end(ap2);
+  return s;
+}
+
+std::string Format(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormat(fmt, ap);
+  va_end(ap);
   return s;
 }
 

@@ -3,6 +3,7 @@
 #ifndef ZEL_MODEL_TEXT_BUFFER_H
 #define ZEL_MODEL_TEXT_BUFFER_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,7 +28,6 @@ class GrowText {
   const char* c_str() const { return buf_.data(); }
   size_t size() const { return len_; }
   size_t capacity() const { return buf_.size(); }
-  bool ends_with_any(const char* chars) const;
 
  private:
   void reserve(size_t need);
@@ -41,6 +41,7 @@ std::string EscapeForFormat(const char* text);
 
 // printf into a std::string of any length.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string VFormat(const char* fmt, va_list ap);
 
 }  // namespace zel
 

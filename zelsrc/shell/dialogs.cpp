@@ -63,15 +63,21 @@ void restore(unitptr w, unitptr copy, int n) {
   copy_input_window_items(0, 251, w, copy);
 }
 
-int modal_run(unitptr w, bool create) {
-  if (!w) return 0;
-  int n = ZelNumValues(w);
-  unitptr copy = copy_of_input_window(w, 0, 0, ROOT);
+// Opens the window and runs it until Ok or Cancel; true for Ok.
+bool run_until_closed(unitptr w, int n) {
   ctrl_unit(W_OPEN, w);
   bool ok = false;
   do {
     exec_unit(w);
   } while (!closed(w, n, &ok));
+  return ok;
+}
+
+int modal_run(unitptr w, bool create) {
+  if (!w) return 0;
+  int n = ZelNumValues(w);
+  unitptr copy = copy_of_input_window(w, 0, 0, ROOT);
+  bool ok = run_until_closed(w, n);
   ctrl_unit(W_CLOSE, w);
   int result = 0;
   if (ok && !(create && ZelCircuitIsNotModifyable())) {
@@ -97,11 +103,7 @@ int ZelDialogToCreateIcon1(unitptr window, int mode) {
   if (vok_get_warping(8)) vok_warp_to_button("Cancel", window);
   int n = ZelNumValues(window);
   unitptr copy = copy_of_input_window(window, 0, 0, ROOT);
-  ctrl_unit(W_OPEN, window);
-  bool ok = false;
-  do {
-    exec_unit(window);
-  } while (!closed(window, n, &ok));
+  bool ok = run_until_closed(window, n);
   if (mode == 1) {
     ctrl_unit(W_CLOSE, window);
     float* okp = n >= 1 ? ZelValuePin(window, 0, n - 1) : nullptr;
@@ -154,11 +156,7 @@ int ZelQueryFile(unitptr w) {
   int n = ZelNumValues(w);
   for (;;) {
     unitptr copy = copy_of_input_window(w, 0, 0, ROOT);
-    ctrl_unit(W_OPEN, w);
-    bool ok = false;
-    do {
-      exec_unit(w);
-    } while (!closed(w, n, &ok));
+    bool ok = run_until_closed(w, n);
     if (!ok) {
       if (copy) remove_unit(copy);
       ctrl_unit(W_CLOSE, w);
