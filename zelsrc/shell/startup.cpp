@@ -481,6 +481,12 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
     vok_del_warping(15);
   } else {
     vok_init_X11();
+    if (!vok_X11_is_open()) {
+      // Without a display the editor would wait for events that never come.
+      const char* d = std::getenv("DISPLAY");
+      std::fprintf(stderr, "zel: unable to open the display \"%s\" (batch runs need -hide and -x)\n", d ? d : "");
+      return 1;
+    }
   }
 
   ZelMakeRootIcons();

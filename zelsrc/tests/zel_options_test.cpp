@@ -171,6 +171,13 @@ TEST(ZelBatch, StartsAndExitsWithoutDisplay) {
   EXPECT_NE(r.err.find("1 steps completed.\n"), std::string::npos);
 }
 
+TEST(ZelBatch, WindowsWithoutDisplayEndAtOnce) {
+  std::string dir = zt::TempDir("nodisplay");
+  zt::Run r = zt::RunZel(dir, {}, {"DISPLAY=", "HOME=/nonexistent"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("zel: unable to open the display"), std::string::npos) << r.err;
+}
+
 TEST(ZelBatch, BrokenExitStatusFileEndsWithThree) {
   std::string dir = zt::TempDir("status");
   zt::WriteFile(dir + "/.zel_exitstatus", "this is not what the dialogs saved\n");
