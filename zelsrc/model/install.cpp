@@ -319,7 +319,10 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     gpcVokIOStr = nullptr;
     ZelSetInteractiveMode(1);
     unitptr dialog = container ? R->kept_dialog : I->creation_dialog;
-    if (D->hook) D->hook(entries_of(dialog), fields_of(dialog), D, dialog);
+    if (D->hook) {
+      ZelSetDialogWindow(dialog);
+      D->hook(entries_of(dialog), fields_of(dialog), D, dialog);
+    }
     vok_disable_text_input(ZelCircuitIsNotModifyable());
     shown_dialog = true;
   }
@@ -343,6 +346,8 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
         ctrl_unit(W_CLOSE, dialog);
         ZelSetInteractiveMode(0);
         clear_forms();
+        ZelDropPendingInfo();
+        std::free(saved_src);
         return nullptr;
       }
       std::free(saved_src);

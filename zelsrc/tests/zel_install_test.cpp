@@ -189,6 +189,16 @@ TEST_F(Install, RetryShowsTheDialogAgain) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(Calls(), before + 3);
   EXPECT_EQ(*ZelValuePin(ZelIconRecord(icon)->creation_dialog, 0, 0), 3);
+  // Cancel after a retry: no icon, and nothing of the tries is left pending.
+  *zt::Sym<int>("ztest_retry_left") = 1;
+  vok_script_answer("Create_Unit*", "0=4 Ok");
+  vok_script_answer("Create_Unit*", "Cancel");
+  EXPECT_EQ(Make("retry"), nullptr);
+  vok_script_answer("Create_Unit*", "Ok");
+  unitptr after = Make("probe");
+  ASSERT_NE(after, nullptr);
+  EXPECT_STREQ(ZelInfoTextOf(after, 0, 1, -1), "result");
+  RemoveUnit(after);
   // The units of the refused tries are gone: one unit under the root container.
   int units = 0;
   for (unitptr u = ZelWrappedUnit(guRootIcon)->first; u; u = u->next) ++units;
