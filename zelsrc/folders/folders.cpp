@@ -1,0 +1,556 @@
+// The folder table, type records, plug-in folder libraries and the folder file.
+#include "folders/folders.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/icons.h"
+#include "model/text_buffer.h"
+#include "shell/dialogs.h"
+
+FolderSlot gasFolders[ZEL_MAX_FOLDERS];
+int NUMICONFOLDERS = 0;
+int giCurrentFolder = 0;
+unitptr guFolderRoot = nullptr;
+
+namespace {
+
+std::string g_home;
+ZelIconConstructor g_container_fun1 = nullptr;
+std::string g_clashes;
+
+// Folder groups: names, sizes and states; group 0 is "no group".
+struct Group {
+  std::string name;
+  int size = 0;
+  int open = 1;
+};
+std::vector<Group> g_groups;
+int g_current_group = 0;
+
+void init_groups() {
+  if (!g_groups.empty()) return;
+  g_groups.push_back(Group{});
+  g_current_group = 0;
+}
+
+void add_to_current_group(int slot) {
+  init_groups();
+  gasFolders[slot].info->group = g_current_group;
+  g_groups[static_cast<size_t>(g_current_group)].size++;
+}
+
+unitptr new_icon_box() { return icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, guFolderRoot), guFolderRoot); }
+
+std::string label_without_bars(VokIconDef_* d) {
+  std::string s = d && d->label ? d->label : "";
+  std::string o;
+  for (char c : s)
+    if (c != '|') o += c;
+  return o;
+}
+
+// The prototype of an icon type in a folder's box.
+void make_prototype(const char* icon_name, int slot, VokIconDef_* def) {
+  unitptr box = gasFolders[slot].info->icon_box;
+  unitptr proto = icon_unit(0, 0, icon_name, nullptr, nullptr, void_unit(0, 0, ROOT), box);
+  if (proto)
+    if (IconRecord* r = ZelIconRecord(proto)) r->manpage = def->manpage;
+}
+
+struct Version {
+  int major = 0, minor = 0;
+  std::string rest;
+};
+
+Version parse_version(const char* v) {
+  Version r;
+  int n = 0;
+  if (v && std::sscanf(v, "%d.%d%n", &r.major, &r.minor, &n) >= 2) r.rest = v + n;
+  return r;
+}
+
+// 0 load, 1 load with warning, 2 refuse (editor), 3 refuse (runtime), 4 both.
+bool version_accepted(void* h, const std::string& name, const std::string& libpath) {
+  std::string sym = "Zel_V_of_" + name;
+  dlerror();
+  auto* rec = static_cast<ZelVersionRecord*>(dlsym(h, sym.c_str()));
+  if (!rec || !rec->zel || !rec->vok) {
+    vok_warning(" Folder \"%s\" in shared library \n \"%s\" :\n incomplete or missing VOK/ZEL version definition:\n "
+                "trying to load without verifying version!\n",
+                name.c_str(), libpath.c_str());
+    return true;
+  }
+  Version e = parse_version(ZEL_VERSION_TEXT), z = parse_version(rec->zel), v = parse_version(rec->vok);
+  int state = z.major != e.major ? 2 : z.minor != e.minor ? 1 : 0;
+  std::string desc;
+  if (state)
+    desc = zel::Format("ZEL %d.%d%.200s vs. ZEL %d.%d%.200s", z.major, z.minor, z.rest.c_str(), e.major, e.minor,
+                       e.rest.c_str());
+  if (v.major != e.major || v.minor != e.minor) {
+    if (v.major != e.major) state = state == 2 ? 4 : 3;
+    else if (state < 1) state = 1;
+    desc += zel::Format("%sVOK %d.%d%.200s vs. VOK %d.%d%.200s", desc.empty() ? "" : " and\n  ", v.major, v.minor,
+                        v.rest.c_str(), e.major, e.minor, e.rest.c_str());
+  }
+  if (desc.size() > 500) desc.resize(500);
+  if (state == 0) return true;
+  if (state == 1) {
+    vok_warning(" Folder \"%s\" in shared library \n \"%s\" :\n minor VOK or ZEL version number differs from "
+                "current!\n (%s) \n",
+                name.c_str(), libpath.c_str(), desc.c_str());
+    return true;
+  }
+  const char* what = state == 3 ? "VOK version mismatch" : state == 4 ? "ZEL/VOK version mismatch" : "ZEL version mismatch";
+  vok_error(" Unable to load folder \"%s\" in shared library \n \"%s\" :\n %s: \n %s, \n recompile this folder "
+            "before use!\n",
+            name.c_str(), libpath.c_str(), what, desc.c_str());
+  return false;
+}
+
+bool file_exists(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+void prepend_path(int slot, const char* dir) {
+  if (!dir) return;
+  FolderInfo* fi = gasFolders[slot].info;
+  std::string p = fi->package_path && *fi->package_path ? std::string(dir) + ":" + fi->package_path : dir;
+  std::free(fi->package_path);
+  fi->package_path = VokStrDup(p.c_str());
+}
+
+void report_clashes(const std::string& name) {
+  if (g_clashes.empty()) return;
+  vok_warning("\nWhen adding folder \"%s\":\n%s\n", name.c_str(), g_clashes.c_str());
+  g_clashes.clear();
+}
+
+}  // namespace
+
+void ZelSetFolderHome(const char* home) { g_home = home ? home : ""; }
+
+IconDefRuntime* ZelTypeRecordOf(VokIconDef_* def) {
+  if (!def) return nullptr;
+  if (!def->rt) def->rt = std::calloc(1, sizeof(IconDefRuntime));
+  return static_cast<IconDefRuntime*>(def->rt);
+}
+
+void ZelInitializeCompiledFolders() {
+  guFolderRoot = void_unit(0, 0, ROOT);
+  for (FolderSlot& s : gasFolders) {
+    s.rows = nullptr;
+    s.name = nullptr;
+    s.info = static_cast<FolderInfo*>(std::calloc(1, sizeof(FolderInfo)));
+    s.info->icon_box = new_icon_box();
+  }
+  NUMICONFOLDERS = 0;
+  init_groups();
+  // The built-in folders are filled by their own sources as they join the editor.
+}
+
+VokIconDef_* searchFolderForDef(const char* icon_name, int slot) {
+  if (!icon_name || slot < 0 || slot >= NUMICONFOLDERS) return nullptr;
+  for (ZelIconRow* r = gasFolders[slot].rows; r && r->def; r = r->next)
+    if (r->icon && std::strcmp(r->icon, icon_name) == 0) return r->def;
+  return nullptr;
+}
+
+const char* getIconNameByDef(VokIconDef_* def) {
+  if (!def) return nullptr;
+  for (int k = 0; k < NUMICONFOLDERS; ++k)
+    for (ZelIconRow* r = gasFolders[k].rows; r && r->def; r = r->next)
+      if (r->def == def && r->icon) return r->icon;
+  return nullptr;
+}
+
+FolderSlot* ZelFindFolderByName(const char* name) {
+  if (!name) return nullptr;
+  for (int k = 0; k < NUMICONFOLDERS; ++k)
+    if (gasFolders[k].name && std::strcmp(gasFolders[k].name, name) == 0) return &gasFolders[k];
+  return nullptr;
+}
+
+int ZelFolderIndex(const FolderSlot* slot) { return slot ? static_cast<int>(slot - gasFolders) : -1; }
+
+const char* ZelPathOfFolder(int slot) {
+  return slot >= 0 && slot < ZEL_MAX_FOLDERS ? gasFolders[slot].info->path : nullptr;
+}
+
+const char* ZelPackagePathOfFolder(int slot) {
+  return slot >= 0 && slot < ZEL_MAX_FOLDERS ? gasFolders[slot].info->package_path : nullptr;
+}
+
+unitptr ZelIconBoxOfFolder(int slot) {
+  return slot >= 0 && slot < ZEL_MAX_FOLDERS && gasFolders[slot].info ? gasFolders[slot].info->icon_box : nullptr;
+}
+
+int isLoadableFolder(int slot) { return slot >= 0 && slot < NUMICONFOLDERS && gasFolders[slot].info->path ? 1 : 0; }
+
+char* ZelRemoveTrailingChar(char* text, char c) {
+  if (text) {
+    size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] == c) text[n - 1] = 0;
+  }
+  return text;
+}
+
+void ZelSetContainerConstructor(ZelIconConstructor fn) { g_container_fun1 = fn; }
+int ZelIsContainerDef(VokIconDef_* def) { return def && g_container_fun1 && def->fun1 == g_container_fun1 ? 1 : 0; }
+
+void ZelSetFolderGroup(const char* text) {
+  init_groups();
+  std::string n = text ? text : "";
+  int open = 1;
+  if (!n.empty() && n[0] == '[') {
+    open = 0;
+    n.erase(0, 1);
+    if (!n.empty() && n.back() == ']') n.pop_back();
+  }
+  if (n.size() > 8) n.resize(8);
+  if (n == "NONE") {
+    g_current_group = 0;
+    return;
+  }
+  for (size_t k = 1; k < g_groups.size(); ++k)
+    if (g_groups[k].name == n) {
+      g_groups[k].open = open;
+      g_current_group = static_cast<int>(k);
+      return;
+    }
+  if (g_groups.size() >= 100) return;
+  g_groups.push_back(Group{n, 0, open});
+  g_current_group = static_cast<int>(g_groups.size()) - 1;
+}
+
+int ZelAddDynamicIcon(void* handle, const char* folder, const char* icon) {
+  std::string sym = std::string("ICONDEF_") + std::string(icon).substr(0, 255);
+  dlerror();
+  void* p = dlsym(handle, sym.c_str());
+  if (const char* err = dlerror()) {
+    vok_warning("Error when trying to load symbol \"%s\": \n%s \n", sym.c_str(), err);
+    return 0;
+  }
+  auto* def = static_cast<VokIconDef_*>(p);
+  if (!def) {
+    error_msg(1, "AddIcon", 0, "attempting to add icon that has no definition!");
+    return 1;
+  }
+  std::free(def->rt);
+  def->rt = nullptr;
+  IconDefRuntime* rt = ZelTypeRecordOf(def);
+  rt->flags |= ZEL_TYPE_FROM_LIBRARY;
+  rt->live = 0;
+
+  // An older folder with an icon of that name shadows the new one.
+  for (int k = 0; k < NUMICONFOLDERS; ++k) {
+    if (!gasFolders[k].name || std::strcmp(gasFolders[k].name, folder) == 0) continue;
+    bool clash = false;
+    for (ZelIconRow* r = gasFolders[k].rows; r && r->def; r = r->next)
+      if (r->def->fun1 && r->icon && std::strcmp(r->icon, icon) == 0) {
+        std::string nl = label_without_bars(def), ol = label_without_bars(r->def);
+        std::string detail = nl != ol ? zel::Format(" [internal names are \"%s\" and \"%s\"] \n", icon, r->icon) : "";
+        g_clashes += zel::Format(" newly loaded icon  \"%s\" in folder \"%s\" will be shadowed \n   by existing icon "
+                                 "\"%s\" in folder \"%s\"! \n%s",
+                                 nl.c_str(), folder, ol.c_str(), r->folder ? r->folder : gasFolders[k].name,
+                                 detail.c_str());
+        clash = true;
+        break;
+      }
+    if (clash) break;
+  }
+  FolderSlot* slot = ZelFindFolderByName(folder);
+  if (!slot) {
+    std::fprintf(stderr, "Error: unknown folder: %s\n", folder);
+    std::string t = zel::Format("attempting to add icon to unknown folder: \"%s\"!", folder);
+    error_msg(1, "AddIcon", 0, t.c_str());
+    return 1;
+  }
+  auto* row = static_cast<ZelIconRow*>(std::calloc(1, sizeof(ZelIconRow)));
+  row->folder = slot->name;
+  row->icon = VokStrDup(icon);
+  row->def = def;
+  if (!slot->rows) {
+    slot->rows = row;
+  } else {
+    ZelIconRow* last = nullptr;
+    for (ZelIconRow* r = slot->rows; r && r->def; r = r->next) {
+      if (r->icon && std::strcmp(r->icon, icon) == 0) {
+        std::string nl = label_without_bars(def), ol = label_without_bars(r->def);
+        std::string detail = nl != ol ? zel::Format(" [internal names are \"%s\" and \"%s\"] \n", icon, r->icon) : "";
+        g_clashes += zel::Format(" newly loaded icon \"%s\" in folder \"%s\" will supersede \n   existing icon "
+                                 "\"%s\"! \n%s",
+                                 nl.c_str(), folder, ol.c_str(), detail.c_str());
+        r->def = def;
+        std::free(const_cast<char*>(row->icon));
+        std::free(row);
+        return 1;
+      }
+      last = r;
+    }
+    row->next = last->next;
+    last->next = row;
+  }
+  make_prototype(icon, ZelFolderIndex(slot), def);
+  return 1;
+}
+
+int ZelAddDynamicFolder(const char* path_in, const char* folder_spec) {
+  std::string spec = folder_spec ? folder_spec : "";
+  bool plus = !spec.empty() && spec[0] == '+';
+  if (plus) spec.erase(0, 1);
+  if (spec.size() > 3 && spec.compare(spec.size() - 3, 3, ".so") == 0) spec.resize(spec.size() - 3);
+  const std::string name = spec;
+  char* e = vok_expand_file_name(nullptr, path_in ? path_in : "");
+  std::string path = std::string(e).substr(0, 299);
+  std::free(e);
+  bool appended = false;
+  if (path.size() < 3 || path.compare(path.size() - 3, 3, ".so") != 0) {
+    path += ".so";
+    appended = true;
+  }
+  FolderSlot* existing = ZelFindFolderByName(name.c_str());
+  if (existing && plus) return -1;
+  int explicit_path = !path.empty() && (path[0] == '.' || path[0] == '/');
+  if (appended && !file_exists(path)) return 0;
+  if (file_exists(path) && path[0] != '.' && path[0] != '/') path = "./" + path;
+
+  std::string note;
+  void* h = vok_dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL);
+  if (!h) {
+    const char* err = vok_dlerror();
+    vok_warning("Error when trying to open shared library \n\"%s\"\n[%s]\n", path.c_str(), err ? err : "no info");
+    note = zel::Format("   [substituted for unavailable specified lib \"%s\"]\n", path.c_str());
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    explicit_path = 0;
+    h = vok_dlopen(base.c_str(), RTLD_LAZY | RTLD_GLOBAL);
+    if (!h) {
+      const char* err2 = vok_dlerror();
+      vok_warning("Error when trying to open shared library \n\"%s\"\n[%s]\n", base.c_str(), err2 ? err2 : "no info");
+      return 0;
+    }
+  }
+  std::string libpath = vok_dlopen_path() ? vok_dlopen_path() : path;
+  // The package directory: the directory above the library's directory.
+  std::string pkg;
+  size_t last = libpath.rfind('/');
+  if (last == std::string::npos || last + 1 == libpath.size()) pkg = "../";
+  else {
+    size_t second = last == 0 ? std::string::npos : libpath.rfind('/', last - 1);
+    if (second == std::string::npos || second == 0) pkg = "./";
+    else pkg = libpath.substr(0, second);
+  }
+  if (!version_accepted(h, name, libpath)) {
+    dlclose(h);
+    return 0;
+  }
+  std::string tsym = "gasIconsOfFolder_" + name;
+  dlerror();
+  auto* table = static_cast<ZelIconRow*>(dlsym(h, tsym.c_str()));
+  if (const char* err = dlerror()) {
+    vok_warning("Unable to find definition for folder \"%s\" \nin shared library \"%s\"!\n%s\n", name.c_str(),
+                libpath.c_str(), err);
+    dlclose(h);
+    return 0;
+  }
+  std::string isym = "_ZelInit_" + name;
+  auto init = reinterpret_cast<void (*)()>(dlsym(h, isym.c_str()));
+  dlerror();
+  if (init) {
+    if (TRACE_ON) std::fprintf(stderr, "calling INIT() function..");
+    init();
+    if (TRACE_ON) std::fprintf(stderr, " done.\n");
+  }
+  std::fprintf(stderr, "   adding folder \"%s\" from shared lib \"%s\"\n%s", name.c_str(), libpath.c_str(), note.c_str());
+
+  int slot;
+  if (!existing) {
+    if (NUMICONFOLDERS >= ZEL_MAX_FOLDERS) {
+      error_msg(1, "zel", 99, "max nr (%d) of folders exceeded!\n");
+      dlclose(h);
+      return 0;
+    }
+    slot = NUMICONFOLDERS++;
+    FolderSlot& s = gasFolders[slot];
+    s.name = VokStrDup(name.c_str());
+    s.info->path = VokStrDup(libpath.c_str());
+    s.info->handle = h;
+    s.info->explicit_path = explicit_path;
+    s.info->package_path = VokStrDup(g_home.c_str());
+    add_to_current_group(slot);
+  } else {
+    slot = ZelFolderIndex(existing);
+    if (!existing->info->handle) existing->info->handle = h;
+  }
+  if (pkg != g_home) prepend_path(slot, pkg.c_str());
+  for (ZelIconRow* r = table; r && r->def; ++r)
+    if (r->icon) ZelAddDynamicIcon(h, name.c_str(), r->icon);
+  report_clashes(name);
+  return 1;
+}
+
+int ZelAppendOrWithdrawFolder(const char* spec_in) {
+  if (!spec_in) return 0;
+  const char* p = spec_in;
+  while (*p == ' ' || *p == '\t') ++p;
+  int mode = 0;
+  if (*p == '+' || *p == '-') mode = *p++ == '+' ? 1 : -1;
+  std::string item = p, name, file;
+  size_t eq = item.find('=');
+  if (eq == std::string::npos && mode == 0) return 0;
+  auto keep = [](const std::string& s, const char* bad) {
+    std::string o;
+    for (char c : s)
+      if (std::isprint(static_cast<unsigned char>(c)) && !std::strchr(bad, c)) o += c;
+    return o;
+  };
+  if (eq != std::string::npos) {
+    name = keep(item.substr(0, eq), "% ");
+    file = keep(item.substr(eq + 1), " *?$!><|(){}[]&%,;");
+  } else {
+    file = keep(item, " *?$!><|(){}[]&%,;");
+  }
+  if (name.size() > 31) name.resize(31);
+  if (name.empty()) {
+    size_t slash = file.rfind('/');
+    name = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (name.size() > 10) name.resize(10);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    if (name.empty()) name = "<Unnamed>";
+  }
+  if (mode < 0) {
+    std::string t = zel::Format(" Unable to close folder: %%n Folder %s: withdrawing folders is not available in "
+                                "this build %%n",
+                                zel::EscapeForFormat(name.c_str()).c_str());
+    AlertBox(t.c_str());
+    return -1;
+  }
+  if (NUMICONFOLDERS >= 98) {
+    std::string t = zel::Format("   Unable to add folder: %%n already max nr (=%d) of folders in use! %%n", 99);
+    AlertBox(t.c_str());
+    return -1;
+  }
+  if (ZelFindFolderByName(name.c_str())) {
+    std::string t = zel::Format(" Unable to add folder: %%n Folder %s already in use! %%n",
+                                zel::EscapeForFormat(name.c_str()).c_str());
+    AlertBox(t.c_str());
+    return -1;
+  }
+  return ZelAddDynamicFolder(file.c_str(), name.c_str()) > 0 ? 1 : 0;
+}
+
+int ZelAddFoldersFromFile(FILE* stream, const char* search_path, const char* name, int quiet) {
+  if (!name || !*name) return 0;
+  FILE* fp = stream;
+  std::string file_name = stream ? "<unknown>" : name;
+  if (!fp) {
+    std::string tried;
+    if (name[0] == '/') {
+      tried = name;
+      fp = std::fopen(name, "r");
+    } else {
+      std::string sp = search_path ? search_path : ".";
+      size_t a = 0;
+      while (!fp) {
+        size_t b = sp.find(':', a);
+        std::string dir = sp.substr(a, b == std::string::npos ? std::string::npos : b - a);
+        char* e = vok_expand_file_name(nullptr, dir.c_str());
+        std::string d = e;
+        std::free(e);
+        if (!d.empty() && d.back() == '/') d.pop_back();
+        tried = d + "/" + name;
+        fp = std::fopen(tried.c_str(), "r");
+        if (b == std::string::npos) break;
+        a = b + 1;
+      }
+    }
+    if (!fp) {
+      if (!quiet) vok_warning(" unable to access folder file \n \"%s\"! \n", tried.c_str());
+      return 0;
+    }
+    std::fprintf(stderr, "Folder file \"%s\":\n", tried.c_str());
+    file_name = tried;
+  }
+  auto token = [&](std::string* t) {
+    t->clear();
+    int c;
+    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+    }
+    while (c != EOF && !std::isspace(c)) {
+      if (t->size() < 255) *t += static_cast<char>(c);
+      c = std::fgetc(fp);
+    }
+    return !t->empty();
+  };
+  int loaded = 0;
+  std::string folder, file;
+  while (NUMICONFOLDERS < 100) {
+    skip_comments(fp, '#');
+    if (!token(&folder) || folder == "{end}") break;
+    if (!token(&file)) break;
+    if (file[0] == '#') {
+      vok_warning("Folder \"%s\" in folder file \"%s\":\nillegal file specification: \"%s\"\n(file must not begin "
+                  "with a '#')\nRemaining entries skipped.\n",
+                  folder.c_str(), file_name.c_str(), file.c_str());
+      break;
+    }
+    if (folder == "FOLDERGROUP") {
+      ZelSetFolderGroup(file.c_str());
+      continue;
+    }
+    if (NUMICONFOLDERS >= ZEL_MAX_FOLDERS) {
+      vok_warning(" Folder file \"%s\": too many folders \n to load them all! (skipping rest) \n", file_name.c_str());
+      break;
+    }
+    int r;
+    if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) {
+      r = ZelAddDynamicFolder(file.c_str(), folder.c_str());
+      if (r == 0)
+        vok_warning(" unable to get compiled folder \"%s\", \n shared library \"%s\" specified in \n folder file "
+                    "\"%s\" \n",
+                    folder.c_str(), file.c_str(), file_name.c_str());
+    } else {
+      // A library named without its suffix; folder directories of saved
+      // circuits are not read by this build.
+      r = ZelAddDynamicFolder(file.c_str(), folder.c_str());
+      if (r == 0)
+        vok_warning(" unable to get loadable folder %s, \n directory \"%s\" specified in \n folder file \"%s\" \n",
+                    folder.c_str(), file.c_str(), file_name.c_str());
+    }
+    if (r == 1) ++loaded;
+  }
+  if (!stream) std::fclose(fp);
+  return loaded;
+}
+
+void ZelRemoveHiddenIcons() {
+  for (int k = 0; k < NUMICONFOLDERS; ++k) {
+    unitptr box = gasFolders[k].info->icon_box;
+    for (unitptr s = box ? box->first : nullptr; s;) {
+      unitptr next = s->next;
+      IconRecord* r = ZelIconRecord(s);
+      if (r && r->def && (ZelTypeRecordOf(r->def)->flags & ZEL_TYPE_HIDDEN)) RemoveUnit(s);
+      s = next;
+    }
+  }
+}
+
+void ZelUnloadAllLibraries() {
+  for (FolderSlot& s : gasFolders) {
+    if (!s.info || !s.info->handle) continue;
+    if (dlclose(s.info->handle) != 0) {
+      const char* err = dlerror();
+      std::fprintf(stderr, "Error %s while unloading %s!\n", err ? err : "", s.info->path ? s.info->path : "");
+    }
+    s.info->handle = nullptr;
+  }
+}

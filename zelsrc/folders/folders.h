@@ -1,0 +1,97 @@
+// The folder table, the run-time records of icon types, and the loading of
+// plug-in folder libraries.
+#ifndef ZEL_FOLDERS_FOLDERS_H
+#define ZEL_FOLDERS_FOLDERS_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "zel_plugin.h"
+
+#define ZEL_MAX_FOLDERS 99
+#define ZEL_CIRCUIT_BUFFERS 5
+
+// Flags of a type's run-time record.
+enum : uint32_t {
+  ZEL_TYPE_HAS_MANPAGE = 0x1,
+  ZEL_TYPE_HAS_EXAMPLE = 0x2,
+  ZEL_TYPE_HIDDEN = 0x8,
+  ZEL_TYPE_FROM_LIBRARY = 0x10,
+  ZEL_TYPE_NOT_BY_REFERENCE = 0x100,
+};
+
+// A method form registered by a class constructor, kept with its type.
+struct ZelMethodForm {
+  char* method;
+  char* fmt;
+  char* param_fmt;
+  ZelIconParameterFn param_fn;
+  ZelMethodForm* next;
+};
+
+// The editor's run-time record of an icon type (VokIconDef_::rt).
+struct IconDefRuntime {
+  uint32_t flags;                           // ZEL_TYPE_*
+  int32_t created;                          // icons made so far
+  int32_t live;                             // icons of the type that exist
+  int32_t folder;                           // folder slot
+  int32_t idmap_len[ZEL_CIRCUIT_BUFFERS];   // bytes of each unique-id map
+  unsigned char* idmap[ZEL_CIRCUIT_BUFFERS];
+  unitptr kept_dialog;                      // last confirmed creation dialog
+  unitptr kept_params;                      // last confirmed parameter dialog
+  ZelMethodForm* forms;                     // method forms, newest first
+};
+
+// Information of one folder slot.
+struct FolderInfo {
+  char* path;           // library or directory path; none for a built-in folder
+  char* package_path;   // ':'-separated directories, newest first
+  void* handle;         // library handle
+  int32_t group;        // folder group of the command menu
+  int32_t major, minor; // versions of a directory folder
+  int32_t explicit_path;
+  unitptr icon_box;     // icon holding one prototype per icon type
+};
+
+struct FolderSlot {
+  FolderInfo* info;
+  char* name;
+  ZelIconRow* rows;
+};
+
+extern FolderSlot gasFolders[ZEL_MAX_FOLDERS];
+extern int NUMICONFOLDERS;
+extern int giCurrentFolder;
+extern unitptr guFolderRoot;
+
+void ZelInitializeCompiledFolders();
+// The editor's home directory (package path of every folder).
+void ZelSetFolderHome(const char* home);
+
+// The run-time record of a definition, made on first use.
+IconDefRuntime* ZelTypeRecordOf(VokIconDef_* def);
+
+VokIconDef_* searchFolderForDef(const char* icon_name, int slot);
+const char* getIconNameByDef(VokIconDef_* def);
+FolderSlot* ZelFindFolderByName(const char* name);
+int ZelFolderIndex(const FolderSlot* slot);
+const char* ZelPathOfFolder(int slot);
+const char* ZelPackagePathOfFolder(int slot);
+unitptr ZelIconBoxOfFolder(int slot);
+int isLoadableFolder(int slot);
+char* ZelRemoveTrailingChar(char* text, char c);
+
+// The built-in container type: its constructor is registered by the folder
+// that defines it.
+void ZelSetContainerConstructor(ZelIconConstructor fn);
+int ZelIsContainerDef(VokIconDef_* def);
+
+int ZelAddDynamicFolder(const char* path, const char* folder_spec);
+int ZelAddDynamicIcon(void* handle, const char* folder, const char* icon);
+int ZelAppendOrWithdrawFolder(const char* spec);
+int ZelAddFoldersFromFile(FILE* fp, const char* search_path, const char* name, int flag);
+void ZelSetFolderGroup(const char* group);
+void ZelRemoveHiddenIcons();
+void ZelUnloadAllLibraries();
+
+#endif

@@ -1,0 +1,46 @@
+// Start-up of the editor: options, init file, environment, the runtime and
+// the editor's windows and dialogs.
+#ifndef ZEL_SHELL_STARTUP_H
+#define ZEL_SHELL_STARTUP_H
+
+#include "shell/main_loop.h"
+#include "zel_plugin.h"
+
+extern int giLoadWhichVersion;
+extern int giIgnoreData;
+extern int giTraceLoading;
+extern int giModuleWdwOn;
+extern int giCircuitWdwOn;
+extern int giWireEditWdwOn;
+extern int giHTMLViewer;
+extern char gacZelHome[256];
+extern int giContainerLabelColor;
+extern unitptr guPrefs;
+extern unitptr guQueryLoadFile;
+extern unitptr guQuerySaveFile;
+extern unitptr guQueryCodeFile;
+extern unitptr guQueryPrintFile;
+extern unitptr guDefaultDefWdw;
+
+int ZelNewGui();
+int ZelPrefHide();
+int ZelEmbedMode();
+int ZelExactVersion();
+int ZelClosestVersion();
+int ZelUseHTMLViewer();
+void ZelSetLabelColors(const char* command, const char* folder);
+const char* ZelCmdLabelColor();
+const char* ZelFolderLabelColor();
+int ZelContainerLabelColor();
+const char* ZelBrowser();
+
+// Everything zel_main does before the loop. Returns -1 when the loop is to
+// run (its arguments in *args), else the exit code.
+int ZelStartUp(int argc, char** argv, ZelLoopArgs* args);
+[[noreturn]] void zel_main(int argc, char** argv);
+
+// Formats of the dialogs made at start-up.
+extern const char* const kZelLoadFormat;
+extern const char* const kZelSaveFormat;
+
+#endif

@@ -1,0 +1,182 @@
+// The editor on the private display: start-up opens its windows, and real
+// pointer and key events reach the focus object through the main loop.
+#include <gtest/gtest.h>  // before Xlib
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "canvas/windows.h"
+#include "model/icons.h"
+#include "shell/circuits.h"
+#include "shell/events.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
+#include "zel_test_util.h"
+
+namespace {
+
+struct Seen {
+  std::vector<int> adapt_codes;   // codes the icon's adapt method saw (probes left out)
+  std::vector<int> action_codes;  // codes the registered action saw
+  std::vector<int> sticky_codes;
+} seen;
+
+unitptr g_icon = nullptr;
+
+int icon_action(EditorEvent* ev, void*) {
+  seen.action_codes.push_back(ev->code);
+  return 0;
+}
+
+int sticky_action(EditorEvent* ev, void*) {
+  seen.sticky_codes.push_back(ev->code);
+  return 0;
+}
+
+// Claims the pointer while it is over the icon's square.
+int icon_adapt(unitptr icon) {
+  EditorEvent* ev = ZelGetCurrentEvent();
+  if (ev->code != ZEL_EV_PROBE) {
+    seen.adapt_codes.push_back(ev->code);
+    return 0;
+  }
+  float x, y;
+  ZelIconPos(icon, &x, &y);
+  if (ev->x >= x && ev->x < x + 80 && ev->y >= y && ev->y < y + 80) ZelRegisterAction(icon_action, icon);
+  return 0;
+}
+
+class EditorOnDisplay : public ::testing::Test {
+ protected:
+  static ZelLoopState* loop;
+  static Display* dpy;
+
+  static void SetUpTestSuite() {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    std::string dir = zt::TempDir("x11");
+    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n");
+    static std::string init = "-@" + dir + "/init";
+    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
+                           const_cast<char*>("/nonexistent"), nullptr};
+    ZelLoopArgs args{};
+    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
+    loop = ZelLoopBegin(args);
+    int code = 0;
+    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+  }
+
+  static void TearDownTestSuite() {
+    if (dpy) XCloseDisplay(dpy);
+    ZelLoopEnd(loop);
+  }
+
+  // Moves the pointer to circuit coordinates of the circuit window.
+  void PointerTo(int cx, int cy) {
+    const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
+    Window xw = vok_XWindow_of(w.id);
+    ASSERT_NE(xw, 0u);
+    int px = static_cast<int>(cx * gfZelXScale);
+    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
+    int rx, ry;
+    Window child;
+    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
+    XSync(dpy, False);
+  }
+
+  // Runs loop iterations while events come, until done() or 5 s.
+  bool RunUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      if (!vok_peek_event()) {
+        usleep(10000);
+        continue;
+      }
+      int code = 0;
+      EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
+    }
+    return done();
+  }
+
+  static bool Has(const std::vector<int>& v, int code) {
+    for (int c : v)
+      if (c == code) return true;
+    return false;
+  }
+};
+ZelLoopState* EditorOnDisplay::loop = nullptr;
+Display* EditorOnDisplay::dpy = nullptr;
+
+TEST_F(EditorOnDisplay, WindowsAreOpen) {
+  for (int k : {ZEL_WDW_MODULES, ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE}) {
+    EXPECT_GE(gasIconWdw[k].id, 0) << k;
+    EXPECT_EQ(gasIconWdw[k].visible, 1);
+    EXPECT_NE(vok_XWindow_of(gasIconWdw[k].id), 0u) << k;
+    EXPECT_NE(gasIconWdw[k].shown, nullptr);
+  }
+  EXPECT_EQ(gasIconWdw[ZEL_WDW_CIRCUIT].shown, guRootIcon);
+  EXPECT_STREQ(vok_wintitle_of(gasIconWdw[ZEL_WDW_CIRCUIT].id), "ZEL #0  : [10+a]");
+  EXPECT_STREQ(vok_wintitle_of(gasIconWdw[ZEL_WDW_MODULES].id), "ZEL:Modules");
+  int x = 0, y = 0, w = 0, h = 0;
+  vok_get_geometry(gasIconWdw[ZEL_WDW_CIRCUIT].id, &x, &y, &w, &h);
+  EXPECT_EQ(w, 710);
+  EXPECT_EQ(h, 540);
+  EXPECT_EQ(vok_batchmode(), 0);
+}
+
+TEST_F(EditorOnDisplay, KeyAndClickReachTheFocusObject) {
+  g_icon = icon_unit(100, 100, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), guRootIcon);
+  ASSERT_NE(g_icon, nullptr);
+  g_icon->adapt = icon_adapt;
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+
+  PointerTo(300, 300);
+  PointerTo(140, 140);
+  ASSERT_TRUE(RunUntil([] { return ZelFocusObj() == g_icon; }));
+  EXPECT_TRUE(Has(seen.adapt_codes, ZEL_EV_FOCUS_GAINED));
+
+  KeyCode kc = XKeysymToKeycode(dpy, XK_a);
+  XTestFakeKeyEvent(dpy, kc, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, kc, False, CurrentTime);
+  XSync(dpy, False);
+  ASSERT_TRUE(RunUntil([] { return Has(seen.adapt_codes, KeyPress); }));
+  EXPECT_EQ(ZelGetCurrentEvent()->wdw, &gasIconWdw[ZEL_WDW_CIRCUIT]);
+
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+  ASSERT_TRUE(RunUntil([] { return Has(seen.action_codes, ButtonRelease); }));
+  EXPECT_TRUE(Has(seen.action_codes, ButtonPress));
+  EXPECT_EQ(ZelFocusObj(), g_icon);
+
+  // A sticky action gets every event; the focus stays.
+  ZelRegisterStickyAction(sticky_action, nullptr);
+  PointerTo(500, 400);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+  ASSERT_TRUE(RunUntil([] { return Has(seen.sticky_codes, ButtonRelease); }));
+  EXPECT_TRUE(Has(seen.sticky_codes, ButtonPress));
+  EXPECT_EQ(ZelFocusObj(), g_icon);
+  ZelRegisterStickyAction(nullptr, nullptr);
+
+  // Leaving the icon for empty canvas: the icon loses the focus.
+  seen.adapt_codes.clear();
+  PointerTo(520, 420);
+  ASSERT_TRUE(RunUntil([] { return ZelFocusObj() == nullptr; }));
+  EXPECT_TRUE(Has(seen.adapt_codes, ZEL_EV_FOCUS_LOST));
+  RemoveUnit(g_icon);
+}
+
+}  // namespace

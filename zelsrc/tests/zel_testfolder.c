@@ -1,0 +1,173 @@
+/* A small folder library "ztest" for the editor's tests: icon types whose
+ * constructors record what they read from their dialogs. Written in C
+ * against zel_plugin.h alone, as every folder library is. */
+#include <stdio.h>
+#include <string.h>
+
+#include "zel_plugin.h"
+
+#define FOLDER "ztest"
+
+/* What the constructors saw last (read by the tests through dlsym). */
+ZEL_PLUGIN_API int ztest_calls = 0;
+ZEL_PLUGIN_API float ztest_gain = 0;
+ZEL_PLUGIN_API int ztest_mode = -1;
+ZEL_PLUGIN_API char ztest_name[4096];
+ZEL_PLUGIN_API char ztest_second[4096];
+ZEL_PLUGIN_API int ztest_hasvar = -1;
+ZEL_PLUGIN_API int ztest_entries = -1, ztest_fields = -1;
+ZEL_PLUGIN_API int ztest_param_calls = 0;
+ZEL_PLUGIN_API float ztest_param_value = 0;
+ZEL_PLUGIN_API int ztest_retry_left = 0;
+ZEL_PLUGIN_API int ztest_methods = 3;
+ZEL_PLUGIN_API int ztest_init_calls = 0;
+
+ZEL_PLUGIN_API void _ZelInit_ztest(void) { ++ztest_init_calls; }
+
+/* probe: a number, a text and a toggle. */
+static unitptr _fun1_probe(int entries, int fields, VokIconDef_* def, unitptr host) {
+  (void)def;
+  ++ztest_calls;
+  ztest_entries = entries;
+  ztest_fields = fields;
+  ztest_gain = FVAL(0);
+  ztest_mode = IVAL(1);
+  snprintf(ztest_name, sizeof ztest_name, "%s", TVAL(1));
+  ztest_hasvar = HASVAR(1);
+  SRCLINE("u%s = probe(%g, \"%s\", %d, @);\n", "$", (double)ztest_gain, ztest_name, ztest_mode);
+  INFO_FOR_INP(0, "gain %g", (double)ztest_gain);
+  INFO_FOR_OUT(0, "result");
+  return primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+}
+
+static int _fun2_probe(int entries, int fields, VokIconDef_* def, unitptr unit) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  (void)unit;
+  return 0;
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_probe = {
+    0, _fun1_probe, _fun2_probe,
+    " Gain %0:100:1f %n Name %40t %n Mode %0:1:0b%loff|on %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "probe|unit", "probe", 0};
+
+/* texts: two texts, read twice each (ring of results). */
+static unitptr _fun1_texts(int entries, int fields, VokIconDef_* def, unitptr host) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  ++ztest_calls;
+  snprintf(ztest_name, sizeof ztest_name, "%s", TVAL(0));
+  snprintf(ztest_second, sizeof ztest_second, "%s", TVAL(1));
+  ztest_gain = FVAL(0);
+  return primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_texts = {
+    0, _fun1_texts, 0, " First %2000t %n Second %400t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "texts", "texts", 0};
+
+/* scaled: a parameter dialog applied by _fun2_. */
+static unitptr _fun1_scaled(int entries, int fields, VokIconDef_* def, unitptr host) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  ++ztest_calls;
+  ztest_gain = FVAL(0);
+  return primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+}
+
+static int _fun2_scaled(int entries, int fields, VokIconDef_* def, unitptr unit) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  (void)unit;
+  ++ztest_param_calls;
+  ztest_param_value = FVAL(0);
+  return 0;
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_scaled = {
+    0, _fun1_scaled, _fun2_scaled, " Size %1:64:4i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " Scale %0:10:1f %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "scaled", "scaled", 0};
+
+/* retry: asks for its dialog again while ztest_retry_left > 0. */
+static unitptr _fun1_retry(int entries, int fields, VokIconDef_* def, unitptr host) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  ++ztest_calls;
+  if (ztest_retry_left > 0) {
+    --ztest_retry_left;
+    zel_request_retry();
+  }
+  return primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_retry = {
+    0, _fun1_retry, 0, " Count %0:9:0i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "retry", "retry", 0};
+
+/* bare: a creation dialog without entries cannot be instantiated. */
+static unitptr _fun1_bare(int entries, int fields, VokIconDef_* def, unitptr host) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  ++ztest_calls;
+  return primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_bare = {
+    0, _fun1_bare, 0, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "bare",
+    "bare", 0};
+
+/* klass: a class unit exporting ztest_methods named methods m0, m1, ... */
+static unitptr _fun1_klass(int entries, int fields, VokIconDef_* def, unitptr host) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  ++ztest_calls;
+  unitptr k = primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+  vok_indicate_export_of_methods(k);
+  for (int i = 0; i < ztest_methods; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "m%d", i);
+    unitptr m = primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, k);
+    vok_name_unit(name, m);
+  }
+  zel_iconform_for_method("m1", " Form of m1 %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", 0, 0);
+  zel_iconform_for_method("nosuch", " Form %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", 0, 0);
+  return k;
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_klass = {
+    0, _fun1_klass, 0, " Methods %0:99:3i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "klass", "klass", 0};
+
+/* longsrc: records a code line of 3000 characters. */
+static unitptr _fun1_longsrc(int entries, int fields, VokIconDef_* def, unitptr host) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  static char line[3001];
+  memset(line, 'x', 3000);
+  line[3000] = 0;
+  ++ztest_calls;
+  SRCLINE("%s", line);
+  return primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_longsrc = {
+    0, _fun1_longsrc, 0, " Any %0:9:0i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "longsrc", "longsrc", 0};
+
+ZEL_PLUGIN_API ZelIconRow gasIconsOfFolder_ztest[] = {
+    {FOLDER, "probe", &ICONDEF_probe, 0, 0},   {FOLDER, "texts", &ICONDEF_texts, 0, 0},
+    {FOLDER, "scaled", &ICONDEF_scaled, 0, 0}, {FOLDER, "retry", &ICONDEF_retry, 0, 0},
+    {FOLDER, "bare", &ICONDEF_bare, 0, 0},     {FOLDER, "klass", &ICONDEF_klass, 0, 0},
+    {FOLDER, "longsrc", &ICONDEF_longsrc, 0, 0}, {"", "", 0, 0, 0}};
+
+ZEL_PLUGIN_API ZelFolderRecord gsFolder_ztest = {0, FOLDER, gasIconsOfFolder_ztest};
+ZEL_PLUGIN_API ZelVersionRecord Zel_V_of_ztest = {ZEL_VERSION_TEXT, ZEL_VERSION_TEXT};
