@@ -17,4 +17,9 @@ fi
 if [ -f examples/run-example.sh ]; then
   exec bash examples/run-example.sh "$zel" "$@"
 fi
-exec "$zel" "$@"
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$zel" "$@"
+fi
+# No display: the editor's windows cannot open; show what was built.
+"$zel" -V
+echo "run-main: no \$DISPLAY; start it under X11 to open the editor's windows"
