@@ -78,13 +78,7 @@ def_unittype *merge_split(const char *who, int *desc, def_unittype *host, bool m
   for (int v : d->d) many.push_back(channel_desc(v));
   one.push_back(packed ? "f" + std::to_string(d->total()) : "s" + std::to_string(d->total()));
   def_unittype *u = merge ? make_unit(who, many, one, host, exec_merger) : make_unit(who, one, many, host, exec_splitter);
-  if (!u) {
-    delete d;
-    return nullptr;
-  }
-  u->kind_data = d;
-  u->remove = remove_dims;
-  return u;
+  return attach(u, d, remove_dims);
 }
 
 // --- channel switches -------------------------------------------------------
@@ -183,13 +177,7 @@ def_unittype *multi_unit(const char *who, int count, int records, const int *dim
   for (int v : d->d) many.push_back("f" + std::to_string(v * records));
   def_unittype *u = merge ? make_unit(who, many, one, host, exec_merge_multi)
                           : make_unit(who, one, many, host, exec_split_multi);
-  if (!u) {
-    delete d;
-    return nullptr;
-  }
-  u->kind_data = d;
-  u->remove = remove_dims;
-  return u;
+  return attach(u, d, remove_dims);
 }
 
 // --- counter, sleep_unit, my_path -------------------------------------------------

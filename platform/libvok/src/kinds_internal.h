@@ -39,6 +39,19 @@ void publish_outputs(def_unittype *u);
 // kinds converted, texts cut); dst pins showing a writer's value are left.
 void copy_field_values(vok_field *dst, vok_field *src);
 
+// Gives a made unit its kind record and remove method; without a unit the
+// record is dropped. Returns u.
+template <class T>
+def_unittype *attach(def_unittype *u, T *d, vok_remove_fn remove) {
+  if (!u) {
+    delete d;
+    return nullptr;
+  }
+  u->kind_data = d;
+  u->remove = remove;
+  return u;
+}
+
 // Writes a pin's value (own storage of an output, or an input's value).
 void *pin_storage(vok_pin *p);
 

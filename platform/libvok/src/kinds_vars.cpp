@@ -395,13 +395,7 @@ def_unittype *accessor(const char *who, const char *name, int n_dims, int n_fiel
   for (int k = 0; k < n_fields; ++k) rec.emplace_back(formats[k]);
   if (set) idx.insert(idx.end(), rec.begin(), rec.end());
   def_unittype *u = make_unit(who, idx, set ? none : rec, host, set ? exec_var_set : exec_var_get);
-  if (!u) {
-    delete a;
-    return nullptr;
-  }
-  u->kind_data = a;
-  u->remove = remove_access;
-  return u;
+  return attach(u, a, remove_access);
 }
 
 }  // namespace
@@ -459,13 +453,7 @@ VOK_API def_unittype *var_info(const char *name, int n_dims, void *unused, def_u
     return nullptr;
   }
   def_unittype *u = make_unit("var_info", {}, {"s" + std::to_string(n_dims), "s1", "s1"}, host, exec_var_info);
-  if (!u) {
-    delete a;
-    return nullptr;
-  }
-  u->kind_data = a;
-  u->remove = remove_access;
-  return u;
+  return attach(u, a, remove_access);
 }
 
 VOK_API int vok_is_var_def_unit(const def_unittype *u) {
