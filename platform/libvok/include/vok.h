@@ -9,6 +9,9 @@
 #if __has_include("vok_core.h")
 #include "vok_core.h"
 #endif
+#if __has_include("vok_kinds.h")
+#include "vok_kinds.h"
+#endif
 #if __has_include("vok_dialog.h")
 #include "vok_dialog.h"
 #endif

@@ -1,0 +1,168 @@
+/* vok_kinds.h: the built-in unit kinds of libvok: operators that iterate,
+ * test, switch and control their successor units, mergers and splitters,
+ * channel switches, unit references, variable sets, idle operators, and the
+ * small units of counting, sleeping and paths. Included by vok.h after the
+ * core section.
+ *
+ * Operators run their operands (the units following them in the host's
+ * queue) themselves and then mark them VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND,
+ * so the queue walk passes over them once. An operand answering
+ * VOK_EXEC_BREAK ends the operator's iteration (the operator answers 0); an
+ * exception or an error code of an operand ends it with that result. */
+#ifndef VOK_KINDS_H
+#define VOK_KINDS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- iterating and testing operators ------------------------------------ */
+
+/* Mode texts of the iterating operators:
+ *   ""   every pass executes the operands;
+ *   "%a" every operand is executed and then adapted;
+ *   "%A" the operands are only adapted;
+ *   "%p" every pass executes all operands, then adapts all of them.
+ * for_loop adds "%o" (the loop runs once until RESET) and "%v" (the output
+ * shows the index while the operands run, and the count after the loop). */
+
+/* Iterates its m successors. Input field 0, pin 0: index limit (initially
+ * n; a non-positive limit runs nothing). Output field 0, pin 0: the index of
+ * the pass running (0 .. limit-1). */
+VOK_API def_unittype *for_op(int m, int n, const char *mode, def_unittype *host);
+/* Iterates m inner successors and then n outer successors (the units after
+ * its host). The outer count is kept in the operand-offset word. Pins as
+ * for_op, the limit initially `iterations`. */
+VOK_API def_unittype *virtual_for_op(int m_inner, int n_outer, int iterations, const char *mode,
+                                     def_unittype *host);
+/* Runs its n operands when expr (over x0..x9, the ten pins of input field 0)
+ * is nonzero. Outputs: field 0 the value, field 1 truth 1/0, field 2 its
+ * complement 0/1. Null when expr cannot be read. */
+VOK_API def_unittype *if_op(int n, const char *expr, def_unittype *host);
+/* Runs its n operands the first time it runs; RESET re-arms it. */
+VOK_API def_unittype *one_op(int n, void *unused, def_unittype *host);
+/* for_op whose mode text may add "%o" and "%v"; RESET re-arms "%o". */
+VOK_API def_unittype *for_loop(int m, int n, const char *mode, def_unittype *host);
+/* Grid iteration of its m successors over rows index vectors: row d runs
+ * 0 .. steps[d]-1 (the first row fastest). Inputs: field 0 the index limits
+ * (rows pins), field 1 the lower and field 2 the upper limits of the scaled
+ * values. Outputs: field 0 the index array, field 1 the scaled values
+ * from + i * (to - from) / (steps - 1) (from when steps is 1). */
+VOK_API def_unittype *multi_for_op(int m, int rows, int *steps, float *from, float *to,
+                                   const char *mode, def_unittype *host);
+
+/* Case switch. The labels name the operands in order; with a positive count
+ * an additional last operand is the default case. Inputs: field 0 the case
+ * text (t64), field 1 a number used as "%g" when the text is blank.
+ * Output field 0: the index of the operand run, -1 for none. */
+VOK_API def_unittype *switch_op(int signed_count, char **labels, def_unittype *host);
+
+/* Control operator over the n_ops units starting first_pos places after it
+ * (negative: before it); its operand count is -n_ops with the offset
+ * first_pos (VOK_F_KEEPS_OFFSET). triggers and responses are {count, codes}
+ * (piMakeModeArray). A control code equal to trigger k sends response k
+ * (the last response when there are fewer, the code itself when there are
+ * none) to each operand. Without triggers, each execution sends all
+ * responses in order. The lists are copied. */
+VOK_API def_unittype *ctrl_op(int first_pos, int n_ops, int *triggers, int *responses,
+                              def_unittype *host);
+
+/* Runs its n operands from the idle tasks (vok_service_idle_tasks) every
+ * interval_ms, once it has been executed; the queue walk passes over them.
+ * With allow_concurrent 0 the operands run under the graphics lock, so that
+ * no user interface of the runtime draws meanwhile. An operand's break,
+ * exception or error, RESET, I_CLOSE and removal end the idle task. */
+VOK_API def_unittype *while_idle(int n, int allow_concurrent, void *unused, def_unittype *host,
+                                 float interval_ms VOK_DEFARG(100.0f));
+
+/* ---- data units ---------------------------------------------------------- */
+
+/* desc {±n, d1 .. dn}. merger1: n input fields (d == 1: one scalar pin,
+ * else one float vector pin of d) into one output field; splitter1: the
+ * reverse. A negative count packs the merged side into one vector pin of
+ * sum(d), else it has sum(d) scalar pins. */
+VOK_API def_unittype *merger1(int *desc, def_unittype *host);
+VOK_API def_unittype *splitter1(int *desc, def_unittype *host);
+
+/* Channel switches over vectors of dim (dim 1: scalar pins). switch_input:
+ * n input channels, then the selector field (EPS_in) and the enable field
+ * (CTL_in, initially 1; 0 leaves the output unchanged); one output field.
+ * switch_output: the input vector, selector and enable; n output fields. A
+ * selector outside 0 .. n-1 raises a "badarg" exception. */
+VOK_API def_unittype *switch_input(int dim, int n_channels, def_unittype *host);
+VOK_API def_unittype *switch_output(int dim, int n_channels, def_unittype *host);
+
+/* Record-wise merge: count inputs of records_per_vector records of dims[k]
+ * floats each into one vector whose records are the records of the inputs
+ * side by side; split_multi the reverse. */
+VOK_API def_unittype *merge_multi(int count, int records_per_vector, int *dims,
+                                  def_unittype *host VOK_DEFARG(ROOT));
+VOK_API def_unittype *split_multi(int count, int records_per_vector, int *dims,
+                                  def_unittype *host VOK_DEFARG(ROOT));
+
+/* Counts its executions by the increment (pin 0 of the last input field,
+ * initially 1) into output 0; with limit > 0 the count restarts at 0 when it
+ * reaches the limit. RESET sets it to 0. Input field 0 is unused. */
+VOK_API def_unittype *counter(int limit, def_unittype *host);
+/* Sleeps the seconds of pin 0 of its last input field (initially seconds);
+ * a negative time sleeps its amount without flushing graphics output. */
+VOK_API def_unittype *sleep_unit(def_unittype *host, float seconds VOK_DEFARG(0.0f));
+/* Output field 0 (t256): the names of the unit's hosts below ROOT, joined by
+ * ':' (at most max_elements, the innermost ones; 0: all), followed by
+ * ":name" when name is not blank. */
+VOK_API def_unittype *my_path(int max_elements, const char *name, def_unittype *host);
+
+/* ---- unit references ----------------------------------------------------- */
+
+/* Descriptors are tag lists (VOK_INP/VOK_OUT start a field, then VOK_SCALAR
+ * n, VOK_FLOAT n, VOK_INT n, VOK_BYTE n, VOK_STRING n, VOK_VOID n; VOK_HOST
+ * ends the list); the reference lists are {0, field, field, ...}, one field
+ * number of the referenced unit per own field, counted from the last field
+ * when negative. An execution copies the own input fields into the
+ * referenced input fields (pins without a writer), executes the referenced
+ * unit and copies its referenced output fields into the own outputs. */
+/* References the unit of that name, looked up from the host outward. */
+VOK_API def_unittype *use_named_unit(const char *name, int *in_desc, int *in_refs, int *out_desc,
+                                     int *out_refs, def_unittype *host VOK_DEFARG(ROOT));
+/* References the unit `position` places after its host (an operand of the
+ * host); the queue walk then passes over that unit once. */
+VOK_API def_unittype *virtual_unit(int position, int *in_desc, int *in_refs, int *out_desc,
+                                   int *out_refs, def_unittype *host VOK_DEFARG(ROOT));
+VOK_API int exec_virtual_unit(def_unittype *u);
+VOK_API int getOperandPositionOfVirtualUnit(def_unittype *virt);
+VOK_API def_unittype *getOperandOf(def_unittype *virt);
+
+/* ---- variable sets -------------------------------------------------------- */
+
+/* A variable set of records over n_dims indexes (dims[d]: index limit, 0
+ * dynamic: it grows with the indexes set). Each record holds n_fields fields
+ * of the formats ("s3", "f10", "i4", "c8", "t20" and sequences). The name
+ * may carry "%S" (data saved as text) or "%B" (saved as hex-encoded bytes);
+ * without either the data is not saved. */
+VOK_API def_unittype *var_def(const char *name, int n_dims, int *dims, int n_fields,
+                              char **formats, def_unittype *host);
+/* Setter and getter: input field 0 has n_dims scalar index pins; the setter
+ * has the record fields as inputs after it, the getter as outputs. The set
+ * is the var_def of that name met first from the host outward; an index
+ * outside a fixed limit, a getter index beyond a dynamic extent and formats
+ * unlike the set's raise "badarg". */
+VOK_API def_unittype *var_set(const char *name, int n_dims, int n_fields, char **formats,
+                              def_unittype *host);
+VOK_API def_unittype *var_get(const char *name, int n_dims, int n_fields, char **formats,
+                              def_unittype *host);
+/* Outputs: field 0, n_dims scalar pins: the current extents; field 1: the
+ * number of records; field 2: the number of record fields. */
+VOK_API def_unittype *var_info(const char *name, int n_dims, void *unused, def_unittype *host);
+
+/* ---- kind tests ------------------------------------------------------------ */
+
+VOK_API int vok_is_switch_op_unit(const def_unittype *u);
+VOK_API int vok_is_virtual_for_op(const def_unittype *u);
+VOK_API int vok_is_use_named_unit(const def_unittype *u);
+VOK_API int vok_is_virtual_unit(const def_unittype *u);
+VOK_API int vok_is_var_def_unit(const def_unittype *u);
+
+#ifdef __cplusplus
+}
+#endif
+#endif /* VOK_KINDS_H */

@@ -1,0 +1,9 @@
+# Tests of the built-in unit kinds (headless).
+foreach(t ops data vars)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/kinds_${t}_test.cpp)
+    zel_add_gtest(vok_kinds_${t}_test
+      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/kinds_${t}_test.cpp
+      INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/tests
+      LIBS vok)
+  endif()
+endforeach()

@@ -1,0 +1,200 @@
+// Data units and unit references of the built-in kinds.
+#include "core_test_util.h"
+
+#include <cstring>
+#include <string>
+
+using vt::CoreTest;
+using vt::in_val;
+using vt::out_val;
+
+namespace {
+
+using KindsData = CoreTest;
+
+TEST_F(KindsData, MergerAndSplitterPackedAndUnpacked) {
+  int packed[] = {-2, 3, 1};
+  def_unittype *m = merger1(packed, top);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->ninp, 2);
+  ASSERT_EQ(m->nout, 1);
+  EXPECT_EQ(m->out[0]->npins, 1);
+  EXPECT_EQ(m->out[0]->pins[0]->dim, 4);
+  for (int k = 0; k < 3; ++k) *vok_inp_cell(m, 0, k) = static_cast<float>(k + 1);
+  *vok_inp_cell(m, 1, 0) = 9;
+  EXPECT_EQ(exec_unit(m), 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(*vok_out_cell(m, 0, k), k < 3 ? k + 1 : 9);
+
+  int unpacked[] = {2, 3, 1};
+  def_unittype *s = splitter1(unpacked, top);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->inp[0]->npins, 4);  // four scalar pins
+  ASSERT_GE(joinfields(m, s, out_[0], in_[0]), 0);
+  EXPECT_EQ(exec_unit(top), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(*vok_out_cell(s, 0, k), k + 1);
+  EXPECT_EQ(*vok_out_cell(s, 1, 0), 9);
+
+  int empty[] = {0};
+  int bad[] = {2, 3, 0};
+  EXPECT_EQ(merger1(empty, top), nullptr);
+  EXPECT_EQ(splitter1(bad, top), nullptr);
+  EXPECT_EQ(merger1(nullptr, top), nullptr);
+}
+
+TEST_F(KindsData, ChannelSwitches) {
+  def_unittype *si = switch_input(2, 3, top);
+  ASSERT_NE(si, nullptr);
+  ASSERT_EQ(si->ninp, 5);
+  for (int c = 0; c < 3; ++c)
+    for (int e = 0; e < 2; ++e) *vok_inp_cell(si, c, e) = static_cast<float>(10 * c + e);
+  EPS_in(si, 0) = 2;
+  EXPECT_EQ(exec_unit(si), 0);
+  EXPECT_EQ(*vok_out_cell(si, 0, 0), 20);
+  EXPECT_EQ(*vok_out_cell(si, 0, 1), 21);
+  CTL_in(si, 0) = 0;  // disabled: output kept
+  EPS_in(si, 0) = 0;
+  EXPECT_EQ(exec_unit(si), 0);
+  EXPECT_EQ(*vok_out_cell(si, 0, 0), 20);
+  CTL_in(si, 0) = 1;
+  EPS_in(si, 0) = 3;
+  EXPECT_EQ(exec_unit(si), VOK_EXEC_EXCEPTION);
+  EXPECT_STREQ(vok_errtype(), "badarg");
+  vok_clear_exception();
+
+  def_unittype *so = switch_output(1, 2, top);
+  ASSERT_NE(so, nullptr);
+  ASSERT_EQ(so->nout, 2);
+  in_val(so, 0, 0) = 5;
+  EPS_in(so, 0) = 1;
+  EXPECT_EQ(exec_unit(so), 0);
+  EXPECT_EQ(out_val(so, 0, 0), 0);
+  EXPECT_EQ(out_val(so, 1, 0), 5);
+  EXPECT_EQ(switch_input(0, 2, top), nullptr);
+}
+
+TEST_F(KindsData, RecordMergeCounterPathAndSleep) {
+  int dims[] = {2, 1};
+  def_unittype *mm = merge_multi(2, 2, dims, top);
+  ASSERT_NE(mm, nullptr);
+  float a[] = {1, 2, 3, 4}, b[] = {8, 9};
+  for (int k = 0; k < 4; ++k) *vok_inp_cell(mm, 0, k) = a[k];
+  for (int k = 0; k < 2; ++k) *vok_inp_cell(mm, 1, k) = b[k];
+  exec_unit(mm);
+  float want[] = {1, 2, 8, 3, 4, 9};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(*vok_out_cell(mm, 0, k), want[k]);
+  def_unittype *sm = split_multi(2, 2, dims, top);
+  for (int k = 0; k < 6; ++k) *vok_inp_cell(sm, 0, k) = want[k];
+  exec_unit(sm);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(*vok_out_cell(sm, 0, k), a[k]);
+  EXPECT_EQ(merge_multi(2, 0, dims, top), nullptr);
+
+  def_unittype *c = counter(3, top);
+  ASSERT_NE(c, nullptr);
+  for (float want_c : {1.0f, 2.0f, 0.0f, 1.0f}) {
+    exec_unit(c);
+    EXPECT_EQ(out_val(c, 0, 0), want_c);
+  }
+  CTL_in(c, 0) = 0.5f;
+  exec_unit(c);
+  EXPECT_EQ(out_val(c, 0, 0), 1.5f);
+  ctrl_unit(RESET, c);
+  EXPECT_EQ(out_val(c, 0, 0), 0);
+
+  def_unittype *g1 = void_unit(0, 0, top);
+  vok_name_unit("G1", g1);
+  def_unittype *g2 = void_unit(0, 0, g1);
+  vok_name_unit("G2", g2);
+  vok_name_unit("T", top);
+  def_unittype *p = my_path(0, " leaf ", g2);
+  def_unittype *q = my_path(1, "", g2);
+  exec_unit(p);
+  exec_unit(q);
+  EXPECT_STREQ(static_cast<char *>(p->out[0]->pins[0]->val), "T:G1:G2:leaf");
+  EXPECT_STREQ(static_cast<char *>(q->out[0]->pins[0]->val), "G2");
+
+  def_unittype *z = sleep_unit(top, -0.001f);
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(CTL_in(z, 0), -0.001f);
+  EXPECT_EQ(exec_unit(z), 0);
+}
+
+// The referenced unit: out0 = in0 + in1 (field 1), out1 = in2 (field 2).
+int sum_exec(def_unittype *u) {
+  *vok_out_cell(u, 0, 0) = *vok_inp_cell(u, 1, 0) + *vok_inp_cell(u, 1, 1);
+  *vok_out_cell(u, 1, 0) = *vok_inp_cell(u, 2, 0) * 10;
+  return 0;
+}
+
+def_unittype *summer(def_unittype *host) {
+  def_unittype *t = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_INP, VOK_SCALAR, 2, VOK_INP, VOK_SCALAR, 1,
+                                   VOK_OUT, VOK_SCALAR, 1, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+  t->exec = sum_exec;
+  return t;
+}
+
+TEST_F(KindsData, UseNamedUnitReferencesFieldsOfANamedUnit) {
+  def_unittype *t = summer(top);
+  vok_name_unit("adder", t);
+  int in_desc[] = {(int)VOK_INP, (int)VOK_SCALAR, 1, (int)VOK_SCALAR, 1, (int)VOK_INP, (int)VOK_SCALAR, 1,
+                   (int)VOK_HOST};
+  int in_refs[] = {0, 1, -1};
+  int out_desc[] = {(int)VOK_OUT, (int)VOK_SCALAR, 1, (int)VOK_OUT, (int)VOK_SCALAR, 1, (int)VOK_HOST};
+  int out_refs[] = {0, 1, 0};
+  def_unittype *inner = void_unit(0, 0, top);
+  def_unittype *r = use_named_unit("adder", in_desc, in_refs, out_desc, out_refs, inner);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(vok_is_use_named_unit(r));
+  ASSERT_EQ(r->ninp, 2);
+  EXPECT_EQ(r->inp[0]->npins, 2);
+  EXPECT_EQ(r->inp[1]->npins, 1);
+  in_val(r, 0, 0) = 2;
+  in_val(r, 0, 1) = 3;
+  in_val(r, 1, 0) = 4;
+  EXPECT_EQ(exec_unit(r), 0);
+  EXPECT_EQ(out_val(r, 0, 0), 40);  // target output 1
+  EXPECT_EQ(out_val(r, 1, 0), 5);   // target output 0
+
+  // A joined input of the target keeps its writer's value.
+  def_unittype *w = vt::scalar_unit(top);
+  out_val(w, 0, 0) = 100;
+  ASSERT_GE(join(w, t, out_[0], in_[2], 0, 0), 0);
+  EXPECT_EQ(exec_unit(r), 0);
+  EXPECT_EQ(out_val(r, 0, 0), 1000);
+
+  vok_name_unit("other", t);
+  EXPECT_EQ(exec_unit(r), VOK_EXEC_EXCEPTION);
+  vok_clear_exception();
+  int bad_desc[] = {(int)VOK_SCALAR, 1, (int)VOK_HOST};
+  EXPECT_EQ(use_named_unit("x", bad_desc, in_refs, nullptr, nullptr, top), nullptr);
+  EXPECT_EQ(use_named_unit(" ", nullptr, nullptr, nullptr, nullptr, top), nullptr);
+}
+
+TEST_F(KindsData, VirtualUnitRunsTheOperandOfItsHost) {
+  def_unittype *c = void_unit(0, 0, top);
+  int in_desc[] = {(int)VOK_INP, (int)VOK_SCALAR, 2, (int)VOK_HOST};
+  int in_refs[] = {0, 1};
+  int out_desc[] = {(int)VOK_OUT, (int)VOK_SCALAR, 1, (int)VOK_HOST};
+  int out_refs[] = {0, 0};
+  def_unittype *v = virtual_unit(1, in_desc, in_refs, out_desc, out_refs, c);
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(vok_is_virtual_unit(v));
+  def_unittype *t = summer(top);
+  static int runs;
+  runs = 0;
+  t->adapt = [](def_unittype *) { return ++runs; };
+  EXPECT_EQ(getOperandPositionOfVirtualUnit(v), 1);
+  EXPECT_EQ(getOperandOf(v), t);
+  in_val(v, 0, 0) = 1.5f;
+  in_val(v, 0, 1) = 2;
+  EXPECT_EQ(exec_unit(top), 0);
+  EXPECT_EQ(out_val(v, 0, 0), 3.5f);
+  // The operand ran once, inside the reference: the walk passed it over.
+  EXPECT_FALSE(t->flags & VOK_F_SKIP_ONCE);
+  EXPECT_EQ(getOperandOf(primitive_unit(VOK_HOST, top)), nullptr);
+  // A reference to a unit enclosing it is refused.
+  def_unittype *loop = virtual_unit(0, nullptr, nullptr, nullptr, nullptr, c);
+  EXPECT_EQ(exec_unit(loop), VOK_EXEC_EXCEPTION);
+  vok_clear_exception();
+}
+
+}  // namespace
