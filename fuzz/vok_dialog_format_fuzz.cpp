@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   float v[4];
   int count;
   for (const char* p = f; p && *p; ++p) {
-    p = vokdlg::scan_options(p, kSet, &count, &v[0], &v[1], &v[2], &v[3]);
+    p = vok_options(p, kSet, &count, &v[0], &v[1], &v[2], &v[3]);
     if (!p || !*p) break;
   }
   const char* pos = f;

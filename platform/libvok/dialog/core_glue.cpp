@@ -1,4 +1,5 @@
-// What the dialog module takes from the core: its text filter and warnings.
+// What the dialog module takes from the core: the installed input filter and
+// warnings.
 #include <cstdarg>
 #include <cstdio>
 
@@ -7,12 +8,8 @@
 
 namespace vokdlg {
 int run_input_filter(const char* txt, char slot, float* value) {
-  if (vok_inputfilter_fn f = vok_inputfilter()) {
-    const char* t = f(txt);
-    if (!t) return 0;
-    return vok_default_filter(t, slot, value);
-  }
-  return vok_default_filter(txt, slot, value);
+  if (vok_inputfilter_fn f = vok_inputfilter()) return f(txt ? txt : "", slot, value);
+  return vok_default_filter(txt ? txt : "", slot, value);
 }
 }  // namespace vokdlg
 

@@ -2,26 +2,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "vok_core.h"
 #include "vok_dialog.h"
 
 const float VOK_BLANK_ENTRY = -1.0e30f;
 int VOK_I_HIDEWID = 0;
 int VOK_F_HIDEWID = 0;
 
-namespace {
-bool blank(const char* t) {
-  if (!t) return true;
-  for (; *t; ++t)
-    if (*t != ' ' && *t != '\t' && *t != '\n' && *t != '\r') return false;
-  return true;
-}
-}  // namespace
-
 extern "C" int vok_default_filter(const char* txt, char slot, float* value) {
   char s = static_cast<char>(slot | 0x20);  // lower case
   if (s != 'f' && s != 'g' && s != 'i' && s != 'j') return 1;
   bool optional = s == 'g' || s == 'j';
-  if (blank(txt)) {
+  if (isBlankField(txt)) {
     if (!optional) return 0;
     if (value) *value = VOK_BLANK_ENTRY;
     return 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vok_core.h"
 #include "vok_dialog.h"
 
 namespace vokdlg {
@@ -482,9 +483,12 @@ bool parse_format(const char* fmt, Layout& L, std::string* err) {
 
 // ---- C scanners --------------------------------------------------------------
 
-namespace vokdlg {
-const char* scan_options(const char* txt, const char* letters, int* count, float* v1, float* v2, float* v3,
-                         float* v4) {
+// The directive walk of the language: the next "%[n1[:n2[:n3[:n4]]]]<letter>"
+// with a letter of `letters` (bytes), a bare '%' whose letter is not in the
+// set, or the terminating 0. Numbers are plain decimals (never "inf", "nan" or
+// hex), independent of the locale.
+extern "C" const char* vok_options(const char* txt, const char* letters, int* count, float* v1, float* v2,
+                                   float* v3, float* v4) {
   if (count) *count = 0;
   if (!txt) return nullptr;
   const char* p = txt;
@@ -508,7 +512,6 @@ const char* scan_options(const char* txt, const char* letters, int* count, float
     return p;  // a bare '%'
   }
 }
-}  // namespace vokdlg
 
 extern "C" char parsefield(const char** pos, const char* letters, int* argc, float args[4]) {
   if (argc) *argc = 0;

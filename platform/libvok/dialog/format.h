@@ -71,13 +71,6 @@ bool is_int_letter(char c);        // iIjJ
 // A float as an int, clamped into [lo, hi] (NaN gives lo).
 int to_int(float v, int lo, int hi);
 
-// The directive scanner of the language (the walk vok_options describes):
-// the next "%[n1[:n2[:n3[:n4]]]]<letter>" with a letter of `letters` (bytes),
-// a bare '%' whose letter is not in the set, or the terminating 0. Numbers
-// are plain decimals (never "inf", "nan" or hex), independent of the locale.
-const char* scan_options(const char* txt, const char* letters, int* count, float* v1, float* v2, float* v3,
-                         float* v4);
-
 // Parses `fmt` (null = empty). On failure returns false and sets `err` to a
 // message naming the offset; `out` then holds what was parsed before.
 bool parse_format(const char* fmt, Layout& out, std::string* err);

@@ -256,11 +256,13 @@ bool Dialog::set_text(Entry& e, const std::string& t) {
   std::string s = t.substr(0, static_cast<size_t>(e.capacity > 0 ? e.capacity : 0));
   const Item& it = item(e);
   if (it.text_index >= 0) last_text = it.text_index;
-  if (e.kind == 't') {
-    e.text = s;
-    return true;
-  }
   float v = e.value;
+  if (e.kind == 't') {
+    // Every typed text passes the filter; a plain text keeps no value.
+    e.text = s;
+    e.invalid = !run_input_filter(s.c_str(), it.letter, &v);
+    return !e.invalid;
+  }
   if (!run_input_filter(s.c_str(), it.letter, &v)) {
     e.text = s;
     e.invalid = true;

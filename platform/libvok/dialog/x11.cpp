@@ -1,6 +1,9 @@
-// The X11 widget back end: every dialog is a top-level window with its static
-// texts, buttons, toggles, choices, number and text entries drawn in the
-// "fixed" font and operated with the mouse and the keyboard.
+// The X11 widget back end: every dialog is a top-level window of the window
+// layer with its static texts, buttons, toggles, choices, number and text
+// entries drawn in the "fixed" font and operated with the mouse and the
+// keyboard. Xlib is used on the window layer's display under the graphics
+// lock; events come through vok_wait_for_event, which gives the lock up while
+// it waits.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -10,45 +13,52 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "dialog_state.h"
 #include "model.h"
-#include "vok_dialog.h"
+#include "vok.h"
+#include "../window/window_internal.h"
 
 namespace vokdlg {
 
 namespace {
 
-// The dialog module's own display connection (the window layer's is not
-// available to it): opened on first use, kept for the process.
+// The dialog font on the window layer's display, loaded on first use.
 struct Conn {
   Display* dpy = nullptr;
   XFontStruct* font = nullptr;
   int cw = 6, asc = 10, lh = 13;
   Atom wm_delete = 0;
-  bool tried = false;
-  std::map<Window, Dialog*> windows;
 };
 
-Conn& dlg_x11_connection() {
+// Holds the graphics lock for a scope (the lock counts holds per thread).
+struct Graphics {
+  Graphics() { vok_get_graphics(); }
+  ~Graphics() { vok_release_graphics(); }
+  Graphics(const Graphics&) = delete;
+  Graphics& operator=(const Graphics&) = delete;
+};
+
+Conn* dialog_connection() {
   static Conn c;
-  if (!c.tried) {
-    c.tried = true;
-    c.dpy = XOpenDisplay(nullptr);
-    if (c.dpy) {
-      c.font = XLoadQueryFont(c.dpy, "fixed");
-      if (c.font) {
-        c.cw = c.font->max_bounds.width > 0 ? c.font->max_bounds.width : 6;
-        c.asc = c.font->ascent;
-        c.lh = c.font->ascent + c.font->descent + 6;
-      }
-      c.wm_delete = XInternAtom(c.dpy, "WM_DELETE_WINDOW", False);
+  Graphics g;
+  if (!vok_X11_is_open()) vok_init_X11();
+  Display* dpy = vok_XDisplay();
+  if (!dpy) return nullptr;
+  if (c.dpy != dpy) {
+    c = Conn{};
+    c.dpy = dpy;
+    c.font = XLoadQueryFont(dpy, "fixed");
+    if (c.font) {
+      c.cw = c.font->max_bounds.width > 0 ? c.font->max_bounds.width : 6;
+      c.asc = c.font->ascent;
+      c.lh = c.font->ascent + c.font->descent + 6;
     }
+    c.wm_delete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
   }
-  return c;
+  return &c;
 }
 
 int g_wait_limit_ms = 0;  // 0: wait for the user as long as it takes
@@ -64,21 +74,24 @@ class X11 : public Backend {
  public:
   explicit X11(Conn& c) : c_(c) {}
   ~X11() override {
-    if (win_) {
-      c_.windows.erase(win_);
-      XDestroyWindow(c_.dpy, win_);
+    Graphics g;
+    if (gc_) XFreeGC(c_.dpy, gc_);
+    if (id_ != VOK_NO_WINDOW) {
+      vok_set_event_handler(id_, nullptr, nullptr);
+      vok_winclose_id(id_);
       XFlush(c_.dpy);
     }
-    if (gc_) XFreeGC(c_.dpy, gc_);
   }
   const char* name() const override { return "x11"; }
   bool is_open(const Dialog&) const override { return mapped_; }
-  int window_id(const Dialog&) const override { return static_cast<int>(win_); }
+  int window_id(const Dialog&) const override { return id_ == VOK_NO_WINDOW ? -1 : id_; }
 
   void open(Dialog& d) override {
+    Graphics g;
     ensure_window(d);
     if (mapped_) return;
-    XMapRaised(c_.dpy, win_);
+    vok_map_window(id_);
+    XRaiseWindow(c_.dpy, win_);
     XEvent ev;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < end) {
@@ -91,21 +104,28 @@ class X11 : public Backend {
     draw(d);
   }
   void close(Dialog&) override {
+    Graphics g;
     if (!win_ || !mapped_) return;
-    XUnmapWindow(c_.dpy, win_);
+    vok_unmap_window(id_);
     XFlush(c_.dpy);
     mapped_ = false;
   }
   void redraw(Dialog& d) override {
+    Graphics g;
     if (mapped_) draw(d);
   }
   void moved(Dialog& d) override {
+    Graphics g;
     if (!win_) return;
     layout(d);
-    XMoveWindow(c_.dpy, win_, screen_x(d), screen_y(d));
+    int kept = vok_winget();
+    vok_winset(id_);
+    vok_winmove(screen_x(d), lower_y(d));
+    vok_winset(kept);
     XFlush(c_.dpy);
   }
   void warp_to(Dialog& d, int entry) override {
+    Graphics g;
     ensure_window(d);
     for (const Box& b : boxes_)
       if (b.entry == entry) {
@@ -115,17 +135,16 @@ class X11 : public Backend {
   }
 
   int interact(Dialog& d) override {
+    Graphics g;
     if (!mapped_) return 0;
     int mode = blocking_mode(d);
     auto start = std::chrono::steady_clock::now();
     for (;;) {
-      if (mode >= 2 && !XPending(c_.dpy) && !pointer_inside()) return 0;
+      if (mode >= 2 && !vok_peek_event() && !pointer_inside()) return 0;
       XEvent ev;
-      if (!next_event(&ev, start)) return 0;
-      auto it = c_.windows.find(ev.xany.window);
-      Dialog* owner = it == c_.windows.end() ? nullptr : it->second;
-      if (owner != &d) {
-        if (owner && ev.type == Expose && ev.xexpose.count == 0 && owner->backend) owner->backend->redraw(*owner);
+      // Events of other windows went to their handlers on the way.
+      if (next_event(&ev, start) != id_) {
+        if (ev.type == 0) return 0;
         continue;
       }
       int r = handle(d, ev, mode);
@@ -143,6 +162,7 @@ class X11 : public Backend {
 
  private:
   Conn& c_;
+  int id_ = VOK_NO_WINDOW;  // the window layer's window
   Window win_ = 0;
   GC gc_ = nullptr;
   bool mapped_ = false;
@@ -159,19 +179,32 @@ class X11 : public Backend {
 
   static int blocking_mode(Dialog& d);
 
-  bool next_event(XEvent* ev, std::chrono::steady_clock::time_point start) {
-    for (;;) {
-      if (XPending(c_.dpy)) {
-        XNextEvent(c_.dpy, ev);
-        return true;
+  // The window of the next event (its type 0 when the wait limit ran out).
+  int next_event(XEvent* ev, std::chrono::steady_clock::time_point start) {
+    if (g_wait_limit_ms > 0) {
+      while (!vok_peek_event()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(g_wait_limit_ms)) {
+          ev->type = 0;
+          return VOK_NO_WINDOW;
+        }
+        int held = vok_graphics_held();
+        for (int i = 0; i < held; ++i) vok_release_graphics();
+        pollfd p{ConnectionNumber(c_.dpy), POLLIN, 0};
+        poll(&p, 1, 20);
+        for (int i = 0; i < held; ++i) vok_get_graphics();
       }
-      if (g_wait_limit_ms > 0 &&
-          std::chrono::steady_clock::now() - start > std::chrono::milliseconds(g_wait_limit_ms))
-        return false;
-      pollfd p{ConnectionNumber(c_.dpy), POLLIN, 0};
-      poll(&p, 1, 20);
     }
+    return vok_wait_for_event(ev);
   }
+
+  // Events that reach the window while another loop waits: redraws and the
+  // map state; the rest is read by interact().
+  static void on_event(XEvent* ev, void* self) {
+    X11* b = static_cast<X11*>(self);
+    if (!b->dialog_) return;
+    if (ev->type == Expose && ev->xexpose.count == 0 && b->mapped_) b->draw(*b->dialog_);
+  }
+  Dialog* dialog_ = nullptr;
 
   bool pointer_inside() {
     Window root, child;
@@ -194,6 +227,11 @@ class X11 : public Backend {
     int top = d.y <= 0 ? -d.y : sh - d.y - height_;
     return std::max(0, std::min(top, sh - height_));
   }
+  // The window layer's screen position: lower left, counted up from the bottom.
+  int lower_y(const Dialog& d) const {
+    int sh = DisplayHeight(c_.dpy, DefaultScreen(c_.dpy));
+    return std::max(0, sh - screen_y(d) - height_);
+  }
 
   void ensure_window(Dialog& d) {
     if (win_) return;
@@ -208,16 +246,25 @@ class X11 : public Backend {
     px_[kFocus] = colour("blue", black);
     px_[kBad] = colour("red", black);
     px_[kHilite] = colour("yellow", white);
-    win_ = XCreateSimpleWindow(c_.dpy, RootWindow(c_.dpy, scr), screen_x(d), screen_y(d),
-                               static_cast<unsigned>(width_), static_cast<unsigned>(height_), 1, black, px_[kBack]);
-    XSelectInput(c_.dpy, win_,
-                 ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask | LeaveWindowMask |
-                     EnterWindowMask);
-    XStoreName(c_.dpy, win_, d.title.c_str());
-    XSetWMProtocols(c_.dpy, win_, &c_.wm_delete, 1);
+    // The window layer makes the window (unmapped until open) and keeps it in
+    // its table; the current window of the caller stays current.
+    int kept = vok_winget();
+    vokwin::OpenArgs a;
+    a.x = screen_x(d);
+    a.y = lower_y(d);
+    a.w = width_;
+    a.h = height_;
+    a.title = d.title;
+    a.map = false;
+    vokwin::WinRec& rec = vokwin::openWindow(a);
+    vok_winset(kept);
+    id_ = rec.id;
+    win_ = static_cast<Window>(rec.xwin);
+    XSetWindowBackground(c_.dpy, win_, px_[kBack]);
     gc_ = XCreateGC(c_.dpy, win_, 0, nullptr);
     if (c_.font) XSetFont(c_.dpy, gc_, c_.font->fid);
-    c_.windows[win_] = &d;
+    dialog_ = &d;
+    vok_set_event_handler(id_, &X11::on_event, this);
   }
 
   // Places every item: lines top to bottom, items left to right.
@@ -323,7 +370,10 @@ class X11 : public Backend {
   void draw(Dialog& d) {
     if (!win_) return;
     layout(d);
-    XResizeWindow(c_.dpy, win_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+    int kept = vok_winget();
+    vok_winset(id_);
+    vok_winresize(width_, height_, 1);
+    vok_winset(kept);
     XSetForeground(c_.dpy, gc_, px_[kBack]);
     XFillRectangle(c_.dpy, win_, gc_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
     for (const Text& t : texts_) {
@@ -424,7 +474,7 @@ class X11 : public Backend {
     return -1;
   }
 
-  // Commits the focused number entry through the input filter; false when refused.
+  // Commits the focused entry through the input filter; false when a number was refused.
   bool commit(Dialog& d) {
     if (d.focus < 0) return true;
     Entry& e = d.entries[static_cast<size_t>(d.focus)];
@@ -433,7 +483,10 @@ class X11 : public Backend {
       if (!ok) XBell(c_.dpy, 0);
       return ok;
     }
-    if (e.kind == 't') e.aux2 = static_cast<float>(cursor_);
+    if (e.kind == 't') {
+      e.aux2 = static_cast<float>(cursor_);
+      if (!d.set_text(e, e.text) && e.invalid) XBell(c_.dpy, 0);  // refused: shown, the text stays
+    }
     return true;
   }
 
@@ -621,9 +674,9 @@ int X11::blocking_mode(Dialog& d) { return vokdlg::blocking_mode_of(d); }
 }  // namespace
 
 std::unique_ptr<Backend> make_x11_backend() {
-  Conn& c = dlg_x11_connection();
-  if (!c.dpy) return nullptr;
-  return std::make_unique<X11>(c);
+  Conn* c = dialog_connection();
+  if (!c) return nullptr;
+  return std::make_unique<X11>(*c);
 }
 
 void set_x11_wait_limit(int ms) { g_wait_limit_ms = ms; }

@@ -558,8 +558,12 @@ VOK_API void error_msg(int code, const char *where, int n, const char *txt);
  * second hook; (0, 0) uninstalls. Without one, texts go to stderr. */
 VOK_API void set_vok_errorhandler(void (*printer)(const char *txt), void (*handler)(void));
 VOK_API int vok_diagnostics_type(void); /* 1 warning, 2 error, 0 other */
-/* Input filter applied to dialog texts; returns the previous filter. */
-typedef char *(*vok_inputfilter_fn)(const char *txt);
+/* Filter of typed dialog entry texts: called with the text, the entry's slot
+ * letter and its value (which it may set); nonzero accepts the text. Null
+ * switches the installed one off (dialogs then use vok_default_filter of
+ * vok_dialog.h). Returns the previous filter; the second argument is
+ * ignored. */
+typedef int (*vok_inputfilter_fn)(const char *txt, char slot, float *value);
 VOK_API void *set_vok_inputfilter(vok_inputfilter_fn fn, void *unused VOK_DEFARG(NULL));
 VOK_API vok_inputfilter_fn vok_inputfilter(void);
 VOK_API int vok_fprintf(FILE *fp, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -641,6 +645,13 @@ VOK_API void vok_process_quoted_chars_of(char *txt);
 VOK_API int isBlankField(const char *txt);
 VOK_API int isIntNum(const char *txt);
 VOK_API int isFloatNum(const char *txt);
+/* Next directive "%[n1[:n2[:n3[:n4]]]]<letter>" of txt with a letter of
+ * `letters` (call again with the answer to go on): a pointer to the letter,
+ * to a bare '%' (one not followed by a letter of the set), or to the
+ * terminating 0 (null for a null text). count gets the numbers written (5
+ * for more than four), v1..v4 up to four of them; each may be null. The
+ * numbers are plain decimals ("2", "-0.5", "1e3"; no "inf", "nan" or hex),
+ * whatever the locale. The format language's own scanner (dialog/). */
 VOK_API const char *vok_options(const char *txt, const char *letters, int *count, float *v1,
                                 float *v2, float *v3, float *v4);
 /* Option scanner: fmt "-name%s" (char**), "%d" (int*), "%f" (float*), no

@@ -54,8 +54,8 @@ extern const float VOK_BLANK_ENTRY;
 /* The runtime's own filter of typed entry texts: f: non-blank, evaluated; g:
  * blank gives VOK_BLANK_ENTRY, else as f; i: evaluated to a whole number; j:
  * blank gives VOK_BLANK_ENTRY, else as i; other letters accepted unchanged.
- * A text filter installed with set_vok_inputfilter (vok_core.h) rewrites the
- * typed text first (null refuses it). */
+ * Dialogs call the filter installed with set_vok_inputfilter (vok_core.h)
+ * instead when there is one; an installed filter may call this one. */
 int vok_default_filter(const char* txt, char slot, float* value);
 
 

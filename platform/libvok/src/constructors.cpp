@@ -2,6 +2,7 @@
 // entries and the kind tests.
 #include "core_internal.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,6 +13,14 @@ using namespace vok;
 
 namespace {
 
+// Kinds are told apart by the address of their exec method, and several of
+// the core's methods do the same (answer 0 or VOK_EXEC_BREAK). Each of them
+// stores a tag of its own here, so that no folding of identical code, by the
+// compiler or by the linker, can give two kinds one address.
+std::atomic<int> g_kind_tag{0};
+
+inline void kind_tag(int tag) { g_kind_tag.store(tag, std::memory_order_relaxed); }
+
 int exec_no_op(def_unittype *u) {
   // The operands are kept from the queue walk once.
   def_unittype *s = u->next;
@@ -21,16 +30,19 @@ int exec_no_op(def_unittype *u) {
 
 int exec_return_unit(def_unittype *u) {
   (void)u;
+  kind_tag(1);
   return VOK_EXEC_BREAK;
 }
 
 int exec_break_unit(def_unittype *u) {
   (void)u;
+  kind_tag(2);
   return VOK_EXEC_BREAK;
 }
 
 int exec_exception_handler(def_unittype *u) {
   (void)u;
+  kind_tag(3);
   return 0;
 }
 
@@ -133,16 +145,19 @@ extern "C" {
 
 VOK_API int exec_do_nothing(def_unittype *u) {
   (void)u;
+  kind_tag(4);
   return 0;
 }
 
 VOK_API int vok_exec_void_unit(def_unittype *u) {
   (void)u;
+  kind_tag(5);
   return 0;
 }
 
 VOK_API int vok_exec_container(def_unittype *u) {
   (void)u;
+  kind_tag(6);
   return 0;
 }
 

@@ -201,38 +201,6 @@ VOK_API int isFloatNum(const char *txt) {
   return *end == 0;
 }
 
-// Option texts: '%', up to four numbers separated by ':', an option letter.
-VOK_API const char *vok_options(const char *txt, const char *letters, int *count, float *v1, float *v2,
-                                float *v3, float *v4) {
-  if (count) *count = 0;
-  if (!txt || !letters) return nullptr;
-  float *vals[4] = {v1, v2, v3, v4};
-  for (const char *s = txt; *s; ++s) {
-    if (*s != '%') continue;
-    const char *p = s + 1;
-    float got[4];
-    int n = 0;
-    for (;;) {
-      char *end;
-      double x = std::strtod(p, &end);
-      if (end == p) break;
-      if (n < 4) got[n] = static_cast<float>(x);
-      ++n;
-      p = end;
-      if (*p == ':') ++p;
-      else break;
-    }
-    if (*p && std::strchr(letters, *p)) {
-      int k = n < 4 ? n : 4;
-      for (int i = 0; i < k; ++i)
-        if (vals[i]) *vals[i] = got[i];
-      if (count) *count = k;
-      return p;
-    }
-  }
-  return nullptr;
-}
-
 // Option scanner. The format is the option word followed by a conversion:
 // "-i%s" (holder char**: the next word), "-x%d" (int*), "-CircuitScaleX%f"
 // (float*), "-a" (a flag: int* set to 1); an option ending in '@' or '=' has

@@ -250,7 +250,7 @@ TEST_F(Data, MessagesAndNumberedReports) {
   vok_warning("to the terminal %S\n", "now");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "VOK warning: to the terminal now\n");
   // The input filter hook returns the one it replaces.
-  auto f1 = [](const char *) -> char * { return nullptr; };
+  auto f1 = [](const char *, char, float *) -> int { return 0; };
   EXPECT_EQ(set_vok_inputfilter(+f1), nullptr);
   EXPECT_EQ(vok_inputfilter(), +f1);
   EXPECT_EQ(set_vok_inputfilter(nullptr), reinterpret_cast<void *>(+f1));
@@ -415,7 +415,27 @@ TEST_F(Data, StringHelpers) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(*p, 'W');
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(vok_options(p + 1, "MW", &count, nullptr, nullptr, nullptr, nullptr), nullptr);
+  p = vok_options(p + 1, "MW", &count, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(*p, 0);
+  // Plain decimals only: a help text's "%nand" is the directive 'n' with no
+  // number, never 'd' with NaN; "inf" and hex are no numbers either.
+  struct OptCase {
+    const char *txt, *letters;
+    char letter;
+    int count;
+    float v1;
+  } opts[] = {{"%nand returns", "nd", 'n', 0, 0},   {"%inff", "if", 'i', 0, 0},
+              {"%0x1Ff", "fx", 'x', 1, 0},          {"%-2.5e1:3P", "P", 'P', 2, -25},
+              {"%1.5:2f", "f", 'f', 2, 1.5f},       {"100% done", "d", '%', 0, 0}};
+  for (const OptCase &c : opts) {
+    float v1 = 0;
+    p = vok_options(c.txt, c.letters, &count, &v1, nullptr, nullptr, nullptr);
+    ASSERT_NE(p, nullptr) << c.txt;
+    EXPECT_EQ(*p, c.letter) << c.txt;
+    EXPECT_EQ(count, c.count) << c.txt;
+    EXPECT_EQ(v1, c.v1) << c.txt;
+  }
   float A[9] = {2, 1, 0, 1, 3, 1, 0, 1, 4}, b[3] = {3, 5, 5}, aux = 0;
   int work[4];
   EXPECT_EQ(vok_lineqs_1(3, A, b, b, &aux, work, 0, 1), 0);

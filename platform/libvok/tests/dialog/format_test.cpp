@@ -55,7 +55,7 @@ std::vector<std::string> read_fixture() {
 int walk_values(const char* f) {
   int n = 0;
   for (const char* p = f; p && *p;) {
-    p = vokdlg::scan_options(p, kFullSet, nullptr, nullptr, nullptr, nullptr, nullptr);
+    p = vok_options(p, kFullSet, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!p || !*p) break;
     if (*p == '{') {  // a preset block is literal text
       const char* e = std::strstr(p, "%}");
@@ -303,38 +303,38 @@ TEST(DialogScanners, DirectiveScannerWalksDirectivesAndReportsNumbers) {
   const char* set = "MIdP\xa7";
   int n = -1;
   float a = 0, b = 0, c = 0, d = 0;
-  const char* p = vokdlg::scan_options(f, set, &n, &a, &b, &c, &d);
+  const char* p = vok_options(f, set, &n, &a, &b, &c, &d);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(*p, 'M');
   EXPECT_EQ(n, 3);
   EXPECT_EQ(a, 2);
   EXPECT_EQ(c, 5);
-  p = vokdlg::scan_options(p, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vok_options(p, set, &n, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, 'I');
   EXPECT_EQ(n, 0);
-  p = vokdlg::scan_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vok_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, 'd');
-  p = vokdlg::scan_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vok_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, '%');  // bare '%' of "%%": not a letter of the set
-  p = vokdlg::scan_options(p + 2, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vok_options(p + 2, set, &n, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, '%');  // "%x": bare as well
-  p = vokdlg::scan_options(p + 1, set, &n, &a, &b, &c, &d);
+  p = vok_options(p + 1, set, &n, &a, &b, &c, &d);
   EXPECT_EQ(*p, 'P');
   EXPECT_EQ(n, 5);  // five written, four kept
   EXPECT_FLOAT_EQ(a, -2500);
   EXPECT_EQ(d, 3);
-  p = vokdlg::scan_options(p + 1, set, &n, &a, nullptr, nullptr, nullptr);
+  p = vok_options(p + 1, set, &n, &a, nullptr, nullptr, nullptr);
   EXPECT_EQ(static_cast<unsigned char>(*p), 0xa7);
   EXPECT_EQ(a, 1);
-  p = vokdlg::scan_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
+  p = vok_options(p + 1, set, &n, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(*p, 0);
-  EXPECT_EQ(vokdlg::scan_options(nullptr, set, &n, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(vok_options(nullptr, set, &n, nullptr, nullptr, nullptr, nullptr), nullptr);
   // Never a number from "inf", "nan" or hex.
-  p = vokdlg::scan_options("%inf %0x1f", "ix", &n, &a, nullptr, nullptr, nullptr);
+  p = vok_options("%inf %0x1f", "ix", &n, &a, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, 'i');
   EXPECT_EQ(n, 0);
-  p = vokdlg::scan_options(p + 1, "ix", &n, &a, nullptr, nullptr, nullptr);
+  p = vok_options(p + 1, "ix", &n, &a, nullptr, nullptr, nullptr);
   EXPECT_EQ(*p, 'x');
   EXPECT_EQ(n, 1);
   EXPECT_EQ(a, 0);

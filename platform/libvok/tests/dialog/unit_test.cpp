@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +116,50 @@ TEST_F(DialogUnits, ScriptedAnswersFillEntriesAndPressTheButton) {
   EXPECT_EQ(val(w, 3), 1);
   EXPECT_EQ(val(w, 4), 1);
   vok_disable_button_reset(0);
+  remove_unit(w);
+}
+
+namespace {
+// An editor-like filter: "@0" stands for 3, then the runtime's filter evaluates.
+std::vector<std::pair<std::string, char>> g_filtered;
+int at0_filter(const char* t, char slot, float* value) {
+  g_filtered.emplace_back(t, slot);
+  std::string s = t;
+  for (size_t p; (p = s.find("@0")) != std::string::npos;) s.replace(p, 2, "3");
+  if (s == "refused") return 0;
+  return vok_default_filter(s.c_str(), slot, value);
+}
+}  // namespace
+
+TEST_F(DialogUnits, InstalledFilterTakesEveryTypedTextWithItsSlot) {
+  def_unittype* w = E_input_window(__LINE__, __FILE__, 0, "Filtered 0 0 0 0", kQuery, ROOT);
+  ASSERT_NE(w, nullptr);
+  g_filtered.clear();
+  EXPECT_EQ(set_vok_inputfilter(at0_filter), nullptr);
+  vok_script_answer("Filtered", "0=\"@0*2\" 1=\"@0+0.5\" 2=\"\" 3=\"my @0\" Ok");
+  exec_unit(w);
+  EXPECT_EQ(val(w, 0), 6);
+  EXPECT_EQ(val(w, 1), 3.5f);
+  EXPECT_EQ(val(w, 2), VOK_BLANK_ENTRY);
+  EXPECT_STREQ(txt(w, 1), "@0*2");  // the text stays as typed
+  EXPECT_STREQ(txt(w, 4), "my @0");
+  const std::vector<std::pair<std::string, char>> want = {{"@0*2", 'i'}, {"@0+0.5", 'f'}, {"", 'g'}, {"my @0", 't'}};
+  EXPECT_EQ(g_filtered, want);
+  // A refused text leaves the value; the answer goes on.
+  int warned = WARNINGS_FOUND;
+  vok_script_answer("Filtered", "0=\"refused\" Ok");
+  exec_unit(w);
+  EXPECT_EQ(val(w, 0), 6);
+  EXPECT_GT(WARNINGS_FOUND, warned);
+  // Switched off, the previous filter comes back and the runtime's own evaluates.
+  EXPECT_EQ(set_vok_inputfilter(nullptr, nullptr), reinterpret_cast<void*>(&at0_filter));
+  EXPECT_EQ(vok_inputfilter(), nullptr);
+  g_filtered.clear();
+  vok_script_answer("Filtered", "0=\"@0*2\" 1=\"4*2\" Ok");
+  exec_unit(w);
+  EXPECT_EQ(val(w, 0), 6);  // "@0*2" does not evaluate
+  EXPECT_EQ(val(w, 1), 8);
+  EXPECT_TRUE(g_filtered.empty());
   remove_unit(w);
 }
 

@@ -6,7 +6,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 
 #include "dialog_state.h"
@@ -44,6 +47,9 @@ class Fake {
     unsigned long win = 0;
     int x, y, bw, bh;
     ASSERT_TRUE(vokdlg::x11_widget_rect(*dlg, entry, &win, &x, &y, &bw, &bh));
+    click_at(win, x, y, bw, bh);
+  }
+  void click_at(unsigned long win, int x, int y, int bw, int bh) {
     int rx, ry;
     Window child;
     XTranslateCoordinates(d_, win, DefaultRootWindow(d_), x + bw / 2, y + bh / 2, &rx, &ry, &child);
@@ -127,9 +133,34 @@ TEST(DialogX11, TypedEntriesAndOkReachThePinsLikeTheScriptedAnswer) {
   exec_unit(w);
   EXPECT_EQ(pins_of(w).cancel, 1);
   EXPECT_EQ(pins_of(w).ok, 0);
+
+  // The window is one of the window layer's; waiting for input gives the
+  // caller's holds of the graphics lock up, so other threads can draw.
+  int id = ctrl_unit(W_GETWID, w);
+  unsigned long xwin = 0;
+  int bx, by, bw, bh;
+  ASSERT_TRUE(vokdlg::x11_widget_rect(*vokdlg::dialog_of(w), 3, &xwin, &bx, &by, &bw, &bh));
+  EXPECT_EQ(vok_window_from_XWindow(xwin), id);
+  EXPECT_STREQ(vok_wintitle_of(id), "Parameters");
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    vok_get_graphics();
+    exec_unit(w);
+    vok_release_graphics();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  vok_get_graphics();
+  EXPECT_FALSE(done) << "the dialog kept the graphics lock while it waited";
+  vok_release_graphics();
+  fake.click_at(xwin, bx, by, bw, bh);
+  runner.join();
+  EXPECT_EQ(pins_of(w).ok, 1);
+
   ctrl_unit(W_CLOSE, w);
   EXPECT_EQ(vok_input_window_is_open(w), 0);
   remove_unit(w);
+  EXPECT_EQ(vok_wintitle_of(id), nullptr);  // removed from the window table
 
   // The same dialog, scripted and headless.
   vok_set_batchmode(1);
