@@ -294,7 +294,7 @@ char* pcTVAL_internal(unitptr window, int i) {
 
 void ZelSetTVALPointer() { pcTVAL = pcTVAL_internal; }
 
-char* zel_input_filter(const char* text) {
+char* ZelSubstituteEntryText(const char* text) {
   unitptr global_wdw = GlobalVarWdw();
   if (!guCurrentDefWdw && !global_wdw) return const_cast<char*>(text);
   std::string prefixes;
@@ -307,8 +307,8 @@ char* zel_input_filter(const char* text) {
   return b.data();
 }
 
-int ZelFilterEntry(const char* text, char slot, float* value) {
-  const char* t = zel_input_filter(text ? text : "");
+int zel_input_filter(const char* text, char slot, float* value) {
+  const char* t = ZelSubstituteEntryText(text ? text : "");
   return vok_default_filter(t, slot, value);
 }
 
@@ -348,7 +348,7 @@ int ZelRetranslateVariablesOfWindow(unitptr window) {
     vok_fmt_count(fmt, &numeric, &texts, &text_start);
     const char* t = ZelTextOfField(window, text_start + text_pos - 1);
     float v = NAN;
-    if (!ZelFilterEntry(t ? t : "", c, &v)) {
+    if (!zel_input_filter(t ? t : "", c, &v)) {
       vok_warning("illegal value (%g) for \"%s\" \nwhen trying substitution in slot %d of \ndialog window "
                   "[substitutions cancelled]!\n",
                   static_cast<double>(v), t ? t : "", k);

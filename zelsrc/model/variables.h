@@ -35,10 +35,12 @@ char* ValStr(int number, unitptr window);
 char* ZelTranslateStr(const char* text, char slot, unitptr array_window, unitptr scope_icon);
 char* pcTVAL_internal(unitptr window, int i);
 void ZelSetTVALPointer();
-// The editor's text filter of typed entries (installed with set_vok_inputfilter).
-char* zel_input_filter(const char* text);
-// The filter and the runtime's evaluation by slot letter together.
-int ZelFilterEntry(const char* text, char slot, float* value);
+// A typed entry text with its variable references substituted (in a buffer
+// that the next call reuses).
+char* ZelSubstituteEntryText(const char* text);
+// The editor's filter of typed entries (installed with set_vok_inputfilter):
+// substitutes variables, then evaluates by slot letter; nonzero accepts.
+int zel_input_filter(const char* text, char slot, float* value);
 int ZelFindVariable(const char* text, int* start, int* end);
 int ZelRetranslateVariablesOfWindow(unitptr window);
 int ZelRetranslateVariables(unitptr icon);

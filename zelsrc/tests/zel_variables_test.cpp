@@ -172,15 +172,15 @@ TEST_F(Variables, TranslationEvaluatesNumericSlots) {
 
 TEST_F(Variables, InputFilterAndRetranslation) {
   float v = 0;
-  EXPECT_EQ(ZelFilterEntry("", 'g', &v), 1);
+  EXPECT_EQ(zel_input_filter("", 'g', &v), 1);
   EXPECT_EQ(v, VOK_BLANK_ENTRY);
-  EXPECT_EQ(ZelFilterEntry(" ", 'j', &v), 1);
+  EXPECT_EQ(zel_input_filter(" ", 'j', &v), 1);
   EXPECT_EQ(v, VOK_BLANK_ENTRY);
-  EXPECT_EQ(ZelFilterEntry("", 'f', &v), 0);
-  EXPECT_EQ(ZelFilterEntry("2.5", 'i', &v), 0);
-  EXPECT_EQ(ZelFilterEntry("@1*2", 'i', &v), 1);
+  EXPECT_EQ(zel_input_filter("", 'f', &v), 0);
+  EXPECT_EQ(zel_input_filter("2.5", 'i', &v), 0);
+  EXPECT_EQ(zel_input_filter("@1*2", 'i', &v), 1);
   EXPECT_EQ(v, -4);
-  EXPECT_EQ(ZelFilterEntry("$n/8", 'f', &v), 1);
+  EXPECT_EQ(zel_input_filter("$n/8", 'f', &v), 1);
   EXPECT_FLOAT_EQ(v, 0.5f);
   int a = 0, b = 0;
   EXPECT_EQ(ZelFindVariable("ab @gain cd", &a, &b), 1);
