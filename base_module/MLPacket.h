@@ -37,9 +37,14 @@ inline typename Packet<T>::type broadcast(T x) {
 template <class T>
 inline T horizontalSum(typename Packet<T>::type v) {
   if constexpr (Packet<T>::width == 4) {
+#if defined(__clang__)
+    v += __builtin_shufflevector(v, v, 2, 3, 0, 1);
+    v += __builtin_shufflevector(v, v, 1, 0, 3, 2);
+#else
     typedef int32_t Mask __attribute__((vector_size(16)));
     v += __builtin_shuffle(v, Mask{2, 3, 0, 1});
     v += __builtin_shuffle(v, Mask{1, 0, 3, 2});
+#endif
     return v[0];
   } else {
     return v[0] + v[1];
