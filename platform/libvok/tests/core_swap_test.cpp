@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "dialog_state.h"
+#include "model.h"
 #include "vok_window.h"
 
 namespace {
@@ -259,6 +261,36 @@ TEST_F(Swap, NoKindOfTheRuntimeIsAMethodUseOrReference) {
     EXPECT_EQ(vok_ref_of_method(u), nullptr);
   }
   EXPECT_EQ(vok_is_use_method(nullptr), 0);
+}
+
+TEST_F(Swap, DialogStateAndWindowFollowTheContent) {
+  const char *fmt = " Gain %0:10:2.5f %n Name %20t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+  def_unittype *a = E_input_window(__LINE__, __FILE__, 0, "First 0 0 0 0", fmt, ROOT);
+  def_unittype *b = E_input_window(__LINE__, __FILE__, 0, "Second 0 0 0 0", fmt, ROOT);
+  ASSERT_TRUE(a && b);
+  vok_script_clear();
+  vok_script_answer("First", "0=1 1=\"one\" Ok");
+  exec_unit(a);
+  vok_script_answer("Second", "0=2 1=\"two\" Ok");
+  exec_unit(b);
+  void *da = a->kind_data, *db = b->kind_data;
+  vok_swap_units1(a, b, 0);
+  EXPECT_EQ(a->kind_data, db);
+  EXPECT_EQ(b->kind_data, da);
+  EXPECT_EQ(vokdlg::dialog_of(a)->unit, a);
+  EXPECT_EQ(vokdlg::dialog_of(b)->unit, b);
+  EXPECT_EQ(out_val(a, 0, 0), 2);
+  EXPECT_STREQ(static_cast<const char *>(a->out[2]->pins[0]->val), "two");
+  // The widgets of the dialog now reached through a are b's former ones.
+  ctrl_unit(T_SETPINS, a);
+  EXPECT_EQ(out_val(a, 0, 0), 2);
+  vok_script_answer("Second", "0=5 Ok");  // its title went along
+  exec_unit(a);
+  EXPECT_EQ(out_val(a, 0, 0), 5);
+  EXPECT_EQ(out_val(b, 0, 0), 1);
+  EXPECT_EQ(vok_script_pending(), 0);
+  remove_unit(a);
+  remove_unit(b);
 }
 
 }  // namespace
