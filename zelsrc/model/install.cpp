@@ -208,6 +208,39 @@ void ZelEnableInstallDialog() { giDialogEnabled = 1; }
 void ZelDisableInstallDialog() { giDialogEnabled = 0; }
 int ZelInstallDialogEnabled() { return giDialogEnabled; }
 
+namespace {
+
+// The former contents of a modified icon's dialogs and its code line.
+struct Backups {
+  unitptr creation = nullptr;
+  unitptr params = nullptr;
+  char* src1 = nullptr;
+  void discard() {
+    if (creation && !is_not_unit(creation)) remove_unit(creation);
+    if (params && !is_not_unit(params)) remove_unit(params);
+    std::free(src1);
+    creation = params = nullptr;
+    src1 = nullptr;
+  }
+};
+
+// Undoes a modification: the dialogs get their former contents back (the
+// exchange carries entries, values and widget state), and the code line.
+void CancelInstallation(Backups& b, unitptr icon) {
+  IconRecord* I = ZelIconRecord(icon);
+  if (b.creation && I->creation_dialog) vok_swap_units1(b.creation, I->creation_dialog, 0);
+  if (b.params && I->param_dialog) vok_swap_units1(b.params, I->param_dialog, 0);
+  if (b.src1) {
+    std::free(I->src1);
+    I->src1 = b.src1;
+    b.src1 = nullptr;
+  }
+  b.discard();
+  ZelSetInteractiveMode(0);
+}
+
+}  // namespace
+
 unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unitptr host_icon) {
   ZelSetDesignatedHostIcon(host_icon);
   IconRecord* I = ZelIconRecord(icon);
@@ -222,24 +255,39 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
   const bool container = ZelIsContainerDef(D) != 0;
   const char* fmt1 = D->fmt1 ? D->fmt1 : kZelBareFormat;
 
-  if (I->wrapped) {
-    vok_error("zel: changing the unit of icon \"%s\" is not available in this build\n", I->label ? I->label : "");
-    return nullptr;
-  }
   if (container && !R->kept_dialog) R->kept_dialog = makeQueryWdw("Create_Unit", fmt1, 0);
 
-  // Dialogs of a new icon.
-  if (container) I->creation_dialog = makeQueryWdw("Create_Unit", kZelBareFormat, 0);
-  else if (!R->kept_dialog || fp) I->creation_dialog = makeQueryWdw("Create_Unit", fmt1, 0);
-  else I->creation_dialog = copy_of_input_window(R->kept_dialog, 0, 0, ROOT);
-  if (!has_parameters(D)) I->param_dialog = nullptr;
-  else if (R->kept_params && !fp) I->param_dialog = copy_of_input_window(R->kept_params, 0, 0, ROOT);
-  else I->param_dialog = makeQueryWdw("Parameters", D->fmt2, 0);
+  unitptr old = I->wrapped && !is_not_unit(I->wrapped) ? I->wrapped : nullptr;
+  Backups backups;
+  if (old && I->creation_dialog) {
+    // Modifying: the icon's dialogs are shown and edited in place; their
+    // former contents wait in the backups for a cancel.
+    backups.creation = container ? makeQueryWdw("Modify_Unit", kZelBareFormat, 0)
+                                 : copy_of_input_window(I->creation_dialog, 0, 0, ROOT);
+    if (I->param_dialog) backups.params = copy_of_input_window(I->param_dialog, 0, 0, ROOT);
+    if (backups.creation) vok_swap_units1(backups.creation, I->creation_dialog, 0);
+    if (backups.params) vok_swap_units1(backups.params, I->param_dialog, 0);
+    backups.src1 = VokStrDup(I->src1 ? I->src1 : "");
+  } else {
+    old = nullptr;
+    // Dialogs of a new icon.
+    if (container) I->creation_dialog = makeQueryWdw("Create_Unit", kZelBareFormat, 0);
+    else if (!R->kept_dialog || fp) I->creation_dialog = makeQueryWdw("Create_Unit", fmt1, 0);
+    else I->creation_dialog = copy_of_input_window(R->kept_dialog, 0, 0, ROOT);
+    if (!has_parameters(D)) I->param_dialog = nullptr;
+    else if (R->kept_params && !fp) I->param_dialog = copy_of_input_window(R->kept_params, 0, 0, ROOT);
+    else I->param_dialog = makeQueryWdw("Parameters", D->fmt2, 0);
+  }
   if (!I->creation_dialog) return nullptr;
 
   const IconWindow& cw = gasIconWdw[ZEL_WDW_CIRCUIT];
   vok_move_input_window(I->creation_dialog, cw.x, cw.y);
   if (vok_strcmp(fmt1, kZelBareFormat, 96) == 0) {
+    if (old) {
+      // Nothing to modify: the icon keeps its unit and dialogs.
+      CancelInstallation(backups, icon);
+      return nullptr;
+    }
     remove_dialog(I->creation_dialog, R->kept_dialog);
     remove_dialog(I->param_dialog, R->kept_params);
     finish(icon, I, nullptr);
@@ -260,7 +308,10 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
       return nullptr;
     }
     gpcVokIOStr = g_header_reader(fp, &hflags, &op1, &op2, failed, icon);
-    if (failed && *failed) return nullptr;
+    if (failed && *failed) {
+      backups.discard();
+      return nullptr;
+    }
     if (I->user_dialog) ZelResolveVarsWithSlotsOf(icon);
     unitptr temp_def = nullptr;
     if (!guCurrentDefWdw) {
@@ -344,6 +395,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
         if (byref) giIsNotModifyable = before;
         vok_disable_text_input(0);
         ctrl_unit(W_CLOSE, dialog);
+        if (old) CancelInstallation(backups, icon);
         ZelSetInteractiveMode(0);
         clear_forms();
         ZelDropPendingInfo();
@@ -364,6 +416,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     if (!shown_dialog) {
       if (!U) {
         std::free(saved_src);
+        if (old) CancelInstallation(backups, icon);
         finish(icon, I, nullptr);
         return nullptr;
       }
@@ -384,6 +437,9 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
   if (fp) {
     if (op1) U->nopnd = op1;
     if (op2) U->opnd_offset = op2;
+  } else if (old && old->nopnd && U->nopnd) {
+    if (vok_is_use_method(U) || vok_is_prog_unit(U)) U->nopnd = old->nopnd;
+    if (vok_is_virtual_prog_op(U)) U->opnd_offset = old->opnd_offset;
   }
   U->flags = (U->flags & ~VOK_F_TRACE_MASK) | (static_cast<uint64_t>(hflags) & VOK_F_TRACE_MASK);
 
@@ -398,8 +454,29 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
   }
   vok_enable_idle_tasks(0);
 
-  I->wrapped = U;
-  R->created++;
+  if (!old) {
+    I->wrapped = U;
+    R->created++;
+  } else if (!CanReplace(old, U)) {
+    AlertBox("       Alert: Cannot modify unit: %n Acceptable modifications must not change %n    dimensions of "
+             "connected fields! %n%0l%n A new instance of the present unit will %n    contain the now rejected "
+             "changes! %n%0l%n              ");
+    remove_unit(U);
+    CancelInstallation(backups, icon);
+    vok_disable_text_input(0);
+    vok_enable_idle_tasks(1);
+    return nullptr;
+  } else {
+    // The new unit takes the old one's place, pins and joins.
+    queue_unit(U, queue_unit(old, -1));
+    vok_swap_subset_of_corresponding_pins(old, U);
+    I->wrapped = U;
+    vok_defer_redraws();
+    remove_unit(old);
+    vok_do_deferred_redraws();
+    ctrl_unit(T_SETPINS, U);
+    backups.discard();
+  }
 
   if (!has_parameters(D)) {
     remove_dialog(I->param_dialog, R->kept_params);
@@ -433,10 +510,6 @@ namespace {
 bool is_method(unitptr s) {
   return !(s->flags & VOK_F_VIRTUAL_PARAM) && !vok_is_no_op(s) && !vok_is_return_unit(s);
 }
-
-// Local stand-in for the runtime's lookup of a method among the units a
-// class references (requested in editor-needs.md): a method path below it.
-unitptr find_referenced(const char* name, unitptr w) { return find_unit_by_name(name, w, 0); }
 
 void make_sub_icons(unitptr icon, bool outermost) {
   unitptr W = ZelWrappedUnit(icon);
@@ -487,7 +560,7 @@ void make_sub_icons(unitptr icon, bool outermost) {
     if (rt && !rt->forms) {
       std::string unmatched;
       for (Form& f : g_forms) {
-        if (find_referenced(f.method, W)) {
+        if (vok_find_referenced_unit(f.method, W)) {
           ZelMethodForm* mf = static_cast<ZelMethodForm*>(std::calloc(1, sizeof(ZelMethodForm)));
           mf->method = VokStrDup(f.method);
           mf->fmt = f.fmt;

@@ -305,3 +305,65 @@ TEST_F(Install, AnOldContainerBlockWithoutInterfaceDoesNotEndTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+float EntryValue(unitptr w, int k) { return *static_cast<float*>(w->out[0]->pins[k]->val); }
+
+class Modify : public Install {};
+
+TEST_F(Modify, AnIconsUnitIsRebuiltFromItsDialogAndCancelRestoresIt) {
+  vok_script_answer("Create_Unit*", "0=2.5 1=\"hello\" 2=1 Ok");
+  unitptr icon = Make("probe");
+  ASSERT_NE(icon, nullptr);
+  IconRecord* r = ZelIconRecord(icon);
+  unitptr old = r->wrapped;
+  unitptr dialog = r->creation_dialog;
+  ASSERT_TRUE(old && dialog);
+  unitptr C = ZelWrappedUnit(guRootIcon);
+  unitptr after = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_HOST, C);
+  queue_unit(old, 0);
+  ASSERT_EQ(join(old, after, out_[0], in_[0], 0, 0), 0);
+  *static_cast<float*>(old->out[0]->pins[0]->val) = 42;
+  const int place = queue_unit(old, -1);
+  const int calls = Calls();
+
+  // Ok: the constructor runs on the changed values; the new unit takes the
+  // old one's place, its joined pins and their values.
+  vok_script_answer("Create_Unit*", "0=4 1=\"changed\" Ok");
+  unitptr U = ZelInstallIcon(nullptr, 0, nullptr, icon, guRootIcon);
+  ASSERT_NE(U, nullptr);
+  EXPECT_EQ(Calls(), calls + 1);
+  EXPECT_EQ(r->wrapped, U);
+  EXPECT_TRUE(is_not_unit(old));
+  EXPECT_EQ(queue_unit(U, -1), place);
+  EXPECT_EQ(U->host, C);
+  EXPECT_EQ(after->inp[0]->pins[0]->writer, U->out[0]->pins[0]);
+  EXPECT_EQ(*static_cast<float*>(after->inp[0]->pins[0]->val), 42);
+  EXPECT_EQ(r->creation_dialog, dialog);  // the icon keeps its dialog unit
+  EXPECT_FLOAT_EQ(EntryValue(dialog, 0), 4);
+  EXPECT_STREQ(ZelTextOfField(dialog, 2), "changed");
+  EXPECT_STREQ(r->src1, "u$ = probe(4, \"changed\", 1, @);\n");
+  EXPECT_EQ(Name(), "changed");
+
+  // Cancel: dialog entries and code line come back, the unit stays.
+  vok_script_answer("Create_Unit*", "0=9 1=\"dropped\" Cancel");
+  EXPECT_EQ(ZelInstallIcon(nullptr, 0, nullptr, icon, guRootIcon), nullptr);
+  EXPECT_EQ(r->wrapped, U);
+  EXPECT_FALSE(is_not_unit(U));
+  EXPECT_EQ(r->creation_dialog, dialog);
+  EXPECT_FLOAT_EQ(EntryValue(dialog, 0), 4);
+  EXPECT_STREQ(ZelTextOfField(dialog, 2), "changed");
+  EXPECT_STREQ(r->src1, "u$ = probe(4, \"changed\", 1, @);\n");
+  EXPECT_EQ(after->inp[0]->pins[0]->writer, U->out[0]->pins[0]);
+
+  // The restored dialog is the one offered next time.
+  vok_script_answer("Create_Unit*", "Ok");
+  unitptr V = ZelInstallIcon(nullptr, 0, nullptr, icon, guRootIcon);
+  ASSERT_NE(V, nullptr);
+  EXPECT_FLOAT_EQ(*zt::Sym<float>("ztest_gain"), 4);
+  EXPECT_EQ(Name(), "changed");
+  EXPECT_EQ(after->inp[0]->pins[0]->writer, V->out[0]->pins[0]);
+}
+
+}  // namespace

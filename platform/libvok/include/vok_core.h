@@ -700,6 +700,35 @@ VOK_API int vok_has_idle_tasks(int flags VOK_DEFARG(0));
 VOK_API void vok_service_idle_tasks(int flags VOK_DEFARG(0));
 VOK_API void vok_enable_idle_tasks(int on);
 
+/* ------------------------------------------------------------------ */
+/* Exchange of unit contents, method references, embedding focus        */
+/* ------------------------------------------------------------------ */
+
+/* Exchanges the contents of a and b in place: fields with their pins, pin
+ * values and joins (the pins on the far side of a join now reach the other
+ * unit), methods, name, label, flags, operand words, variable-pointer list,
+ * object, window and kind record (dialog state, program). Host, queue
+ * places and subunits stay. flags: 0. A running thread box is not
+ * exchanged (warning). */
+VOK_API void vok_swap_units1(def_unittype *a, def_unittype *b, int flags VOK_DEFARG(0));
+/* Moves the pins of `from` that have a counterpart in `to` (same side, field
+ * index and pin index, same type and size) to `to` with their values and
+ * joins; `to`'s own pins of those places go to `from`. */
+VOK_API void vok_swap_subset_of_corresponding_pins(def_unittype *from, def_unittype *to);
+/* The unit a method path "a:b:c" names below u (each part a subunit of the
+ * previous one, method references followed), or null. */
+VOK_API def_unittype *vok_find_referenced_unit(const char *name, def_unittype *u);
+/* The unit a method-reference unit refers to, or null. No kind of the
+ * runtime makes method references yet: null for every unit. */
+VOK_API def_unittype *vok_ref_of_method(def_unittype *u);
+/* Kind tests by kind name ("use_method", "virtual_prog_op"); 0 while no
+ * module registers these kinds. */
+VOK_API int vok_is_use_method(const def_unittype *u);
+VOK_API int vok_is_virtual_prog_op(const def_unittype *u);
+/* Embedding mode: moves the keyboard focus from the runtime's other windows
+ * to its main window (the first shown top-level window). */
+VOK_API void vok_restrict_focus_to_main_window(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -566,3 +566,19 @@ def_unittype* vok_prog_host(void) { return vokprog::runningUnit(); }
 def_unittype* vok_my_prog_unit(void) { return vok_prog_host(); }
 
 }  // extern "C"
+
+// A program record follows its content when two units exchange contents.
+#include "swap_hooks.h"
+
+namespace {
+
+void repoint_programs(def_unittype* a, def_unittype* b) {
+  for (def_unittype* u : {a, b})
+    if (vok_is_prog_unit(u) && u->kind_data) static_cast<ProgUnit*>(u->kind_data)->unit = u;
+}
+
+struct SwapRegistration {
+  SwapRegistration() { vok::add_swap_hook(repoint_programs); }
+} swapRegistration;
+
+}  // namespace

@@ -468,3 +468,22 @@ void vok_shift_by_corner_distance(char* geometry) {
 }
 
 }  // extern "C"
+
+// Window records follow their content when two units exchange contents.
+#include "swap_hooks.h"
+
+namespace vokwin {
+namespace {
+
+void repoint_windows(def_unittype* a, def_unittype* b) {
+  auto other = [a, b](def_unittype* u) { return u == a ? b : u == b ? a : u; };
+  for (auto& e : infos()) e.second.unit = other(e.second.unit);
+  for (auto& w : state().windows) w.second->unit = other(w.second->unit);
+}
+
+struct SwapRegistration {
+  SwapRegistration() { vok::add_swap_hook(repoint_windows); }
+} swapRegistration;
+
+}  // namespace
+}  // namespace vokwin
