@@ -81,7 +81,8 @@ bool CConvolution<T>::kernelsApply() const {
 
 template <typename T>
 void CConvolution<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& dst) {
-  dst.clear(-1);
+  // Channel 0 gets every pixel below; the other channels are zeroed.
+  for (int c = 1; c < dst.channels(); ++c) dst.clear(c);
   if (kernelsApply() && src.channels() > 0 && dst.channels() > 0) {
     const zv::ConvolutionMask mask{pfMask, iMaskWidth, iMaskHeight, fFactor, typeid(*this) == typeid(CSobelFilter<T>)};
     if (ZV_RUN_KERNEL(convolvePlane<T>(*src.getChannel(0), *dst.getChannel(0), mask))) return;

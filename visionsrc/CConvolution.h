@@ -27,6 +27,7 @@ class CConvolution : public CTransformation<T> {
   void prohibitMMX() {}
 
  protected:
+  bool singleChannelOperationWritesAll() const override { return kernelsApply(); }
   // Sum of the mask over the pixels of the window inside the image and the
   // number of those pixels; the result before the conversion to T.
   float regionValue(const CImage<T>& img, int x, int y) const;

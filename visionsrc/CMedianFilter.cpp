@@ -4,11 +4,24 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 #include "CException.h"
 #include "filter_kernels.h"
 #include "pixel_traits.h"
 #include "utils.h"
+
+// Every pixel of channel 0 is set; subclasses with an operation of their own
+// say so themselves.
+template <typename T>
+bool CMedianFilter<T>::singleChannelOperationWritesAll() const {
+  return typeid(*this) == typeid(CMedianFilter<T>);
+}
+
+template <typename T>
+bool CRankFilter<T>::singleChannelOperationWritesAll() const {
+  return typeid(*this) == typeid(CRankFilter<T>);
+}
 
 template <typename T>
 void CMedianFilter<T>::setParameters(const float* p) {
@@ -38,7 +51,8 @@ template <typename T>
 void CMedianFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& dst) {
   const int half = (iSize - 1) / 2;
   buffer.assign(static_cast<size_t>(2 * half + 1) * (2 * half + 1), 0.0f);
-  dst.clear(-1);
+  // Channel 0 gets every pixel below; the other channels are zeroed.
+  for (int c = 1; c < dst.channels(); ++c) dst.clear(c);
   const int W = src.width(), H = src.height();
   bool interiorDone = false;
   if (zv::kernelLevel() != zv::KERNELS_PLAIN && src.channels() > 0 && dst.channels() > 0 && half >= 1) {
@@ -93,7 +107,7 @@ T CRankFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
 template <typename T>
 void CRankFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& dst) {
   buffer.assign(static_cast<size_t>(iSize) * iSize, T(0));
-  dst.clear(-1);
+  for (int c = 1; c < dst.channels(); ++c) dst.clear(c);
   for (int x = 0; x < src.width(); ++x)
     for (int y = 0; y < src.height(); ++y) dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
   buffer.clear();

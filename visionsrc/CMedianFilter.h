@@ -22,6 +22,9 @@ class CMedianFilter : public CTransformation<T> {
   void preOperation() override;
   void postOperation() override {}
 
+ protected:
+  bool singleChannelOperationWritesAll() const override;
+
  private:
   int iSize = 3;
   std::vector<float> buffer;
@@ -42,6 +45,9 @@ class CRankFilter : public CTransformation<T> {
   // outside 0 .. size^2 - 1.
   void preOperation() override;
   void postOperation() override {}
+
+ protected:
+  bool singleChannelOperationWritesAll() const override;
 
  private:
   int iSize = 3;

@@ -152,14 +152,24 @@ void CTransformation<T>::exec() {
   preOperation();
   const CImage<T>& src = *pSource;
   if (!bMultiChannel) {
-    CImage<T> work(src.width(), src.height(), 1);
+    const bool direct = singleChannelOperationWritesAll();
+    CImage<T> work(src.width(), src.height(), direct ? 0 : 1);
     *pTarget = src;
     for (int c = 0; c < src.channels(); ++c) {
       if (!pbMask[c]) continue;
-      pTarget->detach(c);
       const CImage<T> channel = src.extractChannel(c);
-      singleChannelOperation(channel, work);
-      pTarget->fillChannel(work, 0, c);
+      if (direct) {
+        // The same result as detaching the output channel and copying the
+        // work image over all its pixels.
+        CImage<T> fresh(src.width(), src.height(), 1);
+        fresh.setChannelInfo(pTarget->getChannelInfo(c), 0);
+        pTarget->attachChannel(c, 0, fresh);
+        singleChannelOperation(channel, fresh);
+      } else {
+        pTarget->detach(c);
+        singleChannelOperation(channel, work);
+        pTarget->fillChannel(work, 0, c);
+      }
     }
   } else {
     CImage<T> selection(0, 0, 0);

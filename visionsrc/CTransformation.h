@@ -42,6 +42,10 @@ class CTransformation {
   void exec();
 
  protected:
+  // True when singleChannelOperation sets every pixel of channel 0 of dst
+  // whatever dst held before: exec then lets it write straight into the new
+  // plane of the output channel instead of a work image that is copied.
+  virtual bool singleChannelOperationWritesAll() const { return false; }
   const CImage<T>* source() const { return pSource; }
   CImage<T>* target() const { return pTarget; }
 

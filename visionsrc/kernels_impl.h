@@ -26,21 +26,43 @@ namespace zv {
 namespace ZV_KERNEL_NS {
 namespace {
 
-constexpr int kBlock = 32;
+// Generic vectors of L lanes; 32-byte vectors for the accumulators (the
+// compiler splits them on targets with 16-byte registers).
+template <typename E, int L>
+struct Vec {
+  typedef E type __attribute__((vector_size(sizeof(E) * L)));
+};
+
+template <typename V, typename E>
+inline V loadVec(const E* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename V, typename E>
+inline void storeVec(E* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+constexpr int kBlockVectors = 4;
 
 // out[k] = sum over taps t, in order, of w[t] * rows[t][k], from +0.
 template <typename P>
 void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int n) {
+  constexpr int L = 8;
+  typedef typename Vec<float, L>::type VF;
+  typedef typename Vec<P, L>::type VP;
   int x = 0;
-  for (; x + kBlock <= n; x += kBlock) {
-    float acc[kBlock];
-    for (int k = 0; k < kBlock; ++k) acc[k] = 0.0f;
+  for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
+    VF acc[kBlockVectors];
+    for (int b = 0; b < kBlockVectors; ++b) acc[b] = VF{};
     for (int t = 0; t < taps; ++t) {
+      const VF wt = VF{} + w[t];
       const P* r = rows[t] + x;
-      const float wt = w[t];
-      for (int k = 0; k < kBlock; ++k) acc[k] += wt * static_cast<float>(r[k]);
+      for (int b = 0; b < kBlockVectors; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VF);
     }
-    for (int k = 0; k < kBlock; ++k) out[x + k] = acc[k];
+    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
   }
   for (; x < n; ++x) {
     float a = 0.0f;
@@ -52,16 +74,20 @@ void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int
 // out[k] = sum over taps of w[t] * rows[t][k] in the accumulator type.
 template <typename Acc, typename P>
 void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
+  constexpr int L = 32 / sizeof(Acc);
+  constexpr int B = sizeof(Acc) == 4 ? 4 : 2;
+  typedef typename Vec<Acc, L>::type VA;
+  typedef typename Vec<P, L>::type VP;
   int x = 0;
-  for (; x + kBlock <= n; x += kBlock) {
-    Acc acc[kBlock];
-    for (int k = 0; k < kBlock; ++k) acc[k] = 0;
+  for (; x + B * L <= n; x += B * L) {
+    VA acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = VA{};
     for (int t = 0; t < taps; ++t) {
+      const VA wt = VA{} + w[t];
       const P* r = rows[t] + x;
-      const Acc wt = w[t];
-      for (int k = 0; k < kBlock; ++k) acc[k] = static_cast<Acc>(acc[k] + wt * static_cast<Acc>(r[k]));
+      for (int b = 0; b < B; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VA);
     }
-    for (int k = 0; k < kBlock; ++k) out[x + k] = acc[k];
+    for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
   }
   for (; x < n; ++x) {
     Acc a = 0;
@@ -70,23 +96,41 @@ void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
   }
 }
 
-// out[k] = sum over taps of trunc(float(rows[t][k]) * w[t]), modulo 2^32.
-template <typename P>
-void tapSumTrunc(const P* const* rows, const float* w, int taps, uint32_t* out, int n) {
+// out[k] = sum over taps of trunc(rows[t][k] * w[t]), modulo 2^32. Checked:
+// products outside the 32-bit range count as INT32_MIN (see truncToInt32);
+// unchecked only for products known to lie inside.
+template <bool Checked>
+void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* out, int n) {
+  constexpr int L = 8;
+  typedef typename Vec<float, L>::type VF;
+  typedef typename Vec<int32_t, L>::type VI;
+  typedef typename Vec<uint32_t, L>::type VU;
+  const VF lo = VF{} - 2147483904.0f, hi = VF{} + 2147483648.0f;
+  const VI indefinite = VI{} + INT32_MIN;
   int x = 0;
-  for (; x + kBlock <= n; x += kBlock) {
-    uint32_t acc[kBlock];
-    for (int k = 0; k < kBlock; ++k) acc[k] = 0;
+  for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
+    VU acc[kBlockVectors];
+    for (int b = 0; b < kBlockVectors; ++b) acc[b] = VU{};
     for (int t = 0; t < taps; ++t) {
-      const P* r = rows[t] + x;
-      const float wt = w[t];
-      for (int k = 0; k < kBlock; ++k) acc[k] += static_cast<uint32_t>(truncToInt32(static_cast<float>(r[k]) * wt));
+      const VF wt = VF{} + w[t];
+      const float* r = rows[t] + x;
+      for (int b = 0; b < kBlockVectors; ++b) {
+        const VF prod = loadVec<VF>(r + b * L) * wt;
+        VI v;
+        if constexpr (Checked) {
+          const VI inside = (prod > lo) & (prod < hi);
+          v = inside ? __builtin_convertvector(inside ? prod : VF{}, VI) : indefinite;
+        } else {
+          v = __builtin_convertvector(prod, VI);
+        }
+        acc[b] += reinterpret_cast<const VU&>(v);
+      }
     }
-    for (int k = 0; k < kBlock; ++k) out[x + k] = acc[k];
+    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
   }
   for (; x < n; ++x) {
     uint32_t a = 0;
-    for (int t = 0; t < taps; ++t) a += static_cast<uint32_t>(truncToInt32(static_cast<float>(rows[t][x]) * w[t]));
+    for (int t = 0; t < taps; ++t) a += static_cast<uint32_t>(truncToInt32(rows[t][x] * w[t]));
     out[x] = a;
   }
 }
@@ -187,24 +231,55 @@ void convolveInteriorInt2D(const CImageChannel<T>& src, CImageChannel<T>& dst, c
   const int W = src.width(), H = src.height();
   const int hw = m.width / 2, hh = m.height / 2;
   const int n = W - 2 * hw;
+  // A mask whose rows mirror about the centre row weighs the pair of rows
+  // y - d and y + d alike: their sum takes the place of both (integer sums,
+  // so the grouping does not change the result).
+  bool mirrored = hh > 0;
+  for (int j = 0; j < hh && mirrored; ++j)
+    for (int i = 0; i < m.width; ++i)
+      if (m.weights[j * m.width + i] != m.weights[(m.height - 1 - j) * m.width + i]) mirrored = false;
+  std::vector<Acc> pairRows(mirrored ? static_cast<size_t>(hh + 1) * W : 0);
   std::vector<const T*> rows(static_cast<size_t>(m.width) * m.height);
+  std::vector<const Acc*> accRows(rows.size());
   std::vector<Acc> w(rows.size());
   std::vector<Acc> sums(n);
   for (int y = 0; y < H; ++y) {
-    int taps = 0;
-    for (int i = 0; i < m.width; ++i)
-      for (int j = 0; j < m.height; ++j) {
-        const int yy = y - hh + j;
-        const float wt = m.weights[j * m.width + i];
-        if (yy < 0 || yy >= H || wt == 0.0f) continue;
-        rows[taps] = src.getDataPtr() + static_cast<long>(yy) * W + i;
-        w[taps] = static_cast<Acc>(static_cast<long>(wt));
-        ++taps;
-      }
     const int validRows = std::min(H - 1, y + hh) - std::max(0, y - hh) + 1;
-    tapSumInt<Acc, T>(rows.data(), w.data(), taps, sums.data(), n);
-    finishRow<T, Acc>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute,
-                      dst.getDataPtr() + static_cast<long>(y) * W + hw);
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W + hw;
+    if (mirrored && y >= hh && y < H - hh) {
+      for (int j = 0; j <= hh; ++j) {
+        const T* a = src.getDataPtr() + static_cast<long>(y - hh + j) * W;
+        const T* b = src.getDataPtr() + static_cast<long>(y + hh - j) * W;
+        Acc* q = pairRows.data() + static_cast<long>(j) * W;
+        if (j < hh)
+          for (int x = 0; x < W; ++x) q[x] = static_cast<Acc>(static_cast<Acc>(a[x]) + static_cast<Acc>(b[x]));
+        else
+          for (int x = 0; x < W; ++x) q[x] = static_cast<Acc>(a[x]);
+      }
+      int taps = 0;
+      for (int i = 0; i < m.width; ++i)
+        for (int j = 0; j <= hh; ++j) {
+          const float wt = m.weights[j * m.width + i];
+          if (wt == 0.0f) continue;
+          accRows[taps] = pairRows.data() + static_cast<long>(j) * W + i;
+          w[taps] = static_cast<Acc>(static_cast<long>(wt));
+          ++taps;
+        }
+      tapSumInt<Acc, Acc>(accRows.data(), w.data(), taps, sums.data(), n);
+    } else {
+      int taps = 0;
+      for (int i = 0; i < m.width; ++i)
+        for (int j = 0; j < m.height; ++j) {
+          const int yy = y - hh + j;
+          const float wt = m.weights[j * m.width + i];
+          if (yy < 0 || yy >= H || wt == 0.0f) continue;
+          rows[taps] = src.getDataPtr() + static_cast<long>(yy) * W + i;
+          w[taps] = static_cast<Acc>(static_cast<long>(wt));
+          ++taps;
+        }
+      tapSumInt<Acc, T>(rows.data(), w.data(), taps, sums.data(), n);
+    }
+    finishRow<T, Acc>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute, out);
   }
 }
 
@@ -267,10 +342,19 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
   const int W = src.width(), H = src.height();
   const int hw = m.width / 2, hh = m.height / 2;
   const int n = W - 2 * hw;
+  // Integer pixels are exact in float: convert the plane once.
+  std::vector<float> converted;
+  const float* base;
+  if constexpr (std::is_same_v<T, float>) {
+    base = src.getDataPtr();
+  } else {
+    converted.assign(src.getDataPtr(), src.getDataPtr() + src.pixelCount());
+    base = converted.data();
+  }
   // A zero weight adds a zero to a sum that is never -0: with finite pixels
   // the tap can be left out without changing a bit.
   const bool skipZeros = allFinite(src);
-  std::vector<const T*> rows(static_cast<size_t>(m.width) * m.height);
+  std::vector<const float*> rows(static_cast<size_t>(m.width) * m.height);
   std::vector<float> w(rows.size());
   std::vector<float> sums(n);
   for (int y = 0; y < H; ++y) {
@@ -280,12 +364,12 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
         const int yy = y - hh + j;
         const float wt = m.weights[j * m.width + i];
         if (yy < 0 || yy >= H || (skipZeros && wt == 0.0f)) continue;
-        rows[taps] = src.getDataPtr() + static_cast<long>(yy) * W + i;
+        rows[taps] = base + static_cast<long>(yy) * W + i;
         w[taps] = wt;
         ++taps;
       }
     const int validRows = std::min(H - 1, y + hh) - std::max(0, y - hh) + 1;
-    tapSumFloat<T>(rows.data(), w.data(), taps, sums.data(), n);
+    tapSumFloat<float>(rows.data(), w.data(), taps, sums.data(), n);
     finishRow<T, float>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute,
                         dst.getDataPtr() + static_cast<long>(y) * W + hw);
   }
@@ -386,17 +470,22 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   if (src.pixelCount() < 1 || size < 1) return;
   const int half = (size - 1) / 2;
   const int PW = W + size - 1, PH = H + size - 1;
-  // Plane with the edge pixels repeated, so that every window lies inside.
-  std::vector<T> padded(static_cast<size_t>(PW) * PH);
+  // Plane with the edge pixels repeated, so that every window lies inside;
+  // integer pixels converted to float once (exactly).
+  std::vector<float> padded(static_cast<size_t>(PW) * PH);
   for (int yy = 0; yy < PH; ++yy) {
     const T* s = src.getDataPtr() + static_cast<long>(std::clamp(yy - half, 0, H - 1)) * W;
-    T* p = padded.data() + static_cast<long>(yy) * PW;
-    for (int xx = 0; xx < PW; ++xx) p[xx] = s[std::clamp(xx - half, 0, W - 1)];
+    float* p = padded.data() + static_cast<long>(yy) * PW;
+    for (int xx = 0; xx < PW; ++xx) p[xx] = static_cast<float>(s[std::clamp(xx - half, 0, W - 1)]);
   }
   const int taps = size * size;
   bool skipZeros = true;
   if constexpr (std::is_same_v<T, float>) skipZeros = allFinite(src);
-  std::vector<const T*> rows(taps);
+  // Products of pixels up to 65535 and weights of magnitude below 2^15
+  // cannot leave the 32-bit range.
+  bool bounded = true;
+  for (int k = 0; k < taps; ++k) bounded = bounded && std::fabs(mask[k]) < 32768.0f;
+  std::vector<const float*> rows(taps);
   std::vector<float> w(taps);
   std::vector<float> fsums;
   std::vector<uint32_t> isums;
@@ -416,9 +505,12 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
       }
     T* out = dst.getDataPtr() + static_cast<long>(y) * W;
     if constexpr (std::is_same_v<T, float>) {
-      tapSumFloat<T>(rows.data(), w.data(), t, out, W);
+      tapSumFloat<float>(rows.data(), w.data(), t, out, W);
     } else {
-      tapSumTrunc<T>(rows.data(), w.data(), t, isums.data(), W);
+      if (bounded)
+        tapSumTrunc<false>(rows.data(), w.data(), t, isums.data(), W);
+      else
+        tapSumTrunc<true>(rows.data(), w.data(), t, isums.data(), W);
       for (int x = 0; x < W; ++x) out[x] = static_cast<T>(isums[x]);
     }
   }
