@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mariadb.sh start|stop STATE_DIR — a private MariaDB server for the tests.
 # The server lives in a temporary data directory, listens on a Unix socket and on a
-# free port of 127.0.0.1 only, and holds the database "zeltest" with the user "zeltest".
+# free port of 127.0.0.1 only, and holds the databases "zeltest" and "google" (the
+# text-mining library's) with the user "zeltest".
 # The user's password is ZEL_TEST_DB_PASSWORD from the environment, or a random one;
 # it is passed to the tests through STATE_DIR/mariadb.env (mode 600).
 set -euo pipefail
@@ -57,10 +58,13 @@ case $cmd in
     pw_sql=${pw//\\/\\\\}; pw_sql=${pw_sql//\'/\'\'}
     mariadb --no-defaults --socket="$d/sock" -uroot <<SQL
 CREATE DATABASE zeltest CHARACTER SET latin1;
+CREATE DATABASE google CHARACTER SET latin1;
 CREATE USER 'zeltest'@'127.0.0.1' IDENTIFIED BY '$pw_sql';
 CREATE USER 'zeltest'@'localhost' IDENTIFIED BY '$pw_sql';
 GRANT ALL ON zeltest.* TO 'zeltest'@'127.0.0.1';
 GRANT ALL ON zeltest.* TO 'zeltest'@'localhost';
+GRANT ALL ON google.* TO 'zeltest'@'127.0.0.1';
+GRANT ALL ON google.* TO 'zeltest'@'localhost';
 SQL
     umask 077
     {
