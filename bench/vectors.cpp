@@ -1,0 +1,118 @@
+// Scalar product, squared euclidean distance and the adaptation step on dense
+// float and double vectors, through mlbase's vector interface and in Eigen.
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Core>
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "CDenseVector.h"
+
+namespace {
+
+template <class T>
+std::vector<T> randomValues(int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<T> v(n);
+  for (auto& x : v) x = static_cast<T>(u(gen));
+  return v;
+}
+
+template <class T>
+using EVec = Eigen::Matrix<T, Eigen::Dynamic, 1>;
+
+template <class T>
+EVec<T> toEigen(const std::vector<T>& v) {
+  return Eigen::Map<const EVec<T>>(v.data(), static_cast<Eigen::Index>(v.size()));
+}
+
+template <class T>
+void setBytes(benchmark::State& state, int vectors) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * vectors * int64_t(sizeof(T)));
+}
+
+template <class T>
+void ML_Dot(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const CDenseVector<T> a(randomValues<T>(n, 1)), b(randomValues<T>(n, 2));
+  const CVector<T>& va = a;
+  const CVector<T>& vb = b;
+  for (auto _ : state) benchmark::DoNotOptimize(va * vb);
+  setBytes<T>(state, 2);
+}
+
+template <class T>
+void Eigen_Dot(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const EVec<T> a = toEigen(randomValues<T>(n, 1)), b = toEigen(randomValues<T>(n, 2));
+  for (auto _ : state) benchmark::DoNotOptimize(a.dot(b));
+  setBytes<T>(state, 2);
+}
+
+template <class T>
+void ML_SqDist(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const CDenseVector<T> a(randomValues<T>(n, 1)), b(randomValues<T>(n, 2));
+  const CVector<T>& va = a;
+  for (auto _ : state) benchmark::DoNotOptimize(va.euclideanDistance(b, true));
+  setBytes<T>(state, 2);
+}
+
+template <class T>
+void Eigen_SqDist(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const EVec<T> a = toEigen(randomValues<T>(n, 1)), b = toEigen(randomValues<T>(n, 2));
+  for (auto _ : state) benchmark::DoNotOptimize((b - a).squaredNorm());
+  setBytes<T>(state, 2);
+}
+
+// One learning step dest = b * dest + a * x; a + b = 1 keeps the values bounded.
+template <class T>
+void ML_Adapt(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  CDenseVector<T> d(randomValues<T>(n, 1));
+  const CDenseVector<T> x(randomValues<T>(n, 2));
+  CVector<T>& vd = d;
+  for (auto _ : state) {
+    vd.adaptToVec(x, 0.25f, 0.75f);
+    benchmark::ClobberMemory();
+  }
+  setBytes<T>(state, 3);
+}
+
+template <class T>
+void Eigen_Adapt(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  EVec<T> d = toEigen(randomValues<T>(n, 1));
+  const EVec<T> x = toEigen(randomValues<T>(n, 2));
+  const T a = static_cast<T>(0.25f), b = static_cast<T>(0.75f);
+  for (auto _ : state) {
+    d = b * d + a * x;
+    benchmark::ClobberMemory();
+  }
+  setBytes<T>(state, 3);
+}
+
+// On a shared machine the fastest of several repetitions is the steadiest
+// figure: run with --benchmark_repetitions=N and compare the "_min" rows.
+double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(64)->Arg(4096)->Arg(1 << 20)->ComputeStatistics("min", fastest);
+}
+
+#define ML_BENCH_PAIR(name)                                     \
+  BENCHMARK_TEMPLATE(ML_##name, double)->Apply(sizes);          \
+  BENCHMARK_TEMPLATE(Eigen_##name, double)->Apply(sizes);       \
+  BENCHMARK_TEMPLATE(ML_##name, float)->Apply(sizes);           \
+  BENCHMARK_TEMPLATE(Eigen_##name, float)->Apply(sizes);
+
+ML_BENCH_PAIR(Dot)
+ML_BENCH_PAIR(SqDist)
+ML_BENCH_PAIR(Adapt)
+
+}  // namespace
+
+BENCHMARK_MAIN();
