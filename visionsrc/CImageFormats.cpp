@@ -165,6 +165,7 @@ int loadMTX(CImage<T>& image, const char* path) {
     std::memcpy(info, p, kMtxInfoSize);
     work.setChannelInfo(info, c);
     p += kMtxInfoSize;
+    if (perChannel == 0) continue;  // a plane without pixels, however wide
     for (int x = 0; x < w; ++x)
       for (int y = 0; y < h; ++y, p += size) work.setPixel(x, y, c, mtxValue<T>(p, depth));
   }
@@ -261,6 +262,7 @@ bool readGiplValues(CCompressedIFStream& in, Read read, CImage<T>& image, long n
   std::vector<V> values(static_cast<size_t>(n));
   const int want = static_cast<int>(n * static_cast<long>(sizeof(V)));
   if ((in.*read)(values.data(), static_cast<int>(n), kGiplHeaderSize) != want) return false;
+  if (n == 0) return true;  // no pixels, however large the other sizes
   const int w = image.width(), h = image.height(), z = image.channels();
   size_t i = 0;
   for (int k = 0; k < z; ++k)
@@ -397,8 +399,10 @@ int loadLAN(CImage<T>& image, const char* path) {
   }
   in.seekg(kLanHeaderSize, std::ios::beg);
   CImage<T> work(w, h, bands);
-  std::vector<unsigned char> line(static_cast<size_t>(w));
-  for (int y = 0; y < h; ++y)
+  // Without pixels there is nothing to read, however large the other sizes.
+  const bool pixels = static_cast<long>(w) * h * bands > 0;
+  std::vector<unsigned char> line(pixels ? static_cast<size_t>(w) : 0);
+  for (int y = 0; y < h && pixels; ++y)
     for (int b = 0; b < bands; ++b) {
       in.read(reinterpret_cast<char*>(line.data()), w);
       if (in.gcount() < w) {

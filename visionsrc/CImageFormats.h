@@ -58,16 +58,15 @@ inline T filePixel(V v) {
   }
 }
 
-// True when an image of w x h x c pixels of `size` bytes each stays within a
-// 32-bit signed byte count (negative sizes never do).
+// True when a plane of w x h pixels of `size` bytes, and c such planes, stay
+// within a 32-bit signed byte count (negative sizes never do).
 inline bool imageBytesFit(long w, long h, long c, long size) {
-  if (w < 0 || h < 0 || c < 0) return false;
+  if (w < 0 || h < 0 || c < 0 || size < 1 || w > 0x7FFFFFFFL || h > 0x7FFFFFFFL) return false;
   const long limit = 0x7FFFFFFFL;
-  if (w == 0 || h == 0 || c == 0) return true;
-  if (w > limit / h) return false;
   const long wh = w * h;
-  if (wh > limit / c) return false;
-  return wh * c <= limit / size;
+  if (wh > limit / size) return false;
+  const long plane = wh * size;
+  return c == 0 || plane <= limit / c;
 }
 
 #endif

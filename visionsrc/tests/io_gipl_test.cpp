@@ -236,3 +236,15 @@ TEST(VisionIoGiplLayout, PackedVolumesLoadLikeThePlainFile) {
   EXPECT_EQ(loadGIPL(cut, (dir + "/cut.gipl.Z").c_str()), 0);
   ::testing::internal::GetCapturedStdout();
 }
+
+TEST(VisionIoGiplLayout, VolumesWithoutPixelsLoadAtOnce) {
+  const std::string path = scratchDir() + "/empty.gipl";
+  writeFile(path, giplFile(0, 65535, 65535, 8, {}));
+  CImage<unsigned char> img(1, 1, 1);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(loadGIPL(img, path.c_str()), 1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(img.width(), 0);
+  EXPECT_EQ(img.height(), 65535);
+  EXPECT_EQ(img.channels(), 65535);
+}

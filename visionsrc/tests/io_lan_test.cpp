@@ -239,3 +239,26 @@ TEST(VisionIoLan, FilesWrittenByGdalLoad) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) ASSERT_EQ(img.getPixel(x, y, b), sample(x, y, b));
 }
+
+TEST(VisionIoLan, LinesWithoutPixelsLoadAtOnce) {
+  const std::string path = scratchDir() + "/empty.lan";
+  LanHeader h;
+  h.bands = 3;
+  h.width = 0;
+  h.height = 0x7FFFFFFF;
+  writeFile(path, lanFile(h, {}));
+  CImage<unsigned char> img(1, 1, 1);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(loadLAN(img, path.c_str()), 1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(img.width(), 0);
+  EXPECT_EQ(img.height(), 0x7FFFFFFF);
+  EXPECT_EQ(img.channels(), 3);
+  h.width = 0x7FFFFFFF;
+  h.height = 0;
+  writeFile(path, lanFile(h, {}));
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(loadLAN(img, path.c_str()), 1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(img.width(), 0x7FFFFFFF);
+}

@@ -149,6 +149,7 @@ TEST(VisionIoMtxLayout, DamagedFilesFailAndLeaveTheImageUnchanged) {
       {"second channel missing", mtxContent(1, 3, 2, 2, 8, full), true, " Unexpected end of file"},
       {"negative width", mtxContent(1, -3, 2, 1, 8, full), true, " Image too large"},
       {"beyond 32 bits", bigHeader, true, " Image too large"},
+      {"no channels but planes beyond 32 bits", mtxContent(1, 1 << 30, 1 << 30, 0, 8, {}), true, " Image too large"},
       {"empty file", {}, false, " Unexpected end of file"},
   };
   for (const Case& c : cases) {
@@ -203,4 +204,17 @@ TEST(VisionIoMtxLayout, AFullDiskIsAFailedSave) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(saveMTX(img, "/dev/full"), 0);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find(" Can't write file"), std::string::npos);
+}
+
+TEST(VisionIoMtxLayout, PlanesWithoutPixelsLoadAtOnce) {
+  const std::string path = scratchDir() + "/empty.mtx";
+  Bytes infos(64 * 2, 0);
+  deflateFile(path, mtxContent(1, 0x7FFFFFFF, 0, 2, 8, infos));
+  CImage<float> img(1, 1, 1);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(loadMTX(img, path.c_str()), 1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(img.width(), 0x7FFFFFFF);
+  EXPECT_EQ(img.height(), 0);
+  EXPECT_EQ(img.channels(), 2);
 }
