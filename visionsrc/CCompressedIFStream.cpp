@@ -6,14 +6,10 @@
 #include "byte_order.h"
 #include "lzw.h"
 
-CCompressedIFStream::CCompressedIFStream() : swapFlag(swapping()) {}
+CCompressedIFStream::CCompressedIFStream() = default;
 
 CCompressedIFStream::~CCompressedIFStream() {
   if (is_open()) close();
-}
-
-int CCompressedIFStream::swapping() {
-  return hostSwapsBigEndian();
 }
 
 int CCompressedIFStream::probe(int* flags) {
@@ -127,16 +123,4 @@ int CCompressedIFStream::CReadAsDouble(double* buf, int n, int offset) {
   const int r = readBlock(p, offset, 8, n);
   swap64(p, p, n);
   return r;
-}
-
-void CCompressedIFStream::swap16(char* a, char* b, int n) {
-  if (swapFlag) reverseValueBytes(a, b, n, 2);
-}
-
-void CCompressedIFStream::swap32(char* a, char* b, int n) {
-  if (swapFlag) reverseValueBytes(a, b, n, 4);
-}
-
-void CCompressedIFStream::swap64(char* a, char* b, int n) {
-  if (swapFlag) reverseValueBytes(a, b, n, 8);
 }

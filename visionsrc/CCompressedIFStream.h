@@ -11,7 +11,9 @@
 
 #include <fstream>
 
-class CCompressedIFStream : public std::ifstream {
+#include "byte_order.h"
+
+class CCompressedIFStream : public std::ifstream, public CByteSwap {
  public:
   CCompressedIFStream();
   ~CCompressedIFStream() override;
@@ -35,16 +37,6 @@ class CCompressedIFStream : public std::ifstream {
   int CReadAsUInt(unsigned int* buf, int n, int offset);
   int CReadAsFloat(float* buf, int n, int offset);
   int CReadAsDouble(double* buf, int n, int offset);
-
-  // When swapFlag is set: reverses the bytes of each of n values of 2, 4 or 8
-  // bytes from a into b (a == b works in place).
-  void swap16(char* a, char* b, int n);
-  void swap32(char* a, char* b, int n);
-  void swap64(char* a, char* b, int n);
-  // 1 when host order differs from the big-endian file order.
-  static int swapping();
-
-  int swapFlag;
 
  private:
   // 1 packed, 0 plain, -1 unreadable; for a packed file *flags receives the

@@ -4,14 +4,10 @@
 
 #include "byte_order.h"
 
-CCompressedOFStream::CCompressedOFStream() : swapFlag(swapping()) {}
+CCompressedOFStream::CCompressedOFStream() = default;
 
 CCompressedOFStream::~CCompressedOFStream() {
   if (is_open()) close();
-}
-
-int CCompressedOFStream::swapping() {
-  return hostSwapsBigEndian();
 }
 
 int CCompressedOFStream::Write(char* buf, int offset, int count) {
@@ -57,15 +53,3 @@ int CCompressedOFStream::WriteAsInt(int* buf, int n, int offset) { return writeA
 int CCompressedOFStream::WriteAsUInt(unsigned int* buf, int n, int offset) { return writeArray(buf, n, offset); }
 int CCompressedOFStream::WriteAsFloat(float* buf, int n, int offset) { return writeArray(buf, n, offset); }
 int CCompressedOFStream::WriteAsDouble(double* buf, int n, int offset) { return writeArray(buf, n, offset); }
-
-void CCompressedOFStream::swap16(char* a, char* b, int n) {
-  if (swapFlag) reverseValueBytes(a, b, n, 2);
-}
-
-void CCompressedOFStream::swap32(char* a, char* b, int n) {
-  if (swapFlag) reverseValueBytes(a, b, n, 4);
-}
-
-void CCompressedOFStream::swap64(char* a, char* b, int n) {
-  if (swapFlag) reverseValueBytes(a, b, n, 8);
-}

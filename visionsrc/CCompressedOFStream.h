@@ -8,7 +8,9 @@
 
 #include <fstream>
 
-class CCompressedOFStream : public std::ofstream {
+#include "byte_order.h"
+
+class CCompressedOFStream : public std::ofstream, public CByteSwap {
  public:
   CCompressedOFStream();
   ~CCompressedOFStream() override;
@@ -36,13 +38,6 @@ class CCompressedOFStream : public std::ofstream {
   int WriteAsUInt(unsigned int* buf, int n, int offset);
   int WriteAsFloat(float* buf, int n, int offset);
   int WriteAsDouble(double* buf, int n, int offset);
-
-  void swap16(char* a, char* b, int n);
-  void swap32(char* a, char* b, int n);
-  void swap64(char* a, char* b, int n);
-  static int swapping();
-
-  int swapFlag;
 
  private:
   template <typename V>

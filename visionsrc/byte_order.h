@@ -25,6 +25,28 @@ inline void reverseValueBytes(const char* a, char* b, int n, int size) {
   }
 }
 
+// Byte order of the file streams: values are big-endian in the file.
+class CByteSwap {
+ public:
+  CByteSwap() : swapFlag(swapping()) {}
+
+  // When swapFlag is set: reverses the bytes of each of n values of 2, 4 or 8
+  // bytes from a into b (a == b works in place).
+  void swap16(char* a, char* b, int n) {
+    if (swapFlag) reverseValueBytes(a, b, n, 2);
+  }
+  void swap32(char* a, char* b, int n) {
+    if (swapFlag) reverseValueBytes(a, b, n, 4);
+  }
+  void swap64(char* a, char* b, int n) {
+    if (swapFlag) reverseValueBytes(a, b, n, 8);
+  }
+  // 1 when host order differs from the big-endian file order.
+  static int swapping() { return hostSwapsBigEndian(); }
+
+  int swapFlag;  // nonzero: values are swapped between file and host
+};
+
 // Little-endian fields of a byte buffer, whatever the host order.
 inline uint32_t loadLE32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
