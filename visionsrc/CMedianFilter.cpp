@@ -1,0 +1,174 @@
+#include "CMedianFilter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <typeinfo>
+
+#include "CException.h"
+#include "filter_kernels.h"
+#include "pixel_traits.h"
+#include "utils.h"
+
+// Every pixel of channel 0 is set; subclasses with an operation of their own
+// say so themselves.
+template <typename T>
+bool CMedianFilter<T>::singleChannelOperationWritesAll() const {
+  return typeid(*this) == typeid(CMedianFilter<T>);
+}
+
+template <typename T>
+bool CRankFilter<T>::singleChannelOperationWritesAll() const {
+  return typeid(*this) == typeid(CRankFilter<T>);
+}
+
+template <typename T>
+void CMedianFilter<T>::setParameters(const float* p) {
+  iSize = truncToInt32(p[0]);
+}
+
+template <typename T>
+void CMedianFilter<T>::preOperation() {
+  if (iSize < 1) throw CException("CMedianFilter: window size %d below 1", iSize);
+}
+
+template <typename T>
+T CMedianFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
+  const int half = (iSize - 1) / 2;
+  const size_t need = static_cast<size_t>(2 * half + 1) * (2 * half + 1);
+  if (buffer.size() < need) buffer.resize(need);
+  const int W = img.width(), H = img.height();
+  int n = 0;
+  for (int xx = std::max(0, x - half); xx <= std::min(W - 1, x + half); ++xx)
+    for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
+      buffer[n++] = static_cast<float>(img.getPixel(xx, yy, 0));
+  if (n == 0) return T(0);
+  return wrapPixel<T>(median<float>(buffer.data(), n));
+}
+
+template <typename T>
+void CMedianFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& dst) {
+  const int half = (iSize - 1) / 2;
+  buffer.assign(static_cast<size_t>(2 * half + 1) * (2 * half + 1), 0.0f);
+  // Channel 0 gets every pixel below; the other channels are zeroed.
+  for (int c = 1; c < dst.channels(); ++c) dst.clear(c);
+  const int W = src.width(), H = src.height();
+  bool interiorDone = false;
+  if (zv::kernelLevel() != zv::KERNELS_PLAIN && src.channels() > 0 && dst.channels() > 0 && half >= 1) {
+    if constexpr (PixelTraits<T>::depth == 8) {
+      if (half > 1) {
+        ZV_RUN_KERNEL(medianHistogram8(*src.getChannel(0), *dst.getChannel(0), half));
+        buffer.clear();
+        return;
+      }
+    }
+    if (half == 1) interiorDone = ZV_TRY_KERNEL(median3x3Interior<T>(*src.getChannel(0), *dst.getChannel(0)));
+  }
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y) {
+      if (interiorDone && x >= half && x < W - half && y >= half && y < H - half) {
+        y = H - half - 1;
+        continue;
+      }
+      dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
+    }
+  buffer.clear();
+}
+
+template <typename T>
+void CRankFilter<T>::setParameters(const float* p) {
+  iSize = truncToInt32(p[0]);
+  iRank = truncToInt32(p[1]);
+}
+
+template <typename T>
+void CRankFilter<T>::preOperation() {
+  if (iSize < 1) throw CException("CRankFilter: window size %d below 1", iSize);
+  if (iRank < 0 || static_cast<long>(iRank) >= static_cast<long>(iSize) * iSize)
+    throw CException("CRankFilter: rank %d outside 0 .. %ld", iRank, static_cast<long>(iSize) * iSize - 1);
+}
+
+template <typename T>
+T CRankFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
+  const int half = (iSize - 1) / 2;
+  const size_t need = static_cast<size_t>(2 * half + 1) * (2 * half + 1);
+  if (buffer.size() < need) buffer.resize(need);
+  const int W = img.width(), H = img.height();
+  int n = 0;
+  for (int xx = std::max(0, x - half); xx <= std::min(W - 1, x + half); ++xx)
+    for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
+      buffer[n++] = img.getPixel(xx, yy, 0);
+  if (n == 0) return T(0);
+  if (static_cast<long>(n) < static_cast<long>(iSize) * iSize) return img.getPixel(x, y, 0);
+  return getRank<T>(iRank, n, buffer.data());
+}
+
+template <typename T>
+void CRankFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& dst) {
+  buffer.assign(static_cast<size_t>(iSize) * iSize, T(0));
+  for (int c = 1; c < dst.channels(); ++c) dst.clear(c);
+  for (int x = 0; x < src.width(); ++x)
+    for (int y = 0; y < src.height(); ++y) dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
+  buffer.clear();
+}
+
+template <typename T>
+CsimpleMedian<T>::CsimpleMedian(int halfSide) : size(halfSide) {
+  this->iInputDepth = PixelTraits<T>::depth;
+  this->iOutputDepth = PixelTraits<T>::depth;
+}
+
+template <typename T>
+void CsimpleMedian<T>::exec(const CImage<T>* in, CImage<T>* out) {
+  if (!in || !out) throw CException("CsimpleMedian: missing image");
+  const int r = size;
+  const long side = 2L * r + 1;
+  const long N = side * side;
+  std::fprintf(stderr, "CImage: CsimpleMedian:%d: exec inp:%p(%d) outp:%p(%d) MaskSize:%ld\n", 33,
+               static_cast<const void*>(in), this->iInputDepth, static_cast<const void*>(out), this->iOutputDepth, N);
+  if (in == out) throw CException("CsimpleMedian: target image must differ from source image!");
+  if (r < 0) throw CException("CsimpleMedian: half side %d below 0", r);
+  std::unique_ptr<T[]> buffer(r <= 16383 ? new (std::nothrow) T[N] : nullptr);
+  if (!buffer) throw CException("Medianfilter failed to alloc temporary memory!");
+  const int w = in->width(), h = in->height(), n = in->channels();
+  if (out->width() != w || out->height() != h || out->channels() != n) {
+    std::fprintf(stderr, "CImage: CsimpleMedian:%d: different size of input and output images! doing resize!\n", 43);
+    out->resize(w, h, n);
+  }
+  if (n < 1) {
+    out->setName(in->getName());
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
+    const CImageChannel<T>& src = *in->getChannel(k);
+    CImageChannel<T>& dst = *out->getChannel(k);
+    if (w > 0 && h > 0) {
+      const T* s = src.getRowPtr(0);
+      T* d = dst.getRowPtr(0);
+      for (long p = 0; p < static_cast<long>(w) * h; ++p) {
+        const int row = static_cast<int>(p / w), column = static_cast<int>(p % w);
+        if (row < r || row >= h - r || column < r || column >= w - r) {
+          d[p] = 0;
+          continue;
+        }
+        long m = 0;
+        for (int yy = row - r; yy <= row + r; ++yy)
+          for (int xx = column - r; xx <= column + r; ++xx) buffer[m++] = s[static_cast<long>(yy) * w + xx];
+        d[p] = getRank<T>(static_cast<int>((N - 1) / 2), static_cast<int>(N), buffer.get());
+      }
+    }
+    dst.setChannelInfo(src.getChannelInfo());
+  }
+  out->setName(in->getName());
+}
+
+template class CMedianFilter<unsigned char>;
+template class CMedianFilter<unsigned short>;
+template class CMedianFilter<float>;
+template class CRankFilter<unsigned char>;
+template class CRankFilter<unsigned short>;
+template class CRankFilter<float>;
+template class CsimpleMedian<unsigned char>;
+template class CsimpleMedian<unsigned short>;
+template class CsimpleMedian<float>;

@@ -1,0 +1,4 @@
+// Filter row kernels compiled for AVX2 (without FMA, so that every product and
+// sum is rounded as in the plain loops).
+#define ZV_KERNEL_NS kernels_avx2
+#include "kernels_impl.h"

@@ -1,0 +1,639 @@
+// Row kernels of the filters' fast paths. Included by kernels_baseline.cpp and
+// kernels_avx2.cpp with ZV_KERNEL_NS naming the namespace; plain loops that
+// the compiler vectorises for the target of the including file.
+//
+// Exactness: float sums are accumulated tap by tap in the order of the plain
+// formula, each pixel on its own lane, so every pixel sees the same sequence of
+// single-precision operations. Integer images take integer accumulators only
+// where every partial sum is an integer below 2^24, so the float sum of the
+// formula is exact and equals the integer sum whatever the order.
+#ifndef ZV_KERNEL_NS
+#error "ZV_KERNEL_NS must name the kernel namespace"
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "filter_kernels.h"
+#include "pixel_traits.h"
+
+namespace zv {
+namespace ZV_KERNEL_NS {
+namespace {
+
+// Generic vectors of L lanes; 32-byte vectors for the accumulators (the
+// compiler splits them on targets with 16-byte registers).
+template <typename E, int L>
+struct Vec {
+  typedef E type __attribute__((vector_size(sizeof(E) * L)));
+};
+
+template <typename V, typename E>
+inline V loadVec(const E* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename V, typename E>
+inline void storeVec(E* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+constexpr int kBlockVectors = 4;
+
+// out[k] = sum over taps t, in order, of w[t] * rows[t][k], from +0.
+template <typename P>
+void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int n) {
+  constexpr int L = 8;
+  typedef typename Vec<float, L>::type VF;
+  typedef typename Vec<P, L>::type VP;
+  int x = 0;
+  for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
+    VF acc[kBlockVectors];
+    for (int b = 0; b < kBlockVectors; ++b) acc[b] = VF{};
+    for (int t = 0; t < taps; ++t) {
+      const VF wt = VF{} + w[t];
+      const P* r = rows[t] + x;
+      for (int b = 0; b < kBlockVectors; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VF);
+    }
+    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
+  }
+  for (; x < n; ++x) {
+    float a = 0.0f;
+    for (int t = 0; t < taps; ++t) a += w[t] * static_cast<float>(rows[t][x]);
+    out[x] = a;
+  }
+}
+
+// out[k] = sum over taps of w[t] * rows[t][k] in the accumulator type.
+template <typename Acc, typename P>
+void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
+  constexpr int L = 32 / sizeof(Acc);
+  constexpr int B = sizeof(Acc) == 4 ? 4 : 2;
+  typedef typename Vec<Acc, L>::type VA;
+  typedef typename Vec<P, L>::type VP;
+  int x = 0;
+  for (; x + B * L <= n; x += B * L) {
+    VA acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = VA{};
+    for (int t = 0; t < taps; ++t) {
+      const VA wt = VA{} + w[t];
+      const P* r = rows[t] + x;
+      for (int b = 0; b < B; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VA);
+    }
+    for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
+  }
+  for (; x < n; ++x) {
+    Acc a = 0;
+    for (int t = 0; t < taps; ++t) a = static_cast<Acc>(a + w[t] * static_cast<Acc>(rows[t][x]));
+    out[x] = a;
+  }
+}
+
+// out[k] = sum over taps of trunc(rows[t][k] * w[t]), modulo 2^32. Checked:
+// products outside the 32-bit range count as INT32_MIN (see truncToInt32);
+// unchecked only for products known to lie inside.
+template <bool Checked>
+void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* out, int n) {
+  constexpr int L = 8;
+  typedef typename Vec<float, L>::type VF;
+  typedef typename Vec<int32_t, L>::type VI;
+  typedef typename Vec<uint32_t, L>::type VU;
+  const VF lo = VF{} - 2147483904.0f, hi = VF{} + 2147483648.0f;
+  const VI indefinite = VI{} + INT32_MIN;
+  int x = 0;
+  for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
+    VU acc[kBlockVectors];
+    for (int b = 0; b < kBlockVectors; ++b) acc[b] = VU{};
+    for (int t = 0; t < taps; ++t) {
+      const VF wt = VF{} + w[t];
+      const float* r = rows[t] + x;
+      for (int b = 0; b < kBlockVectors; ++b) {
+        const VF prod = loadVec<VF>(r + b * L) * wt;
+        VI v;
+        if constexpr (Checked) {
+          const VI inside = (prod > lo) & (prod < hi);
+          v = inside ? __builtin_convertvector(inside ? prod : VF{}, VI) : indefinite;
+        } else {
+          v = __builtin_convertvector(prod, VI);
+        }
+        acc[b] += reinterpret_cast<const VU&>(v);
+      }
+    }
+    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
+  }
+  for (; x < n; ++x) {
+    uint32_t a = 0;
+    for (int t = 0; t < taps; ++t) a += static_cast<uint32_t>(truncToInt32(rows[t][x] * w[t]));
+    out[x] = a;
+  }
+}
+
+// Result of the CConvolution formula from the float sum.
+template <typename T>
+inline T finishSum(float sum, float factor, float count, bool absolute) {
+  float v = factor != 0.0f ? factor * sum : sum / count;
+  if (absolute) v = std::fabs(v);
+  return wrapPixel<T>(v);
+}
+
+template <typename T, typename S>
+void finishRow(const S* sums, int n, float factor, float count, bool absolute, T* out) {
+  if (factor != 0.0f) {
+    if (absolute)
+      for (int k = 0; k < n; ++k) out[k] = wrapPixel<T>(std::fabs(factor * static_cast<float>(sums[k])));
+    else
+      for (int k = 0; k < n; ++k) out[k] = wrapPixel<T>(factor * static_cast<float>(sums[k]));
+  } else {
+    for (int k = 0; k < n; ++k) out[k] = finishSum<T>(static_cast<float>(sums[k]), factor, count, absolute);
+  }
+}
+
+// The formula at one pixel, only pixels inside the image (border pixels).
+template <typename T>
+T convolvePixel(const CImageChannel<T>& src, int x, int y, const ConvolutionMask& m) {
+  const int hw = m.width / 2, hh = m.height / 2;
+  const int W = src.width(), H = src.height();
+  float sum = 0.0f;
+  int count = 0;
+  for (int i = 0; i <= 2 * hw; ++i) {
+    const int xx = x - hw + i;
+    if (xx < 0 || xx >= W) continue;
+    for (int j = 0; j <= 2 * hh; ++j) {
+      const int yy = y - hh + j;
+      if (yy < 0 || yy >= H) continue;
+      sum += m.weights[j * m.width + i] * static_cast<float>(src.getPixel(xx, yy));
+      ++count;
+    }
+  }
+  return finishSum<T>(sum, m.factor, static_cast<float>(count), m.absolute);
+}
+
+enum class AccKind { Uint16, Int16, Int32, None };
+
+// Accumulator for integer sums bounded by maxValue * weightSum (all weights
+// integers); None when the float sum of the formula could round.
+AccKind chooseAccumulator(double maxValue, double absWeightSum, bool allNonNegative) {
+  const double bound = maxValue * absWeightSum;
+  if (bound > 16777216.0) return AccKind::None;
+  if (allNonNegative && bound <= 65535.0) return AccKind::Uint16;
+  if (bound <= 32767.0) return AccKind::Int16;
+  return AccKind::Int32;
+}
+
+bool integerWeights(const float* w, int n) {
+  for (int k = 0; k < n; ++k)
+    if (!(std::fabs(w[k]) < 65536.0f) || w[k] != std::trunc(w[k])) return false;
+  return true;
+}
+
+// Integer factors col x row of a rank-one integer mask.
+bool separate(const float* w, int mw, int mh, std::vector<long>& col, std::vector<long>& row) {
+  int pj = -1, pi = -1;
+  for (int k = 0; k < mw * mh && pj < 0; ++k)
+    if (w[k] != 0.0f) {
+      pj = k / mw;
+      pi = k % mw;
+    }
+  if (pj < 0) return false;
+  row.assign(mw, 0);
+  long g = 0;
+  for (int i = 0; i < mw; ++i) {
+    row[i] = static_cast<long>(w[pj * mw + i]);
+    long a = std::labs(row[i]);
+    while (a) {
+      const long t = g % a;
+      g = a;
+      a = t;
+    }
+  }
+  for (int i = 0; i < mw; ++i) row[i] /= g;
+  col.assign(mh, 0);
+  for (int j = 0; j < mh; ++j) {
+    const long v = static_cast<long>(w[j * mw + pi]);
+    if (v % row[pi] != 0) return false;
+    col[j] = v / row[pi];
+  }
+  for (int j = 0; j < mh; ++j)
+    for (int i = 0; i < mw; ++i)
+      if (static_cast<long>(w[j * mw + i]) != col[j] * row[i]) return false;
+  return true;
+}
+
+template <typename T, typename Acc>
+void convolveInteriorInt2D(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m) {
+  const int W = src.width(), H = src.height();
+  const int hw = m.width / 2, hh = m.height / 2;
+  const int n = W - 2 * hw;
+  // A mask whose rows mirror about the centre row weighs the pair of rows
+  // y - d and y + d alike: their sum takes the place of both (integer sums,
+  // so the grouping does not change the result).
+  bool mirrored = hh > 0;
+  for (int j = 0; j < hh && mirrored; ++j)
+    for (int i = 0; i < m.width; ++i)
+      if (m.weights[j * m.width + i] != m.weights[(m.height - 1 - j) * m.width + i]) mirrored = false;
+  std::vector<Acc> pairRows(mirrored ? static_cast<size_t>(hh + 1) * W : 0);
+  std::vector<const T*> rows(static_cast<size_t>(m.width) * m.height);
+  std::vector<const Acc*> accRows(rows.size());
+  std::vector<Acc> w(rows.size());
+  std::vector<Acc> sums(n);
+  for (int y = 0; y < H; ++y) {
+    const int validRows = std::min(H - 1, y + hh) - std::max(0, y - hh) + 1;
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W + hw;
+    if (mirrored && y >= hh && y < H - hh) {
+      for (int j = 0; j <= hh; ++j) {
+        const T* a = src.getDataPtr() + static_cast<long>(y - hh + j) * W;
+        const T* b = src.getDataPtr() + static_cast<long>(y + hh - j) * W;
+        Acc* q = pairRows.data() + static_cast<long>(j) * W;
+        if (j < hh)
+          for (int x = 0; x < W; ++x) q[x] = static_cast<Acc>(static_cast<Acc>(a[x]) + static_cast<Acc>(b[x]));
+        else
+          for (int x = 0; x < W; ++x) q[x] = static_cast<Acc>(a[x]);
+      }
+      int taps = 0;
+      for (int i = 0; i < m.width; ++i)
+        for (int j = 0; j <= hh; ++j) {
+          const float wt = m.weights[j * m.width + i];
+          if (wt == 0.0f) continue;
+          accRows[taps] = pairRows.data() + static_cast<long>(j) * W + i;
+          w[taps] = static_cast<Acc>(static_cast<long>(wt));
+          ++taps;
+        }
+      tapSumInt<Acc, Acc>(accRows.data(), w.data(), taps, sums.data(), n);
+    } else {
+      int taps = 0;
+      for (int i = 0; i < m.width; ++i)
+        for (int j = 0; j < m.height; ++j) {
+          const int yy = y - hh + j;
+          const float wt = m.weights[j * m.width + i];
+          if (yy < 0 || yy >= H || wt == 0.0f) continue;
+          rows[taps] = src.getDataPtr() + static_cast<long>(yy) * W + i;
+          w[taps] = static_cast<Acc>(static_cast<long>(wt));
+          ++taps;
+        }
+      tapSumInt<Acc, T>(rows.data(), w.data(), taps, sums.data(), n);
+    }
+    finishRow<T, Acc>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute, out);
+  }
+}
+
+template <typename T, typename Acc>
+void convolveInteriorSeparable(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m,
+                               const std::vector<long>& col, const std::vector<long>& row) {
+  const int W = src.width(), H = src.height();
+  const int hw = m.width / 2, hh = m.height / 2;
+  const int n = W - 2 * hw;
+  // Horizontal sums of the source rows, kept in a ring of mask-height rows.
+  std::vector<Acc> ring(static_cast<size_t>(m.height) * n);
+  std::vector<const T*> hrows;
+  std::vector<Acc> hw8;
+  for (int i = 0; i < m.width; ++i)
+    if (row[i] != 0) hw8.push_back(static_cast<Acc>(row[i]));
+  hrows.resize(hw8.size());
+  auto horizontal = [&](int yy) {
+    int t = 0;
+    for (int i = 0; i < m.width; ++i)
+      if (row[i] != 0) hrows[t++] = src.getDataPtr() + static_cast<long>(yy) * W + i;
+    tapSumInt<Acc, T>(hrows.data(), hw8.data(), t, ring.data() + static_cast<long>(yy % m.height) * n, n);
+  };
+  std::vector<const Acc*> vrows(m.height);
+  std::vector<Acc> vw(m.height);
+  std::vector<Acc> sums(n);
+  int done = -1;  // last source row whose horizontal sums are in the ring
+  for (int y = 0; y < H; ++y) {
+    const int last = std::min(H - 1, y + hh);
+    while (done < last) horizontal(++done);
+    int taps = 0;
+    for (int j = 0; j < m.height; ++j) {
+      const int yy = y - hh + j;
+      if (yy < 0 || yy >= H || col[j] == 0) continue;
+      vrows[taps] = ring.data() + static_cast<long>(yy % m.height) * n;
+      vw[taps] = static_cast<Acc>(col[j]);
+      ++taps;
+    }
+    const int validRows = last - std::max(0, y - hh) + 1;
+    tapSumInt<Acc, Acc>(vrows.data(), vw.data(), taps, sums.data(), n);
+    finishRow<T, Acc>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute,
+                      dst.getDataPtr() + static_cast<long>(y) * W + hw);
+  }
+}
+
+template <typename T>
+bool allFinite(const CImageChannel<T>& plane) {
+  if constexpr (!std::is_same_v<T, float>) {
+    return true;
+  } else {
+    const long n = plane.pixelCount();
+    const uint32_t* bits = reinterpret_cast<const uint32_t*>(plane.getDataPtr());
+    uint32_t bad = 0;
+    for (long k = 0; k < n; ++k) bad |= static_cast<uint32_t>((bits[k] & 0x7f800000u) == 0x7f800000u);
+    return bad == 0;
+  }
+}
+
+template <typename T>
+void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m) {
+  const int W = src.width(), H = src.height();
+  const int hw = m.width / 2, hh = m.height / 2;
+  const int n = W - 2 * hw;
+  // Integer pixels are exact in float: convert the plane once.
+  std::vector<float> converted;
+  const float* base;
+  if constexpr (std::is_same_v<T, float>) {
+    base = src.getDataPtr();
+  } else {
+    converted.assign(src.getDataPtr(), src.getDataPtr() + src.pixelCount());
+    base = converted.data();
+  }
+  // A zero weight adds a zero to a sum that is never -0: with finite pixels
+  // the tap can be left out without changing a bit.
+  const bool skipZeros = allFinite(src);
+  std::vector<const float*> rows(static_cast<size_t>(m.width) * m.height);
+  std::vector<float> w(rows.size());
+  std::vector<float> sums(n);
+  for (int y = 0; y < H; ++y) {
+    int taps = 0;
+    for (int i = 0; i < m.width; ++i)
+      for (int j = 0; j < m.height; ++j) {
+        const int yy = y - hh + j;
+        const float wt = m.weights[j * m.width + i];
+        if (yy < 0 || yy >= H || (skipZeros && wt == 0.0f)) continue;
+        rows[taps] = base + static_cast<long>(yy) * W + i;
+        w[taps] = wt;
+        ++taps;
+      }
+    const int validRows = std::min(H - 1, y + hh) - std::max(0, y - hh) + 1;
+    tapSumFloat<float>(rows.data(), w.data(), taps, sums.data(), n);
+    finishRow<T, float>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute,
+                        dst.getDataPtr() + static_cast<long>(y) * W + hw);
+  }
+}
+
+template <typename T>
+inline T min2(T a, T b) {
+  return b < a ? b : a;
+}
+template <typename T>
+inline T max2(T a, T b) {
+  return a < b ? b : a;
+}
+
+}  // namespace
+
+template <typename T>
+void convolvePlane(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m) {
+  const int W = src.width(), H = src.height();
+  if (src.pixelCount() < 1) return;
+  const int hw = m.width / 2;
+  const int n = W - 2 * hw;
+  if (n > 0) {
+    bool done = false;
+    if constexpr (!std::is_same_v<T, float>) {
+      const int taps = m.width * m.height;
+      if (integerWeights(m.weights, taps)) {
+        const double maxValue = std::is_same_v<T, unsigned char> ? 255.0 : 65535.0;
+        std::vector<long> col, row;
+        if (separate(m.weights, m.width, m.height, col, row)) {
+          double sr = 0, sc = 0;
+          bool nonNeg = true;
+          for (long v : row) {
+            sr += std::labs(v);
+            nonNeg = nonNeg && v >= 0;
+          }
+          for (long v : col) {
+            sc += std::labs(v);
+            nonNeg = nonNeg && v >= 0;
+          }
+          switch (chooseAccumulator(maxValue, sr * sc, nonNeg)) {
+            case AccKind::Uint16:
+              convolveInteriorSeparable<T, uint16_t>(src, dst, m, col, row);
+              done = true;
+              break;
+            case AccKind::Int16:
+              convolveInteriorSeparable<T, int16_t>(src, dst, m, col, row);
+              done = true;
+              break;
+            case AccKind::Int32:
+              convolveInteriorSeparable<T, int32_t>(src, dst, m, col, row);
+              done = true;
+              break;
+            case AccKind::None:
+              break;
+          }
+        }
+        if (!done) {
+          double sa = 0;
+          bool nonNeg = true;
+          for (int k = 0; k < taps; ++k) {
+            sa += std::fabs(m.weights[k]);
+            nonNeg = nonNeg && m.weights[k] >= 0;
+          }
+          switch (chooseAccumulator(maxValue, sa, nonNeg)) {
+            case AccKind::Uint16:
+              convolveInteriorInt2D<T, uint16_t>(src, dst, m);
+              done = true;
+              break;
+            case AccKind::Int16:
+              convolveInteriorInt2D<T, int16_t>(src, dst, m);
+              done = true;
+              break;
+            case AccKind::Int32:
+              convolveInteriorInt2D<T, int32_t>(src, dst, m);
+              done = true;
+              break;
+            case AccKind::None:
+              break;
+          }
+        }
+      }
+    }
+    if (!done) convolveInteriorFloat<T>(src, dst, m);
+  }
+  // Columns within half a mask of the left and right border.
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (x == hw && n > 0) x = W - hw;
+      if (x >= W) break;
+      dst.setPixel(x, y, convolvePixel(src, x, y, m));
+    }
+}
+
+template <typename T>
+void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, const float* mask, int size) {
+  const int W = src.width(), H = src.height();
+  if (src.pixelCount() < 1 || size < 1) return;
+  const int half = (size - 1) / 2;
+  const int PW = W + size - 1, PH = H + size - 1;
+  // Plane with the edge pixels repeated, so that every window lies inside;
+  // integer pixels converted to float once (exactly).
+  std::vector<float> padded(static_cast<size_t>(PW) * PH);
+  for (int yy = 0; yy < PH; ++yy) {
+    const T* s = src.getDataPtr() + static_cast<long>(std::clamp(yy - half, 0, H - 1)) * W;
+    float* p = padded.data() + static_cast<long>(yy) * PW;
+    for (int xx = 0; xx < PW; ++xx) p[xx] = static_cast<float>(s[std::clamp(xx - half, 0, W - 1)]);
+  }
+  const int taps = size * size;
+  bool skipZeros = true;
+  if constexpr (std::is_same_v<T, float>) skipZeros = allFinite(src);
+  // Products of pixels up to 65535 and weights of magnitude below 2^15
+  // cannot leave the 32-bit range.
+  bool bounded = true;
+  for (int k = 0; k < taps; ++k) bounded = bounded && std::fabs(mask[k]) < 32768.0f;
+  std::vector<const float*> rows(taps);
+  std::vector<float> w(taps);
+  std::vector<float> fsums;
+  std::vector<uint32_t> isums;
+  if constexpr (std::is_same_v<T, float>)
+    fsums.resize(W);
+  else
+    isums.resize(W);
+  for (int y = 0; y < H; ++y) {
+    int t = 0;
+    for (int j = 0; j < size; ++j)
+      for (int i = 0; i < size; ++i) {
+        const float wt = mask[j * size + i];
+        if (skipZeros && wt == 0.0f) continue;
+        rows[t] = padded.data() + static_cast<long>(y + j) * PW + i;
+        w[t] = wt;
+        ++t;
+      }
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W;
+    if constexpr (std::is_same_v<T, float>) {
+      tapSumFloat<float>(rows.data(), w.data(), t, out, W);
+    } else {
+      if (bounded)
+        tapSumTrunc<false>(rows.data(), w.data(), t, isums.data(), W);
+      else
+        tapSumTrunc<true>(rows.data(), w.data(), t, isums.data(), W);
+      for (int x = 0; x < W; ++x) out[x] = static_cast<T>(isums[x]);
+    }
+  }
+}
+
+template <typename T>
+bool median3x3Interior(const CImageChannel<T>& src, CImageChannel<T>& dst) {
+  const int W = src.width(), H = src.height();
+  if (W < 3 || H < 3) return true;
+  if constexpr (std::is_same_v<T, float>) {
+    // NaN breaks the order; -0 and +0 are equal but not the same bits.
+    const long n = src.pixelCount();
+    const uint32_t* bits = reinterpret_cast<const uint32_t*>(src.getDataPtr());
+    uint32_t bad = 0;
+    for (long k = 0; k < n; ++k)
+      bad |= static_cast<uint32_t>(((bits[k] & 0x7f800000u) == 0x7f800000u && (bits[k] & 0x007fffffu) != 0) ||
+                                   bits[k] == 0x80000000u);
+    if (bad) return false;
+  }
+  std::vector<T> lo(W), mid(W), hi(W);
+  for (int y = 1; y < H - 1; ++y) {
+    const T* r0 = src.getDataPtr() + static_cast<long>(y - 1) * W;
+    const T* r1 = r0 + W;
+    const T* r2 = r1 + W;
+    for (int x = 0; x < W; ++x) {
+      const T a = r0[x], b = r1[x], c = r2[x];
+      const T l1 = min2(a, b), h1 = max2(a, b);
+      lo[x] = min2(l1, c);
+      const T h2 = max2(l1, c);
+      hi[x] = max2(h1, h2);
+      mid[x] = min2(h1, h2);
+    }
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W;
+    for (int x = 1; x < W - 1; ++x) {
+      const T l = max2(max2(lo[x - 1], lo[x]), lo[x + 1]);
+      const T h = min2(min2(hi[x - 1], hi[x]), hi[x + 1]);
+      const T ma = mid[x - 1], mb = mid[x], mc = mid[x + 1];
+      const T m = max2(min2(ma, mb), min2(max2(ma, mb), mc));
+      out[x] = max2(min2(l, m), min2(max2(l, m), h));
+    }
+  }
+  return true;
+}
+
+void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half) {
+  const int W = src.width(), H = src.height();
+  if (src.pixelCount() < 1) return;
+  uint16_t fine[256];
+  uint16_t coarse[16];
+  for (int y = 0; y < H; ++y) {
+    const int y0 = std::max(0, y - half), y1 = std::min(H - 1, y + half);
+    const int rowsUsed = y1 - y0 + 1;
+    std::memset(fine, 0, sizeof fine);
+    std::memset(coarse, 0, sizeof coarse);
+    auto addColumn = [&](int x, int d) {
+      const unsigned char* p = src.getDataPtr() + static_cast<long>(y0) * W + x;
+      for (int r = 0; r < rowsUsed; ++r, p += W) {
+        fine[*p] = static_cast<uint16_t>(fine[*p] + d);
+        coarse[*p >> 4] = static_cast<uint16_t>(coarse[*p >> 4] + d);
+      }
+    };
+    for (int x = 0; x <= std::min(half, W - 1); ++x) addColumn(x, 1);
+    unsigned char* out = dst.getDataPtr() + static_cast<long>(y) * W;
+    for (int x = 0; x < W; ++x) {
+      if (x > 0) {
+        if (x - half - 1 >= 0) addColumn(x - half - 1, -1);
+        if (x + half < W) addColumn(x + half, 1);
+      }
+      const int cols = std::min(W - 1, x + half) - std::max(0, x - half) + 1;
+      const int n = cols * rowsUsed;
+      int k = (n + 1) / 2 - 1;  // rank of the (lower) median
+      int c = 0;
+      while (k >= coarse[c]) k -= coarse[c++];
+      int v = c << 4;
+      while (k >= fine[v]) k -= fine[v++];
+      out[x] = static_cast<unsigned char>(v);
+    }
+  }
+}
+
+// Mode 0 of CHsiRgbFilter. Integer depths: H is always 0 after the
+// truncation. With integer r, g, b not all equal, the arccos argument is
+// num / sqrt(num^2 + 3/4 (g - b)^2) with num = r - (g + b) / 2, so theta = 0 only
+// for g = b (when the 2 pi - theta branch is not taken) and otherwise theta is
+// at least about sqrt(3/4) / 65535 > 1e-5; H = theta / 2 pi or (2 pi - theta) / 2 pi
+// thus lies in [0, 1) and truncates to 0. S and I follow the formulas.
+template <typename T>
+bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
+  if constexpr (std::is_same_v<T, float>) {
+    return false;
+  } else {
+    constexpr long kChunk = 256;
+    float I[kChunk], S[kChunk];
+    for (long p0 = 0; p0 < n; p0 += kChunk) {
+      const long m = std::min(kChunk, n - p0);
+      for (long k = 0; k < m; ++k) {
+        const float fr = static_cast<float>(r[p0 + k]), fg = static_cast<float>(g[p0 + k]),
+                    fb = static_cast<float>(b[p0 + k]);
+        const float in = static_cast<float>(static_cast<double>(fr + fg + fb) * 0.3333333333);
+        const float lo = min2(min2(fr, fg), fb);
+        I[k] = in;
+        S[k] = in > 0 ? 1 - lo / in : 0.0f;
+      }
+      // Written after every value of the chunk is read: the output may be the input.
+      for (long k = 0; k < m; ++k) {
+        h[p0 + k] = 0;
+        s[p0 + k] = wrapPixel<T>(S[k]);
+        i[p0 + k] = wrapPixel<T>(I[k]);
+      }
+    }
+    return true;
+  }
+}
+
+#define ZV_INSTANTIATE_KERNELS(T)                                                                       \
+  template void convolvePlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const ConvolutionMask&);    \
+  template void convolveClampedPlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const float*, int);  \
+  template bool median3x3Interior<T>(const CImageChannel<T>&, CImageChannel<T>&);                     \
+  template bool rgbToHsi<T>(const T*, const T*, const T*, T*, T*, T*, long);
+
+ZV_INSTANTIATE_KERNELS(unsigned char)
+ZV_INSTANTIATE_KERNELS(unsigned short)
+ZV_INSTANTIATE_KERNELS(float)
+
+}  // namespace ZV_KERNEL_NS
+}  // namespace zv

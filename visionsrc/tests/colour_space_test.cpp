@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CColorFilters.h"
+#include "CException.h"
+#include "CHsiRgbFilter.h"
+#include "kernel_levels.h"
+#include "pixel_traits.h"
+#include "test_images.h"
+
+namespace {
+
+// RGB to HSI written out from the formulas.
+void referenceHsi(float r, float g, float b, float& H, float& S, float& I) {
+  I = static_cast<float>(static_cast<double>(r + g + b) * 0.3333333333);
+  S = I > 0 ? 1 - std::min(std::min(r, g), b) / I : 0.0f;
+  if (r == b && r == g) {
+    H = 0;
+    return;
+  }
+  const double num = static_cast<double>(r) - (static_cast<double>(g) + static_cast<double>(b)) * 0.5;
+  const double den = std::sqrt((static_cast<double>(r) - g) * (static_cast<double>(r) - g) +
+                               (static_cast<double>(r) - b) * (static_cast<double>(g) - b));
+  float theta = static_cast<float>(std::acos(num / den));
+  if (b / I > g / I) theta = static_cast<float>(6.283185307179586 - static_cast<double>(theta));
+  H = static_cast<float>(static_cast<double>(theta) / 6.283185307179586);
+}
+
+template <typename T>
+CImage<T> rgb(std::initializer_list<std::vector<double>> pixels) {
+  CImage<T> img(static_cast<int>(pixels.size()), 1, 3);
+  int x = 0;
+  for (const auto& p : pixels) {
+    for (int c = 0; c < 3; ++c) img.setPixel(x, 0, c, static_cast<T>(p[c]));
+    ++x;
+  }
+  return img;
+}
+
+template <typename T>
+std::vector<double> pixelAt(const CImage<T>& img, int x) {
+  return {static_cast<double>(img.getPixel(x, 0, 0)), static_cast<double>(img.getPixel(x, 0, 1)),
+          static_cast<double>(img.getPixel(x, 0, 2))};
+}
+
+template <typename T>
+CImage<T> convert(const CImage<T>& in, int mode) {
+  CHsiRgbFilter<T> f(mode);
+  CImage<T> out(1, 1, 1);
+  f.exec(&in, &out);
+  return out;
+}
+
+}  // namespace
+
+TEST(HsiCases, FloatToHsi) {
+  FOR_EACH_KERNEL_LEVEL(level) {
+    const CImage<float> out = convert(rgb<float>({{0.5, 0.5, 0.5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}), 0);
+    EXPECT_EQ(pixelAt(out, 0), std::vector<double>({0, 0, 0.5}));
+    EXPECT_EQ(out.getPixel(1, 0, 0), 0.0f);
+    EXPECT_EQ(out.getPixel(1, 0, 1), 1.0f);
+    EXPECT_FLOAT_EQ(out.getPixel(1, 0, 2), 1.0f / 3);
+    EXPECT_FLOAT_EQ(out.getPixel(2, 0, 0), 1.0f / 3);
+    EXPECT_FLOAT_EQ(out.getPixel(3, 0, 0), 2.0f / 3);
+  }
+}
+
+TEST(HsiCases, FloatToRgb) {
+  const CImage<float> out = convert(rgb<float>({{0, 1, 1.0 / 3}, {0, 0, 0.25}, {0.3, 0.5, 0.4}, {0.9, 0.2, 0.6}}), 1);
+  EXPECT_NEAR(out.getPixel(0, 0, 0), 1, 1e-6);
+  EXPECT_NEAR(out.getPixel(0, 0, 1), 0, 1e-6);
+  EXPECT_NEAR(out.getPixel(0, 0, 2), 0, 1e-6);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(out.getPixel(1, 0, c), 0.25, 1e-6);
+  // Round trips of HSI values through RGB and back.
+  for (int x : {2, 3}) {
+    const std::vector<double> hsi = pixelAt(rgb<float>({{0.3, 0.5, 0.4}, {0.9, 0.2, 0.6}}), x - 2);
+    float H, S, I;
+    referenceHsi(out.getPixel(x, 0, 0), out.getPixel(x, 0, 1), out.getPixel(x, 0, 2), H, S, I);
+    EXPECT_NEAR(H, hsi[0], 1e-5);
+    EXPECT_NEAR(S, hsi[1], 1e-5);
+    EXPECT_NEAR(I, hsi[2], 1e-5);
+  }
+}
+
+TEST(HsiCases, ByteImages) {
+  FOR_EACH_KERNEL_LEVEL(level) {
+    const CImage<unsigned char> out = convert(rgb<unsigned char>({{30, 60, 90}, {0, 60, 90}, {0, 0, 0}, {255, 255, 255}}), 0);
+    EXPECT_EQ(pixelAt(out, 0), std::vector<double>({0, 0, 60}));
+    EXPECT_EQ(pixelAt(out, 1), std::vector<double>({0, 1, 50}));
+    EXPECT_EQ(pixelAt(out, 2), std::vector<double>({0, 0, 0}));
+    EXPECT_EQ(pixelAt(out, 3), std::vector<double>({0, 0, 255}));
+  }
+}
+
+TEST(HsiCases, GroupsModesAndSizes) {
+  FOR_EACH_KERNEL_LEVEL(level) {
+    CImage<float> four(2, 2, 4);
+    four.setPixel(0, 0, 0, 1);
+    CHsiRgbFilter<float> f(0);
+    CImage<float> out(2, 2, 4);
+    out.setPixel(1, 1, 3, 7);
+    out.setChannelInfo("kept", 0);
+    out.setName("target");
+    f.exec(&four, &out);
+    EXPECT_EQ(out.getPixel(1, 1, 3), 7.0f);
+    EXPECT_EQ(out.getPixel(0, 0, 1), 1.0f);
+    EXPECT_STREQ(out.getChannelInfo(0), "kept");
+    EXPECT_STREQ(out.getName(), "target");
+    CImage<float> two(3, 2, 2), sized(1, 1, 1);
+    two.setPixel(0, 0, 0, 5);
+    f.exec(&two, &sized);
+    EXPECT_EQ(sized.width(), 3);
+    EXPECT_EQ(sized.channels(), 2);
+    EXPECT_EQ(sized.getPixel(0, 0, 0), 0.0f);
+    f.SetMode(4);
+    CImage<float> other(1, 1, 1);
+    f.exec(&four, &other);
+    EXPECT_EQ(other.channels(), 4);
+    EXPECT_EQ(other.getPixel(0, 0, 0), 0.0f);
+    // In place.
+    CImage<float> img = rgb<float>({{0, 1, 0}});
+    CHsiRgbFilter<float> g(0);
+    g.exec(&img, &img);
+    EXPECT_FLOAT_EQ(img.getPixel(0, 0, 0), 1.0f / 3);
+  }
+}
+
+template <typename T>
+class HsiTest : public ::testing::Test {};
+TYPED_TEST_SUITE(HsiTest, PixelTypes);
+
+TYPED_TEST(HsiTest, BothModesAgainstTheFormulas) {
+  for (int mode : {0, 1}) {
+    CImage<TypeParam> in = randomImage<TypeParam>(37, 23, 6, 5 + mode, 0.0f, 1.0f);
+    if (std::is_same_v<TypeParam, float>) {
+      // Grey pixels and pixels with two equal components.
+      in.setPixel(0, 0, 0, 0.25f), in.setPixel(0, 0, 1, 0.25f), in.setPixel(0, 0, 2, 0.25f);
+      in.setPixel(1, 0, 0, 0.75f), in.setPixel(1, 0, 1, 0.25f), in.setPixel(1, 0, 2, 0.25f);
+    }
+    FOR_EACH_KERNEL_LEVEL(level) {
+      const CImage<TypeParam> out = convert(in, mode);
+      for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < 23; ++y)
+          for (int x = 0; x < 37; ++x) {
+            const float a = static_cast<float>(in.getPixel(x, y, 3 * k)), b = static_cast<float>(in.getPixel(x, y, 3 * k + 1)),
+                        c = static_cast<float>(in.getPixel(x, y, 3 * k + 2));
+            float o[3];
+            if (mode == 0)
+              referenceHsi(a, b, c, o[0], o[1], o[2]);
+            else
+              CHsiRgbFilter<TypeParam>::hsiToRgbPixel(a, b, c, o[0], o[1], o[2]);
+            for (int j = 0; j < 3; ++j)
+              ASSERT_TRUE(samePixel(out.getPixel(x, y, 3 * k + j), wrapPixel<TypeParam>(o[j])))
+                  << "mode " << mode << " at " << x << "," << y << " group " << k << " value " << j;
+          }
+    }
+  }
+}
+
+// Every 8-bit colour through the row kernels and through the per-pixel formula.
+TEST(HsiExhaustive, EveryByteColour) {
+  CImage<unsigned char> in(256, 256, 3);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      in.setPixel(x, y, 0, static_cast<unsigned char>(x));
+      in.setPixel(x, y, 1, static_cast<unsigned char>(y));
+    }
+  for (int b = 0; b < 256; ++b) {
+    in.clear(2);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) in.setPixel(x, y, 2, static_cast<unsigned char>(b));
+    CImage<unsigned char> plain(1, 1, 1), fast(1, 1, 1);
+    {
+      ScopedKernelLevel scoped(zv::KERNELS_PLAIN);
+      plain = convert(in, 0);
+    }
+    fast = convert(in, 0);
+    ASSERT_TRUE(sameImage(fast, plain)) << "blue " << b;
+  }
+}
+
+TEST(HsiExhaustive, SixteenBitNearlyEqualComponents) {
+  std::mt19937 gen(12);
+  CImage<unsigned short> in(4096, 1, 3);
+  for (int x = 0; x < 4096; ++x) {
+    const int g = std::uniform_int_distribution<int>(0, 65534)(gen);
+    in.setPixel(x, 0, 0, static_cast<unsigned short>(x % 2 ? 65535 : std::uniform_int_distribution<int>(0, 65535)(gen)));
+    in.setPixel(x, 0, 1, static_cast<unsigned short>(x % 3 ? g : g + 1));
+    in.setPixel(x, 0, 2, static_cast<unsigned short>(x % 3 ? g + 1 : g));
+  }
+  CImage<unsigned short> plain(1, 1, 1);
+  {
+    ScopedKernelLevel scoped(zv::KERNELS_PLAIN);
+    plain = convert(in, 0);
+  }
+  FOR_EACH_KERNEL_LEVEL(level) { EXPECT_TRUE(sameImage(convert(in, 0), plain)); }
+}
+
+TEST(YuvCases, TableOfPixels) {
+  struct Case {
+    bool offset;
+    std::vector<double> yuv, rgbOut;
+  };
+  for (const Case& c : {Case{false, {100, 0, 0}, {100, 100, 100}}, Case{false, {200, 0, 100}, {255, 128, 200}},
+                        Case{true, {16, 128, 128}, {0, 0, 0}}, Case{false, {0, 0, 200}, {255, 0, 0}},
+                        Case{false, {50, 100, 0}, {50, 15, 227}}}) {
+    CImage<unsigned char> in(1, 1, 3);
+    for (int k = 0; k < 3; ++k) in.setPixel(0, 0, k, static_cast<unsigned char>(c.yuv[k]));
+    in.setName("yuv");
+    CImage<unsigned char> out(1, 1, 1);
+    CYuv2Rgb<unsigned char> f(c.offset);
+    f.exec(&in, &out);
+    EXPECT_EQ(pixelAt(out, 0), c.rgbOut) << c.yuv[0] << " " << c.yuv[1] << " " << c.yuv[2];
+    EXPECT_STREQ(out.getChannelInfo(0), "R");
+    EXPECT_STREQ(out.getChannelInfo(1), "G");
+    EXPECT_STREQ(out.getChannelInfo(2), "B");
+    EXPECT_STREQ(out.getName(), "yuv");
+  }
+}
+
+TEST(YuvCases, FloatAndSixteenBitClampAt255) {
+  CImage<float> f(1, 1, 3);
+  f.setPixel(0, 0, 0, 300);
+  CImage<float> fo(1, 1, 3);
+  CYuv2Rgb<float>(false).exec(&f, &fo);
+  EXPECT_EQ(pixelAt(fo, 0), std::vector<double>({255, 255, 255}));
+  f.setPixel(0, 0, 0, 100.5f);
+  CYuv2Rgb<float>(false).exec(&f, &fo);
+  EXPECT_EQ(fo.getPixel(0, 0, 0), 100.5f);
+  CImage<unsigned short> s(1, 1, 3);
+  s.setPixel(0, 0, 0, 1000);
+  CImage<unsigned short> so(1, 1, 1);
+  CYuv2Rgb<unsigned short>(false).exec(&s, &so);
+  EXPECT_EQ(pixelAt(so, 0), std::vector<double>({255, 255, 255}));
+}
+
+TEST(YuvCases, Refusals) {
+  CImage<unsigned char> two(2, 2, 2), out(1, 1, 1);
+  CYuv2Rgb<unsigned char> f(true);
+  try {
+    f.exec(&two, &out);
+    FAIL() << "no exception";
+  } catch (const CException& e) {
+    EXPECT_STREQ(e.what(), "CYuv2Rgb needs 3 Channels assuming to be Y,U and V!");
+  }
+  CImage<unsigned char> three(2, 2, 3);
+  try {
+    f.exec(&three, &three);
+    FAIL() << "no exception";
+  } catch (const CException& e) {
+    EXPECT_STREQ(e.what(), "CYuv2Rgb: target image must differ from source image!");
+  }
+  EXPECT_EQ(out.width(), 1);
+  CImage<unsigned char> empty(4, 0, 3);
+  f.exec(&empty, &out);
+  EXPECT_EQ(out.width(), 4);
+  EXPECT_EQ(out.channels(), 3);
+  EXPECT_STREQ(out.getChannelInfo(2), "B");
+}
