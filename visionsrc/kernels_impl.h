@@ -45,7 +45,19 @@ inline void storeVec(E* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// Independent accumulators per block: enough to hide the latency of the
+// additions, few enough to stay in registers.
+#ifdef __AVX2__
+constexpr int kBlockVectors = 8;
+#else
 constexpr int kBlockVectors = 4;
+#endif
+
+// v in every lane (v - 0 keeps -0, unlike 0 + v).
+template <typename V, typename E>
+inline V broadcast(E v) {
+  return v - V{};
+}
 
 // out[k] = sum over taps t, in order, of w[t] * rows[t][k], from +0.
 template <typename P>
@@ -58,7 +70,7 @@ void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int
     VF acc[kBlockVectors];
     for (int b = 0; b < kBlockVectors; ++b) acc[b] = VF{};
     for (int t = 0; t < taps; ++t) {
-      const VF wt = VF{} + w[t];
+      const VF wt = broadcast<VF>(w[t]);
       const P* r = rows[t] + x;
       for (int b = 0; b < kBlockVectors; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VF);
     }
@@ -83,7 +95,7 @@ void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
     VA acc[B];
     for (int b = 0; b < B; ++b) acc[b] = VA{};
     for (int t = 0; t < taps; ++t) {
-      const VA wt = VA{} + w[t];
+      const VA wt = broadcast<VA>(w[t]);
       const P* r = rows[t] + x;
       for (int b = 0; b < B; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VA);
     }
@@ -105,14 +117,14 @@ void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* o
   typedef typename Vec<float, L>::type VF;
   typedef typename Vec<int32_t, L>::type VI;
   typedef typename Vec<uint32_t, L>::type VU;
-  const VF lo = VF{} - 2147483904.0f, hi = VF{} + 2147483648.0f;
-  const VI indefinite = VI{} + INT32_MIN;
+  const VF lo = broadcast<VF>(-2147483904.0f), hi = broadcast<VF>(2147483648.0f);
+  const VI indefinite = broadcast<VI>(INT32_MIN);
   int x = 0;
   for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
     VU acc[kBlockVectors];
     for (int b = 0; b < kBlockVectors; ++b) acc[b] = VU{};
     for (int t = 0; t < taps; ++t) {
-      const VF wt = VF{} + w[t];
+      const VF wt = broadcast<VF>(w[t]);
       const float* r = rows[t] + x;
       for (int b = 0; b < kBlockVectors; ++b) {
         const VF prod = loadVec<VF>(r + b * L) * wt;
@@ -353,7 +365,8 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
   }
   // A zero weight adds a zero to a sum that is never -0: with finite pixels
   // the tap can be left out without changing a bit.
-  const bool skipZeros = allFinite(src);
+  const float* const wEnd = m.weights + m.width * m.height;
+  const bool skipZeros = std::find(m.weights, wEnd, 0.0f) != wEnd && allFinite(src);
   std::vector<const float*> rows(static_cast<size_t>(m.width) * m.height);
   std::vector<float> w(rows.size());
   std::vector<float> sums(n);
@@ -480,7 +493,8 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   }
   const int taps = size * size;
   bool skipZeros = true;
-  if constexpr (std::is_same_v<T, float>) skipZeros = allFinite(src);
+  if constexpr (std::is_same_v<T, float>)
+    skipZeros = std::find(mask, mask + taps, 0.0f) != mask + taps && allFinite(src);
   // Products of pixels up to 65535 and weights of magnitude below 2^15
   // cannot leave the 32-bit range.
   bool bounded = true;
