@@ -11,8 +11,12 @@
 #error "ZV_KERNEL_NS must name the kernel namespace"
 #endif
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -605,38 +609,157 @@ void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<uns
   }
 }
 
-// Mode 0 of CHsiRgbFilter. Integer depths: H is always 0 after the
-// truncation. With integer r, g, b not all equal, the arccos argument is
-// num / sqrt(num^2 + 3/4 (g - b)^2) with num = r - (g + b) / 2, so theta = 0 only
-// for g = b (when the 2 pi - theta branch is not taken) and otherwise theta is
-// at least about sqrt(3/4) / 65535 > 1e-5; H = theta / 2 pi or (2 pi - theta) / 2 pi
-// thus lies in [0, 1) and truncates to 0. S and I follow the formulas.
+namespace {
+
+typedef Vec<double, 4>::type VD4;
+typedef Vec<float, 4>::type VF4;
+typedef Vec<int64_t, 4>::type VL4;
+typedef Vec<int32_t, 4>::type VI4;
+
+inline VD4 sqrt4(VD4 v) {
+#ifdef __AVX__
+  return _mm256_sqrt_pd(v);
+#else
+  typedef Vec<double, 2>::type VD2;
+  VD2 lo = {v[0], v[1]}, hi = {v[2], v[3]};
+  lo = _mm_sqrt_pd(lo);
+  hi = _mm_sqrt_pd(hi);
+  return VD4{lo[0], lo[1], hi[0], hi[1]};
+#endif
+}
+
+// wrapPixel on four lanes.
+template <typename T>
+inline typename Vec<T, 4>::type wrapVec(VF4 v) {
+  if constexpr (std::is_same_v<T, float>) {
+    return v;
+  } else {
+    const VI4 inside = (v > broadcast<VF4>(-2147483904.0f)) & (v < broadcast<VF4>(2147483648.0f));
+    const VI4 t = inside ? __builtin_convertvector(inside ? v : VF4{}, VI4) : broadcast<VI4>(INT32_MIN);
+    return __builtin_convertvector(t, typename Vec<T, 4>::type);
+  }
+}
+
+// Arccos of four doubles: the rational approximation of arcsin on [0, 1/2]
+// (fdlibm's coefficients) with the usual reductions for |x| >= 1/2, within a
+// few units in the last place. Lanes with |x| >= 1 or NaN are the caller's.
+inline VD4 arccos4(VD4 v) {
+  const VD4 pi = broadcast<VD4>(3.14159265358979311600e+00), pio2_hi = broadcast<VD4>(1.57079632679489655800e+00),
+            pio2_lo = broadcast<VD4>(6.12323399573676603587e-17);
+  const VD4 one = broadcast<VD4>(1.0), half = broadcast<VD4>(0.5), two = broadcast<VD4>(2.0);
+  const VD4 a = v < 0 ? -v : v;
+  const VL4 small = a < half;
+  const VD4 z = small ? v * v : (one - a) * half;
+  const VD4 p =
+      z * (1.66666666666666657415e-01 +
+           z * (-3.25565818622400915405e-01 +
+                z * (2.01212532134862925881e-01 +
+                     z * (-4.00555345006794114027e-02 + z * (7.91534994289814532176e-04 + z * 3.47933107596021167570e-05)))));
+  const VD4 q = one + z * (-2.40339491173441421878e+00 +
+                           z * (2.02094576023350569471e+00 + z * (-6.88283971605453293030e-01 + z * 7.70381505559019352791e-02)));
+  const VD4 r = p / q;
+  const VD4 sq = sqrt4(small ? broadcast<VD4>(0.25) : z);
+  const VD4 resSmall = pio2_hi - (v - (pio2_lo - v * r));
+  const VD4 resNeg = pi - two * (sq + (r * sq - pio2_lo));
+  const VD4 resPos = two * (sq + r * sq);
+  return small ? resSmall : (v < 0 ? resNeg : resPos);
+}
+
+// The per-pixel formula with the library's arccos, for the lanes the array
+// code leaves.
+inline float hueOf(float r, float g, float b, float I) {
+  if (r == b && r == g) return 0.0f;
+  const double dr = r, dg = g, db = b;
+  float theta = static_cast<float>(
+      std::acos((dr - (dg + db) * 0.5) / std::sqrt((dr - dg) * (dr - dg) + (dr - db) * (dg - db))));
+  if (b / I > g / I) theta = static_cast<float>(6.283185307179586 - theta);
+  return static_cast<float>(theta / 6.283185307179586);
+}
+
+}  // namespace
+
+// Mode 0 of CHsiRgbFilter, every pixel of one channel group.
+//
+// Integer depths: H is always 0 after the truncation. With integer r, g, b not
+// all equal, the arccos argument is num / sqrt(num^2 + 3/4 (g - b)^2) with
+// num = r - (g + b) / 2, so theta = 0 only for g = b (when the 2 pi - theta
+// branch is not taken) and otherwise theta is at least about
+// sqrt(3/4) / 65535 > 1e-5; H = theta / 2 pi or (2 pi - theta) / 2 pi thus lies
+// in [0, 1) and truncates to 0. S and I follow the formulas.
+//
+// Float: theta is the arccos of the double argument rounded to float. The
+// vector arccos differs from the library's by a few units in the last double
+// place at most; where the float rounding could depend on that (the value lies
+// within a relative 2^-40 of a rounding boundary) and where the argument is
+// not inside (-1, 1), the pixel is computed with the library's arccos.
 template <typename T>
 bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
-  if constexpr (std::is_same_v<T, float>) {
-    return false;
-  } else {
-    constexpr long kChunk = 256;
-    float I[kChunk], S[kChunk];
-    for (long p0 = 0; p0 < n; p0 += kChunk) {
-      const long m = std::min(kChunk, n - p0);
-      for (long k = 0; k < m; ++k) {
-        const float fr = static_cast<float>(r[p0 + k]), fg = static_cast<float>(g[p0 + k]),
-                    fb = static_cast<float>(b[p0 + k]);
-        const float in = static_cast<float>(static_cast<double>(fr + fg + fb) * 0.3333333333);
-        const float lo = min2(min2(fr, fg), fb);
-        I[k] = in;
-        S[k] = in > 0 ? 1 - lo / in : 0.0f;
-      }
-      // Written after every value of the chunk is read: the output may be the input.
-      for (long k = 0; k < m; ++k) {
-        h[p0 + k] = 0;
-        s[p0 + k] = wrapPixel<T>(S[k]);
-        i[p0 + k] = wrapPixel<T>(I[k]);
+  typedef typename Vec<T, 4>::type VT;
+  const VD4 third = broadcast<VD4>(0.3333333333), twoPi = broadcast<VD4>(6.283185307179586);
+  const VD4 halfD = broadcast<VD4>(0.5), oneD = broadcast<VD4>(1.0);
+  const VF4 oneF = broadcast<VF4>(1.0f);
+  // Stages over chunks of pixels, each a loop of short independent steps.
+  constexpr int kGroups = 16, kChunk = 4 * kGroups;
+  VF4 R[kGroups], G[kGroups], B[kGroups], I[kGroups], S[kGroups], H[kGroups];
+  VD4 X[kGroups];
+  long k = 0;
+  for (; k + kChunk <= n; k += kChunk) {
+    for (int q = 0; q < kGroups; ++q) {
+      const long o = k + 4 * q;
+      const VF4 fr = __builtin_convertvector(loadVec<VT>(r + o), VF4);
+      const VF4 fg = __builtin_convertvector(loadVec<VT>(g + o), VF4);
+      const VF4 fb = __builtin_convertvector(loadVec<VT>(b + o), VF4);
+      const VF4 fi = __builtin_convertvector(__builtin_convertvector(fr + fg + fb, VD4) * third, VF4);
+      const VF4 mrg = fg < fr ? fg : fr;
+      const VF4 lo = fb < mrg ? fb : mrg;
+      R[q] = fr, G[q] = fg, B[q] = fb, I[q] = fi;
+      S[q] = fi > 0 ? oneF - lo / fi : VF4{};
+      if constexpr (std::is_same_v<T, float>) {
+        const VD4 dr = __builtin_convertvector(fr, VD4), dg = __builtin_convertvector(fg, VD4),
+                  db = __builtin_convertvector(fb, VD4);
+        X[q] = (dr - (dg + db) * halfD) / sqrt4((dr - dg) * (dr - dg) + (dr - db) * (dg - db));
       }
     }
-    return true;
+    if constexpr (std::is_same_v<T, float>) {
+      for (int q = 0; q < kGroups; ++q) {
+        const VD4 x = X[q];
+        const VD4 d = arccos4(x);
+        const VD4 margin = d * 0x1p-40;
+        const VI4 stable = __builtin_convertvector(d - margin, VF4) == __builtin_convertvector(d + margin, VF4);
+        const VI4 inside = __builtin_convertvector((x < oneD) & (x > -oneD), VI4);
+        VF4 theta = __builtin_convertvector(d, VF4);
+        const VI4 flip = B[q] / I[q] > G[q] / I[q];
+        theta = flip ? __builtin_convertvector(twoPi - __builtin_convertvector(theta, VD4), VF4) : theta;
+        const VF4 hue = __builtin_convertvector(__builtin_convertvector(theta, VD4) / twoPi, VF4);
+        const VI4 grey = (R[q] == B[q]) & (R[q] == G[q]);
+        H[q] = grey ? VF4{} : hue;
+        const VI4 served = grey | (stable & inside);
+        if (!(served[0] & served[1] & served[2] & served[3]))
+          for (int l = 0; l < 4; ++l)
+            if (!served[l]) H[q][l] = hueOf(R[q][l], G[q][l], B[q][l], I[q][l]);
+      }
+    } else {
+      for (int q = 0; q < kGroups; ++q) H[q] = VF4{};
+    }
+    // All reads of the chunk are done: the output may be the input.
+    for (int q = 0; q < kGroups; ++q) {
+      const long o = k + 4 * q;
+      storeVec(h + o, wrapVec<T>(H[q]));
+      storeVec(s + o, wrapVec<T>(S[q]));
+      storeVec(i + o, wrapVec<T>(I[q]));
+    }
   }
+  for (; k < n; ++k) {
+    const float fr = static_cast<float>(r[k]), fg = static_cast<float>(g[k]), fb = static_cast<float>(b[k]);
+    const float fi = static_cast<float>(static_cast<double>(fr + fg + fb) * 0.3333333333);
+    const float lo = min2(min2(fr, fg), fb);
+    const float fs = fi > 0 ? 1 - lo / fi : 0.0f;
+    const float hue = std::is_same_v<T, float> ? hueOf(fr, fg, fb, fi) : 0.0f;
+    h[k] = wrapPixel<T>(hue);
+    s[k] = wrapPixel<T>(fs);
+    i[k] = wrapPixel<T>(fi);
+  }
+  return true;
 }
 
 #define ZV_INSTANTIATE_KERNELS(T)                                                                       \
