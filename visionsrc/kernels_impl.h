@@ -63,12 +63,35 @@ inline V broadcast(E v) {
   return v - V{};
 }
 
-// out[k] = sum over taps t, in order, of w[t] * rows[t][k], from +0.
-template <typename P>
-void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int n) {
+// What a float tap sum becomes on its way out: the sum itself, factor x sum,
+// |factor x sum| or sum / count.
+enum class FloatFinish { Sum, Scale, ScaleAbs, Divide };
+
+template <FloatFinish F, typename V>
+inline V finishFloat(V sum, V factor, V count) {
+  if constexpr (F == FloatFinish::Sum) return sum;
+  if constexpr (F == FloatFinish::Scale) return factor * sum;
+  if constexpr (F == FloatFinish::ScaleAbs) {
+    const V v = factor * sum;
+    if constexpr (std::is_same_v<V, float>) {
+      return std::fabs(v);
+    } else {
+      // fabs lane by lane: the sign bit cleared (also of -0 and NaN).
+      typedef typename Vec<uint32_t, sizeof(V) / sizeof(float)>::type VU;
+      return reinterpret_cast<V>(reinterpret_cast<VU>(v) & broadcast<VU>(0x7fffffffu));
+    }
+  }
+  if constexpr (F == FloatFinish::Divide) return sum / count;
+}
+
+// out[k] = finish(sum over taps t, in order, of w[t] * rows[t][k], from +0).
+template <FloatFinish F = FloatFinish::Sum, typename P>
+void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int n, float factor = 0,
+                 float count = 1) {
   constexpr int L = 8;
   typedef typename Vec<float, L>::type VF;
   typedef typename Vec<P, L>::type VP;
+  const VF vfactor = broadcast<VF>(factor), vcount = broadcast<VF>(count);
   int x = 0;
   for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
     VF acc[kBlockVectors];
@@ -78,12 +101,12 @@ void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int
       const P* r = rows[t] + x;
       for (int b = 0; b < kBlockVectors; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VF);
     }
-    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
+    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, finishFloat<F>(acc[b], vfactor, vcount));
   }
   for (; x < n; ++x) {
     float a = 0.0f;
     for (int t = 0; t < taps; ++t) a += w[t] * static_cast<float>(rows[t][x]);
-    out[x] = a;
+    out[x] = finishFloat<F>(a, factor, count);
   }
 }
 
@@ -171,21 +194,30 @@ void finishRow(const S* sums, int n, float factor, float count, bool absolute, T
   }
 }
 
-// The formula at one pixel, only pixels inside the image (border pixels).
+// The formula at one pixel, only pixels inside the image (border pixels):
+// the window clipped once instead of a test per tap. With intSum the sum is
+// taken in integers (weights integers, partial sums exact in float).
 template <typename T>
-T convolvePixel(const CImageChannel<T>& src, int x, int y, const ConvolutionMask& m) {
+T convolvePixel(const CImageChannel<T>& src, int x, int y, const ConvolutionMask& m, bool intSum) {
   const int hw = m.width / 2, hh = m.height / 2;
   const int W = src.width(), H = src.height();
-  float sum = 0.0f;
-  int count = 0;
-  for (int i = 0; i <= 2 * hw; ++i) {
-    const int xx = x - hw + i;
-    if (xx < 0 || xx >= W) continue;
-    for (int j = 0; j <= 2 * hh; ++j) {
-      const int yy = y - hh + j;
-      if (yy < 0 || yy >= H) continue;
-      sum += m.weights[j * m.width + i] * static_cast<float>(src.getPixel(xx, yy));
-      ++count;
+  const int i0 = std::max(0, hw - x), i1 = std::min(m.width - 1, W - 1 - x + hw);
+  const int j0 = std::max(0, hh - y), j1 = std::min(m.height - 1, H - 1 - y + hh);
+  const int count = (i1 - i0 + 1) * (j1 - j0 + 1);
+  const T* top = src.getDataPtr() + static_cast<long>(y - hh + j0) * W + (x - hw);
+  float sum;
+  if (intSum) {
+    long acc = 0;
+    for (int i = i0; i <= i1; ++i) {
+      const T* p = top + i;
+      for (int j = j0; j <= j1; ++j, p += W) acc += static_cast<long>(m.weights[j * m.width + i]) * static_cast<long>(*p);
+    }
+    sum = static_cast<float>(acc);
+  } else {
+    sum = 0.0f;
+    for (int i = i0; i <= i1; ++i) {
+      const T* p = top + i;
+      for (int j = j0; j <= j1; ++j, p += W) sum += m.weights[j * m.width + i] * static_cast<float>(*p);
     }
   }
   return finishSum<T>(sum, m.factor, static_cast<float>(count), m.absolute);
@@ -367,14 +399,27 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
     converted.assign(src.getDataPtr(), src.getDataPtr() + src.pixelCount());
     base = converted.data();
   }
-  // A zero weight adds a zero to a sum that is never -0: with finite pixels
-  // the tap can be left out without changing a bit.
+  // A zero weight adds a zero to a sum that is never -0: where the rows of
+  // the window hold only finite pixels the tap can be left out without
+  // changing a bit. Rows are checked once, when first used.
   const float* const wEnd = m.weights + m.width * m.height;
-  const bool skipZeros = std::find(m.weights, wEnd, 0.0f) != wEnd && allFinite(src);
+  const bool zeros = std::find(m.weights, wEnd, 0.0f) != wEnd;
+  std::vector<signed char> rowFinite(zeros ? H : 0, -1);
+  auto finiteRow = [&](int yy) {
+    if (rowFinite[yy] < 0) {
+      const uint32_t* bits = reinterpret_cast<const uint32_t*>(base + static_cast<long>(yy) * W);
+      uint32_t bad = 0;
+      for (int x = 0; x < W; ++x) bad |= static_cast<uint32_t>((bits[x] & 0x7f800000u) == 0x7f800000u);
+      rowFinite[yy] = bad == 0;
+    }
+    return rowFinite[yy] != 0;
+  };
   std::vector<const float*> rows(static_cast<size_t>(m.width) * m.height);
   std::vector<float> w(rows.size());
   std::vector<float> sums(n);
   for (int y = 0; y < H; ++y) {
+    bool skipZeros = zeros;
+    for (int yy = std::max(0, y - hh); skipZeros && yy <= std::min(H - 1, y + hh); ++yy) skipZeros = finiteRow(yy);
     int taps = 0;
     for (int i = 0; i < m.width; ++i)
       for (int j = 0; j < m.height; ++j) {
@@ -386,9 +431,25 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
         ++taps;
       }
     const int validRows = std::min(H - 1, y + hh) - std::max(0, y - hh) + 1;
-    tapSumFloat<float>(rows.data(), w.data(), taps, sums.data(), n);
-    finishRow<T, float>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute,
-                        dst.getDataPtr() + static_cast<long>(y) * W + hw);
+    const float count = static_cast<float>(m.width * validRows);
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W + hw;
+    if constexpr (std::is_same_v<T, float>) {
+      // The finish written with the sums (float pixels store the value as it is).
+      if (m.factor == 0.0f) {
+        if (m.absolute)
+          tapSumFloat<FloatFinish::Sum>(rows.data(), w.data(), taps, sums.data(), n),
+              finishRow<T, float>(sums.data(), n, m.factor, count, m.absolute, out);
+        else
+          tapSumFloat<FloatFinish::Divide>(rows.data(), w.data(), taps, out, n, m.factor, count);
+      } else if (m.absolute) {
+        tapSumFloat<FloatFinish::ScaleAbs>(rows.data(), w.data(), taps, out, n, m.factor, count);
+      } else {
+        tapSumFloat<FloatFinish::Scale>(rows.data(), w.data(), taps, out, n, m.factor, count);
+      }
+    } else {
+      tapSumFloat<FloatFinish::Sum>(rows.data(), w.data(), taps, sums.data(), n);
+      finishRow<T, float>(sums.data(), n, m.factor, count, m.absolute, out);
+    }
   }
 }
 
@@ -473,11 +534,18 @@ void convolvePlane(const CImageChannel<T>& src, CImageChannel<T>& dst, const Con
     if (!done) convolveInteriorFloat<T>(src, dst, m);
   }
   // Columns within half a mask of the left and right border.
+  bool intSum = false;
+  if constexpr (!std::is_same_v<T, float>) {
+    double sa = 0;
+    for (int k = 0; k < m.width * m.height; ++k) sa += std::fabs(m.weights[k]);
+    intSum = integerWeights(m.weights, m.width * m.height) &&
+             chooseAccumulator(std::is_same_v<T, unsigned char> ? 255.0 : 65535.0, sa, false) != AccKind::None;
+  }
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       if (x == hw && n > 0) x = W - hw;
       if (x >= W) break;
-      dst.setPixel(x, y, convolvePixel(src, x, y, m));
+      dst.setPixel(x, y, convolvePixel(src, x, y, m, intSum));
     }
 }
 
@@ -523,7 +591,7 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
       }
     T* out = dst.getDataPtr() + static_cast<long>(y) * W;
     if constexpr (std::is_same_v<T, float>) {
-      tapSumFloat<float>(rows.data(), w.data(), t, out, W);
+      tapSumFloat<FloatFinish::Sum>(rows.data(), w.data(), t, out, W);
     } else {
       if (bounded)
         tapSumTrunc<false>(rows.data(), w.data(), t, isums.data(), W);
