@@ -13,7 +13,7 @@
 #include "CImageChannel.h"
 
 // Method of CImage<T>::scale.
-enum TScaleMethod {
+enum TScaleMethod : int {
   SCALE_NEAREST = 0,   // nearest neighbour
   SCALE_BILINEAR = 1,  // bilinear interpolation
   SCALE_AVERAGE = 2    // block averaging, reduction only
