@@ -111,6 +111,7 @@ class CImage {
  private:
   static void releasePlane(CImageChannel<T>* plane);
   void releaseAll();
+  void allocatePlanes(int channels);
 
   CImageChannel<T>** ppChannels;
   int iDepth;

@@ -11,6 +11,25 @@
 #include "pixel_traits.h"
 #include "utils.h"
 
+namespace {
+
+// The values of the window of side 2 half + 1 around (x, y) that lie inside
+// img (channel 0), columns outer, rows inner, as the buffer's type; returns
+// their number.
+template <typename T, typename V>
+int collectWindow(const CImage<T>& img, int x, int y, int half, std::vector<V>& buffer) {
+  const size_t need = static_cast<size_t>(2 * half + 1) * (2 * half + 1);
+  if (buffer.size() < need) buffer.resize(need);
+  const int W = img.width(), H = img.height();
+  int n = 0;
+  for (int xx = std::max(0, x - half); xx <= std::min(W - 1, x + half); ++xx)
+    for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
+      buffer[n++] = static_cast<V>(img.getPixel(xx, yy, 0));
+  return n;
+}
+
+}  // namespace
+
 // Every pixel of channel 0 is set; subclasses with an operation of their own
 // say so themselves.
 template <typename T>
@@ -35,14 +54,7 @@ void CMedianFilter<T>::preOperation() {
 
 template <typename T>
 T CMedianFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
-  const int half = (iSize - 1) / 2;
-  const size_t need = static_cast<size_t>(2 * half + 1) * (2 * half + 1);
-  if (buffer.size() < need) buffer.resize(need);
-  const int W = img.width(), H = img.height();
-  int n = 0;
-  for (int xx = std::max(0, x - half); xx <= std::min(W - 1, x + half); ++xx)
-    for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
-      buffer[n++] = static_cast<float>(img.getPixel(xx, yy, 0));
+  const int n = collectWindow(img, x, y, (iSize - 1) / 2, buffer);
   if (n == 0) return T(0);
   return wrapPixel<T>(median<float>(buffer.data(), n));
 }
@@ -91,14 +103,7 @@ void CRankFilter<T>::preOperation() {
 
 template <typename T>
 T CRankFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
-  const int half = (iSize - 1) / 2;
-  const size_t need = static_cast<size_t>(2 * half + 1) * (2 * half + 1);
-  if (buffer.size() < need) buffer.resize(need);
-  const int W = img.width(), H = img.height();
-  int n = 0;
-  for (int xx = std::max(0, x - half); xx <= std::min(W - 1, x + half); ++xx)
-    for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
-      buffer[n++] = img.getPixel(xx, yy, 0);
+  const int n = collectWindow(img, x, y, (iSize - 1) / 2, buffer);
   if (n == 0) return T(0);
   if (static_cast<long>(n) < static_cast<long>(iSize) * iSize) return img.getPixel(x, y, 0);
   return getRank<T>(iRank, n, buffer.data());

@@ -11,15 +11,6 @@
 
 namespace {
 
-template <typename T>
-CImage<T> run(CShadingFilter<T>& f, const CImage<T>& in) {
-  CImage<T> out(1, 1, 1);
-  f.setInput(&in);
-  f.setOutput(&out);
-  f.exec();
-  return out;
-}
-
 // Box mean over the pixels inside the image, then pixel minus mean.
 template <typename T>
 CImage<T> referenceShading(const CImage<T>& in, int size, int mode) {
@@ -67,7 +58,7 @@ TYPED_TEST(ShadingTest, AgainstReference) {
         const float p[3] = {static_cast<float>(mode), static_cast<float>(size), 0};
         f.setParameters(p);
         FOR_EACH_KERNEL_LEVEL(level) {
-          EXPECT_TRUE(sameImage(run(f, in), referenceShading(in, size, mode))) << size << " " << mode;
+          EXPECT_TRUE(sameImage(runFilter(f, in), referenceShading(in, size, mode))) << size << " " << mode;
         }
       }
 }
@@ -77,7 +68,7 @@ TEST(ShadingCases, RampConstantAndDarkPixel) {
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 8; ++x) ramp.setPixel(x, y, 0, 0.5f * x + 2.0f * y);
   CShadingFilter<float> f;
-  const CImage<float> flat = run(f, ramp);
+  const CImage<float> flat = runFilter(f, ramp);
   for (int y = 1; y < 5; ++y)
     for (int x = 1; x < 7; ++x) EXPECT_NEAR(flat.getPixel(x, y, 0), 0.0f, 1e-5);
   EXPECT_GT(std::fabs(flat.getPixel(0, 0, 0)), 0.1f);
@@ -86,15 +77,15 @@ TEST(ShadingCases, RampConstantAndDarkPixel) {
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 5; ++x) c.setPixel(x, y, 0, 90);
   CShadingFilter<unsigned char> g;
-  EXPECT_EQ(rowsOf(run(g, c)), std::vector<double>(25, 0));
+  EXPECT_EQ(rowsOf(runFilter(g, c)), std::vector<double>(25, 0));
   const float background[3] = {1, 3, 0};
   g.setParameters(background);
-  EXPECT_EQ(rowsOf(run(g, c)), std::vector<double>(25, 90));
+  EXPECT_EQ(rowsOf(runFilter(g, c)), std::vector<double>(25, 90));
 
   c.setPixel(2, 2, 0, 0);
   const float corrected[3] = {0, 3, 0};
   g.setParameters(corrected);
-  const CImage<unsigned char> out = run(g, c);
+  const CImage<unsigned char> out = runFilter(g, c);
   EXPECT_EQ(out.getPixel(2, 2, 0), 176);  // 0 - 80 wraps
   for (int y = 1; y <= 3; ++y)
     for (int x = 1; x <= 3; ++x)
