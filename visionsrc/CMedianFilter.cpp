@@ -68,14 +68,22 @@ void CMedianFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& d
   const int W = src.width(), H = src.height();
   bool interiorDone = false;
   if (zv::kernelLevel() != zv::KERNELS_PLAIN && src.channels() > 0 && dst.channels() > 0 && half >= 1) {
+    const CImageChannel<T>& from = *src.getChannel(0);
+    CImageChannel<T>& to = *dst.getChannel(0);
+    // Windows of 5 x 5 and 7 x 7 by selection networks, larger 8-bit ones by
+    // a sliding histogram: every pixel. 3 x 3: the interior by a network.
+    if ((half == 2 || half == 3) && ZV_TRY_KERNEL(medianNetwork<T>(from, to, half))) {
+      buffer.clear();
+      return;
+    }
     if constexpr (PixelTraits<T>::depth == 8) {
-      if (half > 1) {
-        ZV_RUN_KERNEL(medianHistogram8(*src.getChannel(0), *dst.getChannel(0), half));
+      if (half > 3) {
+        ZV_RUN_KERNEL(medianHistogram8(from, to, half));
         buffer.clear();
         return;
       }
     }
-    if (half == 1) interiorDone = ZV_TRY_KERNEL(median3x3Interior<T>(*src.getChannel(0), *dst.getChannel(0)));
+    if (half == 1) interiorDone = ZV_TRY_KERNEL(median3x3Interior<T>(from, to));
   }
   for (int x = 0; x < W; ++x)
     for (int y = 0; y < H; ++y) {

@@ -45,6 +45,10 @@ struct ConvolutionMask {
   /* values for which the result could depend on the selection procedure (NaN, negative zero). */         \
   template <typename T>                                                                                     \
   bool median3x3Interior(const CImageChannel<T>& src, CImageChannel<T>& dst);                              \
+  /* Every pixel of the clipped-window median of side 2 half + 1 by a selection network (half 2 and 3); */ \
+  /* false for other sides and for planes that hold NaN or negative zero. */                                \
+  template <typename T>                                                                                     \
+  bool medianNetwork(const CImageChannel<T>& src, CImageChannel<T>& dst, int half);                        \
   /* Every pixel of the clipped-window median of side 2 half + 1 of an 8-bit plane. */                    \
   void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half); \
   /* RGB to HSI of one channel group, every pixel; returns false when it cannot give the exact result. */  \

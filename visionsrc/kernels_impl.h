@@ -10,21 +10,11 @@
 #ifndef ZV_KERNEL_NS
 #error "ZV_KERNEL_NS must name the kernel namespace"
 #endif
+#ifndef ZV_KERNEL_AVX2
+#define ZV_KERNEL_AVX2 0
+#endif
 
-#include <immintrin.h>
-
-#include <algorithm>
-#include <bit>
-#include <cmath>
-#include <limits>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <type_traits>
-#include <vector>
-
-#include "filter_kernels.h"
-#include "pixel_traits.h"
+#include "kernels_includes.h"
 
 namespace zv {
 namespace ZV_KERNEL_NS {
@@ -51,7 +41,7 @@ inline void storeVec(E* p, const V& v) {
 
 // Independent accumulators per block: enough to hide the latency of the
 // additions, few enough to stay in registers.
-#ifdef __AVX2__
+#if ZV_KERNEL_AVX2
 constexpr int kBlockVectors = 8;
 #else
 constexpr int kBlockVectors = 4;
@@ -385,6 +375,104 @@ bool allFinite(const CImageChannel<T>& plane) {
   }
 }
 
+// Lane-wise minimum and maximum: the generic form, and the integer
+// instructions for unsigned 8- and 16-bit lanes (whose generic comparisons the
+// compiler does not turn into them).
+template <typename V>
+inline V laneMin(V a, V b) {
+  return b < a ? b : a;
+}
+template <typename V>
+inline V laneMax(V a, V b) {
+  return a < b ? b : a;
+}
+
+typedef Vec<unsigned char, 32>::type VU8x32;
+typedef Vec<unsigned short, 16>::type VU16x16;
+
+#if ZV_KERNEL_AVX2
+template <>
+inline VU8x32 laneMin(VU8x32 a, VU8x32 b) {
+  return reinterpret_cast<VU8x32>(_mm256_min_epu8(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+template <>
+inline VU8x32 laneMax(VU8x32 a, VU8x32 b) {
+  return reinterpret_cast<VU8x32>(_mm256_max_epu8(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+template <>
+inline VU16x16 laneMin(VU16x16 a, VU16x16 b) {
+  return reinterpret_cast<VU16x16>(_mm256_min_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+template <>
+inline VU16x16 laneMax(VU16x16 a, VU16x16 b) {
+  return reinterpret_cast<VU16x16>(_mm256_max_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+#else
+// Two 16-byte halves; the unsigned 16-bit extremes by saturating subtraction.
+template <typename V, typename F>
+inline V byHalves(V a, V b, F f) {
+  __m128i al, ah, bl, bh;
+  std::memcpy(&al, &a, 16);
+  std::memcpy(&ah, reinterpret_cast<const char*>(&a) + 16, 16);
+  std::memcpy(&bl, &b, 16);
+  std::memcpy(&bh, reinterpret_cast<const char*>(&b) + 16, 16);
+  const __m128i rl = f(al, bl), rh = f(ah, bh);
+  V r;
+  std::memcpy(&r, &rl, 16);
+  std::memcpy(reinterpret_cast<char*>(&r) + 16, &rh, 16);
+  return r;
+}
+template <>
+inline VU8x32 laneMin(VU8x32 a, VU8x32 b) {
+  return byHalves(a, b, [](__m128i x, __m128i y) { return _mm_min_epu8(x, y); });
+}
+template <>
+inline VU8x32 laneMax(VU8x32 a, VU8x32 b) {
+  return byHalves(a, b, [](__m128i x, __m128i y) { return _mm_max_epu8(x, y); });
+}
+template <>
+inline VU16x16 laneMin(VU16x16 a, VU16x16 b) {
+  return byHalves(a, b, [](__m128i x, __m128i y) { return _mm_sub_epi16(x, _mm_subs_epu16(x, y)); });
+}
+template <>
+inline VU16x16 laneMax(VU16x16 a, VU16x16 b) {
+  return byHalves(a, b, [](__m128i x, __m128i y) { return _mm_add_epi16(y, _mm_subs_epu16(x, y)); });
+}
+#endif
+
+// The median network on N values v[0 .. N - 1] (vectors compared lane by
+// lane); returns the middle one. v is rearranged.
+template <int N, typename V>
+inline V applyMedianNetwork(V* v) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          constexpr NetOp op = MedianNetwork<N>::built.ops[I];
+          const V x = v[op.a], y = v[op.b];
+          if constexpr (op.kind != 2) v[op.a] = laneMin(x, y);
+          if constexpr (op.kind != 1) v[op.b] = laneMax(x, y);
+        }(),
+        ...);
+  }(std::make_index_sequence<MedianNetwork<N>::count>{});
+  return v[MedianNetwork<N>::out];
+}
+
+// NaN breaks the order; -0 and +0 are equal but not the same bits.
+template <typename T>
+bool totallyOrdered(const CImageChannel<T>& src) {
+  if constexpr (std::is_same_v<T, float>) {
+    const long n = src.pixelCount();
+    const uint32_t* bits = reinterpret_cast<const uint32_t*>(src.getDataPtr());
+    uint32_t bad = 0;
+    for (long k = 0; k < n; ++k)
+      bad |= static_cast<uint32_t>(((bits[k] & 0x7f800000u) == 0x7f800000u && (bits[k] & 0x007fffffu) != 0) ||
+                                   bits[k] == 0x80000000u);
+    return bad == 0;
+  } else {
+    return true;
+  }
+}
+
 template <typename T>
 void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m) {
   const int W = src.width(), H = src.height();
@@ -606,16 +694,7 @@ template <typename T>
 bool median3x3Interior(const CImageChannel<T>& src, CImageChannel<T>& dst) {
   const int W = src.width(), H = src.height();
   if (W < 3 || H < 3) return true;
-  if constexpr (std::is_same_v<T, float>) {
-    // NaN breaks the order; -0 and +0 are equal but not the same bits.
-    const long n = src.pixelCount();
-    const uint32_t* bits = reinterpret_cast<const uint32_t*>(src.getDataPtr());
-    uint32_t bad = 0;
-    for (long k = 0; k < n; ++k)
-      bad |= static_cast<uint32_t>(((bits[k] & 0x7f800000u) == 0x7f800000u && (bits[k] & 0x007fffffu) != 0) ||
-                                   bits[k] == 0x80000000u);
-    if (bad) return false;
-  }
+  if (!totallyOrdered(src)) return false;
   std::vector<T> lo(W), mid(W), hi(W);
   for (int y = 1; y < H - 1; ++y) {
     const T* r0 = src.getDataPtr() + static_cast<long>(y - 1) * W;
@@ -639,6 +718,81 @@ bool median3x3Interior(const CImageChannel<T>& src, CImageChannel<T>& dst) {
     }
   }
   return true;
+}
+
+namespace {
+
+// Median of the clipped window of side S at every pixel by a selection
+// network, a vector of pixels at a time. Where the window leaves the image
+// the missing inputs are filled with the smallest and the largest value in
+// the numbers that put the window's lower median at the network's middle.
+template <typename T, int S>
+bool medianNetworkPlane(const CImageChannel<T>& src, CImageChannel<T>& dst) {
+  constexpr int N = S * S, half = S / 2, K = (N - 1) / 2;
+  constexpr int L = 32 / sizeof(T);
+  typedef typename Vec<T, L>::type V;
+  const int W = src.width(), H = src.height();
+  if (src.pixelCount() < 1) return true;
+  if (!totallyOrdered(src)) return false;
+  const T lowest = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
+                                                        : std::numeric_limits<T>::lowest();
+  const T highest = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
+                                                         : std::numeric_limits<T>::max();
+  const T* base = src.getDataPtr();
+  V v[N];
+  alignas(32) T lanes[N][L];
+  for (int y = 0; y < H; ++y) {
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W;
+    const bool rowsInside = y >= half && y < H - half;
+    for (int x0 = 0; x0 < W; x0 += L) {
+      if (rowsInside && x0 >= half && x0 + L - 1 < W - half) {
+        int e = 0;
+        for (int dy = -half; dy <= half; ++dy) {
+          const T* row = base + static_cast<long>(y + dy) * W + x0;
+          for (int dx = -half; dx <= half; ++dx) v[e++] = loadVec<V>(row + dx);
+        }
+        storeVec(out + x0, applyMedianNetwork<N>(v));
+        continue;
+      }
+      for (int l = 0; l < L; ++l) {
+        const int x = x0 + l;
+        if (x >= W) {
+          for (int e = 0; e < N; ++e) lanes[e][l] = T(0);
+          continue;
+        }
+        const int cols = std::min(W - 1, x + half) - std::max(0, x - half) + 1;
+        const int rows = std::min(H - 1, y + half) - std::max(0, y - half) + 1;
+        const int n = cols * rows;
+        int low = K - ((n + 1) / 2 - 1);
+        int e = 0;
+        for (int dy = -half; dy <= half; ++dy)
+          for (int dx = -half; dx <= half; ++dx, ++e) {
+            const int xx = x + dx, yy = y + dy;
+            if (xx >= 0 && xx < W && yy >= 0 && yy < H) {
+              lanes[e][l] = base[static_cast<long>(yy) * W + xx];
+            } else if (low > 0) {
+              lanes[e][l] = lowest;
+              --low;
+            } else {
+              lanes[e][l] = highest;
+            }
+          }
+      }
+      for (int e = 0; e < N; ++e) v[e] = loadVec<V>(lanes[e]);
+      const V r = applyMedianNetwork<N>(v);
+      for (int l = 0; l < L && x0 + l < W; ++l) out[x0 + l] = r[l];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+template <typename T>
+bool medianNetwork(const CImageChannel<T>& src, CImageChannel<T>& dst, int half) {
+  if (half == 2) return medianNetworkPlane<T, 5>(src, dst);
+  if (half == 3) return medianNetworkPlane<T, 7>(src, dst);
+  return false;
 }
 
 void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half) {
@@ -685,7 +839,7 @@ typedef Vec<int64_t, 4>::type VL4;
 typedef Vec<int32_t, 4>::type VI4;
 
 inline VD4 sqrt4(VD4 v) {
-#ifdef __AVX__
+#if ZV_KERNEL_AVX2
   return _mm256_sqrt_pd(v);
 #else
   typedef Vec<double, 2>::type VD2;
@@ -834,7 +988,8 @@ bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
   template void convolvePlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const ConvolutionMask&);    \
   template void convolveClampedPlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const float*, int);  \
   template bool median3x3Interior<T>(const CImageChannel<T>&, CImageChannel<T>&);                     \
-  template bool rgbToHsi<T>(const T*, const T*, const T*, T*, T*, T*, long);
+  template bool rgbToHsi<T>(const T*, const T*, const T*, T*, T*, T*, long);                           \
+  template bool medianNetwork<T>(const CImageChannel<T>&, CImageChannel<T>&, int);
 
 ZV_INSTANTIATE_KERNELS(unsigned char)
 ZV_INSTANTIATE_KERNELS(unsigned short)
