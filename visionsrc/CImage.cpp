@@ -188,6 +188,18 @@ CImage<T> CImage<T>::extractChannel(int iChannel) const {
 }
 
 template <typename T>
+CImage<T> CImage<T>::unfilledChannel(int iChannel) {
+  CImageChannel<T>* plane =
+      new CImageChannel<T>(iWidth, iHeight, typename CImageChannel<T>::Unfilled{});
+  plane->setChannelInfo(ppChannels[iChannel]->getChannelInfo());
+  releasePlane(ppChannels[iChannel]);
+  ppChannels[iChannel] = plane;
+  CImage result(iWidth, iHeight, 0);
+  result.appendChannel(iChannel, *this);
+  return result;
+}
+
+template <typename T>
 T* CImage<T>::getChannelPtr(int iChannel) const {
   return ppChannels[iChannel]->getDataPtr();
 }

@@ -109,6 +109,12 @@ class CImage {
   }
 
  private:
+  template <typename>
+  friend class CTransformation;
+  // Replaces channel iChannel by a new plane of the image's size whose pixels
+  // are not set, carrying the old plane's info text; returns a one-channel
+  // image sharing it. For an output channel that is written in full at once.
+  CImage unfilledChannel(int iChannel);
   static void releasePlane(CImageChannel<T>* plane);
   void releaseAll();
   void allocatePlanes(int channels);

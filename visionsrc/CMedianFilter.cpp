@@ -65,34 +65,22 @@ void CMedianFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& d
   buffer.assign(static_cast<size_t>(2 * half + 1) * (2 * half + 1), 0.0f);
   // Channel 0 gets every pixel below; the other channels are zeroed.
   for (int c = 1; c < dst.channels(); ++c) dst.clear(c);
-  const int W = src.width(), H = src.height();
-  bool interiorDone = false;
   if (zv::kernelLevel() != zv::KERNELS_PLAIN && src.channels() > 0 && dst.channels() > 0 && half >= 1) {
     const CImageChannel<T>& from = *src.getChannel(0);
     CImageChannel<T>& to = *dst.getChannel(0);
-    // Windows of 5 x 5 and 7 x 7 by selection networks, larger 8-bit ones by
-    // a sliding histogram: every pixel. 3 x 3: the interior by a network.
-    if ((half == 2 || half == 3) && ZV_TRY_KERNEL(medianNetwork<T>(from, to, half))) {
+    // Every pixel: 3 x 3 by sorted columns, 5 x 5 and 7 x 7 by selection
+    // networks, larger 8-bit windows by a sliding histogram.
+    bool done = half == 1 ? ZV_TRY_KERNEL(median3x3<T>(from, to)) : ZV_TRY_KERNEL(medianNetwork<T>(from, to, half));
+    if constexpr (PixelTraits<T>::depth == 8) {
+      if (!done && half > 3) done = ZV_RUN_KERNEL(medianHistogram8(from, to, half));
+    }
+    if (done) {
       buffer.clear();
       return;
     }
-    if constexpr (PixelTraits<T>::depth == 8) {
-      if (half > 3) {
-        ZV_RUN_KERNEL(medianHistogram8(from, to, half));
-        buffer.clear();
-        return;
-      }
-    }
-    if (half == 1) interiorDone = ZV_TRY_KERNEL(median3x3Interior<T>(from, to));
   }
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) {
-      if (interiorDone && x >= half && x < W - half && y >= half && y < H - half) {
-        y = H - half - 1;
-        continue;
-      }
-      dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
-    }
+  for (int x = 0; x < src.width(); ++x)
+    for (int y = 0; y < src.height(); ++y) dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
   buffer.clear();
 }
 

@@ -690,36 +690,6 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   }
 }
 
-template <typename T>
-bool median3x3Interior(const CImageChannel<T>& src, CImageChannel<T>& dst) {
-  const int W = src.width(), H = src.height();
-  if (W < 3 || H < 3) return true;
-  if (!totallyOrdered(src)) return false;
-  std::vector<T> lo(W), mid(W), hi(W);
-  for (int y = 1; y < H - 1; ++y) {
-    const T* r0 = src.getDataPtr() + static_cast<long>(y - 1) * W;
-    const T* r1 = r0 + W;
-    const T* r2 = r1 + W;
-    for (int x = 0; x < W; ++x) {
-      const T a = r0[x], b = r1[x], c = r2[x];
-      const T l1 = min2(a, b), h1 = max2(a, b);
-      lo[x] = min2(l1, c);
-      const T h2 = max2(l1, c);
-      hi[x] = max2(h1, h2);
-      mid[x] = min2(h1, h2);
-    }
-    T* out = dst.getDataPtr() + static_cast<long>(y) * W;
-    for (int x = 1; x < W - 1; ++x) {
-      const T l = max2(max2(lo[x - 1], lo[x]), lo[x + 1]);
-      const T h = min2(min2(hi[x - 1], hi[x]), hi[x + 1]);
-      const T ma = mid[x - 1], mb = mid[x], mc = mid[x + 1];
-      const T m = max2(min2(ma, mb), min2(max2(ma, mb), mc));
-      out[x] = max2(min2(l, m), min2(max2(l, m), h));
-    }
-  }
-  return true;
-}
-
 namespace {
 
 // Median of the clipped window of side S at every pixel by a selection
@@ -727,13 +697,12 @@ namespace {
 // the missing inputs are filled with the smallest and the largest value in
 // the numbers that put the window's lower median at the network's middle.
 template <typename T, int S>
-bool medianNetworkPlane(const CImageChannel<T>& src, CImageChannel<T>& dst) {
+void medianNetworkPlane(const CImageChannel<T>& src, CImageChannel<T>& dst) {
   constexpr int N = S * S, half = S / 2, K = (N - 1) / 2;
   constexpr int L = 32 / sizeof(T);
   typedef typename Vec<T, L>::type V;
   const int W = src.width(), H = src.height();
-  if (src.pixelCount() < 1) return true;
-  if (!totallyOrdered(src)) return false;
+  if (src.pixelCount() < 1) return;
   const T lowest = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
                                                         : std::numeric_limits<T>::lowest();
   const T highest = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
@@ -783,17 +752,72 @@ bool medianNetworkPlane(const CImageChannel<T>& src, CImageChannel<T>& dst) {
       for (int l = 0; l < L && x0 + l < W; ++l) out[x0 + l] = r[l];
     }
   }
-  return true;
 }
 
 }  // namespace
 
 template <typename T>
 bool medianNetwork(const CImageChannel<T>& src, CImageChannel<T>& dst, int half) {
-  if (half == 2) return medianNetworkPlane<T, 5>(src, dst);
-  if (half == 3) return medianNetworkPlane<T, 7>(src, dst);
-  return false;
+  if ((half != 2 && half != 3) || !totallyOrdered(src)) return false;
+  if (half == 2)
+    medianNetworkPlane<T, 5>(src, dst);
+  else
+    medianNetworkPlane<T, 7>(src, dst);
+  return true;
 }
+
+template <typename T>
+bool median3x3(const CImageChannel<T>& src, CImageChannel<T>& dst) {
+  const int W = src.width(), H = src.height();
+  if (!totallyOrdered(src)) return false;
+  // The border (clipped windows of at most six values) by insertion sort,
+  // the interior by sorted columns: each column of three sorted once for the
+  // three windows it is in.
+  const T* base = src.getDataPtr();
+  auto borderPixel = [&](int x, int y) {
+    T v[9];
+    int n = 0;
+    for (int yy = std::max(0, y - 1); yy <= std::min(H - 1, y + 1); ++yy)
+      for (int xx = std::max(0, x - 1); xx <= std::min(W - 1, x + 1); ++xx) {
+        const T value = base[static_cast<long>(yy) * W + xx];
+        int k = n++;
+        for (; k > 0 && value < v[k - 1]; --k) v[k] = v[k - 1];
+        v[k] = value;
+      }
+    dst.getDataPtr()[static_cast<long>(y) * W + x] = v[(n + 1) / 2 - 1];
+  };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (y > 0 && y < H - 1 && x == 1 && W > 2) x = W - 1;
+      borderPixel(x, y);
+    }
+  if (W < 3 || H < 3) return true;
+  std::vector<T> lo(W), mid(W), hi(W);
+  for (int y = 1; y < H - 1; ++y) {
+    const T* r0 = src.getDataPtr() + static_cast<long>(y - 1) * W;
+    const T* r1 = r0 + W;
+    const T* r2 = r1 + W;
+    for (int x = 0; x < W; ++x) {
+      const T a = r0[x], b = r1[x], c = r2[x];
+      const T l1 = min2(a, b), h1 = max2(a, b);
+      lo[x] = min2(l1, c);
+      const T h2 = max2(l1, c);
+      hi[x] = max2(h1, h2);
+      mid[x] = min2(h1, h2);
+    }
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W;
+    for (int x = 1; x < W - 1; ++x) {
+      const T l = max2(max2(lo[x - 1], lo[x]), lo[x + 1]);
+      const T h = min2(min2(hi[x - 1], hi[x]), hi[x + 1]);
+      const T ma = mid[x - 1], mb = mid[x], mc = mid[x + 1];
+      const T m = max2(min2(ma, mb), min2(max2(ma, mb), mc));
+      out[x] = max2(min2(l, m), min2(max2(l, m), h));
+    }
+  }
+  return true;
+}
+
+
 
 void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half) {
   const int W = src.width(), H = src.height();
@@ -987,7 +1011,7 @@ bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
 #define ZV_INSTANTIATE_KERNELS(T)                                                                       \
   template void convolvePlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const ConvolutionMask&);    \
   template void convolveClampedPlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const float*, int);  \
-  template bool median3x3Interior<T>(const CImageChannel<T>&, CImageChannel<T>&);                     \
+  template bool median3x3<T>(const CImageChannel<T>&, CImageChannel<T>&);                     \
   template bool rgbToHsi<T>(const T*, const T*, const T*, T*, T*, T*, long);                           \
   template bool medianNetwork<T>(const CImageChannel<T>&, CImageChannel<T>&, int);
 

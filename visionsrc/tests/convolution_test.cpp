@@ -262,6 +262,8 @@ TEST(ConvolutionCases, BadMasksAreRejected) {
 
 TEST(ConvolutionCases, UnselectedChannelsStayShared) {
   CImage<float> in = randomImage<float>(5, 4, 3, 3);
+  in.setChannelInfo("kept", 2);
+  in.setName("input");
   CMeanFilter<float> f;
   f.setNeighborhood(3, 3);
   f.setInput(&in);
@@ -270,6 +272,10 @@ TEST(ConvolutionCases, UnselectedChannelsStayShared) {
   f.setOutput(&out);
   f.exec();
   EXPECT_EQ(out.getChannelPtr(1), in.getChannelPtr(1));
+  EXPECT_NE(out.getChannelPtr(2), in.getChannelPtr(2));
+  EXPECT_STREQ(out.getChannelInfo(2), "kept");
+  EXPECT_STREQ(out.getName(), "input");
+  EXPECT_EQ(out.getChannel(2)->refs(), 1);
   EXPECT_TRUE(sameImage(out.extractChannel(2),
                         referenceConvolution(in, 2, std::vector<float>(9, 1.0f), 3, 3, 0, false)));
 }
