@@ -289,16 +289,8 @@ CImage<float> PointerDistance(const CImage<float>* image, const float* reference
   return out;
 }
 
-#define ZELVISION_INSTANTIATE_COLOR_FILTERS(T) \
-  template class CNormalizeRGB<T>;             \
-  template class CDistance<T>;                 \
-  template class CThreshold<T>;                \
-  template class CRGB2HSI<T>;
-
-ZELVISION_INSTANTIATE_COLOR_FILTERS(unsigned char)
-ZELVISION_INSTANTIATE_COLOR_FILTERS(unsigned short)
-ZELVISION_INSTANTIATE_COLOR_FILTERS(float)
-
-template class CYuv2Rgb<unsigned char>;
-template class CYuv2Rgb<unsigned short>;
-template class CYuv2Rgb<float>;
+ZELVISION_INSTANTIATE(CNormalizeRGB)
+ZELVISION_INSTANTIATE(CDistance)
+ZELVISION_INSTANTIATE(CThreshold)
+ZELVISION_INSTANTIATE(CRGB2HSI)
+ZELVISION_INSTANTIATE(CYuv2Rgb)

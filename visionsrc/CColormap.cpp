@@ -170,6 +170,4 @@ void CColormap<T>::exec() {
   pInput = input;
 }
 
-template class CColormap<unsigned char>;
-template class CColormap<unsigned short>;
-template class CColormap<float>;
+ZELVISION_INSTANTIATE(CColormap)

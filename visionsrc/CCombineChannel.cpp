@@ -51,6 +51,4 @@ void CCombineChannel<T>::multiChannelOperation(const CImage<T>& src, CImage<T>& 
     }
 }
 
-template class CCombineChannel<unsigned char>;
-template class CCombineChannel<unsigned short>;
-template class CCombineChannel<float>;
+ZELVISION_INSTANTIATE(CCombineChannel)

@@ -390,6 +390,4 @@ const char* CImage<T>::describe() const {
   return acDescription;
 }
 
-template class CImage<unsigned char>;
-template class CImage<unsigned short>;
-template class CImage<float>;
+ZELVISION_INSTANTIATE(CImage)

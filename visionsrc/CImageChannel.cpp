@@ -199,6 +199,4 @@ std::vector<int> CImageChannel<T>::histogram(float lo, float hi, int bins) const
   return counts;
 }
 
-template class CImageChannel<unsigned char>;
-template class CImageChannel<unsigned short>;
-template class CImageChannel<float>;
+ZELVISION_INSTANTIATE(CImageChannel)

@@ -164,12 +164,6 @@ void CsimpleMedian<T>::exec(const CImage<T>* in, CImage<T>* out) {
   out->setName(in->getName());
 }
 
-template class CMedianFilter<unsigned char>;
-template class CMedianFilter<unsigned short>;
-template class CMedianFilter<float>;
-template class CRankFilter<unsigned char>;
-template class CRankFilter<unsigned short>;
-template class CRankFilter<float>;
-template class CsimpleMedian<unsigned char>;
-template class CsimpleMedian<unsigned short>;
-template class CsimpleMedian<float>;
+ZELVISION_INSTANTIATE(CMedianFilter)
+ZELVISION_INSTANTIATE(CRankFilter)
+ZELVISION_INSTANTIATE(CsimpleMedian)

@@ -33,6 +33,4 @@ void CShadingFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& 
     }
 }
 
-template class CShadingFilter<unsigned char>;
-template class CShadingFilter<unsigned short>;
-template class CShadingFilter<float>;
+ZELVISION_INSTANTIATE(CShadingFilter)

@@ -180,6 +180,4 @@ void CTransformation<T>::exec() {
   postOperation();
 }
 
-template class CTransformation<unsigned char>;
-template class CTransformation<unsigned short>;
-template class CTransformation<float>;
+ZELVISION_INSTANTIATE(CTransformation)
