@@ -5,6 +5,7 @@
 // environment sets ZEL_BENCH_CV_THREADS.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -127,6 +128,30 @@ void BM_cv_Gauss5(benchmark::State& state) {
   }
 }
 
+// Gaussian 5 x 5 as a caller-given integer mask (the library's rounding of
+// exp(-d^2 / 2) times 10, factor 1 / sum) against GaussianBlur 5 x 5, sigma 1.
+const std::vector<float>& gauss5() {
+  static std::vector<float> m = [] {
+    std::vector<float> v(25);
+    for (int a = 0; a < 5; ++a)
+      for (int b = 0; b < 5; ++b) v[a * 5 + b] = static_cast<float>(std::rint(std::exp(-((a - 2) * (a - 2) + (b - 2) * (b - 2)) / 2.0) * 10));
+    return v;
+  }();
+  return m;
+}
+template <typename T>
+void BM_zv_Gauss5Mask(benchmark::State& state) {
+  CGenericConvolution<T> f;
+  float sum = 0;
+  for (float v : gauss5()) sum += v;
+  f.setParameters(gauss5().data(), 1 / sum, 5, 5);
+  runTransformation<T>(state, f);
+}
+template <typename T>
+void BM_cv_Gauss5Mask(benchmark::State& state) {
+  BM_cv_Gauss5<T>(state);
+}
+
 // ---- Sobel 3 x 3 along x
 template <typename T>
 void BM_zv_Sobel(benchmark::State& state) {
@@ -224,6 +249,8 @@ ZV_BENCH_PAIR(Gauss, unsigned char, {1, 2})
 ZV_BENCH_PAIR(Gauss, float, {1, 2})
 ZV_BENCH_PAIR(Gauss5, unsigned char, {5})
 ZV_BENCH_PAIR(Gauss5, float, {5})
+ZV_BENCH_PAIR(Gauss5Mask, unsigned char, {5})
+ZV_BENCH_PAIR(Gauss5Mask, float, {5})
 ZV_BENCH_PAIR(Sobel, unsigned char, {3})
 ZV_BENCH_PAIR(Sobel, float, {3})
 ZV_BENCH_PAIR(Mask7, unsigned char, {7})

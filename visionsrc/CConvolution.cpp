@@ -162,18 +162,8 @@ T CSobelFilter<T>::convolvSingleChannelRegion(const CImage<T>& img, int x, int y
   return wrapPixel<T>(std::fabs(this->regionValue(img, x, y)));
 }
 
-template class CConvolution<unsigned char>;
-template class CConvolution<unsigned short>;
-template class CConvolution<float>;
-template class CMeanFilter<unsigned char>;
-template class CMeanFilter<unsigned short>;
-template class CMeanFilter<float>;
-template class CGaussFilter<unsigned char>;
-template class CGaussFilter<unsigned short>;
-template class CGaussFilter<float>;
-template class CSobelFilter<unsigned char>;
-template class CSobelFilter<unsigned short>;
-template class CSobelFilter<float>;
-template class CGenericConvolution<unsigned char>;
-template class CGenericConvolution<unsigned short>;
-template class CGenericConvolution<float>;
+ZELVISION_INSTANTIATE(CConvolution)
+ZELVISION_INSTANTIATE(CMeanFilter)
+ZELVISION_INSTANTIATE(CGaussFilter)
+ZELVISION_INSTANTIATE(CSobelFilter)
+ZELVISION_INSTANTIATE(CGenericConvolution)

@@ -62,7 +62,7 @@ class CGaussFilter : public CConvolution<T> {
 template <typename T>
 class CSobelFilter : public CConvolution<T> {
  public:
-  enum TDirection { DIR_X = 0, DIR_Y = 1 };
+  enum TDirection : int { DIR_X = 0, DIR_Y = 1 };
   CSobelFilter();
   CSobelFilter(int iWidth, TDirection iDirection);
   T convolvSingleChannelRegion(const CImage<T>& img, int x, int y) override;

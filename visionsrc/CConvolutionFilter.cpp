@@ -146,6 +146,4 @@ void CConvolutionFilter<T>::exec(const CImage<T>* in, CImage<T>* out) {
   }
 }
 
-template class CConvolutionFilter<unsigned char>;
-template class CConvolutionFilter<unsigned short>;
-template class CConvolutionFilter<float>;
+ZELVISION_INSTANTIATE(CConvolutionFilter)

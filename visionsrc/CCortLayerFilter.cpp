@@ -40,6 +40,4 @@ void CCortLayerFilter<T>::exec(const CImage<T>* in, CImage<T>* out) {
   }
 }
 
-template class CCortLayerFilter<unsigned char>;
-template class CCortLayerFilter<unsigned short>;
-template class CCortLayerFilter<float>;
+ZELVISION_INSTANTIATE(CCortLayerFilter)

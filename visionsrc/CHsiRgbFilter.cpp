@@ -84,6 +84,4 @@ void CHsiRgbFilter<T>::exec(const CImage<T>* src, CImage<T>* dst) {
   }
 }
 
-template class CHsiRgbFilter<unsigned char>;
-template class CHsiRgbFilter<unsigned short>;
-template class CHsiRgbFilter<float>;
+ZELVISION_INSTANTIATE(CHsiRgbFilter)

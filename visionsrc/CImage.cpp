@@ -26,21 +26,28 @@ void CImage<T>::releaseAll() {
   iChannels = 0;
 }
 
+// A list of new zero planes of the image's size for an image without one; on
+// failure the planes made so far are released again.
 template <typename T>
-CImage<T>::CImage(int width, int height, int channels)
-    : ppChannels(nullptr), iDepth(PixelTraits<T>::depth), iWidth(width), iHeight(height), iChannels(0) {
-  std::strcpy(acName, "No name");
+void CImage<T>::allocatePlanes(int channels) {
   if (channels < 1) return;
   ppChannels = new CImageChannel<T>*[channels]();
   try {
     for (int c = 0; c < channels; ++c) {
-      ppChannels[c] = new CImageChannel<T>(width, height);
+      ppChannels[c] = new CImageChannel<T>(iWidth, iHeight);
       iChannels = c + 1;
     }
   } catch (...) {
     releaseAll();
     throw;
   }
+}
+
+template <typename T>
+CImage<T>::CImage(int width, int height, int channels)
+    : ppChannels(nullptr), iDepth(PixelTraits<T>::depth), iWidth(width), iHeight(height), iChannels(0) {
+  std::strcpy(acName, "No name");
+  allocatePlanes(channels);
 }
 
 template <typename T>
@@ -175,6 +182,18 @@ void CImage<T>::swapChannels(int a, int b) {
 
 template <typename T>
 CImage<T> CImage<T>::extractChannel(int iChannel) const {
+  CImage result(iWidth, iHeight, 0);
+  result.appendChannel(iChannel, *this);
+  return result;
+}
+
+template <typename T>
+CImage<T> CImage<T>::unfilledChannel(int iChannel) {
+  CImageChannel<T>* plane =
+      new CImageChannel<T>(iWidth, iHeight, typename CImageChannel<T>::Unfilled{});
+  plane->setChannelInfo(ppChannels[iChannel]->getChannelInfo());
+  releasePlane(ppChannels[iChannel]);
+  ppChannels[iChannel] = plane;
   CImage result(iWidth, iHeight, 0);
   result.appendChannel(iChannel, *this);
   return result;
@@ -371,6 +390,4 @@ const char* CImage<T>::describe() const {
   return acDescription;
 }
 
-template class CImage<unsigned char>;
-template class CImage<unsigned short>;
-template class CImage<float>;
+ZELVISION_INSTANTIATE(CImage)

@@ -13,7 +13,7 @@
 #include "CImageChannel.h"
 
 // Method of CImage<T>::scale.
-enum TScaleMethod {
+enum TScaleMethod : int {
   SCALE_NEAREST = 0,   // nearest neighbour
   SCALE_BILINEAR = 1,  // bilinear interpolation
   SCALE_AVERAGE = 2    // block averaging, reduction only
@@ -109,8 +109,15 @@ class CImage {
   }
 
  private:
+  template <typename>
+  friend class CTransformation;
+  // Replaces channel iChannel by a new plane of the image's size whose pixels
+  // are not set, carrying the old plane's info text; returns a one-channel
+  // image sharing it. For an output channel that is written in full at once.
+  CImage unfilledChannel(int iChannel);
   static void releasePlane(CImageChannel<T>* plane);
   void releaseAll();
+  void allocatePlanes(int channels);
 
   CImageChannel<T>** ppChannels;
   int iDepth;

@@ -18,11 +18,19 @@ CImageChannel<T>::CImageChannel(int width, int height)
 }
 
 template <typename T>
+CImageChannel<T>::CImageChannel(int width, int height, Unfilled)
+    : iDepth(PixelTraits<T>::depth), iWidth(width), iHeight(height), pData(nullptr), ppRows(nullptr), iRefs(1),
+      pBlock(nullptr) {
+  std::strcpy(acChannelInfo, "No info");
+  allocate(false);
+}
+
+template <typename T>
 CImageChannel<T>::CImageChannel(const CImageChannel& other)
     : iDepth(other.iDepth), iWidth(other.iWidth), iHeight(other.iHeight), pData(nullptr),
       ppRows(nullptr), iRefs(1), pBlock(nullptr) {
   setChannelInfo(other.acChannelInfo);
-  allocate();
+  allocate(false);
   if (pData) std::memcpy(pData, other.pData, sizeof(T) * pixelCount());
 }
 
@@ -49,7 +57,7 @@ CImageChannel<T>::~CImageChannel() {
 // Storage for width x height pixels, or none when the plane has no pixels
 // (either size below 1).
 template <typename T>
-void CImageChannel<T>::allocate() {
+void CImageChannel<T>::allocate(bool zeroFill) {
   pData = nullptr;
   ppRows = nullptr;
   pBlock = nullptr;
@@ -69,7 +77,7 @@ void CImageChannel<T>::allocate() {
   pData = reinterpret_cast<T*>(aligned);
   ppRows = rows;
   for (int y = 0; y < iHeight; ++y) ppRows[y] = pData + static_cast<size_t>(y) * iWidth;
-  std::memset(static_cast<void*>(pData), 0, count * sizeof(T));
+  if (zeroFill) std::memset(static_cast<void*>(pData), 0, count * sizeof(T));
 }
 
 template <typename T>
@@ -191,6 +199,4 @@ std::vector<int> CImageChannel<T>::histogram(float lo, float hi, int bins) const
   return counts;
 }
 
-template class CImageChannel<unsigned char>;
-template class CImageChannel<unsigned short>;
-template class CImageChannel<float>;
+ZELVISION_INSTANTIATE(CImageChannel)

@@ -52,7 +52,13 @@ class CImageChannel {
   long pixelCount() const { return pData ? static_cast<long>(iWidth) * iHeight : 0; }
 
  private:
-  void allocate();
+  template <typename>
+  friend class CImage;
+  struct Unfilled {};
+  // Storage whose pixels are left as they come: for planes that are written
+  // in full right away.
+  CImageChannel(int width, int height, Unfilled);
+  void allocate(bool zeroFill = true);
   void release();
 
   int iDepth;

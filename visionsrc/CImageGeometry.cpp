@@ -64,17 +64,7 @@ void CImage<T>::resize(int width, int height, int channels) {
   releaseAll();
   iWidth = width;
   iHeight = height;
-  if (channels < 1) return;
-  ppChannels = new CImageChannel<T>*[channels]();
-  try {
-    for (int c = 0; c < channels; ++c) {
-      ppChannels[c] = new CImageChannel<T>(width, height);
-      iChannels = c + 1;
-    }
-  } catch (...) {
-    releaseAll();
-    throw;
-  }
+  allocatePlanes(channels);
 }
 
 template <typename T>

@@ -11,6 +11,25 @@
 #include "pixel_traits.h"
 #include "utils.h"
 
+namespace {
+
+// The values of the window of side 2 half + 1 around (x, y) that lie inside
+// img (channel 0), columns outer, rows inner, as the buffer's type; returns
+// their number.
+template <typename T, typename V>
+int collectWindow(const CImage<T>& img, int x, int y, int half, std::vector<V>& buffer) {
+  const size_t need = static_cast<size_t>(2 * half + 1) * (2 * half + 1);
+  if (buffer.size() < need) buffer.resize(need);
+  const int W = img.width(), H = img.height();
+  int n = 0;
+  for (int xx = std::max(0, x - half); xx <= std::min(W - 1, x + half); ++xx)
+    for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
+      buffer[n++] = static_cast<V>(img.getPixel(xx, yy, 0));
+  return n;
+}
+
+}  // namespace
+
 // Every pixel of channel 0 is set; subclasses with an operation of their own
 // say so themselves.
 template <typename T>
@@ -35,14 +54,7 @@ void CMedianFilter<T>::preOperation() {
 
 template <typename T>
 T CMedianFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
-  const int half = (iSize - 1) / 2;
-  const size_t need = static_cast<size_t>(2 * half + 1) * (2 * half + 1);
-  if (buffer.size() < need) buffer.resize(need);
-  const int W = img.width(), H = img.height();
-  int n = 0;
-  for (int xx = std::max(0, x - half); xx <= std::min(W - 1, x + half); ++xx)
-    for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
-      buffer[n++] = static_cast<float>(img.getPixel(xx, yy, 0));
+  const int n = collectWindow(img, x, y, (iSize - 1) / 2, buffer);
   if (n == 0) return T(0);
   return wrapPixel<T>(median<float>(buffer.data(), n));
 }
@@ -53,26 +65,22 @@ void CMedianFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& d
   buffer.assign(static_cast<size_t>(2 * half + 1) * (2 * half + 1), 0.0f);
   // Channel 0 gets every pixel below; the other channels are zeroed.
   for (int c = 1; c < dst.channels(); ++c) dst.clear(c);
-  const int W = src.width(), H = src.height();
-  bool interiorDone = false;
   if (zv::kernelLevel() != zv::KERNELS_PLAIN && src.channels() > 0 && dst.channels() > 0 && half >= 1) {
+    const CImageChannel<T>& from = *src.getChannel(0);
+    CImageChannel<T>& to = *dst.getChannel(0);
+    // Every pixel: 3 x 3 by sorted columns, 5 x 5 and 7 x 7 by selection
+    // networks, larger 8-bit windows by a sliding histogram.
+    bool done = half == 1 ? ZV_TRY_KERNEL(median3x3<T>(from, to)) : ZV_TRY_KERNEL(medianNetwork<T>(from, to, half));
     if constexpr (PixelTraits<T>::depth == 8) {
-      if (half > 1) {
-        ZV_RUN_KERNEL(medianHistogram8(*src.getChannel(0), *dst.getChannel(0), half));
-        buffer.clear();
-        return;
-      }
+      if (!done && half > 3) done = ZV_RUN_KERNEL(medianHistogram8(from, to, half));
     }
-    if (half == 1) interiorDone = ZV_TRY_KERNEL(median3x3Interior<T>(*src.getChannel(0), *dst.getChannel(0)));
+    if (done) {
+      buffer.clear();
+      return;
+    }
   }
-  for (int x = 0; x < W; ++x)
-    for (int y = 0; y < H; ++y) {
-      if (interiorDone && x >= half && x < W - half && y >= half && y < H - half) {
-        y = H - half - 1;
-        continue;
-      }
-      dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
-    }
+  for (int x = 0; x < src.width(); ++x)
+    for (int y = 0; y < src.height(); ++y) dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
   buffer.clear();
 }
 
@@ -91,14 +99,7 @@ void CRankFilter<T>::preOperation() {
 
 template <typename T>
 T CRankFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
-  const int half = (iSize - 1) / 2;
-  const size_t need = static_cast<size_t>(2 * half + 1) * (2 * half + 1);
-  if (buffer.size() < need) buffer.resize(need);
-  const int W = img.width(), H = img.height();
-  int n = 0;
-  for (int xx = std::max(0, x - half); xx <= std::min(W - 1, x + half); ++xx)
-    for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
-      buffer[n++] = img.getPixel(xx, yy, 0);
+  const int n = collectWindow(img, x, y, (iSize - 1) / 2, buffer);
   if (n == 0) return T(0);
   if (static_cast<long>(n) < static_cast<long>(iSize) * iSize) return img.getPixel(x, y, 0);
   return getRank<T>(iRank, n, buffer.data());
@@ -163,12 +164,6 @@ void CsimpleMedian<T>::exec(const CImage<T>* in, CImage<T>* out) {
   out->setName(in->getName());
 }
 
-template class CMedianFilter<unsigned char>;
-template class CMedianFilter<unsigned short>;
-template class CMedianFilter<float>;
-template class CRankFilter<unsigned char>;
-template class CRankFilter<unsigned short>;
-template class CRankFilter<float>;
-template class CsimpleMedian<unsigned char>;
-template class CsimpleMedian<unsigned short>;
-template class CsimpleMedian<float>;
+ZELVISION_INSTANTIATE(CMedianFilter)
+ZELVISION_INSTANTIATE(CRankFilter)
+ZELVISION_INSTANTIATE(CsimpleMedian)

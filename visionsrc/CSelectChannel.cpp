@@ -1,5 +1,5 @@
 #include "CSelectChannel.h"
 
-template class CSelectChannel<unsigned char>;
-template class CSelectChannel<unsigned short>;
-template class CSelectChannel<float>;
+#include "pixel_traits.h"
+
+ZELVISION_INSTANTIATE(CSelectChannel)

@@ -161,9 +161,7 @@ void CTransformation<T>::exec() {
       if (direct) {
         // The same result as detaching the output channel and copying the
         // work image over all its pixels.
-        CImage<T> fresh(src.width(), src.height(), 1);
-        fresh.setChannelInfo(pTarget->getChannelInfo(c), 0);
-        pTarget->attachChannel(c, 0, fresh);
+        CImage<T> fresh = pTarget->unfilledChannel(c);
         singleChannelOperation(channel, fresh);
       } else {
         pTarget->detach(c);
@@ -182,6 +180,4 @@ void CTransformation<T>::exec() {
   postOperation();
 }
 
-template class CTransformation<unsigned char>;
-template class CTransformation<unsigned short>;
-template class CTransformation<float>;
+ZELVISION_INSTANTIATE(CTransformation)

@@ -41,10 +41,14 @@ struct ConvolutionMask {
   /* Every pixel of dst from the edge-repeating convolution of CConvolutionFilter; size >= 1. */            \
   template <typename T>                                                                                     \
   void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, const float* mask, int size); \
-  /* Interior pixels (1 .. w - 2, 1 .. h - 2) of the 3 x 3 median; returns false when the plane holds */   \
-  /* values for which the result could depend on the selection procedure (NaN, negative zero). */         \
+  /* Every pixel of the clipped-window 3 x 3 median; returns false when the plane holds values for */  \
+  /* which the result could depend on the selection procedure (NaN, negative zero). */                   \
   template <typename T>                                                                                     \
-  bool median3x3Interior(const CImageChannel<T>& src, CImageChannel<T>& dst);                              \
+  bool median3x3(const CImageChannel<T>& src, CImageChannel<T>& dst);                                      \
+  /* Every pixel of the clipped-window median of side 2 half + 1 by a selection network (half 2 and 3); */ \
+  /* false for other sides and, as median3x3, for planes that hold NaN or negative zero. */                 \
+  template <typename T>                                                                                     \
+  bool medianNetwork(const CImageChannel<T>& src, CImageChannel<T>& dst, int half);                        \
   /* Every pixel of the clipped-window median of side 2 half + 1 of an 8-bit plane. */                    \
   void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half); \
   /* RGB to HSI of one channel group, every pixel; returns false when it cannot give the exact result. */  \

@@ -1,4 +1,12 @@
 // Filter row kernels compiled for AVX2 (without FMA, so that every product and
-// sum is rounded as in the plain loops).
+// sum is rounded as in the plain loops). Only the kernels themselves take the
+// AVX2 target: every header is read before, so that no inline function or
+// standard template that the rest of the library shares is compiled for it.
 #define ZV_KERNEL_NS kernels_avx2
+#define ZV_KERNEL_AVX2 1
+#include "kernels_includes.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
 #include "kernels_impl.h"
+#pragma GCC pop_options

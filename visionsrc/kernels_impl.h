@@ -10,17 +10,11 @@
 #ifndef ZV_KERNEL_NS
 #error "ZV_KERNEL_NS must name the kernel namespace"
 #endif
+#ifndef ZV_KERNEL_AVX2
+#define ZV_KERNEL_AVX2 0
+#endif
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <type_traits>
-#include <vector>
-
-#include "filter_kernels.h"
-#include "pixel_traits.h"
+#include "kernels_includes.h"
 
 namespace zv {
 namespace ZV_KERNEL_NS {
@@ -45,29 +39,64 @@ inline void storeVec(E* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// Independent accumulators per block: enough to hide the latency of the
+// additions, few enough to stay in registers.
+#if ZV_KERNEL_AVX2
+constexpr int kBlockVectors = 8;
+#else
 constexpr int kBlockVectors = 4;
+#endif
 
-// out[k] = sum over taps t, in order, of w[t] * rows[t][k], from +0.
-template <typename P>
-void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int n) {
+// v in every lane (v - 0 keeps -0, unlike 0 + v).
+template <typename V, typename E>
+inline V broadcast(E v) {
+  return v - V{};
+}
+
+// What a float tap sum becomes on its way out: the sum itself, factor x sum,
+// |factor x sum| or sum / count.
+enum class FloatFinish { Sum, Scale, ScaleAbs, Divide };
+
+template <FloatFinish F, typename V>
+inline V finishFloat(V sum, V factor, V count) {
+  if constexpr (F == FloatFinish::Sum) return sum;
+  if constexpr (F == FloatFinish::Scale) return factor * sum;
+  if constexpr (F == FloatFinish::ScaleAbs) {
+    const V v = factor * sum;
+    if constexpr (std::is_same_v<V, float>) {
+      return std::fabs(v);
+    } else {
+      // fabs lane by lane: the sign bit cleared (also of -0 and NaN).
+      typedef typename Vec<uint32_t, sizeof(V) / sizeof(float)>::type VU;
+      return reinterpret_cast<V>(reinterpret_cast<VU>(v) & broadcast<VU>(0x7fffffffu));
+    }
+  }
+  if constexpr (F == FloatFinish::Divide) return sum / count;
+}
+
+// out[k] = finish(sum over taps t, in order, of w[t] * rows[t][k], from +0).
+template <FloatFinish F = FloatFinish::Sum, typename P>
+void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int n, float factor = 0,
+                 float count = 1) {
   constexpr int L = 8;
   typedef typename Vec<float, L>::type VF;
   typedef typename Vec<P, L>::type VP;
+  const VF vfactor = broadcast<VF>(factor), vcount = broadcast<VF>(count);
   int x = 0;
   for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
     VF acc[kBlockVectors];
     for (int b = 0; b < kBlockVectors; ++b) acc[b] = VF{};
     for (int t = 0; t < taps; ++t) {
-      const VF wt = VF{} + w[t];
+      const VF wt = broadcast<VF>(w[t]);
       const P* r = rows[t] + x;
       for (int b = 0; b < kBlockVectors; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VF);
     }
-    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
+    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, finishFloat<F>(acc[b], vfactor, vcount));
   }
   for (; x < n; ++x) {
     float a = 0.0f;
     for (int t = 0; t < taps; ++t) a += w[t] * static_cast<float>(rows[t][x]);
-    out[x] = a;
+    out[x] = finishFloat<F>(a, factor, count);
   }
 }
 
@@ -83,7 +112,7 @@ void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
     VA acc[B];
     for (int b = 0; b < B; ++b) acc[b] = VA{};
     for (int t = 0; t < taps; ++t) {
-      const VA wt = VA{} + w[t];
+      const VA wt = broadcast<VA>(w[t]);
       const P* r = rows[t] + x;
       for (int b = 0; b < B; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VA);
     }
@@ -105,14 +134,14 @@ void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* o
   typedef typename Vec<float, L>::type VF;
   typedef typename Vec<int32_t, L>::type VI;
   typedef typename Vec<uint32_t, L>::type VU;
-  const VF lo = VF{} - 2147483904.0f, hi = VF{} + 2147483648.0f;
-  const VI indefinite = VI{} + INT32_MIN;
+  const VF lo = broadcast<VF>(-2147483904.0f), hi = broadcast<VF>(2147483648.0f);
+  const VI indefinite = broadcast<VI>(INT32_MIN);
   int x = 0;
   for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
     VU acc[kBlockVectors];
     for (int b = 0; b < kBlockVectors; ++b) acc[b] = VU{};
     for (int t = 0; t < taps; ++t) {
-      const VF wt = VF{} + w[t];
+      const VF wt = broadcast<VF>(w[t]);
       const float* r = rows[t] + x;
       for (int b = 0; b < kBlockVectors; ++b) {
         const VF prod = loadVec<VF>(r + b * L) * wt;
@@ -155,21 +184,30 @@ void finishRow(const S* sums, int n, float factor, float count, bool absolute, T
   }
 }
 
-// The formula at one pixel, only pixels inside the image (border pixels).
+// The formula at one pixel, only pixels inside the image (border pixels):
+// the window clipped once instead of a test per tap. With intSum the sum is
+// taken in integers (weights integers, partial sums exact in float).
 template <typename T>
-T convolvePixel(const CImageChannel<T>& src, int x, int y, const ConvolutionMask& m) {
+T convolvePixel(const CImageChannel<T>& src, int x, int y, const ConvolutionMask& m, bool intSum) {
   const int hw = m.width / 2, hh = m.height / 2;
   const int W = src.width(), H = src.height();
-  float sum = 0.0f;
-  int count = 0;
-  for (int i = 0; i <= 2 * hw; ++i) {
-    const int xx = x - hw + i;
-    if (xx < 0 || xx >= W) continue;
-    for (int j = 0; j <= 2 * hh; ++j) {
-      const int yy = y - hh + j;
-      if (yy < 0 || yy >= H) continue;
-      sum += m.weights[j * m.width + i] * static_cast<float>(src.getPixel(xx, yy));
-      ++count;
+  const int i0 = std::max(0, hw - x), i1 = std::min(m.width - 1, W - 1 - x + hw);
+  const int j0 = std::max(0, hh - y), j1 = std::min(m.height - 1, H - 1 - y + hh);
+  const int count = (i1 - i0 + 1) * (j1 - j0 + 1);
+  const T* top = src.getDataPtr() + static_cast<long>(y - hh + j0) * W + (x - hw);
+  float sum;
+  if (intSum) {
+    long acc = 0;
+    for (int i = i0; i <= i1; ++i) {
+      const T* p = top + i;
+      for (int j = j0; j <= j1; ++j, p += W) acc += static_cast<long>(m.weights[j * m.width + i]) * static_cast<long>(*p);
+    }
+    sum = static_cast<float>(acc);
+  } else {
+    sum = 0.0f;
+    for (int i = i0; i <= i1; ++i) {
+      const T* p = top + i;
+      for (int j = j0; j <= j1; ++j, p += W) sum += m.weights[j * m.width + i] * static_cast<float>(*p);
     }
   }
   return finishSum<T>(sum, m.factor, static_cast<float>(count), m.absolute);
@@ -337,6 +375,104 @@ bool allFinite(const CImageChannel<T>& plane) {
   }
 }
 
+// Lane-wise minimum and maximum: the generic form, and the integer
+// instructions for unsigned 8- and 16-bit lanes (whose generic comparisons the
+// compiler does not turn into them).
+template <typename V>
+inline V laneMin(V a, V b) {
+  return b < a ? b : a;
+}
+template <typename V>
+inline V laneMax(V a, V b) {
+  return a < b ? b : a;
+}
+
+typedef Vec<unsigned char, 32>::type VU8x32;
+typedef Vec<unsigned short, 16>::type VU16x16;
+
+#if ZV_KERNEL_AVX2
+template <>
+inline VU8x32 laneMin(VU8x32 a, VU8x32 b) {
+  return reinterpret_cast<VU8x32>(_mm256_min_epu8(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+template <>
+inline VU8x32 laneMax(VU8x32 a, VU8x32 b) {
+  return reinterpret_cast<VU8x32>(_mm256_max_epu8(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+template <>
+inline VU16x16 laneMin(VU16x16 a, VU16x16 b) {
+  return reinterpret_cast<VU16x16>(_mm256_min_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+template <>
+inline VU16x16 laneMax(VU16x16 a, VU16x16 b) {
+  return reinterpret_cast<VU16x16>(_mm256_max_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+#else
+// Two 16-byte halves; the unsigned 16-bit extremes by saturating subtraction.
+template <typename V, typename F>
+inline V byHalves(V a, V b, F f) {
+  __m128i al, ah, bl, bh;
+  std::memcpy(&al, &a, 16);
+  std::memcpy(&ah, reinterpret_cast<const char*>(&a) + 16, 16);
+  std::memcpy(&bl, &b, 16);
+  std::memcpy(&bh, reinterpret_cast<const char*>(&b) + 16, 16);
+  const __m128i rl = f(al, bl), rh = f(ah, bh);
+  V r;
+  std::memcpy(&r, &rl, 16);
+  std::memcpy(reinterpret_cast<char*>(&r) + 16, &rh, 16);
+  return r;
+}
+template <>
+inline VU8x32 laneMin(VU8x32 a, VU8x32 b) {
+  return byHalves(a, b, [](__m128i x, __m128i y) { return _mm_min_epu8(x, y); });
+}
+template <>
+inline VU8x32 laneMax(VU8x32 a, VU8x32 b) {
+  return byHalves(a, b, [](__m128i x, __m128i y) { return _mm_max_epu8(x, y); });
+}
+template <>
+inline VU16x16 laneMin(VU16x16 a, VU16x16 b) {
+  return byHalves(a, b, [](__m128i x, __m128i y) { return _mm_sub_epi16(x, _mm_subs_epu16(x, y)); });
+}
+template <>
+inline VU16x16 laneMax(VU16x16 a, VU16x16 b) {
+  return byHalves(a, b, [](__m128i x, __m128i y) { return _mm_add_epi16(y, _mm_subs_epu16(x, y)); });
+}
+#endif
+
+// The median network on N values v[0 .. N - 1] (vectors compared lane by
+// lane); returns the middle one. v is rearranged.
+template <int N, typename V>
+inline V applyMedianNetwork(V* v) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          constexpr NetOp op = MedianNetwork<N>::built.ops[I];
+          const V x = v[op.a], y = v[op.b];
+          if constexpr (op.kind != 2) v[op.a] = laneMin(x, y);
+          if constexpr (op.kind != 1) v[op.b] = laneMax(x, y);
+        }(),
+        ...);
+  }(std::make_index_sequence<MedianNetwork<N>::count>{});
+  return v[MedianNetwork<N>::out];
+}
+
+// NaN breaks the order; -0 and +0 are equal but not the same bits.
+template <typename T>
+bool totallyOrdered(const CImageChannel<T>& src) {
+  if constexpr (std::is_same_v<T, float>) {
+    const long n = src.pixelCount();
+    const uint32_t* bits = reinterpret_cast<const uint32_t*>(src.getDataPtr());
+    uint32_t bad = 0;
+    for (long k = 0; k < n; ++k)
+      bad |= static_cast<uint32_t>(((bits[k] & 0x7f800000u) == 0x7f800000u && (bits[k] & 0x007fffffu) != 0) ||
+                                   bits[k] == 0x80000000u);
+    return bad == 0;
+  } else {
+    return true;
+  }
+}
+
 template <typename T>
 void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m) {
   const int W = src.width(), H = src.height();
@@ -351,13 +487,27 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
     converted.assign(src.getDataPtr(), src.getDataPtr() + src.pixelCount());
     base = converted.data();
   }
-  // A zero weight adds a zero to a sum that is never -0: with finite pixels
-  // the tap can be left out without changing a bit.
-  const bool skipZeros = allFinite(src);
+  // A zero weight adds a zero to a sum that is never -0: where the rows of
+  // the window hold only finite pixels the tap can be left out without
+  // changing a bit. Rows are checked once, when first used.
+  const float* const wEnd = m.weights + m.width * m.height;
+  const bool zeros = std::find(m.weights, wEnd, 0.0f) != wEnd;
+  std::vector<signed char> rowFinite(zeros ? H : 0, -1);
+  auto finiteRow = [&](int yy) {
+    if (rowFinite[yy] < 0) {
+      const uint32_t* bits = reinterpret_cast<const uint32_t*>(base + static_cast<long>(yy) * W);
+      uint32_t bad = 0;
+      for (int x = 0; x < W; ++x) bad |= static_cast<uint32_t>((bits[x] & 0x7f800000u) == 0x7f800000u);
+      rowFinite[yy] = bad == 0;
+    }
+    return rowFinite[yy] != 0;
+  };
   std::vector<const float*> rows(static_cast<size_t>(m.width) * m.height);
   std::vector<float> w(rows.size());
   std::vector<float> sums(n);
   for (int y = 0; y < H; ++y) {
+    bool skipZeros = zeros;
+    for (int yy = std::max(0, y - hh); skipZeros && yy <= std::min(H - 1, y + hh); ++yy) skipZeros = finiteRow(yy);
     int taps = 0;
     for (int i = 0; i < m.width; ++i)
       for (int j = 0; j < m.height; ++j) {
@@ -369,9 +519,25 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
         ++taps;
       }
     const int validRows = std::min(H - 1, y + hh) - std::max(0, y - hh) + 1;
-    tapSumFloat<float>(rows.data(), w.data(), taps, sums.data(), n);
-    finishRow<T, float>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute,
-                        dst.getDataPtr() + static_cast<long>(y) * W + hw);
+    const float count = static_cast<float>(m.width * validRows);
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W + hw;
+    if constexpr (std::is_same_v<T, float>) {
+      // The finish written with the sums (float pixels store the value as it is).
+      if (m.factor == 0.0f) {
+        if (m.absolute)
+          tapSumFloat<FloatFinish::Sum>(rows.data(), w.data(), taps, sums.data(), n),
+              finishRow<T, float>(sums.data(), n, m.factor, count, m.absolute, out);
+        else
+          tapSumFloat<FloatFinish::Divide>(rows.data(), w.data(), taps, out, n, m.factor, count);
+      } else if (m.absolute) {
+        tapSumFloat<FloatFinish::ScaleAbs>(rows.data(), w.data(), taps, out, n, m.factor, count);
+      } else {
+        tapSumFloat<FloatFinish::Scale>(rows.data(), w.data(), taps, out, n, m.factor, count);
+      }
+    } else {
+      tapSumFloat<FloatFinish::Sum>(rows.data(), w.data(), taps, sums.data(), n);
+      finishRow<T, float>(sums.data(), n, m.factor, count, m.absolute, out);
+    }
   }
 }
 
@@ -456,11 +622,18 @@ void convolvePlane(const CImageChannel<T>& src, CImageChannel<T>& dst, const Con
     if (!done) convolveInteriorFloat<T>(src, dst, m);
   }
   // Columns within half a mask of the left and right border.
+  bool intSum = false;
+  if constexpr (!std::is_same_v<T, float>) {
+    double sa = 0;
+    for (int k = 0; k < m.width * m.height; ++k) sa += std::fabs(m.weights[k]);
+    intSum = integerWeights(m.weights, m.width * m.height) &&
+             chooseAccumulator(std::is_same_v<T, unsigned char> ? 255.0 : 65535.0, sa, false) != AccKind::None;
+  }
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       if (x == hw && n > 0) x = W - hw;
       if (x >= W) break;
-      dst.setPixel(x, y, convolvePixel(src, x, y, m));
+      dst.setPixel(x, y, convolvePixel(src, x, y, m, intSum));
     }
 }
 
@@ -480,7 +653,8 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   }
   const int taps = size * size;
   bool skipZeros = true;
-  if constexpr (std::is_same_v<T, float>) skipZeros = allFinite(src);
+  if constexpr (std::is_same_v<T, float>)
+    skipZeros = std::find(mask, mask + taps, 0.0f) != mask + taps && allFinite(src);
   // Products of pixels up to 65535 and weights of magnitude below 2^15
   // cannot leave the 32-bit range.
   bool bounded = true;
@@ -505,7 +679,7 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
       }
     T* out = dst.getDataPtr() + static_cast<long>(y) * W;
     if constexpr (std::is_same_v<T, float>) {
-      tapSumFloat<float>(rows.data(), w.data(), t, out, W);
+      tapSumFloat<FloatFinish::Sum>(rows.data(), w.data(), t, out, W);
     } else {
       if (bounded)
         tapSumTrunc<false>(rows.data(), w.data(), t, isums.data(), W);
@@ -516,20 +690,108 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   }
 }
 
-template <typename T>
-bool median3x3Interior(const CImageChannel<T>& src, CImageChannel<T>& dst) {
+namespace {
+
+// Median of the clipped window of side S at every pixel by a selection
+// network, a vector of pixels at a time. Where the window leaves the image
+// the missing inputs are filled with the smallest and the largest value in
+// the numbers that put the window's lower median at the network's middle.
+template <typename T, int S>
+void medianNetworkPlane(const CImageChannel<T>& src, CImageChannel<T>& dst) {
+  constexpr int N = S * S, half = S / 2, K = (N - 1) / 2;
+  constexpr int L = 32 / sizeof(T);
+  typedef typename Vec<T, L>::type V;
   const int W = src.width(), H = src.height();
-  if (W < 3 || H < 3) return true;
-  if constexpr (std::is_same_v<T, float>) {
-    // NaN breaks the order; -0 and +0 are equal but not the same bits.
-    const long n = src.pixelCount();
-    const uint32_t* bits = reinterpret_cast<const uint32_t*>(src.getDataPtr());
-    uint32_t bad = 0;
-    for (long k = 0; k < n; ++k)
-      bad |= static_cast<uint32_t>(((bits[k] & 0x7f800000u) == 0x7f800000u && (bits[k] & 0x007fffffu) != 0) ||
-                                   bits[k] == 0x80000000u);
-    if (bad) return false;
+  if (src.pixelCount() < 1) return;
+  const T lowest = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
+                                                        : std::numeric_limits<T>::lowest();
+  const T highest = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
+                                                         : std::numeric_limits<T>::max();
+  const T* base = src.getDataPtr();
+  V v[N];
+  alignas(32) T lanes[N][L];
+  for (int y = 0; y < H; ++y) {
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W;
+    const bool rowsInside = y >= half && y < H - half;
+    for (int x0 = 0; x0 < W; x0 += L) {
+      if (rowsInside && x0 >= half && x0 + L - 1 < W - half) {
+        int e = 0;
+        for (int dy = -half; dy <= half; ++dy) {
+          const T* row = base + static_cast<long>(y + dy) * W + x0;
+          for (int dx = -half; dx <= half; ++dx) v[e++] = loadVec<V>(row + dx);
+        }
+        storeVec(out + x0, applyMedianNetwork<N>(v));
+        continue;
+      }
+      for (int l = 0; l < L; ++l) {
+        const int x = x0 + l;
+        if (x >= W) {
+          for (int e = 0; e < N; ++e) lanes[e][l] = T(0);
+          continue;
+        }
+        const int cols = std::min(W - 1, x + half) - std::max(0, x - half) + 1;
+        const int rows = std::min(H - 1, y + half) - std::max(0, y - half) + 1;
+        const int n = cols * rows;
+        int low = K - ((n + 1) / 2 - 1);
+        int e = 0;
+        for (int dy = -half; dy <= half; ++dy)
+          for (int dx = -half; dx <= half; ++dx, ++e) {
+            const int xx = x + dx, yy = y + dy;
+            if (xx >= 0 && xx < W && yy >= 0 && yy < H) {
+              lanes[e][l] = base[static_cast<long>(yy) * W + xx];
+            } else if (low > 0) {
+              lanes[e][l] = lowest;
+              --low;
+            } else {
+              lanes[e][l] = highest;
+            }
+          }
+      }
+      for (int e = 0; e < N; ++e) v[e] = loadVec<V>(lanes[e]);
+      const V r = applyMedianNetwork<N>(v);
+      for (int l = 0; l < L && x0 + l < W; ++l) out[x0 + l] = r[l];
+    }
   }
+}
+
+}  // namespace
+
+template <typename T>
+bool medianNetwork(const CImageChannel<T>& src, CImageChannel<T>& dst, int half) {
+  if ((half != 2 && half != 3) || !totallyOrdered(src)) return false;
+  if (half == 2)
+    medianNetworkPlane<T, 5>(src, dst);
+  else
+    medianNetworkPlane<T, 7>(src, dst);
+  return true;
+}
+
+template <typename T>
+bool median3x3(const CImageChannel<T>& src, CImageChannel<T>& dst) {
+  const int W = src.width(), H = src.height();
+  if (!totallyOrdered(src)) return false;
+  // The border (clipped windows of at most six values) by insertion sort,
+  // the interior by sorted columns: each column of three sorted once for the
+  // three windows it is in.
+  const T* base = src.getDataPtr();
+  auto borderPixel = [&](int x, int y) {
+    T v[9];
+    int n = 0;
+    for (int yy = std::max(0, y - 1); yy <= std::min(H - 1, y + 1); ++yy)
+      for (int xx = std::max(0, x - 1); xx <= std::min(W - 1, x + 1); ++xx) {
+        const T value = base[static_cast<long>(yy) * W + xx];
+        int k = n++;
+        for (; k > 0 && value < v[k - 1]; --k) v[k] = v[k - 1];
+        v[k] = value;
+      }
+    dst.getDataPtr()[static_cast<long>(y) * W + x] = v[(n + 1) / 2 - 1];
+  };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (y > 0 && y < H - 1 && x == 1 && W > 2) x = W - 1;
+      borderPixel(x, y);
+    }
+  if (W < 3 || H < 3) return true;
   std::vector<T> lo(W), mid(W), hi(W);
   for (int y = 1; y < H - 1; ++y) {
     const T* r0 = src.getDataPtr() + static_cast<long>(y - 1) * W;
@@ -554,6 +816,8 @@ bool median3x3Interior(const CImageChannel<T>& src, CImageChannel<T>& dst) {
   }
   return true;
 }
+
+
 
 void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half) {
   const int W = src.width(), H = src.height();
@@ -591,45 +855,165 @@ void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<uns
   }
 }
 
-// Mode 0 of CHsiRgbFilter. Integer depths: H is always 0 after the
-// truncation. With integer r, g, b not all equal, the arccos argument is
-// num / sqrt(num^2 + 3/4 (g - b)^2) with num = r - (g + b) / 2, so theta = 0 only
-// for g = b (when the 2 pi - theta branch is not taken) and otherwise theta is
-// at least about sqrt(3/4) / 65535 > 1e-5; H = theta / 2 pi or (2 pi - theta) / 2 pi
-// thus lies in [0, 1) and truncates to 0. S and I follow the formulas.
+namespace {
+
+typedef Vec<double, 4>::type VD4;
+typedef Vec<float, 4>::type VF4;
+typedef Vec<int64_t, 4>::type VL4;
+typedef Vec<int32_t, 4>::type VI4;
+
+inline VD4 sqrt4(VD4 v) {
+#if ZV_KERNEL_AVX2
+  return _mm256_sqrt_pd(v);
+#else
+  typedef Vec<double, 2>::type VD2;
+  VD2 lo = {v[0], v[1]}, hi = {v[2], v[3]};
+  lo = _mm_sqrt_pd(lo);
+  hi = _mm_sqrt_pd(hi);
+  return VD4{lo[0], lo[1], hi[0], hi[1]};
+#endif
+}
+
+// wrapPixel on four lanes.
+template <typename T>
+inline typename Vec<T, 4>::type wrapVec(VF4 v) {
+  if constexpr (std::is_same_v<T, float>) {
+    return v;
+  } else {
+    const VI4 inside = (v > broadcast<VF4>(-2147483904.0f)) & (v < broadcast<VF4>(2147483648.0f));
+    const VI4 t = inside ? __builtin_convertvector(inside ? v : VF4{}, VI4) : broadcast<VI4>(INT32_MIN);
+    return __builtin_convertvector(t, typename Vec<T, 4>::type);
+  }
+}
+
+// Arccos of four doubles: the rational approximation of arcsin on [0, 1/2]
+// (fdlibm's coefficients) with the usual reductions for |x| >= 1/2, within a
+// few units in the last place. Lanes with |x| >= 1 or NaN are the caller's.
+inline VD4 arccos4(VD4 v) {
+  const VD4 pi = broadcast<VD4>(3.14159265358979311600e+00), pio2_hi = broadcast<VD4>(1.57079632679489655800e+00),
+            pio2_lo = broadcast<VD4>(6.12323399573676603587e-17);
+  const VD4 one = broadcast<VD4>(1.0), half = broadcast<VD4>(0.5), two = broadcast<VD4>(2.0);
+  const VD4 a = v < 0 ? -v : v;
+  const VL4 small = a < half;
+  const VD4 z = small ? v * v : (one - a) * half;
+  const VD4 p =
+      z * (1.66666666666666657415e-01 +
+           z * (-3.25565818622400915405e-01 +
+                z * (2.01212532134862925881e-01 +
+                     z * (-4.00555345006794114027e-02 + z * (7.91534994289814532176e-04 + z * 3.47933107596021167570e-05)))));
+  const VD4 q = one + z * (-2.40339491173441421878e+00 +
+                           z * (2.02094576023350569471e+00 + z * (-6.88283971605453293030e-01 + z * 7.70381505559019352791e-02)));
+  const VD4 r = p / q;
+  const VD4 sq = sqrt4(small ? broadcast<VD4>(0.25) : z);
+  const VD4 resSmall = pio2_hi - (v - (pio2_lo - v * r));
+  const VD4 resNeg = pi - two * (sq + (r * sq - pio2_lo));
+  const VD4 resPos = two * (sq + r * sq);
+  return small ? resSmall : (v < 0 ? resNeg : resPos);
+}
+
+// The per-pixel formula with the library's arccos, for the lanes the array
+// code leaves.
+inline float hueOf(float r, float g, float b, float I) {
+  if (r == b && r == g) return 0.0f;
+  const double dr = r, dg = g, db = b;
+  float theta = static_cast<float>(
+      std::acos((dr - (dg + db) * 0.5) / std::sqrt((dr - dg) * (dr - dg) + (dr - db) * (dg - db))));
+  if (b / I > g / I) theta = static_cast<float>(6.283185307179586 - theta);
+  return static_cast<float>(theta / 6.283185307179586);
+}
+
+}  // namespace
+
+// Mode 0 of CHsiRgbFilter, every pixel of one channel group.
+//
+// Integer depths: H is always 0 after the truncation. With integer r, g, b not
+// all equal, the arccos argument is num / sqrt(num^2 + 3/4 (g - b)^2) with
+// num = r - (g + b) / 2, so theta = 0 only for g = b (when the 2 pi - theta
+// branch is not taken) and otherwise theta is at least about
+// sqrt(3/4) / 65535 > 1e-5; H = theta / 2 pi or (2 pi - theta) / 2 pi thus lies
+// in [0, 1) and truncates to 0. S and I follow the formulas.
+//
+// Float: theta is the arccos of the double argument rounded to float. The
+// vector arccos differs from the library's by a few units in the last double
+// place at most; where the float rounding could depend on that (the value lies
+// within a relative 2^-40 of a rounding boundary) and where the argument is
+// not inside (-1, 1), the pixel is computed with the library's arccos.
 template <typename T>
 bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
-  if constexpr (std::is_same_v<T, float>) {
-    return false;
-  } else {
-    constexpr long kChunk = 256;
-    float I[kChunk], S[kChunk];
-    for (long p0 = 0; p0 < n; p0 += kChunk) {
-      const long m = std::min(kChunk, n - p0);
-      for (long k = 0; k < m; ++k) {
-        const float fr = static_cast<float>(r[p0 + k]), fg = static_cast<float>(g[p0 + k]),
-                    fb = static_cast<float>(b[p0 + k]);
-        const float in = static_cast<float>(static_cast<double>(fr + fg + fb) * 0.3333333333);
-        const float lo = min2(min2(fr, fg), fb);
-        I[k] = in;
-        S[k] = in > 0 ? 1 - lo / in : 0.0f;
-      }
-      // Written after every value of the chunk is read: the output may be the input.
-      for (long k = 0; k < m; ++k) {
-        h[p0 + k] = 0;
-        s[p0 + k] = wrapPixel<T>(S[k]);
-        i[p0 + k] = wrapPixel<T>(I[k]);
+  typedef typename Vec<T, 4>::type VT;
+  const VD4 third = broadcast<VD4>(0.3333333333), twoPi = broadcast<VD4>(6.283185307179586);
+  const VD4 halfD = broadcast<VD4>(0.5), oneD = broadcast<VD4>(1.0);
+  const VF4 oneF = broadcast<VF4>(1.0f);
+  // Stages over chunks of pixels, each a loop of short independent steps.
+  constexpr int kGroups = 16, kChunk = 4 * kGroups;
+  VF4 R[kGroups], G[kGroups], B[kGroups], I[kGroups], S[kGroups], H[kGroups];
+  VD4 X[kGroups];
+  long k = 0;
+  for (; k + kChunk <= n; k += kChunk) {
+    for (int q = 0; q < kGroups; ++q) {
+      const long o = k + 4 * q;
+      const VF4 fr = __builtin_convertvector(loadVec<VT>(r + o), VF4);
+      const VF4 fg = __builtin_convertvector(loadVec<VT>(g + o), VF4);
+      const VF4 fb = __builtin_convertvector(loadVec<VT>(b + o), VF4);
+      const VF4 fi = __builtin_convertvector(__builtin_convertvector(fr + fg + fb, VD4) * third, VF4);
+      const VF4 mrg = fg < fr ? fg : fr;
+      const VF4 lo = fb < mrg ? fb : mrg;
+      R[q] = fr, G[q] = fg, B[q] = fb, I[q] = fi;
+      S[q] = fi > 0 ? oneF - lo / fi : VF4{};
+      if constexpr (std::is_same_v<T, float>) {
+        const VD4 dr = __builtin_convertvector(fr, VD4), dg = __builtin_convertvector(fg, VD4),
+                  db = __builtin_convertvector(fb, VD4);
+        X[q] = (dr - (dg + db) * halfD) / sqrt4((dr - dg) * (dr - dg) + (dr - db) * (dg - db));
       }
     }
-    return true;
+    if constexpr (std::is_same_v<T, float>) {
+      for (int q = 0; q < kGroups; ++q) {
+        const VD4 x = X[q];
+        const VD4 d = arccos4(x);
+        const VD4 margin = d * 0x1p-40;
+        const VI4 stable = __builtin_convertvector(d - margin, VF4) == __builtin_convertvector(d + margin, VF4);
+        const VI4 inside = __builtin_convertvector((x < oneD) & (x > -oneD), VI4);
+        VF4 theta = __builtin_convertvector(d, VF4);
+        const VI4 flip = B[q] / I[q] > G[q] / I[q];
+        theta = flip ? __builtin_convertvector(twoPi - __builtin_convertvector(theta, VD4), VF4) : theta;
+        const VF4 hue = __builtin_convertvector(__builtin_convertvector(theta, VD4) / twoPi, VF4);
+        const VI4 grey = (R[q] == B[q]) & (R[q] == G[q]);
+        H[q] = grey ? VF4{} : hue;
+        const VI4 served = grey | (stable & inside);
+        if (!(served[0] & served[1] & served[2] & served[3]))
+          for (int l = 0; l < 4; ++l)
+            if (!served[l]) H[q][l] = hueOf(R[q][l], G[q][l], B[q][l], I[q][l]);
+      }
+    } else {
+      for (int q = 0; q < kGroups; ++q) H[q] = VF4{};
+    }
+    // All reads of the chunk are done: the output may be the input.
+    for (int q = 0; q < kGroups; ++q) {
+      const long o = k + 4 * q;
+      storeVec(h + o, wrapVec<T>(H[q]));
+      storeVec(s + o, wrapVec<T>(S[q]));
+      storeVec(i + o, wrapVec<T>(I[q]));
+    }
   }
+  for (; k < n; ++k) {
+    const float fr = static_cast<float>(r[k]), fg = static_cast<float>(g[k]), fb = static_cast<float>(b[k]);
+    const float fi = static_cast<float>(static_cast<double>(fr + fg + fb) * 0.3333333333);
+    const float lo = min2(min2(fr, fg), fb);
+    const float fs = fi > 0 ? 1 - lo / fi : 0.0f;
+    const float hue = std::is_same_v<T, float> ? hueOf(fr, fg, fb, fi) : 0.0f;
+    h[k] = wrapPixel<T>(hue);
+    s[k] = wrapPixel<T>(fs);
+    i[k] = wrapPixel<T>(fi);
+  }
+  return true;
 }
 
 #define ZV_INSTANTIATE_KERNELS(T)                                                                       \
   template void convolvePlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const ConvolutionMask&);    \
   template void convolveClampedPlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const float*, int);  \
-  template bool median3x3Interior<T>(const CImageChannel<T>&, CImageChannel<T>&);                     \
-  template bool rgbToHsi<T>(const T*, const T*, const T*, T*, T*, T*, long);
+  template bool median3x3<T>(const CImageChannel<T>&, CImageChannel<T>&);                     \
+  template bool rgbToHsi<T>(const T*, const T*, const T*, T*, T*, T*, long);                           \
+  template bool medianNetwork<T>(const CImageChannel<T>&, CImageChannel<T>&, int);
 
 ZV_INSTANTIATE_KERNELS(unsigned char)
 ZV_INSTANTIATE_KERNELS(unsigned short)

@@ -60,4 +60,10 @@ inline T roundPixel(float v) {
   }
 }
 
+// Explicit instances of a class template for the three pixel types.
+#define ZELVISION_INSTANTIATE(cls)   \
+  template class cls<unsigned char>;  \
+  template class cls<unsigned short>; \
+  template class cls<float>;
+
 #endif

@@ -201,6 +201,45 @@ TEST(HsiExhaustive, SixteenBitNearlyEqualComponents) {
   FOR_EACH_KERNEL_LEVEL(level) { EXPECT_TRUE(sameImage(convert(in, 0), plain)); }
 }
 
+// A million float colours of several kinds (uniform, quantised, nearly equal
+// components, large and tiny values) through the row kernels and through
+// the per-pixel formula.
+TEST(HsiExhaustive, FloatColoursBitForBit) {
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<float> unit(0, 1);
+  CImage<float> in(1024, 1024, 3);
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      float c[3];
+      switch ((x + y) % 5) {
+        case 0:
+          for (float& v : c) v = unit(gen);
+          break;
+        case 1:
+          for (float& v : c) v = static_cast<float>(gen() % 256) / 255.0f;
+          break;
+        case 2:
+          c[0] = unit(gen);
+          c[1] = unit(gen);
+          c[2] = std::nextafter(c[1], (gen() & 1) ? 2.0f : -1.0f);
+          break;
+        case 3:
+          for (float& v : c) v = unit(gen) * 1e6f;
+          break;
+        default:
+          for (float& v : c) v = unit(gen) * 1e-30f;
+          break;
+      }
+      for (int k = 0; k < 3; ++k) in.setPixel(x, y, k, c[k]);
+    }
+  CImage<float> plain(1, 1, 1);
+  {
+    ScopedKernelLevel scoped(zv::KERNELS_PLAIN);
+    plain = convert(in, 0);
+  }
+  FOR_EACH_KERNEL_LEVEL(level) { EXPECT_TRUE(sameImage(convert(in, 0), plain)); }
+}
+
 TEST(YuvCases, TableOfPixels) {
   struct Case {
     bool offset;

@@ -39,19 +39,10 @@ CImage<T> referenceConvolution(const CImage<T>& img, int c, const std::vector<fl
 }
 
 template <typename T>
-CImage<T> run(CConvolution<T>& f, const CImage<T>& in) {
-  CImage<T> out(1, 1, 1);
-  f.setInput(&in);
-  f.setOutput(&out);
-  f.exec();
-  return out;
-}
-
-template <typename T>
 void expectAllChannels(CConvolution<T>& f, const CImage<T>& in, const std::vector<float>& mask, int mw, int mh,
                        float factor, bool absolute) {
   FOR_EACH_KERNEL_LEVEL(level) {
-    const CImage<T> out = run(f, in);
+    const CImage<T> out = runFilter(f, in);
     ASSERT_EQ(out.channels(), in.channels());
     for (int c = 0; c < in.channels(); ++c)
       EXPECT_TRUE(sameImage(out.extractChannel(c), referenceConvolution(in, c, mask, mw, mh, factor, absolute)))
@@ -152,7 +143,7 @@ TEST(ConvolutionFloat, NonFiniteValuesKeepTheirNaNs) {
   CSobelFilter<float> f(3, CSobelFilter<float>::DIR_X);
   const std::vector<float> mask(kSobel3x, kSobel3x + 9);
   expectAllChannels(f, img, mask, 3, 3, 0.0626f, true);
-  CImage<float> out = run(f, img);
+  CImage<float> out = runFilter(f, img);
   EXPECT_TRUE(std::isnan(out.getPixel(5, 4, 0)));  // 0 x inf in the centre column
 }
 
@@ -163,15 +154,15 @@ TEST(ConvolutionCases, ConstantImagesAndDivisors) {
       for (int x = 0; x < 6; ++x) c7.setPixel(x, y, 0, 7);
     CMeanFilter<unsigned char> mean3;
     mean3.setNeighborhood(3, 3);
-    EXPECT_EQ(rowsOf(run(mean3, c7)), std::vector<double>(30, 7));
+    EXPECT_EQ(rowsOf(runFilter(mean3, c7)), std::vector<double>(30, 7));
     CImage<unsigned char> c100(20, 20, 1);
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 20; ++x) c100.setPixel(x, y, 0, 100);
     CMeanFilter<unsigned char> mean17;
     mean17.setNeighborhood(17, 17);
-    EXPECT_EQ(rowsOf(run(mean17, c100)), std::vector<double>(400, 100));
+    EXPECT_EQ(rowsOf(runFilter(mean17, c100)), std::vector<double>(400, 100));
     CSobelFilter<unsigned char> sobel5(5, CSobelFilter<unsigned char>::DIR_X);
-    CImage<unsigned char> s5 = run(sobel5, c100);
+    CImage<unsigned char> s5 = runFilter(sobel5, c100);
     for (int y = 2; y < 18; ++y)
       for (int x = 2; x < 18; ++x) ASSERT_EQ(s5.getPixel(x, y, 0), 0);
   }
@@ -184,7 +175,7 @@ TEST(ConvolutionCases, SobelStepGivesTwentyFive) {
       for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) step.setPixel(x, y, 0, (x >= 4) == rising ? 100 : 0);
       CSobelFilter<unsigned char> sobel;
-      CImage<unsigned char> out = run(sobel, step);
+      CImage<unsigned char> out = runFilter(sobel, step);
       for (int y = 1; y < 5; ++y) {
         EXPECT_EQ(out.getPixel(3, y, 0), 25);
         EXPECT_EQ(out.getPixel(4, y, 0), 25);
@@ -193,7 +184,7 @@ TEST(ConvolutionCases, SobelStepGivesTwentyFive) {
       }
       // setDirection(DIR_Y) takes the y mask: a vertical step has no y gradient.
       sobel.setDirection(CSobelFilter<unsigned char>::DIR_Y);
-      CImage<unsigned char> outY = run(sobel, step);
+      CImage<unsigned char> outY = runFilter(sobel, step);
       EXPECT_EQ(outY.getPixel(3, 2, 0), 0);
     }
   }
@@ -223,7 +214,7 @@ TEST(ConvolutionCases, GaussMaskSizes) {
   EXPECT_EQ(g.maskWidth(), 3);
   CImage<float> impulse(3, 3, 1);
   impulse.setPixel(1, 1, 0, 80);
-  CImage<float> out = run(g, impulse);
+  CImage<float> out = runFilter(g, impulse);
   // The centre weight 16 of 80: the impulse of 80 gives 16 at the centre, 6 at a corner.
   EXPECT_FLOAT_EQ(out.getPixel(1, 1, 0), 16);
   EXPECT_FLOAT_EQ(out.getPixel(0, 0, 0), 6);
@@ -243,13 +234,13 @@ TEST(ConvolutionCases, GenericOneByOneWraps) {
     const float two = 2, minusOne = -1;
     CGenericConvolution<unsigned char> f;
     f.setParameters(&two, 1, 1, 1);
-    EXPECT_EQ(rowsOf(run(f, img)), std::vector<double>({2, 200, 0, 144}));
+    EXPECT_EQ(rowsOf(runFilter(f, img)), std::vector<double>({2, 200, 0, 144}));
     f.setParameters(&minusOne, 1, 1, 1);
-    EXPECT_EQ(rowsOf(run(f, img)), std::vector<double>({255, 156, 128, 56}));
+    EXPECT_EQ(rowsOf(runFilter(f, img)), std::vector<double>({255, 156, 128, 56}));
     CImage<unsigned short> s = imageFromRows<unsigned short>(2, 1, {40000, 1});
     CGenericConvolution<unsigned short> g;
     g.setParameters(&two, 1, 1, 1);
-    EXPECT_EQ(rowsOf(run(g, s)), std::vector<double>({14464, 2}));
+    EXPECT_EQ(rowsOf(runFilter(g, s)), std::vector<double>({14464, 2}));
   }
 }
 
@@ -271,6 +262,8 @@ TEST(ConvolutionCases, BadMasksAreRejected) {
 
 TEST(ConvolutionCases, UnselectedChannelsStayShared) {
   CImage<float> in = randomImage<float>(5, 4, 3, 3);
+  in.setChannelInfo("kept", 2);
+  in.setName("input");
   CMeanFilter<float> f;
   f.setNeighborhood(3, 3);
   f.setInput(&in);
@@ -279,6 +272,10 @@ TEST(ConvolutionCases, UnselectedChannelsStayShared) {
   f.setOutput(&out);
   f.exec();
   EXPECT_EQ(out.getChannelPtr(1), in.getChannelPtr(1));
+  EXPECT_NE(out.getChannelPtr(2), in.getChannelPtr(2));
+  EXPECT_STREQ(out.getChannelInfo(2), "kept");
+  EXPECT_STREQ(out.getName(), "input");
+  EXPECT_EQ(out.getChannel(2)->refs(), 1);
   EXPECT_TRUE(sameImage(out.extractChannel(2),
                         referenceConvolution(in, 2, std::vector<float>(9, 1.0f), 3, 3, 0, false)));
 }

@@ -51,15 +51,6 @@ CImage<T> referenceRank(const CImage<T>& img, int size, int rank) {
   return out;
 }
 
-template <typename F, typename T>
-CImage<T> run(F& f, const CImage<T>& in) {
-  CImage<T> out(1, 1, 1);
-  f.setInput(&in);
-  f.setOutput(&out);
-  f.exec();
-  return out;
-}
-
 // Random image with few distinct values, so that windows hold repeats.
 template <typename T>
 CImage<T> coarseImage(int w, int h, int c, unsigned seed) {
@@ -89,7 +80,7 @@ TYPED_TEST(MedianTest, MedianAgainstSortedWindows) {
         CMedianFilter<TypeParam> f;
         f.setSize(size);
         FOR_EACH_KERNEL_LEVEL(level) {
-          EXPECT_TRUE(sameImage(run(f, in), referenceMedian(in, size))) << "size " << size << " image " << w << "x" << h;
+          EXPECT_TRUE(sameImage(runFilter(f, in), referenceMedian(in, size))) << "size " << size << " image " << w << "x" << h;
         }
       }
 }
@@ -103,7 +94,7 @@ TYPED_TEST(MedianTest, RankAgainstSortedWindows) {
         CRankFilter<TypeParam> f;
         f.setSize(size);
         f.setRank(rank);
-        EXPECT_TRUE(sameImage(run(f, in), referenceRank(in, size, rank))) << size << " " << rank;
+        EXPECT_TRUE(sameImage(runFilter(f, in), referenceRank(in, size, rank))) << size << " " << rank;
       }
     }
 }
@@ -120,9 +111,9 @@ TEST(MedianFloat, NaNAndNegativeZeroFollowThePlainLoop) {
     CImage<float> plain(1, 1, 1);
     {
       ScopedKernelLevel scoped(zv::KERNELS_PLAIN);
-      plain = run(f, in);
+      plain = runFilter(f, in);
     }
-    FOR_EACH_KERNEL_LEVEL(level) { EXPECT_TRUE(sameImage(run(f, in), plain)); }
+    FOR_EACH_KERNEL_LEVEL(level) { EXPECT_TRUE(sameImage(runFilter(f, in), plain)); }
   }
 }
 
@@ -137,14 +128,14 @@ TEST(MedianCases, BrightPixelCornerAndEvenSize) {
     img.setPixel(0, 1, 0, 30);
     img.setPixel(1, 1, 0, 40);
     CMedianFilter<unsigned char> f;
-    const CImage<unsigned char> out = run(f, img);
+    const CImage<unsigned char> out = runFilter(f, img);
     EXPECT_EQ(out.getPixel(2, 2, 0), 50);
     EXPECT_EQ(out.getPixel(0, 0, 0), 20);  // 10, 20, 30, 40: the lower middle value
     f.setSize(4);
-    EXPECT_TRUE(sameImage(run(f, img), out));
+    EXPECT_TRUE(sameImage(runFilter(f, img), out));
     float p = 5.9f;
     f.setParameters(&p);
-    EXPECT_TRUE(sameImage(run(f, img), referenceMedian(img, 5)));
+    EXPECT_TRUE(sameImage(runFilter(f, img), referenceMedian(img, 5)));
   }
 }
 
@@ -152,9 +143,9 @@ TEST(MedianCases, RankErosionDilationAndEvenSizes) {
   CImage<unsigned short> img = coarseImage<unsigned short>(6, 5, 1, 3);
   CRankFilter<unsigned short> f;
   f.setRank(0);
-  const CImage<unsigned short> eroded = run(f, img);
+  const CImage<unsigned short> eroded = runFilter(f, img);
   f.setRank(8);
-  const CImage<unsigned short> dilated = run(f, img);
+  const CImage<unsigned short> dilated = runFilter(f, img);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) {
       const std::vector<unsigned short> v = sortedWindow(img, 0, x, y, 1);
@@ -165,11 +156,11 @@ TEST(MedianCases, RankErosionDilationAndEvenSizes) {
   for (int size : {2, 4}) {
     f.setSize(size);
     f.setRank(1);
-    EXPECT_TRUE(sameImage(run(f, img), img));
+    EXPECT_TRUE(sameImage(runFilter(f, img), img));
   }
   const float params[2] = {3.7f, 4.2f};
   f.setParameters(params);
-  EXPECT_TRUE(sameImage(run(f, img), referenceRank(img, 3, 4)));
+  EXPECT_TRUE(sameImage(runFilter(f, img), referenceRank(img, 3, 4)));
 }
 
 TEST(MedianCases, BadParametersThrowBeforeTheOutputChanges) {

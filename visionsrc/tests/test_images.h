@@ -51,6 +51,16 @@ CImage<T> randomImage(int w, int h, int c, unsigned seed, float lo = -100.f, flo
   return img;
 }
 
+// Runs a filter of the framework from in into a new output image.
+template <typename F, typename T>
+CImage<T> runFilter(F& filter, const CImage<T>& in) {
+  CImage<T> out(1, 1, 1);
+  filter.setInput(&in);
+  filter.setOutput(&out);
+  filter.exec();
+  return out;
+}
+
 // Bitwise equality of two pixel values (so that NaN equals NaN).
 template <typename T>
 bool samePixel(T a, T b) {
