@@ -88,11 +88,15 @@ std::string CDatasetStatistic<T>::className() const {
   return "CDatasetStatistic";
 }
 
-template <class T>
-CDenseVector<T> CDatasetStatistic<T>::mean(const CDataset<T>& data) {
+namespace {
+
+// Running mean of the inputs of the items that take accepts.
+template <class T, class Take>
+CDenseVector<T> runningMean(const CDataset<T>& data, Take take) {
   CDenseVector<T> m(data.inputDimension());
   T k = 0;
   for (int i = 0; i < data.items(); ++i) {
+    if (!take(data.getItem(i))) continue;
     k += 1;
     m *= static_cast<T>(1.0 - 1.0 / static_cast<double>(k));
     CDenseVector<T> x(data.getItem(i).getInputVector());
@@ -100,37 +104,37 @@ CDenseVector<T> CDatasetStatistic<T>::mean(const CDataset<T>& data) {
     m += x;
   }
   return m;
+}
+
+}  // namespace
+
+template <class T>
+CDenseVector<T> CDatasetStatistic<T>::mean(const CDataset<T>& data) {
+  return runningMean(data, [](const CDatasetItem<T>&) { return true; });
 }
 
 template <class T>
 CDenseVector<T> CDatasetStatistic<T>::mean(const CDataset<T>& data, T label) {
-  CDenseVector<T> m(data.inputDimension());
-  T k = 0;
-  for (int i = 0; i < data.items(); ++i) {
-    if (!(data.getItem(i).getOutputComponent(0) == label)) continue;
-    k += 1;
-    m *= static_cast<T>(1.0 - 1.0 / static_cast<double>(k));
-    CDenseVector<T> x(data.getItem(i).getInputVector());
-    x *= T(1) / k;
-    m += x;
-  }
-  return m;
+  return runningMean(data, [label](const CDatasetItem<T>& it) { return it.getOutputComponent(0) == label; });
+}
+
+template <class T>
+template <class Pick>
+CDenseVector<T> CDatasetStatistic<T>::extreme(Pick pick) const {
+  if (!m_pData || m_pData->items() == 0) return CDenseVector<T>();
+  CDenseVector<T> r(m_pData->getItem(0).getInputVector());
+  for (int i = 0; i < m_pData->items(); ++i) r = pick(r, CDenseVector<T>(m_pData->getItem(i).getInputVector()));
+  return r;
 }
 
 template <class T>
 CDenseVector<T> CDatasetStatistic<T>::maxElements() const {
-  if (!m_pData || m_pData->items() == 0) return CDenseVector<T>();
-  CDenseVector<T> r(m_pData->getItem(0).getInputVector());
-  for (int i = 0; i < m_pData->items(); ++i) r = r.maxElements(CDenseVector<T>(m_pData->getItem(i).getInputVector()));
-  return r;
+  return extreme([](const CDenseVector<T>& a, const CDenseVector<T>& b) { return a.maxElements(b); });
 }
 
 template <class T>
 CDenseVector<T> CDatasetStatistic<T>::minElements() const {
-  if (!m_pData || m_pData->items() == 0) return CDenseVector<T>();
-  CDenseVector<T> r(m_pData->getItem(0).getInputVector());
-  for (int i = 0; i < m_pData->items(); ++i) r = r.minElements(CDenseVector<T>(m_pData->getItem(i).getInputVector()));
-  return r;
+  return extreme([](const CDenseVector<T>& a, const CDenseVector<T>& b) { return a.minElements(b); });
 }
 
 template <class T>

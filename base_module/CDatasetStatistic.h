@@ -70,6 +70,8 @@ class CDatasetStatistic : public CObject<T> {
 
  private:
   struct Classes;
+  template <class Pick>
+  CDenseVector<T> extreme(Pick pick) const;
   Classes discoverClasses() const;
 
   CDataset<T>* m_pData = nullptr;

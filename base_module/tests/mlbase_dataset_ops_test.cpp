@@ -15,6 +15,7 @@
 #include "CManhattenMetric.h"
 #include "CSparseVector.h"
 #include "MLPreprocessing.h"
+#include "mlbase_test_util.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -29,9 +30,7 @@ CDenseVector<T> V(std::vector<T> v) {
 
 template <class T>
 std::vector<T> elems(const CVector<T>& v) {
-  std::vector<T> r;
-  for (int i = 0; i < v.dimension(); ++i) r.push_back(v.getElement(i));
-  return r;
+  return mltest::elementsOf(v);
 }
 
 // Items with ids 0 .. n-1, input (id, 10 id) and output (-id).

@@ -30,9 +30,7 @@ CDenseVector<T> V(std::vector<T> v) {
 
 template <class T>
 std::vector<T> elems(const CVector<T>& v) {
-  std::vector<T> r;
-  for (int i = 0; i < v.dimension(); ++i) r.push_back(v.getElement(i));
-  return r;
+  return mltest::elementsOf(v);
 }
 
 // Items with inputs rows[i], output (i) and id ids[i].

@@ -33,9 +33,7 @@ CDataset<T> make(const std::vector<std::vector<T>>& inputs, const std::vector<st
 
 template <class T>
 std::vector<T> el(const CVector<T>& v) {
-  std::vector<T> r;
-  for (int i = 0; i < v.dimension(); ++i) r.push_back(v.getElement(i));
-  return r;
+  return mltest::elementsOf(v);
 }
 
 std::string stdoutOf(const std::function<void()>& f) {
