@@ -30,6 +30,7 @@ gzstreambuf* gzstreambuf::open(const char* name, int open_mode) {
   file = gzopen(name, fmode);
   if (!file) return nullptr;
   opened = 1;
+  read_error = 0;
   setp(buffer, buffer + (kBufferSize - 1));
   setg(buffer + kPutBack, buffer + kPutBack, buffer + kPutBack);
   return this;
@@ -51,6 +52,7 @@ gzstreambuf::int_type gzstreambuf::underflow() {
   if (keep > kPutBack) keep = kPutBack;
   std::memmove(buffer + (kPutBack - keep), gptr() - keep, keep);
   const int n = gzread(file, buffer + kPutBack, kBufferSize - kPutBack);
+  if (n < 0) read_error = 1;
   if (n <= 0) return traits_type::eof();
   setg(buffer + (kPutBack - keep), buffer + kPutBack, buffer + kPutBack + n);
   return traits_type::to_int_type(*gptr());

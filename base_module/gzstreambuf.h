@@ -23,6 +23,9 @@ class gzstreambuf : public std::streambuf {
 
   // Writes the put area out: the number of bytes written, or EOF.
   int flush_buffer();
+  // Whether zlib reported an error while reading (corrupt data, a wrong
+  // check value, a truncated stream) since the file was opened.
+  bool readFailed() const { return read_error != 0; }
 
  protected:
   int sync() override;
@@ -36,6 +39,7 @@ class gzstreambuf : public std::streambuf {
   gzFile_s* file = nullptr;
   char buffer[kBufferSize];
   char opened = 0;
+  char read_error = 0;
   int mode = 0;
 };
 

@@ -91,6 +91,14 @@ std::vector<T> storage(const CMatrix<T>& m) {
   return std::vector<T>(m._data(), m._data() + m.rows() * m.columns());
 }
 
+// The elements of any vector kind, in order.
+template <class T>
+std::vector<T> elementsOf(const CVector<T>& v) {
+  std::vector<T> r;
+  for (int i = 0; i < v.dimension(); ++i) r.push_back(v.getElement(i));
+  return r;
+}
+
 // Runs a program (found on PATH) with standard output into out and standard
 // error discarded; its exit status, -1 when it did not run or was killed.
 inline int runProgram(std::vector<std::string> args, const std::string& out) {

@@ -1,0 +1,544 @@
+#include "CDataset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <typeinfo>
+#include <utility>
+
+#include "CArchiv.h"
+#include "CDenseVector.h"
+#include "CEuclideanMetric.h"
+#include "CVectorOperations.h"
+#include "MLArith.h"
+#include "MLCheck.h"
+#include "MLRawIO.h"
+#include "igzstream.h"
+#include "ogzstream.h"
+
+namespace {
+
+// Reads len bytes into out in chunks, so a corrupt length cannot allocate
+// more than the stream holds; false on a short read.
+bool readBytes(std::istream& stream, int32_t len, std::string& out) {
+  out.clear();
+  if (len < 0) return false;
+  char chunk[4096];
+  while (len > 0) {
+    const int32_t n = std::min<int32_t>(len, sizeof chunk);
+    if (!stream.read(chunk, n)) return false;
+    out.append(chunk, static_cast<size_t>(n));
+    len -= n;
+  }
+  return true;
+}
+
+std::string beforeNul(const std::string& s) {
+  return s.substr(0, s.find('\0'));
+}
+
+void reportCorrupt() {
+  std::cerr << "Corrupt or truncated dataset file!" << std::endl;
+}
+
+}  // namespace
+
+template <class T>
+CDataset<T>::CDataset(int reserve, int growSize) : m_iGrowSize(growSize < 0 ? 0 : growSize) {
+  if (reserve > 0) m_items.reserve(static_cast<size_t>(reserve));
+}
+
+template <class T>
+CDataset<T>::CDataset(const CDataset<T>& other)
+    : CObject<T>(other), m_items(other.m_items), m_sType(other.m_sType), m_sInfo(other.m_sInfo),
+      m_iGrowSize(other.m_iGrowSize), m_pMetaData(other.m_pMetaData) {}
+
+template <class T>
+CDataset<T>& CDataset<T>::operator=(const CDataset<T>& other) {
+  if (this == &other) return *this;
+  m_items.clear();
+  m_items.reserve(other.m_items.size());
+  m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
+  return *this;
+}
+
+template <class T>
+CDataset<T>::~CDataset() = default;
+
+template <class T>
+std::string CDataset<T>::className() const {
+  return "CDataset";
+}
+
+template <class T>
+void CDataset<T>::growForOne(int base) {
+  if (m_items.size() == m_items.capacity() && m_iGrowSize > 0)
+    m_items.reserve(static_cast<size_t>(base) + static_cast<size_t>(m_iGrowSize));
+}
+
+template <class T>
+bool CDataset<T>::appendItem(const CDatasetItem<T>& item) {
+  CDatasetItem<T> copy(item);  // item may live in this array
+  growForOne(static_cast<int>(m_items.capacity()));
+  m_items.push_back(std::move(copy));
+  return true;
+}
+
+template <class T>
+bool CDataset<T>::insertItem(int i, const CDatasetItem<T>& item) {
+  if (i < 0 || i >= items()) return false;
+  CDatasetItem<T> copy(item);
+  growForOne(items());
+  m_items.insert(m_items.begin() + i, std::move(copy));
+  return true;
+}
+
+template <class T>
+bool CDataset<T>::setItem(int i, const CDatasetItem<T>& item) {
+  if (i < 0 || i >= items()) return false;
+  m_items[i] = item;
+  return true;
+}
+
+template <class T>
+bool CDataset<T>::removeItem(int i) {
+  if (i < 0 || i >= items()) return false;
+  m_items.erase(m_items.begin() + i);
+  return true;
+}
+
+template <class T>
+void CDataset<T>::removeLastItem() {
+  if (!m_items.empty()) m_items.pop_back();
+}
+
+template <class T>
+void CDataset<T>::clear() {
+  m_items.clear();
+}
+
+template <class T>
+void CDataset<T>::reserve(int n) {
+  if (n > items()) m_items.reserve(static_cast<size_t>(n));
+}
+
+template <class T>
+int CDataset<T>::randomIndex(int n) {
+  return static_cast<int>(std::floor(static_cast<double>(std::rand()) * n / 2147483648.0));
+}
+
+// ---- best match ----
+
+namespace {
+
+struct InputOf {
+  template <class T>
+  const CVector<T>* operator()(const CDatasetItem<T>& item) const {
+    return item.inputVectorPtr();
+  }
+};
+struct OutputOf {
+  template <class T>
+  const CVector<T>* operator()(const CDatasetItem<T>& item) const {
+    return item.outputVectorPtr();
+  }
+};
+
+}  // namespace
+
+// Asks for the elements of a dense vector ahead of their use: the items'
+// vectors are separate heap blocks that the hardware cannot foresee.
+template <class T>
+inline void prefetchElements(const CVector<T>* v) {
+  if (typeid(*v) != typeid(CDenseVector<T>)) return;
+  const auto* d = static_cast<const CDenseVector<T>*>(v);
+  const char* p = reinterpret_cast<const char*>(d->_data());
+  const char* end = p + static_cast<size_t>(d->dimension()) * sizeof(T);
+  for (; p < end; p += 64) __builtin_prefetch(p);
+  __builtin_prefetch(end - 1);
+}
+
+template <class T>
+template <class Vector>
+int CDataset<T>::bestOf(const CVector<T>& x, const CMetric<T>& m, int first, int last, Vector vec) const {
+  constexpr int kObjectAhead = 8;
+  constexpr int kElementsAhead = 4;
+  // The euclidean metric on dense vectors: the metric's own computation (the
+  // operation table's routine and the root) without the per-item dispatch.
+  typename CVectorOperations<T>::ScalarFunction squared = nullptr;
+  if (typeid(m) == typeid(CEuclideanMetric<T>) && typeid(x) == typeid(CDenseVector<T>))
+    squared = CVectorOperations<T>::getInstance()->getEuclideanDistance(x, x);
+  auto distance = [&](const CVector<T>* v) {
+    if (squared && typeid(*v) == typeid(CDenseVector<T>)) return mlarith::sqrtOf(squared(*v, x));
+    return m.distance(*v, x);
+  };
+  for (int i = first; i <= last && i < first + kObjectAhead; ++i) __builtin_prefetch(vec(m_items[i]));
+  for (int i = first; i <= last && i < first + kElementsAhead; ++i) prefetchElements(vec(m_items[i]));
+  int best = first;
+  T bestDistance = distance(vec(m_items[first]));
+  for (int i = first + 1; i <= last; ++i) {
+    if (i + kObjectAhead <= last) __builtin_prefetch(vec(m_items[i + kObjectAhead]));
+    if (i + kElementsAhead <= last) prefetchElements(vec(m_items[i + kElementsAhead]));
+    const T di = distance(vec(m_items[i]));
+    if (di < bestDistance) {
+      bestDistance = di;
+      best = i;
+    }
+  }
+  return best;
+}
+
+template <class T>
+int CDataset<T>::getBestMatchIDInput(const CVector<T>& x, const CMetric<T>& m) const {
+  return bestOf(x, m, 0, items() - 1, InputOf());
+}
+
+template <class T>
+int CDataset<T>::getBestMatchIDOutput(const CVector<T>& x, const CMetric<T>& m) const {
+  return bestOf(x, m, 0, items() - 1, OutputOf());
+}
+
+template <class T>
+int CDataset<T>::bestMatchIDInput(const CVector<T>& x, const CMetric<T>& m, int first, int last) const {
+  if (first > last) return first;
+  return bestOf(x, m, first, last, InputOf());
+}
+
+template <class T>
+int CDataset<T>::bestMatchIDInput(const CVector<T>& x, const CMetric<T>& m, int first, int last,
+                                  int excluded) const {
+  const int start = first == excluded ? first + 1 : first;
+  if (start > last) return start;
+  int best = start;
+  T bestDistance = m.distance(m_items[start].getInputVector(), x);
+  for (int i = start + 1; i <= last; ++i) {
+    if (i == excluded) continue;
+    const T di = m.distance(m_items[i].getInputVector(), x);
+    if (di < bestDistance) {
+      bestDistance = di;
+      best = i;
+    }
+  }
+  return best;
+}
+
+template <class T>
+int CDataset<T>::bestMatchIDInput(const CVector<T>& x, const CMetric<T>& m,
+                                  std::vector<int>::const_iterator begin,
+                                  std::vector<int>::const_iterator end) const {
+  int best = *begin;
+  T bestDistance = m.distance(m_items[best].getInputVector(), x);
+  for (auto it = begin + 1; it < end; ++it) {
+    const T di = m.distance(m_items[*it].getInputVector(), x);
+    if (di < bestDistance) {
+      bestDistance = di;
+      best = *it;
+    }
+  }
+  return best;
+}
+
+template <class T>
+void CDataset<T>::getBestMatchInput(const CVector<T>& x, const CMetric<T>& m, int& index, T& distance) const {
+  index = getBestMatchIDInput(x, m);
+  distance = m.distance(m_items[index].getInputVector(), x);
+}
+
+template <class T>
+void CDataset<T>::getBestMatchOutput(const CVector<T>& x, const CMetric<T>& m, int& index, T& distance) const {
+  index = getBestMatchIDOutput(x, m);
+  distance = m.distance(m_items[index].getOutputVector(), x);
+}
+
+// ---- plain arrays and matrices ----
+
+template <class T>
+void CDataset<T>::setDataToVector(T* buffer) const {
+  const int din = inputDimension();
+  const int dout = outputDimension();
+  for (const CDatasetItem<T>& it : m_items) {
+    for (int j = 0; j < din; ++j) *buffer++ = it.getInputComponent(j);
+    for (int j = 0; j < dout; ++j) *buffer++ = it.getOutputComponent(j);
+  }
+}
+
+template <class T>
+void CDataset<T>::getDataFromVector(const T* buffer, int n, int inputDim, int outputDim) {
+  clear();
+  if (n < 1) return;
+  reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const T* row = buffer + static_cast<size_t>(i) * (inputDim + outputDim);
+    m_items.emplace_back(new CDenseVector<T>(inputDim, row), new CDenseVector<T>(outputDim, row + inputDim));
+    m_items.back().setId(i + 1);
+  }
+}
+
+namespace {
+
+template <class T, class Get>
+CMatrix<T> rowsMatrix(int n, int d, Get get) {
+  if (n == 0) return CMatrix<T>(0, 0);
+  CMatrix<T> m(n, d, false);
+  for (int r = 0; r < n; ++r) {
+    const CDenseVector<T> v(get(r));
+    for (int c = 0; c < d; ++c) m.setElement(r, c, v.getElement(c));
+  }
+  return m;
+}
+
+}  // namespace
+
+template <class T>
+CMatrix<T> CDataset<T>::getInputMatrix() const {
+  return rowsMatrix<T>(items(), inputDimension(),
+                       [&](int r) -> const CVector<T>& { return m_items[r].getInputVector(); });
+}
+
+template <class T>
+CMatrix<T> CDataset<T>::getOutputMatrix() const {
+  return rowsMatrix<T>(items(), outputDimension(),
+                       [&](int r) -> const CVector<T>& { return m_items[r].getOutputVector(); });
+}
+
+// ---- dataset file ----
+
+template <class T>
+bool CDataset<T>::write(std::ostream& stream) const {
+  const int32_t n = items();
+  const int32_t din = inputDimension();
+  const int32_t dout = outputDimension();
+  mlrawio::write(stream, static_cast<int32_t>(m_sType.size() + 1));
+  stream.write(m_sType.c_str(), static_cast<std::streamsize>(m_sType.size() + 1));
+  mlrawio::write(stream, n);
+  mlrawio::write(stream, static_cast<int32_t>(m_iGrowSize));
+  mlrawio::write(stream, din);
+  mlrawio::write(stream, dout);
+  mlrawio::write(stream, static_cast<int32_t>(m_sInfo.size() + 1));
+  stream.write(m_sInfo.c_str(), static_cast<std::streamsize>(m_sInfo.size() + 1));
+  std::vector<float> row(static_cast<size_t>(din + dout));
+  for (const CDatasetItem<T>& it : m_items) {
+    if (!stream) break;
+    for (int j = 0; j < din; ++j) row[j] = static_cast<float>(it.getInputComponent(j));
+    for (int j = 0; j < dout; ++j) row[din + j] = static_cast<float>(it.getOutputComponent(j));
+    stream.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(float)));
+  }
+  stream.flush();
+  return !stream.fail();
+}
+
+template <class T>
+bool CDataset<T>::write(const char* fileName) const {
+  ogzstream out(fileName);
+  if (out.fail()) return false;
+  const bool written = write(static_cast<std::ostream&>(out));
+  out.close();
+  return written && !out.fail();
+}
+
+template <class T>
+bool CDataset<T>::read(std::istream& stream) {
+  int32_t typeLength = 0;
+  std::string typeField;
+  if (!mlrawio::read(stream, typeLength) || typeLength < 0 || typeLength > 4096 ||
+      !readBytes(stream, typeLength, typeField) || typeField.find('\0') == std::string::npos ||
+      beforeNul(typeField) != m_sType) {
+    std::cerr << "Wrong file type!" << std::endl;
+    return false;
+  }
+  int32_t n = 0, grow = 0, din = 0, dout = 0, infoLength = 0;
+  std::string info;
+  if (!mlrawio::read(stream, n) || !mlrawio::read(stream, grow) || !mlrawio::read(stream, din) ||
+      !mlrawio::read(stream, dout) || !mlrawio::read(stream, infoLength) || n < 0 || grow < 0 || din < 0 ||
+      dout < 0 || (n > 0 && din == 0 && dout == 0) || !readBytes(stream, infoLength, info)) {
+    reportCorrupt();
+    return false;
+  }
+  std::vector<CDatasetItem<T>> items;
+  items.reserve(static_cast<size_t>(std::min(n, 1 << 16)));
+  std::vector<float> row(static_cast<size_t>(din) + static_cast<size_t>(dout));
+  for (int32_t i = 0; i < n; ++i) {
+    if (!stream.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(float)))) {
+      reportCorrupt();
+      return false;
+    }
+    auto* input = new CDenseVector<T>(din);
+    auto* output = new CDenseVector<T>(dout);
+    for (int j = 0; j < din; ++j) input->setElement(j, static_cast<T>(row[j]));
+    for (int j = 0; j < dout; ++j) output->setElement(j, static_cast<T>(row[din + j]));
+    items.emplace_back(input, output);
+    items.back().setId(i);
+  }
+  m_items.swap(items);
+  m_iGrowSize = grow;
+  m_sInfo = beforeNul(info);
+  return true;
+}
+
+template <class T>
+bool CDataset<T>::read(const char* fileName) {
+  {
+    std::ifstream plain(fileName, std::ios::binary);
+    if (!plain.is_open()) return false;
+  }
+  igzstream in(fileName);
+  if (in.fail()) return false;
+  CDataset<T> loaded(0, m_iGrowSize);
+  loaded.m_sType = m_sType;
+  if (!loaded.read(static_cast<std::istream&>(in))) return false;
+  // Drive zlib to the end of the stream so that it checks the trailer.
+  in.peek();
+  const bool zlibFailed = in.rdbuf()->readFailed();
+  in.close();
+  if (zlibFailed || in.bad()) {
+    reportCorrupt();
+    return false;
+  }
+  m_items.swap(loaded.m_items);
+  m_iGrowSize = loaded.m_iGrowSize;
+  m_sInfo = loaded.m_sInfo;
+  return true;
+}
+
+// ---- object and archive records ----
+
+template <class T>
+bool CDataset<T>::serialize(std::fstream& stream, IO_MODE mode) {
+  if (!CObject<T>::serialize(stream, mode)) return false;
+  if (mode != ML_READ) {
+    mlrawio::write(stream, static_cast<int32_t>(items()));
+    mlrawio::write(stream, static_cast<int32_t>(m_sInfo.size()));
+    stream.write(m_sInfo.data(), static_cast<std::streamsize>(m_sInfo.size()));
+    for (CDatasetItem<T>& it : m_items) {
+      for (CVector<T>* v : {it.inputVectorPtr(), it.outputVectorPtr()}) {
+        if (dynamic_cast<CDenseVector<T>*>(v)) {
+          if (!v->serialize(stream, ML_WRITE)) return false;
+        } else {
+          CDenseVector<T> dense(*v);
+          if (!dense.serialize(stream, ML_WRITE)) return false;
+        }
+      }
+    }
+    return !stream.fail();
+  }
+  int32_t n = 0, infoLength = 0;
+  std::string info;
+  if (!mlrawio::read(stream, n) || n < 0 || !mlrawio::read(stream, infoLength) ||
+      !readBytes(stream, infoLength, info))
+    return false;
+  std::vector<CDatasetItem<T>> added;
+  added.reserve(static_cast<size_t>(std::min(n, 1 << 16)));
+  for (int32_t i = 0; i < n; ++i) {
+    auto* input = new CDenseVector<T>();
+    auto* output = new CDenseVector<T>();
+    added.emplace_back(input, output);
+    if (!input->serialize(stream, ML_READ) || !output->serialize(stream, ML_READ) || stream.fail())
+      return false;
+  }
+  m_sInfo = beforeNul(info);
+  reserve(items() + n);
+  for (CDatasetItem<T>& it : added) m_items.push_back(std::move(it));
+  return true;
+}
+
+template <class T>
+bool CDataset<T>::serialize2(CArchiv& archive) {
+  if (archive.isLoading()) {
+    m_items.clear();
+    uint32_t n = 0;
+    archive.loadUnsignedInt(n);
+    m_items.resize(n);
+    for (CDatasetItem<T>& it : m_items) archive.loadObject(it);
+    return true;
+  }
+  uint64_t n = m_items.size();
+  archive.storeUnsignedLong(n);
+  archive.separator();
+  for (CDatasetItem<T>& it : m_items) archive.storeObject(it);
+  archive.separator();
+  return true;
+}
+
+// ---- operations ----
+
+template <class T>
+void CDataset<T>::initRandomSeed() {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+template <class T>
+void CDataset<T>::randomShuffle() {
+  const int n = items();
+  for (int p = 1; p < n; ++p) {
+    const int j = randomIndex(p + 1);
+    std::swap(m_items[p], m_items[j]);
+  }
+}
+
+template <class T>
+CDataset<T> CDataset<T>::split(double percent) {
+  const int n = items();
+  double k = std::floor(n * (percent / 100.0));
+  if (!(k > 0)) k = 0;
+  if (k > n) k = n;
+  const int count = static_cast<int>(k);
+  CDataset<T> result(n, 1000);
+  for (int i = n - 1; i >= n - count; --i) result.m_items.push_back(m_items[i]);
+  m_items.resize(static_cast<size_t>(n - count));
+  return result;
+}
+
+template <class T>
+CDataset<T> CDataset<T>::subset(int count) const {
+  const unsigned int iNbItems = static_cast<unsigned int>(count);
+  ML_LEQ_CHK(iNbItems, static_cast<unsigned int>(items()));
+  CDataset<T> result(count, 1000);
+  for (int i = 0; i < count; ++i) result.m_items.push_back(m_items[i]);
+  for (int p = count; p < items(); ++p) {
+    const int r = std::rand() % (p + 1);
+    if (r < count) result.m_items[r] = m_items[p];
+  }
+  return result;
+}
+
+template <class T>
+std::vector<CDataset<T>> CDataset<T>::createFolds(int k) const {
+  if (k < 1) return {};
+  std::vector<CDataset<T>> folds(static_cast<size_t>(k), CDataset<T>(0, 1000));
+  for (int i = 0; i < items(); ++i) folds[i % k].appendItem(m_items[i]);
+  return folds;
+}
+
+template <class T>
+void CDataset<T>::merge(const CDataset<T>& other) {
+  const int n = other.items();
+  reserve(items() + n);
+  for (int i = 0; i < n; ++i) appendItem(other.m_items[i]);
+}
+
+template <class T>
+CDataset<T> CDataset<T>::extract(int first, int last, bool remove) {
+  first = std::max(first, 0);
+  last = std::min(last, items() - 1);
+  CDataset<T> result(std::max(1000, last - first), 1000);
+  if (first > last) return result;
+  for (int i = first; i <= last; ++i) result.m_items.push_back(m_items[i]);
+  if (remove) m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
+  return result;
+}
+
+template <class T>
+void CDataset<T>::sortdata() {
+  std::sort(m_items.begin(), m_items.end(), CDatasetItem<T>::idLess);
+}
+
+template <class T>
+void CDataset<T>::sortdata(Ordering ordering) {
+  std::sort(m_items.begin(), m_items.end(),
+            [ordering](const CDatasetItem<T>& a, const CDatasetItem<T>& b) { return ordering(a, b); });
+}
+
+template class CDataset<float>;
+template class CDataset<double>;
