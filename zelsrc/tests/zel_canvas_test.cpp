@@ -1,0 +1,211 @@
+// Icon drawing on the recording back end, field geometry and pin colours,
+// selection, queue order and grid snapping.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "canvas/draw.h"
+#include "canvas/icon_draw.h"
+#include "canvas/selection.h"
+#include "canvas/windows.h"
+#include "model/icons.h"
+#include "shell/circuits.h"
+#include "zel_test_util.h"
+
+namespace {
+
+struct Prim {
+  int kind, color;
+  std::vector<int> pts;
+  std::string text;
+};
+
+std::vector<Prim> Recorded(int id) {
+  std::vector<Prim> out;
+  int n = vok_recorded_count(id);
+  for (int i = 0; i < n; ++i) {
+    vok_prim p;
+    if (!vok_recorded_prim(id, i, &p)) break;
+    out.push_back({p.kind, p.color, std::vector<int>(p.pts, p.pts + 2 * p.n), p.text ? p.text : ""});
+  }
+  return out;
+}
+
+void Dump(const std::vector<Prim>& v) {
+  for (const Prim& p : v) {
+    std::printf("kind %d colour %d", p.kind, p.color);
+    for (int c : p.pts) std::printf(" %d", c);
+    if (!p.text.empty()) std::printf(" '%s'", p.text.c_str());
+    std::printf("\n");
+  }
+}
+
+class Canvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zt::SetUpEditor();
+    ASSERT_NE(zt::LoadTestFolder(), nullptr);
+    vok_script_clear();
+    guSelectedIcon = nullptr;
+    giPrefSnap = 0;
+  }
+  void TearDown() override {
+    while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+    guSelectedIcon = nullptr;
+  }
+  static unitptr Probe(int x, int y) {
+    vok_script_answer("Create_Unit*", "0=1 1=\"p\" 2=0 Ok");
+    return icon_unit(x, y, "probe", nullptr, nullptr, nullptr, guRootIcon);
+  }
+  static unitptr Plain(int x, int y) {
+    return icon_unit(x, y, nullptr, nullptr, nullptr, void_unit(0, 0, ZelWrappedUnit(guRootIcon)), guRootIcon);
+  }
+  static IconWindow* OpenCircuit() {
+    IconWindow* w = &gasIconWdw[ZEL_WDW_CIRCUIT];
+    if (w->id < 0) {
+      w->visible = 0;
+      UpdateWdw(w, 1);
+    }
+    return w;
+  }
+};
+
+bool HasPrim(const std::vector<Prim>& v, int kind, int colour, std::vector<int> pts, const char* text = "") {
+  for (const Prim& p : v)
+    if (p.kind == kind && p.color == colour && p.pts == pts && p.text == text) return true;
+  return false;
+}
+
+bool HasText(const std::vector<Prim>& v, const char* text) {
+  for (const Prim& p : v)
+    if (p.kind == VOK_PRIM_TEXT && p.text == text) return true;
+  return false;
+}
+
+TEST_F(Canvas, ProbeIconOnTheRecordingBackEnd) {
+  unitptr icon = Probe(100, 200);
+  ASSERT_NE(icon, nullptr);
+  IconWindow* w = OpenCircuit();
+  ASSERT_GE(w->id, 0);
+  ZelRedrawIconWdw(w);
+  std::vector<Prim> v = Recorded(w->id);
+  EXPECT_EQ(v.front().kind, VOK_PRIM_CLEAR);
+  EXPECT_EQ(v.front().color, 13);
+  // Tile with its rims, the button boxes in the frame colour, the pin bars of
+  // the scalar fields (colour 3) centred in their slots, the two title lines.
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_RECTF, 12, {100, 200, 180, 280}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_LINE, 13, {110, 265, 110, 280}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_LINE, 13, {135, 200, 135, 210}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_RECTF, 3, {101, 237, 109, 242}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_RECTF, 3, {171, 237, 179, 242}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_TEXT, 0, {125, 248}, "probe"));
+  EXPECT_TRUE(HasText(v, "unit"));
+  for (const char* m : {"-", "m", "c", "x"}) EXPECT_TRUE(HasText(v, m)) << m;
+
+  // Selected: tile 15, frames and marks in 17; highlighted too: 19.
+  IconRecord* r = ZelIconRecord(icon);
+  r->flags |= ZEL_ICON_SELECTED;
+  ZelRedrawIconWdw(w);
+  v = Recorded(w->id);
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_RECTF, 15, {100, 200, 180, 280}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_LINE, 17, {110, 265, 110, 280}));
+  r->flags |= ZEL_ICON_HIGHLIGHTED;
+  ZelRedrawIconWdw(w);
+  EXPECT_TRUE(HasPrim(Recorded(w->id), VOK_PRIM_RECTF, 19, {100, 200, 180, 280}));
+  r->flags = ZEL_ICON_SKIP;
+  ZelRedrawIconWdw(w);
+  v = Recorded(w->id);
+  EXPECT_FALSE(HasText(v, "probe"));
+  EXPECT_FALSE(HasPrim(v, VOK_PRIM_RECTF, 12, {100, 200, 180, 280}));
+}
+
+// An icon at (x, y) wrapping a unit with the given field descriptors.
+unitptr WithFields(float x, float y, std::vector<std::string> ins, std::vector<std::string> outs) {
+  std::vector<char*> in, out;
+  for (std::string& d : ins) in.push_back(d.data());
+  for (std::string& d : outs) out.push_back(d.data());
+  unitptr w = primitive_unit3(static_cast<int>(in.size()), in.data(), static_cast<int>(out.size()), out.data(),
+                              ZelWrappedUnit(guRootIcon));
+  unitptr icon = icon_unit(0, 0, nullptr, nullptr, nullptr, w, guRootIcon);
+  ZelSetIconPos(icon, x, y);
+  return icon;
+}
+
+TEST_F(Canvas, FieldGeometry) {
+  float x1, y1, x2, y2, p;
+  unitptr lone = WithFields(100, 200, {}, {"s1"});
+  EXPECT_EQ(getFieldGeom(lone, ZelWrappedUnit(lone)->inp ? ZelWrappedUnit(lone)->inp[0] : nullptr, &x1, &y1,
+                         &x2, &y2, &p),
+            0);
+  ASSERT_EQ(getFieldGeom(lone, ZelWrappedUnit(lone)->out[0], &x1, &y1, &x2, &y2, &p), 1);
+  EXPECT_FLOAT_EQ(p, 80);
+  EXPECT_FLOAT_EQ(x1, 171.5f);
+  EXPECT_FLOAT_EQ(x2, 179.5f);
+  EXPECT_FLOAT_EQ((y1 + y2) / 2, 240);  // 40 below the top
+  float cx, cy;
+  ASSERT_EQ(getFieldPos(lone, ZelWrappedUnit(lone)->out[0], &cx, &cy), 1);
+  EXPECT_FLOAT_EQ(cx, 175.5f);
+  EXPECT_FLOAT_EQ(cy, 240);
+
+  unitptr sixteen = WithFields(0, 0, std::vector<std::string>(16, "s1"), {});
+  unitptr w16 = ZelWrappedUnit(sixteen);
+  getFieldGeom(sixteen, w16->inp[0], &x1, &y1, &x2, &y2, &p);
+  float top0 = y2, bottom0 = y1;
+  EXPECT_FLOAT_EQ(p, 5);
+  EXPECT_FLOAT_EQ(x1, 1.5f);
+  EXPECT_FLOAT_EQ(x2, 9.5f);
+  getFieldGeom(sixteen, w16->inp[1], &x1, &y1, &x2, &y2, &p);
+  EXPECT_FLOAT_EQ(y2, bottom0);  // the bars touch
+  EXPECT_FLOAT_EQ(top0, 80);
+
+  // Twenty fields: bars of height 0.8 x pitch 4 on the recording back end.
+  unitptr twenty = WithFields(300, 100, std::vector<std::string>(20, "i1"), {});
+  IconWindow* w = OpenCircuit();
+  ZelRedrawIconWdw(w);
+  int bars = 0;
+  for (const Prim& pr : Recorded(w->id))
+    if (pr.kind == VOK_PRIM_RECTF && pr.color == 2 && pr.pts[0] == 301) {
+      ++bars;
+      EXPECT_LE(pr.pts[3] - pr.pts[1], 4);
+    }
+  EXPECT_EQ(bars, 20);
+  (void)twenty;
+
+  // With scale 2 an icon at 10.3 lies at 10.5.
+  gfZelXScale = 2;
+  float rx, ry;
+  ZelGetIconPos(WithFields(10.3f, 0, {}, {}), &rx, &ry);
+  gfZelXScale = 1;
+  EXPECT_FLOAT_EQ(rx, 10.5f);
+}
+
+TEST_F(Canvas, FieldColours) {
+  struct Case {
+    const char* desc;
+    int colour;
+  } cases[] = {{"f1", 1}, {"i3", 2}, {"s2", 3}, {"c8", 4}, {"t20", 5}, {"v1", -5},
+               {"<F>", 10001}, {"<I>", 10002}, {"<C>", 10004}, {"s2f1", 7}, {"", 0}};
+  for (const Case& c : cases) {
+    unitptr icon = WithFields(0, 0, {c.desc}, {});
+    EXPECT_EQ(getFieldColor(ZelWrappedUnit(icon)->inp[0]), c.colour) << c.desc;
+  }
+  // Thirty pins of mixed types: a framed bar in colour 7.
+  std::string mixed;
+  for (int k = 0; k < 15; ++k) mixed += "s1i1";
+  unitptr icon = WithFields(400, 300, {mixed}, {});
+  EXPECT_EQ(ZelWrappedUnit(icon)->inp[0]->npins, 30);
+  IconWindow* w = OpenCircuit();
+  ZelRedrawIconWdw(w);
+  std::vector<Prim> v = Recorded(w->id);
+  bool filled = false, framed = false;
+  for (const Prim& p : v) {
+    if (p.kind == VOK_PRIM_RECTF && p.color == 7 && p.pts[0] == 401) filled = true;
+    if (p.kind == VOK_PRIM_LINE && p.color == 1 && p.pts[0] == 402) framed = true;
+  }
+  EXPECT_TRUE(filled);
+  EXPECT_TRUE(framed);
+}
+
+}  // namespace
