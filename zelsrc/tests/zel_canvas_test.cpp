@@ -208,4 +208,117 @@ TEST_F(Canvas, FieldColours) {
   EXPECT_TRUE(framed);
 }
 
+std::vector<unitptr> Queue(unitptr u) {
+  std::vector<unitptr> q;
+  for (unitptr s = u->first; s; s = s->next) q.push_back(s);
+  return q;
+}
+
+TEST_F(Canvas, QueueOrderByPosition) {
+  struct Case {
+    float y;
+    int index;  // where the new icon at x = 100 ends
+  } cases[] = {{200, 2}, {400, 1}, {300, 2}};
+  for (const Case& c : cases) {
+    unitptr a = Plain(50, 300), b = Plain(200, 300), m = Plain(100, 300);
+    RepositionLastIcon(guRootIcon);  // m between a and b
+    ASSERT_EQ(Queue(guRootIcon), (std::vector<unitptr>{a, m, b}));
+    unitptr n = Plain(100, c.y);
+    RepositionLastIcon(guRootIcon);
+    std::vector<unitptr> q = Queue(guRootIcon);
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_EQ(q[c.index], n) << c.y;
+    // The wrapped units stand in the same order.
+    std::vector<unitptr> wq = Queue(ZelWrappedUnit(guRootIcon));
+    for (size_t k = 0; k < q.size(); ++k) EXPECT_EQ(wq[k], ZelWrappedUnit(q[k])) << c.y << " " << k;
+    while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+  }
+}
+
+TEST_F(Canvas, DesignatedPrevIcon) {
+  unitptr a = Plain(50, 300), m = Plain(100, 300);
+  EXPECT_EQ(DesignatedPrevIcon(100, 300, guRootIcon), a);  // an equal position comes first
+  EXPECT_EQ(DesignatedPrevIcon(100, 200, guRootIcon), m);
+  EXPECT_EQ(DesignatedPrevIcon(10, 300, guRootIcon), nullptr);
+}
+
+TEST_F(Canvas, GridSnapping) {
+  struct Case {
+    float x, y, sx, sy;
+  } cases[] = {{14.9f, 15.0f, 10, 20}, {-4, 0, 0, 0}, {-6, -14.9f, -10, -10},
+               {-15, -16, -10, -20}, {104, 96, 100, 100}};
+  unitptr icon = Plain(0, 0);
+  giPrefSnap = 0;
+  ZelSetIconPos(icon, 14.9f, 3);
+  snapIcon(icon);
+  float x, y;
+  ZelIconPos(icon, &x, &y);
+  EXPECT_FLOAT_EQ(x, 14.9f);  // no grid
+  giPrefSnap = 10;
+  for (const Case& c : cases) {
+    ZelSetIconPos(icon, c.x, c.y);
+    snapIcon(icon);
+    ZelIconPos(icon, &x, &y);
+    EXPECT_EQ(x, c.sx) << c.x;
+    EXPECT_EQ(y, c.sy) << c.y;
+  }
+}
+
+TEST_F(Canvas, RegionSelectionHasAnExclusiveRightEdge) {
+  unitptr a = Plain(100, 100), b = Plain(300, 100);
+  EXPECT_EQ(ZelSelectIconsInRegion(99, 99, 180, 181, guRootIcon), 0);  // right edge = x + 80
+  EXPECT_EQ(guSelectedIcon, nullptr);
+  EXPECT_EQ(ZelSelectIconsInRegion(99, 99, 181, 181, guRootIcon), 1);
+  EXPECT_EQ(guSelectedIcon, a);
+  EXPECT_TRUE(isSelected(a));
+  EXPECT_FALSE(isSelected(b));
+  EXPECT_EQ(ZelSelectIconsInRegion(100, 99, 181, 181, guRootIcon), 1);  // left edge exclusive too
+  EXPECT_FALSE(isSelected(a));
+  EXPECT_EQ(ZelSelectIconsInRegion(-1, -1, 99999, 99999, guRootIcon), 2);
+  EXPECT_EQ(guSelectedIcon, b);  // the last in queue order
+  EXPECT_EQ(ZelNumSelectedIcons(guRootIcon), 2);
+  EXPECT_EQ(deselectSubIcons(0, guRootIcon, 0), 2);
+  EXPECT_EQ(guSelectedIcon, nullptr);
+  EXPECT_EQ(ZelNumSelectedIcons(guRootIcon), 0);
+}
+
+TEST_F(Canvas, SelectionToggleAndAltTabWrap) {
+  unitptr a = Plain(100, 100), b = Plain(200, 100), c = Plain(300, 100);
+  RepositionLastIcon(guRootIcon);
+  // No selection: the first icon.
+  ZelSelectNextIcon(guRootIcon);
+  EXPECT_EQ(guSelectedIcon, a);
+  ZelSelectNextIcon(guRootIcon);
+  EXPECT_EQ(guSelectedIcon, b);
+  EXPECT_FALSE(isSelected(a));
+  ZelSelectNextIcon(guRootIcon);
+  ZelSelectNextIcon(guRootIcon);  // from the last icon to the first
+  EXPECT_EQ(guSelectedIcon, a);
+  EXPECT_EQ(ZelNumSelectedIcons(guRootIcon), 1);
+  ZelSelectPrevIcon(guRootIcon);  // backward from the first: the last
+  EXPECT_EQ(guSelectedIcon, c);
+
+  // Toggling: the first selected icon takes over when the current one is cleared.
+  EXPECT_EQ(setIconSelected(a, 1, guRootIcon), 1);
+  EXPECT_EQ(guSelectedIcon, a);
+  EXPECT_EQ(setIconSelected(a, 1, guRootIcon), 1);
+  EXPECT_EQ(guSelectedIcon, c);
+  EXPECT_EQ(setIconSelected(b, 0, guRootIcon), 1);  // c deselected
+  EXPECT_EQ(ZelFirstSelectedIcon(guRootIcon), b);
+  EXPECT_EQ(toggleIconSelectState(ZelWrappedUnit(b)), 0);
+  ZelDeselectAllSubicons(guRootIcon);
+  EXPECT_EQ(guSelectedIcon, nullptr);
+  EXPECT_EQ(ZelFirstSelectedIcon(guRootIcon), nullptr);
+}
+
+TEST_F(Canvas, CountsAndTopLevelIcon) {
+  unitptr box = zt::MakeContainerIcon(guRootIcon, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", {});
+  ASSERT_NE(box, nullptr);
+  unitptr inner = icon_unit(10, 10, nullptr, nullptr, nullptr, void_unit(0, 0, ZelWrappedUnit(box)), box);
+  Plain(300, 100);
+  EXPECT_EQ(getNumIconsInQueue(guRootIcon), 2);
+  EXPECT_EQ(NumSubIcons(guRootIcon), 3);
+  EXPECT_EQ(getTopLevelIcon(inner), inner);  // made without a type
+}
+
 }  // namespace
