@@ -11,6 +11,7 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
+#include "model/install.h"
 #include "shell/circuits.h"
 #include "zel_test_util.h"
 
@@ -319,6 +320,23 @@ TEST_F(Canvas, CountsAndTopLevelIcon) {
   EXPECT_EQ(getNumIconsInQueue(guRootIcon), 2);
   EXPECT_EQ(NumSubIcons(guRootIcon), 3);
   EXPECT_EQ(getTopLevelIcon(inner), inner);  // made without a type
+}
+
+TEST_F(Canvas, LockedCircuitIsHatched) {
+  IconWindow* w = OpenCircuit();
+  ZelMakeCircuitUnmodifyable(1);
+  ZelRedrawIconWdw(w);
+  ZelMakeCircuitUnmodifyable(0);
+  std::vector<Prim> v = Recorded(w->id);
+  ASSERT_FALSE(v.empty());
+  EXPECT_EQ(v.front().kind, VOK_PRIM_CLEAR);
+  EXPECT_EQ(v.front().color, 14);
+  int hatch = 0;
+  for (const Prim& p : v)
+    if (p.kind == VOK_PRIM_LINE && p.color == 13) ++hatch;
+  EXPECT_GT(hatch, 100);
+  ZelRedrawIconWdw(w);
+  EXPECT_EQ(Recorded(w->id).front().color, 13);
 }
 
 }  // namespace

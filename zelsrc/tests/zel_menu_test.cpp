@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "canvas/windows.h"
+#include "model/dialog_entries.h"
+#include "shell/commands.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "zel_test_util.h"
@@ -73,6 +75,45 @@ TEST(Menu, UnitIsMadeAndRemoved) {
   EXPECT_EQ(guMenue, other);
   ZelRemoveMenuUnit(other);
   EXPECT_EQ(guMenue, nullptr);
+  guMenue = saved;
+}
+
+int g_redraws = 0;
+void count_redraw(unitptr) { ++g_redraws; }
+
+TEST(Menu, PressedButtonsDispatchInTheirOrder) {
+  zt::SetUpEditor();
+  unitptr saved = guMenue;
+  unitptr menu = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, gacZelCommands);
+  ASSERT_NE(menu, nullptr);
+  auto press = [&](std::vector<int> entries) {
+    for (int k = 1; k < ZEL_MENU_COMMANDS; ++k) *ZelValuePin(menu, 0, k) = 0;
+    for (int e : entries) *ZelValuePin(menu, 0, e) = 1;
+    ZelClearDispatchRecord();
+    ZelDispatchCommands(menu);
+    return ZelDispatchRecord();
+  };
+  for (int k = 1; k < ZEL_MENU_COMMANDS; ++k) ASSERT_NE(ZelValuePin(menu, 0, k), nullptr) << k;
+  // Each button alone reaches its own command (Hide is the main loop's toggle).
+  for (int k = 1; k < ZEL_MENU_COMMANDS; ++k) {
+    if (k == ZEL_CMD_HIDE) continue;
+    EXPECT_EQ(press({k}), std::vector<int>{k}) << gacZelCommands[k];
+  }
+  // One of each group; the first group's order; Step is released after it ran.
+  EXPECT_EQ(press({ZEL_CMD_INFO, ZEL_CMD_CONTROL}), (std::vector<int>{ZEL_CMD_INFO, ZEL_CMD_CONTROL}));
+  EXPECT_EQ(press({ZEL_CMD_RUN, ZEL_CMD_QUIT, ZEL_CMD_FIND}), std::vector<int>{ZEL_CMD_FIND});
+  EXPECT_EQ(press({ZEL_CMD_STEP}), std::vector<int>{ZEL_CMD_STEP});
+  EXPECT_EQ(*ZelValuePin(menu, 0, ZEL_CMD_STEP), 0);
+  EXPECT_EQ(press({ZEL_CMD_REDRAW, ZEL_CMD_COPY, ZEL_CMD_LOAD}), std::vector<int>{ZEL_CMD_COPY});
+  // Copy, Move, Html and Add Note rest while Hide is pressed.
+  EXPECT_TRUE(press({ZEL_CMD_HIDE, ZEL_CMD_MOVE}).empty());
+  EXPECT_EQ(press({}).size(), 0u);
+  // An installed command runs.
+  ZelSetCommand(ZEL_CMD_REDRAW, count_redraw);
+  press({ZEL_CMD_REDRAW});
+  EXPECT_EQ(g_redraws, 1);
+  ZelSetCommand(ZEL_CMD_REDRAW, ZelCmdRedraw);
+  ZelRemoveMenuUnit(menu);
   guMenue = saved;
 }
 
