@@ -339,4 +339,32 @@ TEST_F(Canvas, LockedCircuitIsHatched) {
   EXPECT_EQ(Recorded(w->id).front().color, 13);
 }
 
+TEST_F(Canvas, IconOfAFolderBoxIsSqueezed) {
+  unitptr box = zt::MakeContainerIcon(guRootIcon, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", {});
+  vok_script_answer("Create_Unit*", "0=1 1=\"p\" 2=0 Ok");
+  unitptr icon = icon_unit(20, 300, "probe", nullptr, nullptr, nullptr, box);
+  ASSERT_NE(icon, nullptr);
+  IconWindow* w = &gasIconWdw[ZEL_WDW_MODULES];
+  w->shown = box;
+  if (w->id < 0) {
+    w->visible = 0;
+    UpdateWdw(w, 1);
+  }
+  ZelRedrawIconWdw(w);
+  std::vector<Prim> v = Recorded(w->id);
+  int s = static_cast<int>(giZelSqueezeDy * gfVokCurrentFontDy);
+  ASSERT_GT(s, 0);
+  // The tile is s shorter; the boxes of "=", "c" and "x" come down by s, "m" and the remove box go.
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_RECTF, 12, {20, 300, 100, 380 - s}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_LINE, 13, {30, 365 - s, 30, 380 - s}));  // "="
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_LINE, 13, {75, 365 - s, 75, 380 - s}));  // "c"
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_LINE, 13, {60, 365 - s, 60, 380 - s}));  // "x"
+  EXPECT_FALSE(HasPrim(v, VOK_PRIM_LINE, 13, {45, 365 - s, 45, 380 - s}));  // "m"
+  EXPECT_FALSE(HasPrim(v, VOK_PRIM_LINE, 13, {55, 300, 55, 310}));          // remove box
+  EXPECT_TRUE(HasText(v, "probe"));
+  for (const Prim& p : v) EXPECT_FALSE(p.kind == VOK_PRIM_TEXT && p.text.size() > 2 && p.text[0] == '-') << p.text;
+  UpdateWdw(w, 0);
+  w->shown = nullptr;
+}
+
 }  // namespace
