@@ -1,6 +1,7 @@
 // Icon and field geometry, pin colours and the drawing primitives.
 #include "canvas/draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -38,6 +39,49 @@ void ZelDrawLine(int colour, float x1, float y1, float x2, float y2) {
   vok_color(colour);
   vok_move2i(sx(x1), sy(y1));
   vok_draw2i(sx(x2), sy(y2));
+}
+
+namespace {
+void fmove(float x, float y) { vok_move2(x * gfZelXScale, y * gfZelYScale); }
+void fdraw(float x, float y) { vok_draw2(x * gfZelXScale, y * gfZelYScale); }
+
+// Start and end of a vertical run from ya toward yb, cut by c at both ends.
+void vertical_run(float ya, float yb, float c, float* s, float* e) {
+  if (yb - ya > 2 * c) *s = ya + c, *e = yb - c;
+  else if (ya - yb > 2 * c) *s = ya - c, *e = yb + c;
+  else *s = ya, *e = yb;
+}
+}  // namespace
+
+void ZelDrawWireShape(const float* shape, int colour, float x1, float y1, float x2, float y2) {
+  float x = shape[0], y = shape[1], off = shape[2];
+  float a = x - off, b = x + off;
+  float c = static_cast<float>((std::rint(4.5 * gfZelXScale) + 0.00001) / gfZelXScale);
+  vok_color(colour);
+  fmove(x1, y1);
+  float e1 = a - x1 > c ? a - c : (x1 - a > c ? a + c : a);
+  fdraw(std::min(e1, x1 + 15), y1);
+  fdraw(e1, y1);
+  float s, e;
+  vertical_run(y1, y, c, &s, &e);
+  fdraw(a, s);
+  fdraw(a, e);
+  if (off > c) s = a + c, e = b - c;
+  else if (off < -c) s = a - c, e = b + c;
+  else s = a, e = b;
+  fdraw(s, y);
+  fdraw(e, y);
+  vertical_run(y, y2, c, &s, &e);
+  fdraw(b, s);
+  fdraw(b, e);
+  float e2 = x2 - b > c ? b + c : (b - x2 > c ? b - c : x2 - 15);
+  fdraw(e2, y2);
+  fdraw(std::max(x2 - 15, e2), y2);
+  fdraw(x2, y2);
+  vok_color(colour == 0 ? 7 : (colour == 13 ? 13 : 0));
+  if (std::fabs(a - b) >= 3) vok_pnt2(x * gfZelXScale, y * gfZelYScale);
+  if (std::fabs(y1 - y) >= 3) vok_pnt2(a * gfZelXScale, (y1 + y) * 0.5f * gfZelYScale);
+  if (std::fabs(y - y2) >= 3) vok_pnt2(b * gfZelXScale, (y + y2) * 0.5f * gfZelYScale);
 }
 
 void ZelDrawBox(int a, int b, float x1, float y1, float x2, float y2) {

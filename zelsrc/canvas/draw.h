@@ -20,6 +20,9 @@ extern const IconGeometryEntry gpsIconDef[ZEL_ICON_ROWS];
 void ZelGetIconPos(unitptr icon, float* x, float* y);
 
 void ZelDrawLine(int colour, float x1, float y1, float x2, float y2);
+// A wire from (x1, y1) to (x2, y2) along its shape {x, y, offset}, with cut
+// corners and its handle points.
+void ZelDrawWireShape(const float* shape, int colour, float x1, float y1, float x2, float y2);
 void ZelDrawBox(int a, int b, float x1, float y1, float x2, float y2);
 void ZelDrawFrame(int a, int b, float x1, float y1, float x2, float y2);
 void ZelDrawDashedFrame(int colour, float x1, float y1, float x2, float y2);

@@ -367,4 +367,45 @@ TEST_F(Canvas, IconOfAFolderBoxIsSqueezed) {
   w->shown = nullptr;
 }
 
+TEST_F(Canvas, WireShapeCutsItsCorners) {
+  IconWindow* w = OpenCircuit();
+  vok_winset(w->id);
+  vok_record_reset(w->id);
+  const float shape[3] = {50, 20, 10};
+  ZelDrawWireShape(shape, 0, 0, 0, 100, 40);
+  std::vector<Prim> v = Recorded(w->id);
+  std::vector<int> path;
+  std::vector<std::vector<int>> handles;
+  for (const Prim& p : v) {
+    if (p.kind == VOK_PRIM_LINE && p.color == 0) path.insert(path.end(), p.pts.begin(), p.pts.end());
+    if (p.kind == VOK_PRIM_POINT) {
+      EXPECT_EQ(p.color, 7);
+      handles.push_back({p.pts[0], p.pts[1]});
+    }
+  }
+  auto passes = [&](int x, int y) {
+    for (size_t k = 0; k + 1 < path.size(); k += 2)
+      if (path[k] == x && path[k + 1] == y) return true;
+    return false;
+  };
+  // Corners cut by 4 units: 36 -> (40, 4) ... (40, 16) -> (44, 20) ... (56, 20) -> (60, 24) ... (60, 36) -> (64, 40).
+  for (auto [x, y] : {std::pair{15, 0}, {35, 0}, {40, 4}, {40, 15}, {44, 20}, {55, 20}, {60, 24}, {60, 35}, {64, 40},
+                      {85, 40}, {100, 40}})
+    EXPECT_TRUE(passes(x, y) || passes(x + 1, y) || passes(x, y + 1)) << x << "," << y;
+  EXPECT_EQ(handles, (std::vector<std::vector<int>>{{50, 20}, {40, 10}, {60, 30}}));
+
+  // A short middle gets no centre handle; a destination within c of b ends at x2 - 15 and back.
+  vok_record_reset(w->id);
+  const float narrow[3] = {50, 20, 1};
+  ZelDrawWireShape(narrow, 13, 0, 0, 53, 40);
+  int points = 0;
+  for (const Prim& p : Recorded(w->id))
+    if (p.kind == VOK_PRIM_POINT) {
+      ++points;
+      EXPECT_EQ(p.color, 13);
+      EXPECT_NE(p.pts[1], 20);
+    }
+  EXPECT_EQ(points, 2);
+}
+
 }  // namespace
