@@ -33,16 +33,7 @@ int unavailable(EditorEvent* ev, const char* what) {
   return 0;
 }
 
-void redraw(unitptr icon, IconWindow* w) {
-  if (!w || w->id < 0 || !w->visible) return;
-  IconWindow* prev = gpsCurrentIconWdw;
-  int prev_id = vok_winget();
-  gpsCurrentIconWdw = w;
-  vok_winset(w->id);
-  ZelDrawIcon(icon);
-  gpsCurrentIconWdw = prev;
-  if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
-}
+void redraw(unitptr icon, IconWindow* w) { ZelRedrawUnitIn(icon, w); }
 
 }  // namespace
 

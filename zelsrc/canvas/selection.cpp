@@ -25,17 +25,7 @@ void set_bit(unitptr icon, bool on) {
 }
 
 // Draws one icon again in the circuit window.
-void redraw_in_circuit(unitptr icon) {
-  IconWindow* w = &gasIconWdw[ZEL_WDW_CIRCUIT];
-  if (!w->visible || w->id < 0) return;
-  IconWindow* prev = gpsCurrentIconWdw;
-  int prev_id = vok_winget();
-  gpsCurrentIconWdw = w;
-  vok_winset(w->id);
-  if (icon->exec) icon->exec(icon);
-  gpsCurrentIconWdw = prev;
-  if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
-}
+void redraw_in_circuit(unitptr icon) { ZelRedrawUnitIn(icon, &gasIconWdw[ZEL_WDW_CIRCUIT]); }
 
 }  // namespace
 
@@ -158,14 +148,7 @@ void ZelNoHighlights(unitptr container) {
       w = &gasIconWdw[ZEL_WDW_MODULES];
     else if (gasIconWdw[ZEL_WDW_CIRCUIT].visible && gasIconWdw[ZEL_WDW_CIRCUIT].shown == container)
       w = &gasIconWdw[ZEL_WDW_CIRCUIT];
-    if (!w || w->id < 0) continue;
-    IconWindow* prev = gpsCurrentIconWdw;
-    int prev_id = vok_winget();
-    gpsCurrentIconWdw = w;
-    vok_winset(w->id);
-    s->exec(s);
-    gpsCurrentIconWdw = prev;
-    if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
+    ZelRedrawUnitIn(s, w);
   }
 }
 

@@ -91,6 +91,17 @@ int ZelRedrawIconWdw(IconWindow* w) {
   return 0;
 }
 
+void ZelRedrawUnitIn(unitptr u, IconWindow* w) {
+  if (!u || !u->exec || !w || w->id < 0 || !w->visible) return;
+  IconWindow* prev = gpsCurrentIconWdw;
+  int prev_id = vok_winget();
+  gpsCurrentIconWdw = w;
+  vok_winset(w->id);
+  u->exec(u);
+  gpsCurrentIconWdw = prev;
+  if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
+}
+
 void ZelResizeNotify(int id) {
   if (id < 0) return;
   IconWindow* w = ZelIconWindowOfId(id);
