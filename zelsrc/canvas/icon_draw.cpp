@@ -1,25 +1,199 @@
 #include "canvas/icon_draw.h"
 
-#include <cstring>
-#include <string>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
+#include "canvas/draw.h"
+#include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
-#include "shell/dialogs.h"
+#include "shell/startup.h"
+
+int giZelSqueezeDy = 1;
+
+namespace {
+
+bool in_thread_box(unitptr w) {
+  if (!w || (w->flags & 0x10000)) return false;
+  for (unitptr h = w->host; h; h = h->host)
+    if (vok_is_thread_box(h)) return true;
+  return false;
+}
+
+// A button letter centred in a row of the icon at (ix, iy).
+void mark(const IconGeometryEntry& row, float ix, float iy, const char* text, int colour, float dy = 0,
+          float s = 0) {
+  float x = (ix + row.x + row.w / 2) * gfZelXScale - vok_strwidth(text) / 2.0f + 0.5f;
+  float y = (iy + row.y - s) * gfZelYScale + 0.5f + dy;
+  vok_color(colour);
+  vok_cmov2(x, y);
+  vok_charstr(text);
+}
+
+void circuit_marks(unitptr icon, IconRecord* r, float ix, float iy, int fc) {
+  unitptr w = r->wrapped;
+  unitptr host = icon->host;
+  bool host_exports = host && isIconUnit(host) && ZelIconExportsMethods(host);
+  bool by_ref = ZelIconIsByReference(icon);
+  bool has_params = r->param_dialog != nullptr;
+  bool thread_box = w && vok_is_thread_box(w);
+  bool active_box = thread_box && vok_has_active_threads(w);
+  const IconGeometryEntry* g = gpsIconDef;
+  // "=" button
+  bool caret = by_ref;
+  if (ZelIconExportsMethods(icon)) mark(g[3], ix, iy, "+", -22);
+  else if (w && ZelIsContainerOrThreadBox(w)) mark(g[3], ix, iy, thread_box ? (active_box ? "-" : "t") : "o",
+                                                   active_box ? 0 : -22);
+  else if (has_params) mark(g[3], ix, iy, "=", by_ref ? -22 : fc, -1);
+  else if (host_exports) {
+    caret = false;
+    if (host && ZelIconRecord(host) && ZelIconRecord(host)->param_dialog) mark(g[3], ix, iy, "=", -22);
+  } else mark(g[3], ix, iy, "-", by_ref ? -22 : fc);
+  if (caret) {
+    float x = (ix + g[3].x + g[3].w / 2) * gfZelXScale - vok_strwidth("^") / 2.0f + 0.5f;
+    float y = (iy + g[3].y) * gfZelYScale + 0.5f;
+    vok_color(-22);
+    vok_cmov2(std::trunc(x), std::trunc(y + 1) + 1);
+    vok_charstr("^");
+  }
+  // "m" button: icons of a type or containers can be modified
+  if (r->def || (w && ZelIsContainerOrThreadBox(w))) {
+    if (r->user_dialog_def) mark(g[4], ix, iy, "m", -22);
+    else mark(g[4], ix, iy, host_exports ? "?" : "m", fc);
+  }
+  if (!host_exports) mark(g[5], ix, iy, "c", fc);
+  // "x" button
+  if (w && (w->flags & 0x40000)) mark(g[6], ix, iy, "z", 3);
+  else if (w && (w->flags & 0x20000)) {
+    float x = (ix + g[6].x + g[6].w / 2) * gfZelXScale - vok_strwidth(".") / 2.0f + 0.5f;
+    float y = (iy + g[6].y) * gfZelYScale + 0.5f;
+    vok_color(-22);
+    vok_cmov2(std::trunc(x), std::trunc(y + 1) + 0.25f * gfVokCurrentFontDy);
+    vok_charstr(".");
+  } else if (active_box) mark(g[6], ix, iy, "a", -22);
+  else mark(g[6], ix, iy, "x", r->appl_window ? -22 : fc);
+}
+
+void prototype_marks(IconRecord* r, unitptr icon, float ix, float iy, float s, int fc) {
+  if (!r->def || !r->def->rt) return;
+  unsigned flags = *static_cast<unsigned*>(r->def->rt);
+  const IconGeometryEntry* g = gpsIconDef;
+  bool star = false;
+  if (flags & 16) {
+    mark(g[3], ix, iy, "*", fc, 0, s);
+    star = true;
+  } else if (flags & 64) mark(g[3], ix, iy, "o", -22, 0, s);
+  else if (flags & 128) mark(g[3], ix, iy, "-", (flags & 0x100) ? 0 : -22, 0, s);
+  if (!star && ZelIconIsByReference(icon)) mark(g[3], ix, iy, "^", -22, 0, s);
+  if ((flags & 0x10000) && s == 0) mark(g[4], ix, iy, ".", fc, 0, s);
+  if (flags & 1) mark(g[5], ix, iy, "?", fc, 0, s);
+  if (flags & 2) mark(g[6], ix, iy, "e", fc, 0, s);
+}
+
+}  // namespace
+
+void ZelDrawFields1(unitptr icon, vok_field** fields, int n, float ox, float oy, float scx, float scy) {
+  if (n <= 0 || !fields) return;
+  float x1, y1, x2, y2, pitch;
+  if (!getFieldGeom(icon, fields[0], &x1, &y1, &x2, &y2, &pitch)) return;
+  x1 = (x1 - ox) * scx;
+  x2 = (x2 - ox) * scx;
+  y1 = (y1 - oy) * scy;
+  y2 = (y2 - oy) * scy;
+  float m = std::max(0.8f * pitch, 2.0f);
+  if (y2 - y1 > m) {
+    float a = (y1 + y2 - m) / 2, b = (y1 + y2 + m) / 2;
+    y1 = a;
+    y2 = b;
+  }
+  bool open_circuit = icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  for (int k = 0; k < n; ++k) {
+    int c = getFieldColor(fields[k]);
+    int colour = c > 10000 ? c - 10000 : c;
+    if (fields[k]->flag & 2) {
+      vok_color(colour);
+      vok_arrowfi(0, static_cast<int>(x1 * gfZelXScale), static_cast<int>((y1 - 1) * gfZelYScale),
+                  static_cast<int>(x2 * gfZelXScale), static_cast<int>((y2 + 1) * gfZelYScale));
+    } else if (!open_circuit) {
+      if (c > 10000 || c == 7) ZelRectf3(colour, -5, 1, x1, y1, x2, y2);
+      else {
+        vok_color(colour);
+        ZelRectf(x1, y1, x2, y2);
+      }
+    } else {
+      if (c > 10000 || c == 7) ZelTile3(colour, -5, 2, x1, y1, x2, y2);
+      else ZelDrawTile(c, 16, 17, x1, y1, x2, y2);
+    }
+    y1 -= pitch;
+    y2 -= pitch;
+  }
+}
+
+void ZelDrawFields(unitptr icon, float ox, float oy, float scx, float scy) {
+  unitptr w = ZelWrappedUnit(icon);
+  if (!w) return;
+  ZelDrawFields1(icon, w->inp, w->ninp, ox, oy, scx, scy);
+  ZelDrawFields1(icon, w->out, w->nout, ox, oy, scx, scy);
+}
 
 // Icons draw only while their window is being drawn.
 void ZelDrawIcon(unitptr icon) {
-  IconWindow* w = gpsCurrentIconWdw;
+  IconWindow* win = gpsCurrentIconWdw;
   IconRecord* r = ZelIconRecord(icon);
-  if (!w || !r || w->id < 0 || !w->visible || icon == w->shown) return;
-  float x = 0, y = 0;
-  ZelIconPos(icon, &x, &y);
-  int x1 = static_cast<int>(x * gfZelXScale), y1 = static_cast<int>(y * gfZelYScale);
-  int x2 = static_cast<int>((x + 80) * gfZelXScale), y2 = static_cast<int>((y + 80) * gfZelYScale);
-  int colour = (r->flags & ZEL_ICON_SELECTED) ? 15 : 12;
-  if (r->flags & ZEL_ICON_HIGHLIGHTED) colour = (r->flags & ZEL_ICON_SELECTED) ? 19 : 18;
-  vok_draw_tile(x1, y1, x2, y2, colour, 16, 17);
-  vok_color(0);
-  ZelDrawTitle(r->label, 0, r->serial, icon, x + 40, y + 46);
+  if (!win || !r || win->id < 0 || !win->visible) return;
+  for (int k : {ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE, ZEL_WDW_MODULES})
+    if (gasIconWdw[k].shown == icon) {
+      ZelDrawFields(icon, 0, 0, 1, 1);
+      return;
+    }
+  float ix, iy;
+  ZelGetIconPos(icon, &ix, &iy);
+  bool highlighted = r->flags & ZEL_ICON_HIGHLIGHTED;
+  bool selected = (r->flags & ZEL_ICON_SELECTED) || icon == guSelectedIcon;
+  int fc = (highlighted || (r->flags & ZEL_ICON_SELECTED)) ? 17 : 13;
+  float s = (icon->host && icon->host == gasIconWdw[ZEL_WDW_MODULES].shown)
+                ? static_cast<float>(giZelSqueezeDy) * gfVokCurrentFontDy
+                : 0;
+  const IconGeometryEntry* g = gpsIconDef;
+  if (r->flags & ZEL_ICON_SKIP) {
+    ZelDrawFrame(1, 0, ix, iy, ix + g[0].w, iy + 80 - s);
+    return;
+  }
+  bool member = in_thread_box(r->wrapped);
+  for (int n = 0; n < 12; ++n) {
+    const IconGeometryEntry& row = g[n];
+    vok_color(0);
+    if (row.kind < 0) continue;
+    float x = std::trunc(ix + row.x), y = std::trunc(iy + row.y);
+    if (n == 0) {
+      int c = highlighted ? 18 : (member ? vok_colorname_to_id("khaki") : 12);
+      if (selected) c = highlighted ? 19 : (member ? vok_colorname_to_id("brown2") : 15);
+      ZelDrawTile(c, 16, 17, x, y, x + row.w, y + row.h - s);
+      continue;
+    }
+    if (n == 8) {
+      if (r->operator_flag) ZelDrawFrame(1, 1, x, y, x + row.w, y + row.h);
+      continue;
+    }
+    if (n == 9) {
+      if (r->operand_mark) ZelDrawDashedFrame(1, x, y, x + row.w, y + row.h);
+      continue;
+    }
+    if (s != 0 && (n == 7 || n == 10 || n == 11 || n == 4)) continue;
+    if (n == 7) ZelShowVarUsage(static_cast<int>(r->var_use), x, y, x + row.w, y + row.h);
+    ZelDrawBox(fc, fc, x, y - s, x + row.w, y + row.h - s);
+    vok_color(0);
+  }
+  ZelDrawBox(16, 17, ix, iy, ix + g[0].w, iy + 80 - s);
+  if (win->index == ZEL_WDW_CIRCUIT) circuit_marks(icon, r, ix, iy, fc);
+  else if (win->index == ZEL_WDW_MODULES) prototype_marks(r, icon, ix, iy, s, fc);
+  ZelDrawFields(icon, 0, 0, 1, 1);
+  unitptr w = r->wrapped;
+  if (!r->def && !w) return;
+  int tc = (w && ZelIsContainerOrThreadBox(w)) ? ZelContainerLabelColor() : 0;
+  vok_color(tc);
+  ZelDrawTitle(r->label, fc, s != 0 ? -1 : r->unique_id, icon, std::trunc(ix + g[14].x),
+               std::trunc(iy + g[14].y - s) + 2);
 }

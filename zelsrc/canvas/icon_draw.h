@@ -4,7 +4,13 @@
 
 #include "zel_plugin.h"
 
-// The icon's square and its label, in the window being drawn.
+// Height the icons of a folder's icon box lose at the top, in font heights.
+extern int giZelSqueezeDy;
+
+// Draws the icon into the current editor window: tile, frames, buttons and
+// their marks, pin bars, title; an open container only its edge fields.
 void ZelDrawIcon(unitptr icon);
+void ZelDrawFields(unitptr icon, float ox, float oy, float scx, float scy);
+void ZelDrawFields1(unitptr icon, vok_field** fields, int n, float ox, float oy, float scx, float scy);
 
 #endif

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "canvas/draw.h"
+#include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "model/icons.h"
+#include "model/install.h"
 
 IconWindow gasIconWdw[5];
 IconWindow* gpsCurrentIconWdw = nullptr;
@@ -77,12 +80,26 @@ int ZelRedrawIconWdw(IconWindow* w) {
   vok_winset(w->id);
   if (w->index == ZEL_WDW_CIRCUIT) ZelDefaultCircuitWdwTitle();
   else vok_wintitle(w->title);
-  vok_color(w->color);
+  bool locked = w->index == ZEL_WDW_CIRCUIT && ZelCircuitIsNotModifyable();
+  vok_color(w->index == ZEL_WDW_CIRCUIT ? (locked ? 14 : 13) : w->color);
   vok_clear();
+  if (locked) DrawLineGrid(0, 0, static_cast<int>(w->w * gfZelXScale), static_cast<int>(w->h * gfZelYScale));
+  if (w->index == ZEL_WDW_CIRCUIT && w->shown && !is_not_unit(w->shown)) markOperatorsAndOperands(w->shown);
   if (w->shown && !is_not_unit(w->shown)) exec_queue(w->shown);
   gpsCurrentIconWdw = prev;
   if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
   return 0;
+}
+
+void ZelRedrawUnitIn(unitptr u, IconWindow* w) {
+  if (!u || !u->exec || !w || w->id < 0 || !w->visible) return;
+  IconWindow* prev = gpsCurrentIconWdw;
+  int prev_id = vok_winget();
+  gpsCurrentIconWdw = w;
+  vok_winset(w->id);
+  u->exec(u);
+  gpsCurrentIconWdw = prev;
+  if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
 }
 
 void ZelResizeNotify(int id) {

@@ -30,6 +30,8 @@ IconWindow* ZelIconWindowOfId(int id);
 unitptr ZelShownUnit(int slot);
 void UpdateWdw(IconWindow* w, int visible);
 int ZelRedrawIconWdw(IconWindow* w);
+// Draws one unit again into an open editor window (its exec method).
+void ZelRedrawUnitIn(unitptr u, IconWindow* w);
 void ZelResizeNotify(int id);
 int ZelExposeEventHandler(int id);
 void ZelSetNormalCursor();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "canvas/icon_draw.h"
+#include "canvas/selection.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
 #include "model/install.h"
@@ -71,8 +72,11 @@ void ZelIconPos(unitptr icon, float* x, float* y) {
 void ZelDeselectAllSubicons(unitptr icon) {
   if (!icon) return;
   for (unitptr s = icon->first; s; s = s->next)
-    if (isIconUnit(s))
+    if (isIconUnit(s)) {
       if (IconRecord* r = ZelIconRecord(s)) r->flags &= ~ZEL_ICON_SELECTED;
+      if (s == guSelectedIcon) guSelectedIcon = nullptr;
+      ZelDeselectAllSubicons(s);
+    }
 }
 
 int ZelIconIsByReference(unitptr icon) {

@@ -5,9 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/selection.h"
 #include "canvas/windows.h"
+#include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "model/install.h"
 #include "model/variables.h"
+#include "shell/dialogs.h"
 #include "shell/startup.h"
 
 CircuitBuffer gasCircuit[5];
@@ -65,6 +69,7 @@ void ZelSetCurrentCircuit(int n) {
   unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
   g_shown_box[g_saved] = shown ? shown : gasCircuit[g_saved].root_icon;
   gasCircuit[g_saved].root_icon = guRootIcon;
+  gasCircuit[g_saved].not_modifiable = ZelCircuitIsModifyable(g_shown_box[g_saved]) ? 0 : 1;
   g_saved = n;
   guCircuitRoot = gasCircuit[n].root;
   ZelGlobalVarIcon(gasCircuit[n].root_icon);
@@ -74,6 +79,8 @@ void ZelSetCurrentCircuit(int n) {
     g_disable_auto_start = gasCircuit[n].auto_start_disabled;
   if (n == g_current) return;
   g_current = n;
+  guSelectedIcon = nullptr;
+  ZelMakeCircuitUnmodifyable(gasCircuit[n].not_modifiable);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
   vok_define_filename_substitution("$EXAMPLE_DIR", gasCircuit[n].example_dir);
   vok_define_filename_substitution("$LOAD_DIR", gasCircuit[n].load_dir);
@@ -131,4 +138,30 @@ const char* ZelGetCircuitPath() {
     }
   }
   return dir;
+}
+
+int ZelMarkCircuitBufferAsFree(int mark, int n, int ask) {
+  if (n < 0) return 0;
+  n %= 5;
+  CircuitBuffer& b = gasCircuit[n];
+  if (mark == 1 && ask == 1 && b.root_icon && b.root_icon->first) {
+    unitptr box = ChooseBox(" All available circuit buffers in use! %n Overwrite next buffer with new circuit? %n        ");
+    float* ok = box ? ZelValuePin(box, 0, 1) : nullptr;
+    bool yes = ok && *ok > 0;
+    if (box) remove_unit(box);
+    if (!yes) return 0;
+  }
+  b.free_mark = mark;
+  return 1;
+}
+
+int ZelGetCircuitOf(unitptr icon) {
+  unitptr top = icon;
+  for (unitptr u = icon; u && isIconUnit(u); u = u->host) top = u;
+  unitptr w = ZelWrappedUnit(top);
+  for (int n = 0; n < 5; ++n)
+    if (w && gasCircuit[n].root == w) return n;
+  IconRecord* r = ZelIconRecord(icon);
+  vok_warning("could not identify circuit of icon %s\n", r && r->label ? r->label : "");
+  return -1;
 }

@@ -31,6 +31,11 @@ void ZelSetCircuitName(const char* path);
 const char* ZelGetCircuitName();
 const char* ZelGetCircuitPath();
 int ZelAutoStartEnabled();
+// Sets or clears the free mark of buffer n (modulo 5); marking a buffer that
+// holds a circuit with ask set asks first. 1 done, 0 declined.
+int ZelMarkCircuitBufferAsFree(int mark, int n, int ask);
+// The buffer holding the icon, -1 with a warning when none does.
+int ZelGetCircuitOf(unitptr icon);
 // Removes the five buffers' circuits (end of the program).
 void ZelClearAllCircuits();
 

@@ -14,6 +14,7 @@
 #include "model/icons.h"
 #include "model/variables.h"
 #include "shell/circuits.h"
+#include "shell/commands.h"
 #include "shell/events.h"
 #include "shell/load.h"
 #include "shell/startup.h"
@@ -92,8 +93,13 @@ int command_dispatch(ZelLoopState* st, int* exit_code) {
   }
   vok_no_current_unit();
   int steps = st->a.steps;
-  if (steps < 0) return execution_block(st, giDoHide, exit_code);
-  if (steps > 0 || giEmbedMode) return execution_block(st, 0, exit_code);
+  if (steps != 0 || giEmbedMode) {
+    int hidden = steps < 0 ? giDoHide : 0;
+    int r = execution_block(st, hidden, exit_code);
+    if (r == 1 && !hidden && !giEmbedMode) ZelDispatchCommands(guMenue);
+    return r;
+  }
+  ZelDispatchCommands(guMenue);
   return 1;
 }
 

@@ -24,6 +24,7 @@
 #include "model/text_buffer.h"
 #include "model/variables.h"
 #include "shell/circuits.h"
+#include "shell/menu.h"
 #include "shell/dialogs.h"
 #include "shell/options.h"
 
@@ -93,7 +94,6 @@ const char* const kPrintFormat =
 
 std::string g_cmd_label_color, g_folder_label_color;
 std::string g_browser = "firefox";
-int g_compact_menu = 0;
 
 bool has_word(int argc, char** argv, const char* w) {
   for (int k = 1; k < argc; ++k)
@@ -445,7 +445,8 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   wir.visible = giWireEditWdwOn != 0;
   giPrefAdapt = o.i("-DoAdapt");
   giPrefTrace = o.i("-TraceOn");
-  g_compact_menu = o.flag("-compactgui");
+  if (o.flag("-compactgui")) ZelEnableCompactMenu();
+  else ZelDisableCompactMenu();
 
   // The font: the first known one from the option downwards.
   {

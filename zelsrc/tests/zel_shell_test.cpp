@@ -45,7 +45,8 @@ std::vector<std::pair<std::string, int>> RecordedTexts(int id) {
   std::vector<std::pair<std::string, int>> out;
   for (int i = 0; i < vok_recorded_count(id); ++i) {
     vok_prim p;
-    if (vok_recorded_prim(id, i, &p) && p.kind == VOK_PRIM_TEXT) out.push_back({p.text, p.pts[1]});
+    // Button marks are single letters; titles here are longer.
+    if (vok_recorded_prim(id, i, &p) && p.kind == VOK_PRIM_TEXT && std::strlen(p.text) > 1) out.push_back({p.text, p.pts[1]});
   }
   return out;
 }
@@ -65,14 +66,14 @@ TEST(Titles, IconTitleIsDrawnLineByLine) {
   unitptr icon = icon_unit(100, 100, nullptr, nullptr, nullptr, unit, guRootIcon);
   IconRecord* r = ZelIconRecord(icon);
   zel_set_iconlabel(icon, "con|tainer");
-  r->serial = 4;
+  r->unique_id = 4;
   vok_record_reset(id);
   exec_icon_unit(icon);
   auto texts = RecordedTexts(id);
   ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], std::make_pair(std::string("con"), 146));
-  EXPECT_EQ(texts[1], std::make_pair(std::string("tainer"), 131));
-  EXPECT_EQ(texts[2], std::make_pair(std::string("-4-"), 116));
+  EXPECT_EQ(texts[0], std::make_pair(std::string("con"), 148));
+  EXPECT_EQ(texts[1], std::make_pair(std::string("tainer"), 133));
+  EXPECT_EQ(texts[2], std::make_pair(std::string("-4-"), 118));
   // A named icon shows its name underlined and no serial line.
   r->user_name = VokStrDup("named");
   vok_record_reset(id);

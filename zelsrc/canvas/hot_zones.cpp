@@ -1,0 +1,147 @@
+#include "canvas/hot_zones.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "canvas/draw.h"
+#include "canvas/icon_draw.h"
+#include "canvas/selection.h"
+#include "canvas/titles.h"
+#include "canvas/windows.h"
+#include "model/icons.h"
+#include "model/install.h"
+
+unitptr guHighlightedIcon = nullptr;
+int giDisplayFieldInfo = 0;
+
+namespace {
+
+ZelFieldPick g_pick = {nullptr, nullptr};
+
+bool in_zone(int row, float rx, float ry) {
+  const IconGeometryEntry& z = gpsIconDef[row];
+  return z.x < rx && rx < z.x + z.w && z.y < ry && ry < z.y + z.h;
+}
+
+bool allows(IconWindow* w, char letter) { return w && w->actions && std::strchr(w->actions, letter); }
+
+bool button1_press(const EditorEvent* ev) { return ev->code == ButtonPress && ev->button == 1; }
+
+// Actions whose work belongs to parts of the editor not in this build say so.
+int unavailable(EditorEvent* ev, const char* what) {
+  if (button1_press(ev)) vok_warning("zel: %s is not available in this build\n", what);
+  return 0;
+}
+
+void redraw(unitptr icon, IconWindow* w) { ZelRedrawUnitIn(icon, w); }
+
+}  // namespace
+
+int ZelSelectsIcon(int rx, int ry) { return rx > 0 && rx < 80 && ry > 0 && ry < 80; }
+
+unitptr selectsField(vok_field** field, unitptr icon, int rx, int ry) {
+  unitptr w = ZelWrappedUnit(icon);
+  if (!w || ry <= 0 || ry >= 80) return nullptr;
+  vok_field** side = nullptr;
+  int n = 0;
+  if (rx > 0 && rx < 10) {
+    side = w->inp;
+    n = w->ninp;
+  } else if (rx > 70 && rx < 80) {
+    side = w->out;
+    n = w->nout;
+  }
+  if (!side || n <= 0) return nullptr;
+  int k = static_cast<int>(n * (80 - ry) / 80);
+  if (k < 0 || k >= n) return nullptr;
+  *field = side[k];
+  return w;
+}
+
+void ZelSetPinInfoMode(int mode) { giDisplayFieldInfo = ((mode % 3) + 3) % 3; }
+
+const ZelFieldPick* ZelLastFieldPick() { return &g_pick; }
+
+int adapt_icon_unit(unitptr icon) {
+  EditorEvent* ev = ZelGetCurrentEvent();
+  IconRecord* r = ZelIconRecord(icon);
+  if (!ev || !r) return 0;
+  IconWindow* win = ev->wdw;
+  if (icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown || icon == gasIconWdw[ZEL_WDW_WIRE].shown) {
+    if (ev->code == ZEL_EV_PROBE && icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown)
+      ZelRegisterAction(SelectAreaAction, icon);
+    return 0;
+  }
+  float ix, iy;
+  ZelGetIconPos(icon, &ix, &iy);
+  int rx = ev->x - static_cast<int>(ix), ry = ev->y - static_cast<int>(iy);
+  if (ev->code == ZEL_EV_PROBE && ZelSelectsIcon(rx, ry)) {
+    r->flags |= ZEL_ICON_HIGHLIGHTED;
+    redraw(icon, win);
+    guHighlightedIcon = icon;
+  } else if (ev->code == ZEL_EV_FOCUS_GAINED) {
+    r->flags |= ZEL_ICON_HIGHLIGHTED;
+    redraw(icon, win);
+    guHighlightedIcon = icon;
+    return 0;
+  } else if (ev->code == ZEL_EV_FOCUS_LOST) {
+    if (r->flags & ZEL_ICON_HIGHLIGHTED) {
+      r->flags &= ~ZEL_ICON_HIGHLIGHTED;
+      if (guHighlightedIcon == icon) guHighlightedIcon = nullptr;
+      redraw(icon, win);
+    }
+    return 0;
+  }
+  int q = icon->host && icon->host == gasIconWdw[ZEL_WDW_MODULES].shown
+              ? static_cast<int>(giZelSqueezeDy * gfVokCurrentFontDy + 2)
+              : 0;
+  int ryq = ry + q;
+  if (win) gpsCurrentIconWdw = win;
+  if (!ZelSelectsIcon(rx, ry)) return 0;
+  if (ev->code == KeyPress) {
+    if (win && win->index == ZEL_WDW_CIRCUIT && ev->key == 's') {
+      if (toggleIconSelectState(icon)) redraw(icon, win);
+      return 0;
+    }
+  } else if (ev->code == KeyRelease) {
+    return 0;
+  }
+  bool host_exports = icon->host && isIconUnit(icon->host) && ZelIconExportsMethods(icon->host);
+  bool modifiable = !host_exports && !ZelCircuitIsNotModifyable();
+  vok_field* f = nullptr;
+  if (allows(win, 'w') && selectsField(&f, icon, rx, ry)) {
+    g_pick = {icon, f};
+    ZelRegisterAction(modifiable ? AttachWireAction : FieldInfoAction, &g_pick);
+    return 0;
+  }
+  float fx = static_cast<float>(rx), fy = static_cast<float>(ry), fq = static_cast<float>(ryq);
+  bool modules = win && win->index == ZEL_WDW_MODULES;
+  ZelAction a = NoAction;
+  if (in_zone(1, fx, fq) && modifiable) a = DragIconAction;
+  else if (in_zone(3, fx, fy) && allows(win, '+')) a = OpenIconAction;
+  else if (in_zone(4, fx, fy) && allows(win, 'h') && (r->def || (r->wrapped && ZelIsContainerOrThreadBox(r->wrapped))))
+    a = ModifyIconAction;
+  else if (in_zone(7, fx, fy) && allows(win, 'x') && modifiable) a = RemoveIconAction;
+  else if (in_zone(5, fx, fy) && allows(win, 'c') && !host_exports) a = FileIOAction;
+  else if (in_zone(5, fx, fq) && allows(win, '?')) a = ManPageAction;
+  else if (in_zone(6, fx, fq) && allows(win, '?')) a = ExampleAction;
+  else if (in_zone(3, fx, fq) && modules) a = IconCreateAction;
+  else if (in_zone(6, fx, fy) && allows(win, 'e')) a = IconExecAction;
+  ZelRegisterAction(a, icon);
+  return 0;
+}
+
+int NoAction(EditorEvent*, void*) { return 0; }
+int DragIconAction(EditorEvent* ev, void*) { return unavailable(ev, "dragging icons"); }
+int OpenIconAction(EditorEvent* ev, void*) { return unavailable(ev, "opening icons"); }
+int ModifyIconAction(EditorEvent* ev, void*) { return unavailable(ev, "modifying icons"); }
+int RemoveIconAction(EditorEvent* ev, void*) { return unavailable(ev, "removing icons"); }
+int FileIOAction(EditorEvent* ev, void*) { return unavailable(ev, "the icon command menu"); }
+int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual page"); }
+int ExampleAction(EditorEvent* ev, void*) { return unavailable(ev, "loading examples"); }
+int IconExecAction(EditorEvent* ev, void*) { return unavailable(ev, "executing icons"); }
+int AttachWireAction(EditorEvent* ev, void*) { return unavailable(ev, "wiring"); }
+int FieldInfoAction(EditorEvent* ev, void*) { return unavailable(ev, "field information"); }
+int SelectAreaAction(EditorEvent* ev, void*) { return unavailable(ev, "area selection"); }
+
+int IconCreateAction(EditorEvent* ev, void*) { return unavailable(ev, "by-reference instances of folder types"); }

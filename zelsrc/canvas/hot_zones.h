@@ -1,0 +1,39 @@
+// Mouse dispatch of icons: the hot zone under the pointer picks the action.
+#ifndef ZEL_CANVAS_HOT_ZONES_H
+#define ZEL_CANVAS_HOT_ZONES_H
+
+#include "shell/events.h"
+#include "zel_plugin.h"
+
+extern unitptr guHighlightedIcon;
+extern int giDisplayFieldInfo;
+
+int ZelSelectsIcon(int rx, int ry);
+// The wrapped unit when the icon-relative point lies on a field's slot; the field in *field.
+unitptr selectsField(vok_field** field, unitptr icon, int rx, int ry);
+void ZelSetPinInfoMode(int mode);
+int adapt_icon_unit(unitptr icon);
+
+// The pair an action on a field gets.
+struct ZelFieldPick {
+  unitptr icon;
+  vok_field* field;
+};
+// The pick of the last field action registered.
+const ZelFieldPick* ZelLastFieldPick();
+
+int NoAction(EditorEvent* ev, void* data);
+int DragIconAction(EditorEvent* ev, void* data);
+int OpenIconAction(EditorEvent* ev, void* data);
+int ModifyIconAction(EditorEvent* ev, void* data);
+int RemoveIconAction(EditorEvent* ev, void* data);
+int FileIOAction(EditorEvent* ev, void* data);
+int ManPageAction(EditorEvent* ev, void* data);
+int ExampleAction(EditorEvent* ev, void* data);
+int IconCreateAction(EditorEvent* ev, void* data);
+int IconExecAction(EditorEvent* ev, void* data);
+int AttachWireAction(EditorEvent* ev, void* data);
+int FieldInfoAction(EditorEvent* ev, void* data);
+int SelectAreaAction(EditorEvent* ev, void* data);
+
+#endif

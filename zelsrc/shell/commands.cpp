@@ -1,0 +1,68 @@
+#include "shell/commands.h"
+
+#include "canvas/windows.h"
+#include "model/dialog_entries.h"
+#include "shell/circuits.h"
+#include "shell/menu.h"
+
+namespace {
+
+ZelCommandFn g_commands[ZEL_MENU_COMMANDS] = {};
+std::vector<int> g_record;
+
+const int kFirstGroup[] = {ZEL_CMD_INFO, ZEL_CMD_FIND, ZEL_CMD_PREFS, ZEL_CMD_QUIT, ZEL_CMD_STEP, ZEL_CMD_RUN};
+const int kSecondGroup[] = {ZEL_CMD_CONTROL, ZEL_CMD_MAKECODE, ZEL_CMD_NAME, ZEL_CMD_DEFINE, ZEL_CMD_ADDNOTE,
+                            ZEL_CMD_MOVE, ZEL_CMD_COPY, ZEL_CMD_LOAD, ZEL_CMD_SAVE, ZEL_CMD_HTML, ZEL_CMD_CLEAR,
+                            ZEL_CMD_REDRAW};
+
+bool pressed(unitptr menu, int entry) {
+  float* v = ZelValuePin(menu, 0, entry);
+  return v && *v > 0;
+}
+
+// A command whose code is not part of this build says so; nothing is done.
+void run(unitptr menu, int entry) {
+  g_record.push_back(entry);
+  if (g_commands[entry]) g_commands[entry](menu);
+  else vok_warning("zel: the command %s is not available in this build\n", gacZelCommands[entry]);
+}
+
+template <size_t N>
+int first_pressed(unitptr menu, const int (&group)[N]) {
+  for (int e : group)
+    if (pressed(menu, e)) {
+      // Move, Copy and Html do nothing while Hide is pressed.
+      if ((e == ZEL_CMD_MOVE || e == ZEL_CMD_COPY || e == ZEL_CMD_HTML || e == ZEL_CMD_ADDNOTE) &&
+          pressed(menu, ZEL_CMD_HIDE))
+        return 0;
+      run(menu, e);
+      if (e == ZEL_CMD_STEP) {
+        *ZelValuePin(menu, 0, ZEL_CMD_STEP) = 0;
+        vok_set_widgets(menu, -1);
+      }
+      return 1;
+    }
+  return 0;
+}
+
+}  // namespace
+
+void ZelSetCommand(int entry, ZelCommandFn fn) {
+  if (entry > 0 && entry < ZEL_MENU_COMMANDS) g_commands[entry] = fn;
+}
+
+int ZelDispatchCommands(unitptr menu) {
+  if (!menu) return 0;
+  if (!g_commands[ZEL_CMD_REDRAW]) g_commands[ZEL_CMD_REDRAW] = ZelCmdRedraw;
+  return first_pressed(menu, kFirstGroup) + first_pressed(menu, kSecondGroup);
+}
+
+const std::vector<int>& ZelDispatchRecord() { return g_record; }
+void ZelClearDispatchRecord() { g_record.clear(); }
+
+void ZelCmdRedraw(unitptr menu) {
+  for (int k : {ZEL_WDW_MODULES, ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE, ZEL_WDW_MENU})
+    if (gasIconWdw[k].visible) ZelRedrawIconWdw(&gasIconWdw[k]);
+  if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
+  if (menu) ctrl_unit(W_REDRAW, menu);
+}
