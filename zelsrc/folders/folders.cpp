@@ -144,6 +144,25 @@ int live_outside_box(VokIconDef_* def, unitptr box) {
   return live;
 }
 
+// The editor's record of a library's type, released before the library closes.
+void free_type_record(VokIconDef_* def) {
+  IconDefRuntime* rt = static_cast<IconDefRuntime*>(def->rt);
+  if (!rt) return;
+  if (rt->kept_dialog) remove_unit(rt->kept_dialog);
+  if (rt->kept_params) remove_unit(rt->kept_params);
+  for (unsigned char* m : rt->idmap) std::free(m);
+  for (ZelMethodForm* f = rt->forms; f;) {
+    ZelMethodForm* n = f->next;
+    std::free(f->method);
+    std::free(f->fmt);
+    std::free(f->param_fmt);
+    std::free(f);
+    f = n;
+  }
+  std::free(rt);
+  def->rt = nullptr;
+}
+
 int withdraw_folder(const std::string& name) {
   FolderSlot* fs = ZelFindFolderByName(name.c_str());
   if (!fs) {
@@ -176,22 +195,7 @@ int withdraw_folder(const std::string& name) {
   fi->icon_box = nullptr;
   for (ZelIconRow* r = fs->rows; r && r->def;) {
     ZelIconRow* next = r->next;
-    IconDefRuntime* rt = static_cast<IconDefRuntime*>(r->def->rt);
-    if (rt) {
-      if (rt->kept_dialog) remove_unit(rt->kept_dialog);
-      if (rt->kept_params) remove_unit(rt->kept_params);
-      for (unsigned char* m : rt->idmap) std::free(m);
-      for (ZelMethodForm* f = rt->forms; f;) {
-        ZelMethodForm* n = f->next;
-        std::free(f->method);
-        std::free(f->fmt);
-        std::free(f->param_fmt);
-        std::free(f);
-        f = n;
-      }
-      std::free(rt);
-      r->def->rt = nullptr;
-    }
+    free_type_record(r->def);
     std::free(const_cast<char*>(r->icon));
     std::free(r);
     r = next;
@@ -661,6 +665,11 @@ void ZelRemoveHiddenIcons() {
 void ZelUnloadAllLibraries() {
   for (FolderSlot& s : gasFolders) {
     if (!s.info || !s.info->handle) continue;
+    // A library whose units still exist stays open: their methods are its code.
+    int live = 0;
+    for (ZelIconRow* r = s.rows; r && r->def; r = r->next) live += live_outside_box(r->def, s.info->icon_box);
+    if (live > 0) continue;
+    for (ZelIconRow* r = s.rows; r && r->def; r = r->next) free_type_record(r->def);
     if (dlclose(s.info->handle) != 0) {
       const char* err = dlerror();
       std::fprintf(stderr, "Error %s while unloading %s!\n", err ? err : "", s.info->path ? s.info->path : "");

@@ -41,7 +41,8 @@ class Folders : public ::testing::Test {
   void TearDown() override {
     vok_script_clear();
     set_vok_errorhandler(nullptr, nullptr);
-    if (ZelFindFolderByName("fgood")) ZelAppendOrWithdrawFolder("-fgood=x");
+    FolderSlot* s = ZelFindFolderByName("fgood");
+    if (s && s->info->handle) ZelAppendOrWithdrawFolder("-fgood=x");
   }
   std::string dir_, log_;
 };
@@ -163,6 +164,21 @@ TEST_F(Folders, FolderFileLoadsFoldersIntoGroups) {
   std::free(text);
   EXPECT_EQ(ZelAppendOrWithdrawFolder("-ztest=x"), 1);
   ZelSetFolderGroup("NONE");
+}
+
+// Runs last: it closes the libraries of the process.
+TEST_F(Folders, ExitKeepsALibraryOpenWhileItsUnitsExist) {
+  ASSERT_EQ(ZelAppendOrWithdrawFolder((std::string("+fgood=") + ZEL_FGOOD).c_str()), 1);
+  vok_script_answer("Create_Unit*", "Ok");
+  unitptr icon = icon_unit(0, 0, "gadget", nullptr, nullptr, nullptr, guRootIcon);
+  ASSERT_NE(icon, nullptr);
+  ZelUnloadAllLibraries();
+  EXPECT_EQ(ReadFile(log_), "init\n");
+  EXPECT_NE(ZelFindFolderByName("fgood")->info->handle, nullptr);
+  RemoveUnit(icon);
+  ZelUnloadAllLibraries();
+  EXPECT_EQ(ReadFile(log_), "init\nunload\n");  // no fini at exit
+  EXPECT_EQ(ZelFindFolderByName("fgood")->info->handle, nullptr);
 }
 
 }  // namespace
