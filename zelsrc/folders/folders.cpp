@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "folders/stdr.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
 #include "shell/dialogs.h"
@@ -133,6 +134,105 @@ void report_clashes(const std::string& name) {
   g_clashes.clear();
 }
 
+// Icons of the type that exist outside the folder's own box of prototypes.
+int live_outside_box(VokIconDef_* def, unitptr box) {
+  int live = ZelTypeRecordOf(def)->live;
+  for (unitptr p = box ? box->first : nullptr; p; p = p->next) {
+    IconRecord* r = ZelIconRecord(p);
+    if (r && r->def == def) --live;
+  }
+  return live;
+}
+
+// The editor's record of a library's type, released before the library closes.
+void free_type_record(VokIconDef_* def) {
+  IconDefRuntime* rt = static_cast<IconDefRuntime*>(def->rt);
+  if (!rt) return;
+  if (rt->kept_dialog) remove_unit(rt->kept_dialog);
+  if (rt->kept_params) remove_unit(rt->kept_params);
+  for (unsigned char* m : rt->idmap) std::free(m);
+  for (ZelMethodForm* f = rt->forms; f;) {
+    ZelMethodForm* n = f->next;
+    std::free(f->method);
+    std::free(f->fmt);
+    std::free(f->param_fmt);
+    std::free(f);
+    f = n;
+  }
+  std::free(rt);
+  def->rt = nullptr;
+}
+
+int withdraw_folder(const std::string& name) {
+  FolderSlot* fs = ZelFindFolderByName(name.c_str());
+  if (!fs) {
+    AlertBox(zel::Format(" Unable to close folder: %%n Folder %s not in use! %%n",
+                         zel::EscapeForFormat(name.c_str()).c_str()).c_str());
+    return -1;
+  }
+  const int k = ZelFolderIndex(fs);
+  FolderInfo* fi = fs->info;
+  int live = 0;
+  for (ZelIconRow* r = fs->rows; r && r->def; r = r->next) live += live_outside_box(r->def, fi->icon_box);
+  if (live != 0) {
+    AlertBox(zel::Format(" Cannot close folder \"%s\": %%n there are still references to %%n dynamic units of this "
+                         "folder! %%n",
+                         zel::EscapeForFormat(name.c_str()).c_str()).c_str());
+    return -1;
+  }
+  if (giCurrentFolder == k) giCurrentFolder = k == 0 ? 1 : 0;
+  if (!fi->path) {
+    AlertBox(zel::Format(" Illegal attempt close compiled folder \"%s\"! %%n", zel::EscapeForFormat(name.c_str()).c_str())
+                 .c_str());
+    return -1;
+  }
+  if (giCurrentFolder > k) --giCurrentFolder;
+  if (TRACE_ON) std::fprintf(stderr, "unloading folder \"%s\" ...\n", name.c_str());
+  --NUMICONFOLDERS;
+  if (fi->group > 0 && static_cast<size_t>(fi->group) < g_groups.size()) g_groups[static_cast<size_t>(fi->group)].size--;
+  // The prototypes go first: the library's code may still be needed to remove them.
+  if (fi->icon_box) RemoveUnit(fi->icon_box);
+  fi->icon_box = nullptr;
+  for (ZelIconRow* r = fs->rows; r && r->def;) {
+    ZelIconRow* next = r->next;
+    free_type_record(r->def);
+    std::free(const_cast<char*>(r->icon));
+    std::free(r);
+    r = next;
+  }
+  if (fi->handle) {
+    std::string fsym = "_ZelFini_" + name;
+    auto fini = reinterpret_cast<void (*)()>(dlsym(fi->handle, fsym.c_str()));
+    if (fini) {
+      if (TRACE_ON) std::fprintf(stderr, " ..calling FINI() function\n");
+      fini();
+    }
+    if (dlclose(fi->handle) != 0) {
+      const char* err = dlerror();
+      std::fprintf(stderr, "Error %s while unloading %s!\n", err ? err : "", fi->path);
+    }
+    fi->handle = nullptr;
+  }
+  if (TRACE_ON) std::fprintf(stderr, "unloading complete.\n");
+  std::free(fi->path);
+  std::free(fi->package_path);
+  std::free(fs->name);
+  // Later slots move down one place with all their data.
+  for (int j = k; j < NUMICONFOLDERS; ++j) {
+    *gasFolders[j].info = *gasFolders[j + 1].info;
+    gasFolders[j].name = gasFolders[j + 1].name;
+    gasFolders[j].rows = gasFolders[j + 1].rows;
+    for (ZelIconRow* r = gasFolders[j].rows; r && r->def; r = r->next)
+      if (r->def->rt) static_cast<IconDefRuntime*>(r->def->rt)->folder = j;
+  }
+  FolderSlot& last = gasFolders[NUMICONFOLDERS];
+  *last.info = FolderInfo{};
+  last.info->icon_box = new_icon_box();
+  last.name = nullptr;
+  last.rows = nullptr;
+  return 1;
+}
+
 }  // namespace
 
 void ZelSetFolderHome(const char* home) { g_home = home ? home : ""; }
@@ -153,7 +253,31 @@ void ZelInitializeCompiledFolders() {
   }
   NUMICONFOLDERS = 0;
   init_groups();
-  // The built-in folders are filled by their own sources as they join the editor.
+  ZelTypeRecordOf(ZelStdrVoidUnitDef())->flags |= ZEL_TYPE_HIDDEN;
+  ZelInstallCompiledFolder("stdr", ZelStdrRows());
+  ZelSetContainerConstructor(ZelStdrContainerDef()->fun1);
+}
+
+int ZelInstallCompiledFolder(const char* name, ZelIconRow* rows) {
+  if (!name || NUMICONFOLDERS >= ZEL_MAX_FOLDERS || ZelFindFolderByName(name)) return 0;
+  int slot = NUMICONFOLDERS++;
+  FolderSlot& s = gasFolders[slot];
+  s.name = VokStrDup(name);
+  s.rows = rows;
+  s.info->package_path = VokStrDup(g_home.c_str());
+  add_to_current_group(slot);
+  for (ZelIconRow* r = rows; r && r->def; ++r) {
+    r->next = r[1].def ? r + 1 : nullptr;
+    ZelTypeRecordOf(r->def)->folder = slot;
+  }
+  ZelMakeCompiledPrototypes(slot);
+  return 1;
+}
+
+void ZelMakeCompiledPrototypes(int slot) {
+  if (slot < 0 || slot >= NUMICONFOLDERS || gasFolders[slot].info->path) return;
+  for (ZelIconRow* r = gasFolders[slot].rows; r && r->def; r = r->next)
+    if (!(ZelTypeRecordOf(r->def)->flags & ZEL_TYPE_HIDDEN)) make_prototype(r->icon, slot, r->def);
 }
 
 VokIconDef_* searchFolderForDef(const char* icon_name, int slot) {
@@ -427,13 +551,7 @@ int ZelAppendOrWithdrawFolder(const char* spec_in) {
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     if (name.empty()) name = "<Unnamed>";
   }
-  if (mode < 0) {
-    std::string t = zel::Format(" Unable to close folder: %%n Folder %s: withdrawing folders is not available in "
-                                "this build %%n",
-                                zel::EscapeForFormat(name.c_str()).c_str());
-    AlertBox(t.c_str());
-    return -1;
-  }
+  if (mode < 0) return withdraw_folder(name);
   if (NUMICONFOLDERS >= 98) {
     std::string t = zel::Format("   Unable to add folder: %%n already max nr (=%d) of folders in use! %%n", 99);
     AlertBox(t.c_str());
@@ -547,10 +665,92 @@ void ZelRemoveHiddenIcons() {
 void ZelUnloadAllLibraries() {
   for (FolderSlot& s : gasFolders) {
     if (!s.info || !s.info->handle) continue;
+    // A library whose units still exist stays open: their methods are its code.
+    int live = 0;
+    for (ZelIconRow* r = s.rows; r && r->def; r = r->next) live += live_outside_box(r->def, s.info->icon_box);
+    if (live > 0) continue;
+    for (ZelIconRow* r = s.rows; r && r->def; r = r->next) free_type_record(r->def);
     if (dlclose(s.info->handle) != 0) {
       const char* err = dlerror();
       std::fprintf(stderr, "Error %s while unloading %s!\n", err ? err : "", s.info->path ? s.info->path : "");
     }
     s.info->handle = nullptr;
   }
+}
+
+namespace {
+
+bool icon_refers_to(unitptr icon, int slot) {
+  IconRecord* r = ZelIconRecord(icon);
+  if (!r) return false;
+  if (ZelIconIsByReference(icon) && r->origin) {
+    char type[256] = "", folder[256] = "";
+    if (std::sscanf(r->origin, "%255s %255s", type, folder) < 2) return false;
+    return gasFolders[slot].name && std::strcmp(folder, gasFolders[slot].name) == 0 &&
+           searchFolderForDef(type, slot) != nullptr;
+  }
+  if (!gasFolders[slot].info->handle || !r->def) return false;
+  for (ZelIconRow* row = gasFolders[slot].rows; row && row->def; row = row->next)
+    if (row->def == r->def && row->icon) return true;
+  return false;
+}
+
+void write_folder_line(FILE* fp, int slot) {
+  const FolderSlot& s = gasFolders[slot];
+  const char* path = s.info->path;
+  if (!path) {
+    std::fprintf(fp, "# WARNING! Guessed path for this folder: \n  +%s  zel_%s.so\n", s.name, s.name);
+    return;
+  }
+  if (!s.info->explicit_path) {
+    const char* slash = std::strrchr(path, '/');
+    std::fprintf(fp, "  +%s  %s\n", s.name, slash ? slash + 1 : path);
+    return;
+  }
+  std::string p = path;
+  const char* arch = vok_exists_filename_substitution("$ARCH");
+  const char* home = vok_exists_filename_substitution("$ZELHOME");
+  if (arch || home) {
+    auto subst = [&p](const std::string& from, const std::string& to) {
+      if (from.empty()) return;
+      for (size_t at = p.find(from); at != std::string::npos; at = p.find(from, at + to.size()))
+        p.replace(at, from.size(), to);
+    };
+    if (arch) subst(std::string("/o.") + arch, "/o.$ARCH");
+    if (home) subst(home, "$ZELHOME");
+  }
+  std::fprintf(fp, "  +%s  %s\n", s.name, p.c_str());
+}
+
+void walk_referenced(FILE* fp, unitptr icon, std::vector<char>& marks, bool& written) {
+  for (int k = 0; k < NUMICONFOLDERS; ++k) {
+    if (marks[static_cast<size_t>(k)] || !icon_refers_to(icon, k)) continue;
+    marks[static_cast<size_t>(k)] = 1;
+    if (!written) std::fputs("{folders}\n", fp);
+    written = true;
+    write_folder_line(fp, k);
+  }
+  for (unitptr s = icon->first; s; s = s->next)
+    if (isIconUnit(s)) walk_referenced(fp, s, marks, written);
+}
+
+}  // namespace
+
+void ZelWriteReferencedFolders(FILE* fp, unitptr root) {
+  if (!fp || !root || !isIconUnit(root)) return;
+  std::vector<char> marks(static_cast<size_t>(ZEL_MAX_FOLDERS), 0);
+  bool written = false;
+  walk_referenced(fp, root, marks, written);
+  if (written) std::fputs("{end}\n", fp);
+}
+
+int ZelFolderGroupOf(int slot) { return slot >= 0 && slot < NUMICONFOLDERS ? gasFolders[slot].info->group : -1; }
+
+const char* ZelFolderGroupName(int group) {
+  return group >= 0 && static_cast<size_t>(group) < g_groups.size() ? g_groups[static_cast<size_t>(group)].name.c_str()
+                                                                      : nullptr;
+}
+
+int ZelFolderGroupSize(int group) {
+  return group >= 0 && static_cast<size_t>(group) < g_groups.size() ? g_groups[static_cast<size_t>(group)].size : -1;
 }

@@ -65,6 +65,10 @@ extern int giCurrentFolder;
 extern unitptr guFolderRoot;
 
 void ZelInitializeCompiledFolders();
+// Installs a folder compiled into the editor (rows ended by a null definition).
+int ZelInstallCompiledFolder(const char* name, ZelIconRow* rows);
+// One prototype per visible icon type in the box of a compiled folder.
+void ZelMakeCompiledPrototypes(int slot);
 // The editor's home directory (package path of every folder).
 void ZelSetFolderHome(const char* home);
 
@@ -93,5 +97,11 @@ int ZelAddFoldersFromFile(FILE* fp, const char* search_path, const char* name, i
 void ZelSetFolderGroup(const char* group);
 void ZelRemoveHiddenIcons();
 void ZelUnloadAllLibraries();
+// Writes the "{folders}" section for the icons of a circuit.
+void ZelWriteReferencedFolders(FILE* fp, unitptr root);
+// Folder groups: a slot's group id, a group's name and number of folders.
+int ZelFolderGroupOf(int slot);
+const char* ZelFolderGroupName(int group);
+int ZelFolderGroupSize(int group);
 
 #endif

@@ -127,7 +127,7 @@ TEST_F(EditorOnDisplay, WindowsAreOpen) {
   }
   EXPECT_EQ(gasIconWdw[ZEL_WDW_CIRCUIT].shown, guRootIcon);
   EXPECT_STREQ(vok_wintitle_of(gasIconWdw[ZEL_WDW_CIRCUIT].id), "ZEL #0  : [10+a]");
-  EXPECT_STREQ(vok_wintitle_of(gasIconWdw[ZEL_WDW_MODULES].id), "ZEL:Modules");
+  EXPECT_STREQ(vok_wintitle_of(gasIconWdw[ZEL_WDW_MODULES].id), "stdr");  // the first folder
   int x = 0, y = 0, w = 0, h = 0;
   vok_get_geometry(gasIconWdw[ZEL_WDW_CIRCUIT].id, &x, &y, &w, &h);
   EXPECT_EQ(w, 710);
