@@ -368,6 +368,32 @@ unitptr make_reference(bool virt, unitptr host) {
 }
 
 unitptr _fun1_use_named_unit(int, int, VokIconDef_*, unitptr host) { return make_reference(false, host); }
+
+// ---- method calls -------------------------------------------------------------------
+
+unitptr _fun1_use_method(int, int, VokIconDef_*, unitptr host) {
+  std::string name = TVAL(0);
+  std::string mode = IVAL(0) == 1 ? "%C" : "";
+  int out_mode = IVAL(1);
+  if (out_mode == 1) mode += "%o";
+  if (out_mode == 2) mode += "%O";
+  int nin = 0, nout = 0;
+  char **in = nullptr, **out = nullptr;
+  if (!ZelInterfaceOfLoadedUnit(&nin, &in, &nout, &out)) nin = nout = 0;
+  unitptr u = use_method(name.c_str(), nin, in, nout, out, mode.c_str(), host);
+  for (int k = 0; in && k < nin; ++k) std::free(in[k]);
+  for (int k = 0; out && k < nout; ++k) std::free(out[k]);
+  std::free(in);
+  std::free(out);
+  if (!u) return nullptr;
+  SRCLINE("$ = #(@0,0,NULL,0,NULL,\"%s\",@);\n", mode.c_str());
+  if (unitptr icon = ZelGetIcon()) {
+    if (name.find_first_of(" \t\n") != std::string::npos)
+      vok_warning(" use_method: specified path \"%s\" \n is not a single token!\n", name.c_str());
+    zel_set_iconlabel(icon, name.c_str());
+  }
+  return u;
+}
 unitptr _fun1_virtual_unit(int, int, VokIconDef_*, unitptr host) { return make_reference(true, host); }
 
 // ---- program units ---------------------------------------------------------------
@@ -509,6 +535,10 @@ DEF(if_op, _fun1_if_op, nullptr, " Operands %1:1000:1i %n Condition %{x0%}%60t" 
 DEF(prog_unit, _fun1_prog_unit, _fun2_prog_unit, g_fmt_prog.c_str(),
     " choose name %{prog%}%20t %n %0:1:0d%lInit %0:1:0d%lReset %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "prog|unit",
     "prog_unit");
+DEF(use_method, _fun1_use_method, nullptr,
+    " Method %40t %n Inputs %0:1:0b%lall|connected %n Outputs by %0:2:0b%lreference|redirection|copy"
+    "%n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    kEmpty, "use_method", "use_method");
 DEF(use_named_unit, _fun1_use_named_unit, nullptr, g_fmt_named.c_str(), kEmpty, "use_named", "use_named");
 DEF(ctrl_op, _fun1_ctrl_op, nullptr,
     " First %-1000:1000:1i Operands %1:1000:1i %n Triggers %40t %n Responses %40t" "%n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
@@ -547,6 +577,7 @@ ZelIconRow gasIconsOfFolder_stdr[] = {
     {gacThisFolder, "for_op", &ICONDEF_for_op, nullptr, nullptr},
     {gacThisFolder, "if_op", &ICONDEF_if_op, nullptr, nullptr},
     {gacThisFolder, "prog_unit", &ICONDEF_prog_unit, nullptr, nullptr},
+    {gacThisFolder, "use_method", &ICONDEF_use_method, nullptr, nullptr},
     {gacThisFolder, "use_named_unit", &ICONDEF_use_named_unit, nullptr, nullptr},
     {gacThisFolder, "ctrl_op", &ICONDEF_ctrl_op, nullptr, nullptr},
     {gacThisFolder, "no_op", &ICONDEF_no_op, nullptr, nullptr},

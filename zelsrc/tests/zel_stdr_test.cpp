@@ -68,21 +68,21 @@ TEST_F(Stdr, FolderRecordsAndRows) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(ZelFolderIndex(s), 0);
   const char* order[] = {"container",    "void_unit",     "for_op",       "if_op",        "prog_unit",
-                         "use_named_unit", "ctrl_op",     "no_op",        "switch_op",    "break_unit",
+                         "use_method",   "use_named_unit", "ctrl_op",     "no_op",        "switch_op",    "break_unit",
                          "merger",       "switch_input",  "return_unit",  "splitter",     "switch_output",
                          "var_unit",     "var_info",      "virtual_unit", "virtual_for_op", "while_idle"};
   int k = 0;
   for (ZelIconRow* r = s->rows; r && r->def; r = r->next, ++k) {
-    ASSERT_LT(k, 20);
+    ASSERT_LT(k, 21);
     EXPECT_STREQ(r->icon, order[k]);
     EXPECT_STREQ(r->folder, "stdr");
   }
-  EXPECT_EQ(k, 20);
+  EXPECT_EQ(k, 21);
   EXPECT_EQ(ZelIsContainerDef(searchFolderForDef("container", 0)), 1);
   EXPECT_EQ(ZelIsContainerDef(searchFolderForDef("for_op", 0)), 0);
   EXPECT_STREQ(searchFolderForDef("switch_output", 0)->manpage, "switch_input");
   // One prototype per type but the hidden void unit.
-  EXPECT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(0)), 19);
+  EXPECT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(0)), 20);
   char out[32];
   EXPECT_STREQ(MkLengthLimitedName(out, "  temperature_history_of_room", "get_"), "get_temperature_his");
   EXPECT_STREQ(MkLengthLimitedName(out, "a b", "set_"), "set_a");
@@ -268,6 +268,37 @@ TEST_F(Stdr, ProgramUnit) {
   ASSERT_NE(q, nullptr);
   Run();
   EXPECT_EQ(OutF(q, 0), 3);
+}
+
+TEST_F(Stdr, MethodCall) {
+  unitptr p = Make("prog_unit",
+                   "0=\"method main(out float r) { r = 1; }\nmethod twice(in float a, in float c, out float b) "
+                   "{ b = 2 * a + c; }\" Ok");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(vok_name_unit("P", p), 1);
+  struct Case {
+    const char* answers;
+    const char* code;
+    float in0, in1, result;
+  } cases[] = {
+      {"0=\"P:twice\" 1=0 2=2 Ok", "$ = #(@0,0,NULL,0,NULL,\"%O\",@);\n", 3, 4, 10},
+      {"0=\"P:twice\" 1=0 2=0 Ok", "$ = #(@0,0,NULL,0,NULL,\"\",@);\n", 1, 1, 3},
+      // Only connected inputs: the method keeps the inputs of the last call.
+      {"0=\"P:twice\" 1=1 2=1 Ok", "$ = #(@0,0,NULL,0,NULL,\"%C%o\",@);\n", 50, 50, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    unitptr u = Make("use_method", c.answers);
+    ASSERT_NE(u, nullptr);
+    EXPECT_TRUE(vok_is_use_method(u));
+    EXPECT_STREQ(Label(), "P:twice");
+    EXPECT_STREQ(Src(), c.code);
+    ASSERT_EQ(u->ninp, 2);
+    InF(u, 0) = c.in0;
+    InF(u, 1) = c.in1;
+    EXPECT_EQ(Run(), 0) << vok_errtext();
+    EXPECT_EQ(OutF(u, 0), c.result);
+  }
 }
 
 TEST_F(Stdr, UnitReferences) {

@@ -718,11 +718,10 @@ VOK_API void vok_swap_subset_of_corresponding_pins(def_unittype *from, def_unitt
 /* The unit a method path "a:b:c" names below u (each part a subunit of the
  * previous one, method references followed), or null. */
 VOK_API def_unittype *vok_find_referenced_unit(const char *name, def_unittype *u);
-/* The unit a method-reference unit refers to, or null. No kind of the
- * runtime makes method references yet: null for every unit. */
+/* The unit a method-reference unit (use_method) refers to, or null. */
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u);
 /* Kind tests by kind name ("use_method", "virtual_prog_op"); 0 while no
- * module registers these kinds. */
+ * module registers the kind. */
 VOK_API int vok_is_use_method(const def_unittype *u);
 VOK_API int vok_is_virtual_prog_op(const def_unittype *u);
 /* Embedding mode: moves the keyboard focus from the runtime's other windows

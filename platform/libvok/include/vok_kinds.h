@@ -154,6 +154,24 @@ VOK_API def_unittype *var_get(const char *name, int n_dims, int n_fields, char *
  * number of records; field 2: the number of record fields. */
 VOK_API def_unittype *var_info(const char *name, int n_dims, void *unused, def_unittype *host);
 
+/* ---- method calls -------------------------------------------------------- */
+
+/* Calls the method found by name (a method path "a:b:c") from its host's
+ * scope: a named sub-unit of a unit exporting methods (the methods of a
+ * program unit), or a unit exporting methods itself. The method is looked up
+ * at every execution. in_desc/out_desc are descriptor texts, one per field
+ * ("s1", "f10", "t20", ...); with n_in and n_out 0 the unit takes the fields
+ * of the method when the name names one at creation. Mode text:
+ *   "%C" only connected input pins are passed, else every input pin;
+ *   ""   outputs by reference: after the call the outputs hold the values the
+ *        method left in its outputs;
+ *   "%o" by redirection: during the call the method writes straight into the
+ *        caller's output pins (pins of equal type and size; others copied);
+ *   "%O" by copy: the method's outputs are copied after the call.
+ * A name naming no method raises a "badarg" exception when executed. */
+VOK_API def_unittype *use_method(const char *name, int n_in, char **in_desc, int n_out,
+                                 char **out_desc, const char *mode, def_unittype *host);
+
 /* ---- kind tests ------------------------------------------------------------ */
 
 VOK_API int vok_is_switch_op_unit(const def_unittype *u);

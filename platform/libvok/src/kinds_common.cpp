@@ -109,6 +109,10 @@ void copy_pin(vok_pin *d, vok_pin *s) {
 
 }  // namespace
 
+void copy_pin_value(vok_pin *dst, vok_pin *src) {
+  if (dst && src) copy_pin(dst, src);
+}
+
 void copy_field_values(vok_field *dst, vok_field *src) {
   if (!dst || !src) return;
   // A field of scalar pins and a field of one vector pin exchange elements.

@@ -38,6 +38,8 @@ void publish_outputs(def_unittype *u);
 // Copies the values of src's pins into dst's pins (pin by pin, numeric
 // kinds converted, texts cut); dst pins showing a writer's value are left.
 void copy_field_values(vok_field *dst, vok_field *src);
+// The same for one pin.
+void copy_pin_value(vok_pin *dst, vok_pin *src);
 
 // Gives a made unit its kind record and remove method; without a unit the
 // record is dropped. Returns u.

@@ -149,12 +149,6 @@ VOK_API int vok_is_use_method(const def_unittype *u) { return vok_is_kind(u, "us
 
 VOK_API int vok_is_virtual_prog_op(const def_unittype *u) { return vok_is_kind(u, "virtual_prog_op"); }
 
-// No unit kind of the runtime refers to a method yet: every unit answers null.
-VOK_API def_unittype *vok_ref_of_method(def_unittype *u) {
-  (void)u;
-  return nullptr;
-}
-
 VOK_API def_unittype *vok_find_referenced_unit(const char *name, def_unittype *u) {
   if (!name || !*name || is_not_unit(u)) return nullptr;
   def_unittype *at = u;

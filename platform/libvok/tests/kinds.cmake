@@ -7,3 +7,10 @@ foreach(t ops data vars)
       LIBS vok)
   endif()
 endforeach()
+
+# Method calls run methods of program units: the vtest library is on the path.
+zel_add_gtest(vok_kinds_method_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/kinds_method_test.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/tests
+  LIBS vok ${CMAKE_DL_LIBS}
+  DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>")

@@ -1,0 +1,149 @@
+// Method calls: use_method.
+#include "kinds_internal.h"
+
+#include <cstring>
+
+using namespace vok;
+using namespace vok::kinds;
+
+namespace {
+
+enum OutMode { OUT_REFERENCE, OUT_REDIRECT, OUT_COPY };
+
+struct MethodCallData {
+  std::string name;
+  bool connected_only = false;
+  OutMode out_mode = OUT_REFERENCE;
+};
+
+int remove_method_call(def_unittype *u) {
+  delete static_cast<MethodCallData *>(u->kind_data);
+  u->kind_data = nullptr;
+  return vok_remove0(u);
+}
+
+bool is_method(const def_unittype *t) {
+  return (t->flags & VOK_F_EXPORTS_METHODS) || (t->host && (t->host->flags & VOK_F_EXPORTS_METHODS));
+}
+
+// The method the call names, or null.
+def_unittype *resolve(def_unittype *u) {
+  auto *d = static_cast<MethodCallData *>(u->kind_data);
+  if (!d || d->name.empty() || !u->host) return nullptr;
+  def_unittype *t = find_unit_by_name(d->name.c_str(), u->host, -1);
+  if (!t || t == u || vok_is_subunit(u, t) || !is_method(t)) return nullptr;
+  return t;
+}
+
+// Descriptor text of a field's pins.
+std::string desc_of(const vok_field *f) {
+  std::string s;
+  for (int k = 0; f && k < f->npins; ++k) {
+    const vok_pin *p = f->pins[k];
+    if (!p) continue;
+    if (p->type == 's')
+      s += "s1";
+    else if (p->type == '<')
+      s += std::string("<") + (p->tname ? p->tname : "F") + ">";
+    else
+      s += p->type + std::to_string(p->dim);
+  }
+  return s.empty() ? std::string("s1") : s;
+}
+
+bool same_storage(const vok_pin *a, const vok_pin *b) {
+  return a->type == b->type && a->dim == b->dim && std::strchr("sfict", a->type) && a->val && b->val;
+}
+
+int exec_use_method(def_unittype *u) {
+  auto *d = static_cast<MethodCallData *>(u->kind_data);
+  def_unittype *t = resolve(u);
+  if (!t) return vok_throw("badarg", "use_method(%s): method %s not found", u->name, d->name.c_str());
+  for (int k = 0; k < u->ninp && k < t->ninp; ++k) {
+    vok_field *src = u->inp[k], *dst = t->inp[k];
+    if (!src || !dst) continue;
+    if (!d->connected_only) {
+      copy_field_values(dst, src);
+      continue;
+    }
+    for (int i = 0; i < src->npins && i < dst->npins; ++i)
+      if (src->pins[i] && src->pins[i]->writer) copy_pin_value(dst->pins[i], src->pins[i]);
+  }
+  // Redirection: the method's output pins write into the caller's storage.
+  std::vector<std::pair<vok_pin *, void *>> redirected;
+  if (d->out_mode == OUT_REDIRECT)
+    for (int k = 0; k < u->nout && k < t->nout; ++k) {
+      vok_field *mine = u->out[k], *theirs = t->out[k];
+      for (int i = 0; mine && theirs && i < mine->npins && i < theirs->npins; ++i) {
+        vok_pin *a = mine->pins[i], *b = theirs->pins[i];
+        if (!a || !b || !same_storage(a, b) || (b->flags & VOK_PF_ALIAS)) continue;
+        redirected.emplace_back(b, b->val);
+        b->val = a->val;
+      }
+    }
+  uint64_t marks = t->flags & (VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
+  t->flags &= ~(VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
+  int r = exec_unit(t);
+  t->flags |= marks;
+  // The pins may be gone when the method removed itself.
+  if (!is_not_unit(t))
+    for (auto &[pin, own] : redirected) pin->val = own;
+  if (r < 0 && r != VOK_EXEC_CONTINUE && r != VOK_EXEC_BREAK) return r;
+  if (is_not_unit(t)) return 0;
+  for (int k = 0; k < u->nout && k < t->nout; ++k) {
+    vok_field *mine = u->out[k], *theirs = t->out[k];
+    for (int i = 0; mine && theirs && i < mine->npins && i < theirs->npins; ++i) {
+      vok_pin *a = mine->pins[i], *b = theirs->pins[i];
+      if (!a || !b) continue;
+      bool done = d->out_mode == OUT_REDIRECT && same_storage(a, b) && !(b->flags & VOK_PF_ALIAS);
+      if (!done) copy_pin_value(a, b);
+    }
+  }
+  publish_outputs(u);
+  return 0;
+}
+
+const bool registered = [] {
+  register_kind("use_method", exec_use_method, remove_method_call, 0);
+  return true;
+}();
+
+}  // namespace
+
+extern "C" {
+
+VOK_API def_unittype *use_method(const char *name, int n_in, char **in_desc, int n_out, char **out_desc,
+                                 const char *mode, def_unittype *host) {
+  if (!name || isBlankField(name) || n_in < 0 || n_out < 0 || (n_in && !in_desc) || (n_out && !out_desc)) {
+    error_msg(30, "use_method", 1, nullptr);
+    return nullptr;
+  }
+  if (is_not_unit(host)) {
+    error_msg(2, "use_method", 1, nullptr);
+    return nullptr;
+  }
+  auto *d = new MethodCallData;
+  d->name = name;
+  const char *m = mode ? mode : "";
+  d->connected_only = std::strstr(m, "%C") != nullptr;
+  d->out_mode = std::strstr(m, "%O") ? OUT_COPY : std::strstr(m, "%o") ? OUT_REDIRECT : OUT_REFERENCE;
+  std::vector<std::string> in, out;
+  for (int k = 0; k < n_in; ++k) in.emplace_back(in_desc[k] ? in_desc[k] : "s1");
+  for (int k = 0; k < n_out; ++k) out.emplace_back(out_desc[k] ? out_desc[k] : "s1");
+  if (!n_in && !n_out) {
+    // No interface given: the method's own, when it exists already.
+    def_unittype *t = find_unit_by_name(name, host, -1);
+    if (t && is_method(t)) {
+      for (int k = 0; k < t->ninp; ++k) in.push_back(desc_of(t->inp[k]));
+      for (int k = 0; k < t->nout; ++k) out.push_back(desc_of(t->out[k]));
+    }
+  }
+  return attach(make_unit("use_method", in, out, host, exec_use_method), d, remove_method_call);
+}
+
+VOK_API def_unittype *vok_ref_of_method(def_unittype *u) {
+  if (!vok_is_use_method(u)) return nullptr;
+  return resolve(u);
+}
+
+}  // extern "C"
