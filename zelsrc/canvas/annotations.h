@@ -88,5 +88,15 @@ void ReplaceVarsByValuesForAnnotation(const char* prefixes, unitptr unit);
 
 // The manual note of an icon as "#@" comment lines; 1 written, 0 none.
 int PrependManpage(FILE* stream, unitptr icon);
+// Manual notes of an icon as comments of generated code: their titles
+// (withText 0) or their texts.
+void ZelPrintManText(FILE* stream, int withText, unitptr icon);
+// C-Comment notes of an annotation unit as one comment block: those lying on
+// the icon, or with no icon those lying on none of the container's icons.
+void ZelPrintAnnotations(FILE* stream, const char* indent, unitptr unit, unitptr icon);
+// The box a note covers with its anchor and pointer, circuit coordinates.
+void ZelAnnotationBoundingBox(int i, AnnotationRecord* rec, const char* text, int* x0, int* y0, int* x1, int* y1);
+// Image-map areas of the notes for a picture height pixels high.
+void ZelAddAreaTagsForAnnotation(FILE* stream, int height, const char* href, unitptr unit);
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,62 @@ TEST_F(Notes, AnnotationUnitStaysLastInTheQueue) {
   EXPECT_EQ(host->last, notes);
   EXPECT_EQ(wrapped_host->first, ZelWrappedUnit(b));
   EXPECT_EQ(ZelGetNumAnnotationsInQueue(host), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Written(const std::function<void(FILE*)>& write) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  write(f);
+  std::fclose(f);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
+TEST_F(Notes, CommentsOfGeneratedCode) {
+  unitptr unit = nullptr;
+  auto loose = [&](FILE* f) { ZelPrintAnnotations(f, "    ", unit, nullptr); };
+  With(host, {{500, 500, 0, "plain", "not a C-Comment"}});
+  unit = ZelAnnotationUnitOf(host);
+  EXPECT_EQ(Written(loose), "");
+  // An icon at (100, 100): a note at (120, 150) lies on it.
+  unitptr on = icon_unit(100, 100, nullptr, nullptr, nullptr, void_unit(0, 0, ZelWrappedUnit(host)), host);
+  RepositionLastIcon(host);
+  With(host, {{10, 10, 0x100, "first", "line one\nline two\n\n"},
+              {120, 150, 0x100, "on the icon", "icon comment"},
+              {20, 20, 0x100, "MANPAGE x", "manual"},
+              {30, 30, 0x100, "second", "ends */ here  "}});
+  EXPECT_EQ(Written(loose),
+            "    /*\n"
+            "     * line one\n"
+            "     * line two     * ends @/ here\n"
+            "     */\n");
+  EXPECT_STREQ(ZelAnnotationRecord(unit)->comment[4], "ends */ here  ");
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintAnnotations(f, "", unit, on); }), "/*\n * icon comment\n */\n");
+
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintManText(f, 0, host); }), "\n\n/* MANPAGE x */");
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintManText(f, 1, host); }), "/*\nmanual\n\n*/\n");
+  unitptr blank = Container();
+  With(blank, {{0, 0, 0, ">MANPAGE */", "   \n"}});
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintManText(f, 1, blank); }), "");
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintManText(f, 0, blank); }), "\n\n/* >MANPAGE @/ */");
+}
+
+TEST_F(Notes, ImageMapAreas) {
+  vok_font(3);  // 6x13
+  With(host, {{100, 200, 0x40, "Hi", ""}, {300, 100, 0x201, "tile", ""}, {50, 60, 0x66, "l", ""}});
+  EXPECT_EQ(Written([&](FILE* f) { ZelAddAreaTagsForAnnotation(f, 540, "notes.html", ZelAnnotationUnitOf(host)); }),
+            // frame 122,193-134,206 widened by 16 + 12 to the left
+            "<AREA COORDS=\"94,334, 134,347\" HREF=\"notes.html#annotation-0\" TARGET=\"LOWER\">\n"
+            // centred, no pointer: the frame 288,93-312,106
+            "<AREA COORDS=\"288,434, 312,447\" HREF=\"notes.html#annotation-1\" TARGET=\"LOWER\">\n"
+            // left of the anchor, below, long: x1 + 14, y1 + 68 (frame 44,-15-50,-2)
+            "<AREA COORDS=\"44,474, 64,555\" HREF=\"notes.html#annotation-2\" TARGET=\"LOWER\">\n");
 }
 
 }  // namespace
