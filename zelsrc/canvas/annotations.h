@@ -42,6 +42,8 @@ float ZelXStretchFactor();
 AnnotationRecord* ZelAnnotationRecord(unitptr unit);
 // Resizes the five arrays to n notes (new ones empty; texts beyond n are freed).
 void realloc_annotation_var(int n, AnnotationRecord* rec);
+// Appends a note with copies of the texts; its index.
+int ZelAppendNote(AnnotationRecord* rec, int x, int y, uint32_t attr, const char* title, const char* comment);
 // Deletes note i, moving the last note into its slot; 0 for a bad index.
 int remove_annotation(int i, AnnotationRecord* rec);
 void setAnnotationAttributes(int alignment, int placement, int length, int bullet, int cComment, int i,

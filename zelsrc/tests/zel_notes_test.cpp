@@ -18,14 +18,7 @@
 
 namespace {
 
-std::vector<std::string> g_messages;
-void printer(const char* txt) { g_messages.push_back(txt ? txt : ""); }
-
-bool Said(const char* part) {
-  for (const std::string& m : g_messages)
-    if (m.find(part) != std::string::npos) return true;
-  return false;
-}
+using zt::Said;
 
 struct Note {
   int x, y;
@@ -38,12 +31,11 @@ class Notes : public ::testing::Test {
  protected:
   void SetUp() override {
     zt::SetUpEditor();
-    g_messages.clear();
-    set_vok_errorhandler(printer, nullptr);
+    zt::CaptureMessages();
     host = Container();
   }
   void TearDown() override {
-    set_vok_errorhandler(nullptr, nullptr);
+    zt::ReleaseMessages();
     while (guRootIcon->last) RemoveUnit(guRootIcon->last);
   }
   static unitptr Container() {
@@ -53,15 +45,7 @@ class Notes : public ::testing::Test {
     unitptr u = ZelAnnotationUnitOf(icon);
     if (!u) u = annotation_unit(icon);
     AnnotationRecord* r = ZelAnnotationRecord(u);
-    for (const Note& n : notes) {
-      int k = r->n;
-      realloc_annotation_var(k + 1, r);
-      r->x[k] = n.x;
-      r->y[k] = n.y;
-      r->attr[k] = n.attr;
-      r->title[k] = VokStrDup(n.title);
-      r->comment[k] = VokStrDup(n.comment);
-    }
+    for (const Note& n : notes) ZelAppendNote(r, n.x, n.y, n.attr, n.title, n.comment);
     return r;
   }
   static std::string Saved(unitptr icon) {
@@ -137,7 +121,7 @@ TEST_F(Notes, RoundTripIsByteIdentical) {
   EXPECT_STREQ(r->title[5], "three\nline\ntitle");
   EXPECT_STREQ(r->comment[5], "\n");
   EXPECT_STREQ(r->title[6], "   leading blanks");
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(zt::Messages().empty());
 }
 
 TEST_F(Notes, QuotedTextLines) {
@@ -227,7 +211,7 @@ TEST_F(Notes, ReaderVariants) {
   EXPECT_STREQ(r->comment[0], "c1\n");
   EXPECT_STREQ(r->title[1], "t2");
   EXPECT_STREQ(r->comment[1], "");
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(zt::Messages().empty());
 
   // A wrong keyword is reported and the block read on.
   unitptr c = Loaded("ANNOTATION: 1\n1 2 0 :\n\"x\"\n");
@@ -249,6 +233,13 @@ TEST_F(Notes, ReaderVariants) {
   EXPECT_STREQ(r->title[1], "lone");
   EXPECT_STREQ(r->comment[1], "");
   EXPECT_EQ(r->x[1], 7);
+
+  // The attribute word keeps all its bits.
+  unitptr e = Loaded("ANNOTATIONS: 2\n1 2 -1 :\n\"t\"\n1 2 4294967295 :\n\"u\"\n");
+  ASSERT_EQ(RecOf(e)->n, 2);
+  EXPECT_EQ(RecOf(e)->attr[0], 0xffffffffu);
+  EXPECT_EQ(RecOf(e)->attr[1], 0xffffffffu);
+  EXPECT_EQ(Saved(Loaded(Saved(e))), Saved(e));
 
   // Loading into an icon that has notes adds to its one annotation unit.
   std::string more = "ANNOTATIONS: 1\n9 9 0 :\n\"added\"\n";
@@ -278,7 +269,7 @@ TEST_F(Notes, MalformedAndTruncatedBlocks) {
       {"ANNOTATIONS: 1\n1 2 0 :\n\"unclosed title\n\n\"c", 1, nullptr},
   };
   for (const Case& c : cases) {
-    g_messages.clear();
+    zt::ClearMessages();
     int result = 0;
     unitptr icon = Loaded(c.text, &result);
     AnnotationRecord* r = RecOf(icon);

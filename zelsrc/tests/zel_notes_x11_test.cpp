@@ -28,6 +28,7 @@
 #include "shell/menu.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
+#include "zel_x11_util.h"
 
 namespace {
 
@@ -103,16 +104,8 @@ class AddNoteOnDisplay : public ::testing::Test {
 
   static void SetUpTestSuite() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    std::string dir = zt::TempDir("notes-x11");
-    zt::WriteFile(dir + "/init", "-CircuitWdwXll 200 -CircuitWdwYll 100\n");
-    static std::string init = "-@" + dir + "/init";
-    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
-                           const_cast<char*>("/nonexistent"), nullptr};
-    ZelLoopArgs args{};
-    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
-    loop = ZelLoopBegin(args);
-    int code = 0;
-    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    loop = zt::StartEditorOnDisplay("notes-x11", "-CircuitWdwXll 200 -CircuitWdwYll 100\n");
+    ASSERT_NE(loop, nullptr);
     dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
   }
@@ -122,18 +115,7 @@ class AddNoteOnDisplay : public ::testing::Test {
     ZelLoopEnd(loop);
   }
 
-  void PointerTo(int cx, int cy) {
-    const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
-    Window xw = vok_XWindow_of(w.id);
-    ASSERT_NE(xw, 0u);
-    int px = static_cast<int>(cx * gfZelXScale);
-    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
-    XSync(dpy, False);
-  }
+  void PointerTo(int cx, int cy) { zt::PointerToCircuit(dpy, cx, cy); }
 
   void Click() {
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -142,17 +124,7 @@ class AddNoteOnDisplay : public ::testing::Test {
   }
 
   bool RunUntil(const std::function<bool()>& done, int seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      if (!vok_peek_event()) {
-        usleep(10000);
-        continue;
-      }
-      int code = 0;
-      EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
-    }
-    return done();
+    return zt::RunLoopUntil(loop, done, seconds);
   }
 };
 ZelLoopState* AddNoteOnDisplay::loop = nullptr;

@@ -1,0 +1,22 @@
+// Helpers of the editor tests on the private display: the editor started
+// with its windows, the pointer moved with XTest, the loop run by hand.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+
+struct ZelLoopState;
+
+namespace zt {
+
+// Starts the editor from an init file holding init (no folder file); the
+// loop after its start, or none.
+ZelLoopState* StartEditorOnDisplay(const std::string& name, const std::string& init);
+// Moves the pointer to circuit coordinates of the Circuit window.
+void PointerToCircuit(Display* dpy, int cx, int cy);
+// Runs loop iterations while events come, until done() or the time is up.
+bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int seconds = 5);
+
+}  // namespace zt
