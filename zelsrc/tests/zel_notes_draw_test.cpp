@@ -168,4 +168,18 @@ TEST_F(NoteDrawing, HitZones) {
   EXPECT_EQ(zone, 0);
 }
 
+TEST_F(NoteDrawing, ContainerVariablesAreShownByValue) {
+  const std::string end = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+  unitptr c = zt::MakeContainerIcon(guRootIcon, (" a %40t " + end).c_str(), {"gain"});
+  unitptr dialog = ZelIconRecord(c)->user_dialog;
+  VokOutStrCpy(dialog, 1, 0, "0.5");
+  vok_set_widgets(dialog, -1);
+  unitptr u = annotation_unit(c);
+  ZelAppendNote(ZelAnnotationRecord(u), 100, 200, 0x40, "gain @gain", "");
+  vok_record_reset(w->id);
+  exec_unit(u);
+  EXPECT_TRUE(HasPrim(Recorded(w->id), VOK_PRIM_TEXT, 0, {122, 195}, "gain 0.5"));
+  EXPECT_STREQ(ZelAnnotationRecord(u)->title[0], "gain @gain");
+}
+
 }  // namespace

@@ -509,3 +509,22 @@ TEST_F(Notes, ImageMapAreas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Notes, VariablesInTitles) {
+  const std::string end = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+  unitptr c = zt::MakeContainerIcon(guRootIcon, (" a %40t " + end).c_str(), {"gain"});
+  unitptr dialog = ZelIconRecord(c)->user_dialog;
+  VokOutStrCpy(dialog, 1, 0, "G");
+  vok_set_widgets(dialog, -1);
+  AnnotationRecord* r = With(c, {{0, 0, 0, "gain is @gain", "@gain stays"}, {0, 0, 0, "no $ here", ""}});
+  ReplaceVarsByValuesForAnnotation(nullptr, r->unit);
+  EXPECT_STREQ(r->title[0], "gain is @gain");
+  ReplaceVarsByValuesForAnnotation("@", r->unit);
+  EXPECT_STREQ(r->title[0], "gain is G");
+  EXPECT_STREQ(r->comment[0], "@gain stays");
+  EXPECT_STREQ(r->title[1], "no $ here");
+}
+
+}  // namespace
