@@ -77,7 +77,7 @@ class Notes : public ::testing::Test {
   unitptr host = nullptr;
 };
 
-TEST_F(Notes, BlockOfThePartsExample) {
+TEST_F(Notes, BlockOfOneNote) {
   With(host, {{120, 340, 86, "Title", "first\nsecond"}});
   EXPECT_EQ(Saved(host),
             "\nANNOTATIONS: 1\n"
