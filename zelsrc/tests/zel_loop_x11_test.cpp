@@ -55,26 +55,10 @@ int icon_adapt(unitptr icon) {
   return 0;
 }
 
-class EditorOnDisplay : public ::testing::Test {
+class EditorOnDisplay : public zt::EditorOnDisplayTest {
  protected:
-  static ZelLoopState* loop;
-  static Display* dpy;
-
-  static void SetUpTestSuite() {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    loop = zt::StartEditorOnDisplay("x11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n");
-    ASSERT_NE(loop, nullptr);
-    dpy = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy, nullptr);
-  }
-
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    ZelLoopEnd(loop);
-  }
-
-  void PointerTo(int cx, int cy) { zt::PointerToCircuit(dpy, cx, cy); }
-  bool RunUntil(const std::function<bool()>& done) { return zt::RunLoopUntil(loop, done); }
+  static void SetUpTestSuite() { StartEditor("x11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n"); }
+  static void TearDownTestSuite() { StopEditor(); }
 
   static bool Has(const std::vector<int>& v, int code) {
     for (int c : v)
@@ -82,8 +66,6 @@ class EditorOnDisplay : public ::testing::Test {
     return false;
   }
 };
-ZelLoopState* EditorOnDisplay::loop = nullptr;
-Display* EditorOnDisplay::dpy = nullptr;
 
 TEST_F(EditorOnDisplay, WindowsAreOpen) {
   for (int k : {ZEL_WDW_MODULES, ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE}) {

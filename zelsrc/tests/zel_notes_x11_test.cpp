@@ -97,25 +97,10 @@ void AnswerEditNote(std::atomic<int>* state) {
   XCloseDisplay(dpy);
 }
 
-class AddNoteOnDisplay : public ::testing::Test {
+class AddNoteOnDisplay : public zt::EditorOnDisplayTest {
  protected:
-  static ZelLoopState* loop;
-  static Display* dpy;
-
-  static void SetUpTestSuite() {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    loop = zt::StartEditorOnDisplay("notes-x11", "-CircuitWdwXll 200 -CircuitWdwYll 100\n");
-    ASSERT_NE(loop, nullptr);
-    dpy = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy, nullptr);
-  }
-
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    ZelLoopEnd(loop);
-  }
-
-  void PointerTo(int cx, int cy) { zt::PointerToCircuit(dpy, cx, cy); }
+  static void SetUpTestSuite() { StartEditor("notes-x11", "-CircuitWdwXll 200 -CircuitWdwYll 100\n"); }
+  static void TearDownTestSuite() { StopEditor(); }
 
   void Click() {
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -123,12 +108,7 @@ class AddNoteOnDisplay : public ::testing::Test {
     XSync(dpy, False);
   }
 
-  bool RunUntil(const std::function<bool()>& done, int seconds = 10) {
-    return zt::RunLoopUntil(loop, done, seconds);
-  }
 };
-ZelLoopState* AddNoteOnDisplay::loop = nullptr;
-Display* AddNoteOnDisplay::dpy = nullptr;
 
 TEST_F(AddNoteOnDisplay, ClickButtonThenCircuitThenTypeTitle) {
   IconWindow* cw = &gasIconWdw[ZEL_WDW_CIRCUIT];
@@ -149,7 +129,7 @@ TEST_F(AddNoteOnDisplay, ClickButtonThenCircuitThenTypeTitle) {
   XSync(dpy, False);
   usleep(100000);
   Click();
-  ASSERT_TRUE(RunUntil([] { return ZelRegisteredAction() == FinishAddNote; }));
+  ASSERT_TRUE(RunUntil([] { return ZelRegisteredAction() == FinishAddNote; }, 10));
   EXPECT_EQ(ZelActionIsSticky(), 1);
 
   // A click in the Circuit window opens the Edit_Note dialog there.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "canvas/windows.h"
 #include "shell/main_loop.h"
@@ -58,6 +59,24 @@ bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int sec
     EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
   }
   return done();
+}
+
+ZelLoopState* EditorOnDisplayTest::loop = nullptr;
+Display* EditorOnDisplayTest::dpy = nullptr;
+
+void EditorOnDisplayTest::StartEditor(const std::string& name, const std::string& init) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  loop = StartEditorOnDisplay(name, init);
+  ASSERT_NE(loop, nullptr);
+  dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+}
+
+void EditorOnDisplayTest::StopEditor() {
+  if (dpy) XCloseDisplay(dpy);
+  dpy = nullptr;
+  ZelLoopEnd(loop);
+  loop = nullptr;
 }
 
 }  // namespace zt
