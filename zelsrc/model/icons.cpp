@@ -14,6 +14,7 @@
 #include "model/pin_info.h"
 #include "model/variables.h"
 #include "canvas/windows.h"
+#include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/events.h"
@@ -135,6 +136,8 @@ unitptr icon_unit_fp(FILE* fp, int x, int y, const char* type, int* failed, unit
   icon->exec = exec_icon_unit;
   icon->remove = remove_icon_unit;
   icon->ctrl = ctrl_icon_unit;
+  icon->load = load_icon_unit;
+  icon->save = save_icon_unit;
 
   IconRecord* r = static_cast<IconRecord*>(std::calloc(1, sizeof(IconRecord)));
   r->wrapped = wrapped;
