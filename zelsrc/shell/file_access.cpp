@@ -217,8 +217,16 @@ int make_temp_beside(const std::string& target, std::string* tmp) {
   return fd;
 }
 
-FILE* open_for_writing(const std::string& target, bool compressed) {
+FILE* open_for_writing(const std::string& name, bool compressed) {
   OpenRecord r;
+  // A symbolic link keeps pointing to the file, which is replaced.
+  std::string target = name;
+  struct stat lst {};
+  if (::lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+    if (char* real = ::realpath(name.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
   r.target = target;
   int fd = make_temp_beside(target, &r.tmp);
   if (fd < 0) {
@@ -400,6 +408,24 @@ int ZelCloseFile(FILE* fp, const char* mode) {
   }
   if (fp != stdin) std::fclose(fp);
   return 0;
+}
+
+void ZelDiscardFile(FILE* fp) {
+  if (!fp) return;
+  for (size_t k = 0; k < g_open.size(); ++k) {
+    if (g_open[k].fp != fp) continue;
+    OpenRecord r = g_open[k];
+    if (r.tmp.empty()) break;
+    g_open.erase(g_open.begin() + static_cast<long>(k));
+    std::fclose(fp);
+    if (r.pid > 0) {
+      wait_child(r.pid);
+      ::close(r.out_fd);
+    }
+    ::unlink(r.tmp.c_str());
+    return;
+  }
+  ZelCloseFile(fp, "r");
 }
 
 int ZelOpenPipeCount() { return pipe_count(); }

@@ -20,6 +20,9 @@ FILE* ZelOpenFile(const char* name, char** found, const char* mode);
 // of a gunzip pipe, 0 for a plain file. Writes: 0 when the file is in place,
 // else nonzero (reported; the previous file is kept).
 int ZelCloseFile(FILE* fp, const char* mode);
+// Closes a stream opened for writing without putting the file in place: the
+// previous file stays as it was. Other streams are closed as ZelCloseFile does.
+void ZelDiscardFile(FILE* fp);
 // The name, then each directory of $VOKPATH and vok_additional_path with
 // '/' and the name; the first that opens for reading. No message.
 FILE* ZelFopen(const char* name, char** found);

@@ -320,10 +320,18 @@ TEST_F(FileIo, RoundTripPlainAndCompressed) {
   ASSERT_EQ(::stat("p.VOK", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
+  // A symbolic link stays a link to the replaced file.
+  ASSERT_EQ(::symlink("p.VOK", "link.VOK"), 0);
+  EXPECT_EQ(WriteVia("link.VOK", "W", "through the link\n"), 0);
+  struct stat lst;
+  ASSERT_EQ(::lstat("link.VOK", &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  EXPECT_EQ(Slurp("p.VOK"), "through the link\n");
+
   // Nothing but the files themselves is left in the directory.
   auto names = Entries(dir_);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"b.VOK.gz", "p.VOK"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"b.VOK.gz", "link.VOK", "p.VOK"}));
 }
 
 TEST_F(FileIo, OverwriteQuestion) {
