@@ -783,10 +783,14 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
       std::free(r->user_dialog_fmt);
       r->user_dialog_fmt = t;
       skip_comments(fp, '#');
-      int c;
-      while ((c = std::fgetc(fp)) == '-') {
+      // Icons write a separator line before the entries; the root does not,
+      // and there a line of dashes is the end of an empty entry list.
+      if (r->def) {
+        int c;
+        while ((c = std::fgetc(fp)) == '-') {
+        }
+        if (c != EOF) std::ungetc(c, fp);
       }
-      if (c != EOF) std::ungetc(c, fp);
       if (!r->user_dialog) r->user_dialog = makeQueryWdw("Create_Unit", r->user_dialog_fmt, 0);
       if (!r->user_dialog) {
         vok_error("zel: the user dialog of icon %s cannot be made from its format\n", r->label ? r->label : "");
