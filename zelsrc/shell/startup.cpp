@@ -26,6 +26,7 @@
 #include "shell/circuits.h"
 #include "shell/menu.h"
 #include "shell/dialogs.h"
+#include "shell/errors.h"
 #include "shell/options.h"
 
 extern char** environ;
@@ -492,6 +493,11 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
 
   ZelMakeRootIcons();
   ZelInitializeCompiledFolders();
+  // Batch runs report on standard error and read the answer from standard input.
+  if (!giEmbedMode) {
+    ZelInitErrorReporting();
+    set_vok_errorhandler(ErrorPrinter, ErrorHandler);
+  }
   ZelAddFoldersFromFile(nullptr, ".:~", o.s("-f"), 1);
   if (font >= 0) vok_font(font);
 

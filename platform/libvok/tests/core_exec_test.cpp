@@ -177,6 +177,26 @@ TEST_F(Exec, UncaughtExceptionNamesTheFailingUnit) {
   EXPECT_STREQ(vok_errtype(), "");
 }
 
+def_unittype *g_current_seen = nullptr;
+int current_exec(def_unittype *) {
+  g_current_seen = vok_current_unit();
+  return 0;
+}
+
+TEST_F(Exec, CurrentUnitIsSetDuringExecutionAndBySetter) {
+  def_unittype *u = logged(top, "cur");
+  u->exec = current_exec;
+  vok_no_current_unit();
+  exec_unit(u);
+  EXPECT_EQ(g_current_seen, u);
+  EXPECT_EQ(vok_current_unit(), nullptr);  // the previous one is back
+  // An executor outside the runtime sets it itself and restores the previous one.
+  EXPECT_EQ(vok_set_current_unit(u), nullptr);
+  EXPECT_EQ(vok_current_unit(), u);
+  EXPECT_EQ(vok_set_current_unit(nullptr), u);
+  EXPECT_EQ(vok_current_unit(), nullptr);
+}
+
 TEST_F(Exec, HandlersThatRethrowPassTheExceptionOn) {
   struct Case {
     std::vector<char> handlers;  // 'r' rethrows, 'c' catches, 'x' a plain unit between
