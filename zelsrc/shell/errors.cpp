@@ -36,7 +36,8 @@ char* g_previous_collection = nullptr;
 
 void make_mutex_and_keys() {
   gpZelErrorMutex = vok_create_mutex(1);
-  for (pthread_key_t& k : gaiKeyForErrorMsg) pthread_key_create(&k, nullptr);
+  // A thread's remembered messages and mark go with it.
+  for (pthread_key_t& k : gaiKeyForErrorMsg) pthread_key_create(&k, std::free);
 }
 
 bool reports_off() { return pthread_getspecific(gaiKeyForErrorMsg[kOffKey]) != nullptr; }
@@ -152,7 +153,7 @@ void ErrorPrinter(const char* text) {
   std::string buf = " ";
   buf.reserve(shown.size() + 500);
   for (char c : shown) {
-    if (c == '%') buf += "%%";
+    if (c == '%' && !batch) buf += "%%";  // a dialog format; standard error shows it as is
     else if (c == '\n' && !batch) buf += "%n ";
     else buf += c;
   }
