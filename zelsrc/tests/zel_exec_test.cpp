@@ -33,6 +33,7 @@ using Log = std::vector<std::string>;
 
 constexpr int kThrow = 1000;    // the spy raises an exception (vok_throw)
 constexpr int kSetExit = 1001;  // the spy sets the editor's stop flag, returns 0
+constexpr int kWarn = 1002;     // the spy raises a runtime warning, returns 0
 
 // A unit that logs its runs and answers the next code of its script (the
 // last one again when the script is used up).
@@ -57,6 +58,10 @@ int spy_exec(unitptr u) {
   if (c == kThrow) return vok_throw("badarg", "%s failed", s->name.c_str());
   if (c == kSetExit) {
     giZelExitFlag = 1;
+    return 0;
+  }
+  if (c == kWarn) {
+    vok_warning("%s: level too high\n", s->name.c_str());
     return 0;
   }
   return c;
@@ -682,6 +687,23 @@ TEST_F(Printer, BatchReportGoesToStandardErrorAndReadsTheAnswer) {
               " syntax error near x When continuing: report further errors/warnings? \n\nEnter 'y' or 'n' -->: y\n");
   }
   EXPECT_EQ(ERRORS_FOUND, 2);
+}
+
+TEST_F(Printer, BatchStepWarningOfAUnitIsAnsweredOnStandardInput) {
+  vok_set_batchmode(1);
+  ShowContainer();
+  SpyIcon(icon, "warner", {kWarn});
+  int warnings = WARNINGS_FOUND;
+  {
+    StdinFrom in("n");
+    testing::internal::CaptureStderr();
+    ZelCmdStep(nullptr);
+    ZelCmdStep(nullptr);  // reports are off for this thread now
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              " warner: level too high\n When continuing: report further errors/warnings? \n\nEnter 'y' or 'n' "
+              "-->: n\n");
+  }
+  EXPECT_EQ(WARNINGS_FOUND, warnings + 2);
 }
 
 TEST_F(Printer, SkipRemembersFiveMessagesPerThread) {
