@@ -10,6 +10,8 @@
 
 namespace {
 
+int exec_checked(unitptr u, int check);
+
 inline int trace_of(uint64_t f) {
   int t = static_cast<int>(f & VOK_F_TRACE_MASK);
   return t >= 14 ? t - 16 : t;
@@ -60,7 +62,7 @@ int handle_exception(unitptr u, unitptr s) {
   for (unitptr h = s->next; h; h = h->next) {
     if (!vok_is_exception_handler(h)) continue;
     h->flags &= ~VOK_F_EXCEPTION_HANDLER;
-    int hr = zel_exec_unit(h);
+    int hr = exec_checked(h, VOK_CHECK_QUEUED);
     h->flags |= VOK_F_EXCEPTION_HANDLER;
     r = hr;
     if (hr != VOK_EXEC_EXCEPTION) {
@@ -90,8 +92,8 @@ int run_unit(unitptr u) {
   }
   if (!u->first || !walks_queue(u)) return finish(u, r);
   for (unitptr s = u->first; s; s = s->next) {
-    if (ZelExitFlag()) return r;
-    int sr = zel_exec_unit(s);
+    if (giZelExitFlag) return r;
+    int sr = exec_checked(s, VOK_CHECK_QUEUED);
     if (sr >= 0) {
       r = sr;
       continue;
@@ -115,7 +117,14 @@ int zel_exec_unit(unitptr u) {
     error_msg(2, "zel_exec_unit", 1, nullptr);
     return -1;
   }
-  error_checking(u, 0);
+  return exec_checked(u, 0);
+}
+
+namespace {
+
+// Subunits reached through a queue are units: the registry need not be asked.
+int exec_checked(unitptr u, int check) {
+  error_checking(u, check);
   uint64_t f = u->flags;
   if (__builtin_expect(f & VOK_EXEC_MASK, 0)) {
     if (f & VOK_F_EXCEPTION_HANDLER) return 0;
@@ -133,6 +142,8 @@ int zel_exec_unit(unitptr u) {
   vok_set_current_unit(prev);
   return r;
 }
+
+}  // namespace
 
 int zel_adapt_unit(unitptr u) { return adapt_unit(u); }
 

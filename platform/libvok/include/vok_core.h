@@ -520,6 +520,10 @@ VOK_API int adapt_unit(def_unittype *u);
  * order, depth first (not W_GETWID and the private codes). */
 VOK_API int ctrl_unit(int code, def_unittype *u);
 VOK_API int vok_ctrl0(int code, def_unittype *u); /* default ctrl */
+/* Warns about a unit whose queue links or field arrays are broken. flags 0
+ * first asks whether u is a unit at all; VOK_CHECK_QUEUED: u was reached
+ * through the queue of a unit (a live unit), only its record is checked. */
+#define VOK_CHECK_QUEUED 0x1
 VOK_API void error_checking(def_unittype *u, int flags);
 VOK_API void vok_trace(int level, def_unittype *u, int value);
 VOK_API int vok_trace_level_of(const def_unittype *u);

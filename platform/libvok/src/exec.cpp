@@ -316,8 +316,7 @@ VOK_API int vok_ctrl0(int code, def_unittype *u) {
 }
 
 VOK_API void error_checking(def_unittype *u, int flags) {
-  (void)flags;
-  if (is_not_unit(u)) {
+  if (!u || (!(flags & VOK_CHECK_QUEUED) && is_not_unit(u))) {
     vok_warning("error_checking: %p is no unit!\n", static_cast<void *>(u));
     return;
   }

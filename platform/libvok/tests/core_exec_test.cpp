@@ -197,6 +197,31 @@ TEST_F(Exec, CurrentUnitIsSetDuringExecutionAndBySetter) {
   EXPECT_EQ(vok_current_unit(), nullptr);
 }
 
+std::vector<std::string> g_checks;
+void record_check(const char *txt) { g_checks.emplace_back(txt ? txt : ""); }
+
+TEST_F(Exec, ErrorCheckingWarnsAboutBrokenRecords) {
+  set_vok_errorhandler(record_check, nullptr);
+  def_unittype *a = logged(top, "ca");
+  def_unittype *b = logged(top, "cb");
+  error_checking(a, 0);
+  error_checking(b, VOK_CHECK_QUEUED);
+  EXPECT_TRUE(g_checks.empty());
+  def_unittype *saved = a->next;
+  a->next = nullptr;  // b's predecessor no longer leads to it
+  error_checking(b, VOK_CHECK_QUEUED);
+  error_checking(b, 0);
+  a->next = saved;
+  ASSERT_EQ(g_checks.size(), 2u);
+  EXPECT_EQ(g_checks[0], "error_checking(cb): broken queue links!\n");
+  // Without the flag a pointer that is no unit is reported, not read.
+  static char not_a_unit[sizeof(def_unittype)];
+  error_checking(reinterpret_cast<def_unittype *>(not_a_unit), 0);
+  ASSERT_EQ(g_checks.size(), 3u);
+  EXPECT_NE(g_checks[2].find("is no unit"), std::string::npos);
+  set_vok_errorhandler(nullptr, nullptr);
+}
+
 TEST_F(Exec, HandlersThatRethrowPassTheExceptionOn) {
   struct Case {
     std::vector<char> handlers;  // 'r' rethrows, 'c' catches, 'x' a plain unit between
