@@ -15,8 +15,10 @@
 #include "model/variables.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
+#include "shell/errors.h"
 #include "shell/events.h"
 #include "shell/load.h"
+#include "shell/run.h"
 #include "shell/startup.h"
 
 struct ZelLoopState {
@@ -52,10 +54,7 @@ int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
     vok_error("zel: the run of all tests (test mode) is not available in this build\n");
     count = 0;
   } else if (unit) {
-    for (int k = 0; k < count; ++k) {
-      exec_unit(unit);
-      if (st->a.adapt) adapt_unit(unit);
-    }
+    ZelRunSteps(count, st->a.adapt);
   }
   std::fflush(stdout);
   if (vok_batchmode()) vok_normal_stdin();
@@ -116,6 +115,8 @@ bool no_button_held(const EditorEvent* ev) { return !ev->held[0] && !ev->held[1]
 ZelLoopState* ZelLoopBegin(const ZelLoopArgs& args) {
   ZelLoopState* st = new ZelLoopState;
   st->a = args;
+  ZelInstallRunCommands();
+  ZelSetControlDialog(args.control);
   return st;
 }
 
@@ -130,7 +131,11 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
   if (!vars || !vars[0] || !vars[0][0]) {
     vok_XSync();
     if (vok_XFlush) vok_XFlush();
-    return 1;
+    // The steps of -x run on the circuit shown, loaded or not: a batch run
+    // would otherwise wait for events that never come.
+    if (st->a.steps == 0 && !giEmbedMode) return 1;
+    int stay_hidden = st->a.steps < 0 ? giDoHide : 0;
+    return execution_block(st, stay_hidden, exit_code);
   }
   gpsCurrentIconWdw = &gasIconWdw[ZEL_WDW_MODULES];
   const char* name = vars[0];
@@ -154,6 +159,7 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
   }
   if (name != vars[0]) std::memmove(vars[0], name, std::strlen(name) + 1);
   guMenue = ZelCmdLoad(vars, st->a.load_mode);
+  ZelEnableErrorReport();
   if (st->a.gensrc && *st->a.gensrc) {
     vok_error("zel: code generation (-gensrc %s) is not available in this build\n", st->a.gensrc);
     *exit_code = 1;
@@ -168,6 +174,7 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
   guMenue = gasIconWdw[ZEL_WDW_MENU].shown;
   vok_no_current_unit();
   ZelSetNormalCursor();
+  ZelEnableErrorReport();
   ZelResolveVarsWithSlotsOf(gasIconWdw[ZEL_WDW_CIRCUIT].shown);
 
   if (vok_has_idle_tasks(0) && !vok_peek_event()) {

@@ -27,6 +27,7 @@
 #include "shell/load.h"
 #include "shell/menu.h"
 #include "shell/dialogs.h"
+#include "shell/errors.h"
 #include "shell/options.h"
 
 extern char** environ;
@@ -65,6 +66,13 @@ const char* const kZelSaveFormat =
     "%[%0:1:0:10d%l`Cancel %d%l`Ok%]%n %0l%n Use circuit name for quick save:                    "
     "%0:1:0:10d%l`Save%n %80:1:65t%H";
 
+const char* const kZelControlFormat =
+    " Issue control operation: %n%[   %0:1:0:12d%l`INIT %d%lRESE`T %d%lI_`ZERO%n   %d%lI_R`ND %d%lI_NOR "
+    "%d%lI_USER %n   %d%lI_OPEN %d%lI_CLOSE %n Window controls: %n   %d%lW_`REDRAW %d%lW_C`LEAR %d%lW_O`PEN "
+    "%n   %d%lW_CLO`SE %d%lW_PENUP %d%lW_PENDOWN %n   %d%lW_`XRESCL %d%lW_`YRESCL %d%l`W_RESCL %n Further "
+    "special modes: %n   %d%lW_RESTORE %d%lW_NOEDIT %d%lW_EDIT %n   %d%lT_GETPINS %d%lT_SETPINS %]%n Send "
+    "ctrl-mode # %i %d%lSend_it %n Targets: %n%[   %b%lSelctdUnit %0:1:1b%lCircuitWdw %b%lAllUnits%n   %]     "
+    "        %d%l`Ok %H ";
 namespace {
 
 const char* const kPrefsFormat =
@@ -75,13 +83,6 @@ const char* const kPrefsFormat =
     "%0:1:0b%lN`o|All`ow user-interrupt in loops (No=faster) %n              "
     "%0:2:0:21b%l`Show~nothing|`Show~info|`Show~data when on connector%n Src Code to: %40t %n Grid snap  : "
     "%5i %n %R%l`Ok%H";
-const char* const kControlFormat =
-    " Issue control operation: %n%[   %0:1:0:12d%l`INIT %d%lRESE`T %d%lI_`ZERO%n   %d%lI_R`ND %d%lI_NOR "
-    "%d%lI_USER %n   %d%lI_OPEN %d%lI_CLOSE %n Window controls: %n   %d%lW_`REDRAW %d%lW_C`LEAR %d%lW_O`PEN "
-    "%n   %d%lW_CLO`SE %d%lW_PENUP %d%lW_PENDOWN %n   %d%lW_`XRESCL %d%lW_`YRESCL %d%l`W_RESCL %n Further "
-    "special modes: %n   %d%lW_RESTORE %d%lW_NOEDIT %d%lW_EDIT %n   %d%lT_GETPINS %d%lT_SETPINS %]%n Send "
-    "ctrl-mode # %i %d%lSend_it %n Targets: %n%[   %b%lSelctdUnit %0:1:1b%lCircuitWdw %b%lAllUnits%n   %]     "
-    "        %d%l`Ok %H ";
 const char* const kExitFormat = "  Quit Zel: Are you sure? %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 const char* const kCodeFormat =
     " Write source code to file: %n %60t %n Use source template file: %n %60t %n Use make template file: %n "
@@ -493,6 +494,11 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
 
   ZelMakeRootIcons();
   ZelInitializeCompiledFolders();
+  // Batch runs report on standard error and read the answer from standard input.
+  if (!giEmbedMode) {
+    ZelInitErrorReporting();
+    set_vok_errorhandler(ErrorPrinter, ErrorHandler);
+  }
   ZelAddFoldersFromFile(nullptr, ".:~", o.s("-f"), 1);
   if (font >= 0) vok_font(font);
 
@@ -506,7 +512,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   ZelInitFontHalfWid();
 
   guPrefs = make_dialog("Prefs 115 -35 498 240 ", kPrefsFormat);
-  unitptr control = make_dialog("Control 115 -35 290 400 ", kControlFormat);
+  unitptr control = make_dialog("Control 115 -35 290 400 ", kZelControlFormat);
   unitptr exit_dialog = make_dialog("Exit 120 600 50 77 ", kExitFormat);
   guQueryLoadFile = make_enter_dialog(kZelLoadFormat);
   guQuerySaveFile = make_enter_dialog(kZelSaveFormat);
