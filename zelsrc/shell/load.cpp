@@ -11,6 +11,7 @@
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
+#include "model/executor.h"
 #include "model/icons.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
@@ -233,6 +234,14 @@ unitptr ZelCmdLoad(char** request, int mode) {
   if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
   if (unitptr w = ZelWrappedUnit(displayed())) vok_infer_thread_safety_for(w);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+
+  // Unit windows to their hosts, init methods, and their errors.
+  unitptr init = whole ? displayed() : single;
+  if (init && !is_not_unit(init)) {
+    ZelFindWindowHosts(init);
+    ZelExecInitMethods(init);
+    ZelReportAnyInitializationErrors(init);
+  }
 
   if (mode & 16) {
     unitptr box = ChooseBox("%n Recovery complete.  %n%n Remove recovery files ZELRECOVER.xxx? %n");
