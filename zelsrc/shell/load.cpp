@@ -107,7 +107,9 @@ unitptr ZelCmdLoad(char** request, int mode) {
   }
   ZelQueryLoadStatus();
   std::vector<std::string> items;
-  if (*spec) {
+  if (std::strcmp(spec, "-") == 0) {
+    items.push_back("-");  // standard input, not a folder to withdraw
+  } else if (*spec) {
     ZelParseFileSpec(spec, &items);
     for (const std::string& it : items)
       if (!it.empty()) {
@@ -119,7 +121,8 @@ unitptr ZelCmdLoad(char** request, int mode) {
       }
   } else {
     const char* sel = guQueryLoadFile ? ZelTextOfField(guQueryLoadFile, 3) : nullptr;
-    ZelParseFileSpec(sel ? sel : "", &items);
+    if (sel && std::strcmp(sel, "-") == 0) items.push_back("-");
+    else ZelParseFileSpec(sel ? sel : "", &items);
   }
   spec[0] = 0;
   int added = 0;

@@ -249,6 +249,23 @@ TEST_F(FileCommands, WholeCircuitsGoToFreeBuffersAndClearSelected) {
   EXPECT_STREQ(ZelGetCircuitName(), "-");
   ZelSetCurrentCircuit(0);
 
+  // "-" reads standard input and leaves the buffer without load directory.
+  ZelCmdClear(1);
+  {
+    int saved = ::dup(0);
+    FILE* in = std::fopen("c.VOK", "r");
+    ASSERT_TRUE(in);
+    ::dup2(::fileno(in), 0);
+    std::fclose(in);
+    std::clearerr(stdin);
+    EXPECT_TRUE(Load("-", 8));
+    ::dup2(saved, 0);
+    ::close(saved);
+    std::clearerr(stdin);
+  }
+  EXPECT_EQ(CountIcons(guRootIcon), 1);
+  EXPECT_EQ(ZelGetLoadPath(), nullptr);
+
   // A missing file loads nothing and changes nothing.
   testing::internal::CaptureStderr();
   EXPECT_FALSE(Load("missing.VOK", 8));
