@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas/draw.h"
+#include "canvas/selection.h"
 #include "canvas/wire_draw.h"
 #include "model/icons.h"
 #include "model/wires.h"
@@ -363,6 +364,95 @@ TEST_F(Wires, ModeTwoPairsFreePinsInOrder) {
   EXPECT_EQ(t->WireThatFeeds[4], wa);
   ExpectAgreement(In(b, 0));
   EXPECT_EQ(Table(wa)->share_count, 2);
+}
+
+// Straightening after an end moved, ends (x1, y1) and (x2, y2).
+TEST_F(Wires, StraighteningRules) {
+  struct Case {
+    const char* what;
+    float x1, y1, x2, y2;
+    WireShape in, out;
+  } cases[] = {
+      {"small offset, no icons: straight", 100, 100, 300, 200, {200, 150, 5}, {200, 150, 0}},
+      {"40 apart: offset at most 5, x in the middle", 100, 100, 140, 200, {130, 150, 30}, {120, 150, 5}},
+      {"20 apart: verticals 15 outside", 100, 100, 120, 200, {110, 150, 0}, {110, 150, -5}},
+      {"10 above both ends: to the higher end", 100, 100, 400, 120, {250, 130, 50}, {250, 120, 50}},
+      {"20 above, offset 10: to the nearer end", 100, 100, 400, 120, {250, 140, 10}, {250, 120, 10}},
+  };
+  for (const Case& c : cases) {
+    WireShape s = c.in;
+    straightenWireShape(&s, 0, c.x1, c.y1, c.x2, c.y2);
+    EXPECT_FLOAT_EQ(s.x, c.out.x) << c.what;
+    EXPECT_FLOAT_EQ(s.y, c.out.y) << c.what;
+    EXPECT_FLOAT_EQ(s.offset, c.out.offset) << c.what;
+  }
+  // An icon that the lower run would cross keeps the run where it was.
+  unitptr icon = Pins(220, 45, 0, 0, 1, 1);
+  WireShape s = {250, 130, 50};
+  straightenWireShape(&s, 0, 100, 100, 400, 120);
+  EXPECT_FLOAT_EQ(s.y, 130);
+  RemoveUnit(icon);
+}
+
+TEST_F(Wires, LocatingAndMovingSegments) {
+  const float x1 = 100, y1 = 100, x2 = 400, y2 = 300;
+  WireShape s = {250, 200, 100};  // verticals at 150 and 350
+  // Middle run, 30 left of its middle: a drag sets its height.
+  EXPECT_EQ(adjustWireShape(&s, 220, 203, 0, 5, x1, y1, x2, y2), 1);
+  EXPECT_FLOAT_EQ(s.y, 200);
+  EXPECT_EQ(adjustWireShape(&s, 220, 205, 1, 50, x1, y1, x2, y2), 1);
+  EXPECT_FLOAT_EQ(s.y, 205);
+  // First vertical: it moves to the pointer, the second stays.
+  s = {250, 200, 100};
+  EXPECT_EQ(adjustWireShape(&s, 160, 150, 1, 50, x1, y1, x2, y2), 1);
+  EXPECT_FLOAT_EQ(s.x - s.offset, 160);
+  EXPECT_FLOAT_EQ(s.x + s.offset, 350);
+  // Second vertical.
+  s = {250, 200, 100};
+  EXPECT_EQ(adjustWireShape(&s, 340, 250, 1, 50, x1, y1, x2, y2), 1);
+  EXPECT_FLOAT_EQ(s.x - s.offset, 150);
+  EXPECT_FLOAT_EQ(s.x + s.offset, 340);
+  // An end run is found by the probe but moves nothing.
+  s = {250, 200, 100};
+  EXPECT_EQ(adjustWireShape(&s, 120, 102, 0, 5, x1, y1, x2, y2), 1);
+  EXPECT_EQ(adjustWireShape(&s, 120, 102, 1, 5, x1, y1, x2, y2), 0);
+  EXPECT_FLOAT_EQ(s.x, 250);
+  EXPECT_FLOAT_EQ(s.offset, 100);
+  // Far from the wire.
+  EXPECT_EQ(adjustWireShape(&s, 250, 20, 0, 5, x1, y1, x2, y2), 0);
+}
+
+TEST_F(Wires, MovesAndVoidWires) {
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(300, 100, 1, 0, 1, 1);
+  unitptr c = Pins(300, 300, 1, 0, 1, 1);
+  unitptr w = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 2, guRootIcon);
+  unitptr v = wire_unit(a, c, Out(a, 0), In(c, 0), 0, 0, guRootIcon);
+  WireShape before = *ZelWireRecord(w)->shape;
+  ZelSelectIcon(a);
+  move_wire(w, 10, -5);  // one end selected: nothing
+  EXPECT_FLOAT_EQ(ZelWireRecord(w)->shape->x, before.x);
+  ZelSelectIcon(b);
+  move_wire(w, 10, -5);
+  EXPECT_FLOAT_EQ(ZelWireRecord(w)->shape->x, before.x + 10);
+  EXPECT_FLOAT_EQ(ZelWireRecord(w)->shape->y, before.y - 5);
+  // Void wires go when an action ends; the kept one stays even when void.
+  guSelectedWire = v;
+  UndrawVoidWires(nullptr, guRootIcon);
+  EXPECT_EQ(NumWires(), 1);
+  EXPECT_EQ(guSelectedWire, nullptr);
+  unitptr v2 = wire_unit(a, c, Out(a, 0), In(c, 0), 0, 0, guRootIcon);
+  UndrawVoidWires(v2, guRootIcon);
+  EXPECT_EQ(NumWires(), 2);
+  guSelectedWire = v2;
+  RmSelectedWireIfVoid();
+  EXPECT_EQ(guSelectedWire, nullptr);
+  EXPECT_EQ(NumWires(), 1);
+  guSelectedWire = w;
+  RmSelectedWireIfVoid();
+  EXPECT_EQ(guSelectedWire, w);
+  remove_unit(w);
+  EXPECT_EQ(guSelectedWire, nullptr);
 }
 
 }  // namespace
