@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/annotations.h"
 #include "canvas/draw.h"
 #include "canvas/wire_draw.h"
 #include "model/dialog_entries.h"
@@ -22,9 +23,6 @@
 unitptr guSelectedWire = nullptr;
 unitptr guHighlightedWire = nullptr;
 int giPreserveOrigWires = 0;
-
-// The circuit reader's stretch of x positions; 1 until the reader sets one.
-__attribute__((weak)) float ZelXStretchFactor() { return 1.0f; }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "canvas/annotations.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
+#include "model/wires.h"
 
 namespace {
 
@@ -97,16 +98,19 @@ void UpdateFocusObj(EditorEvent* ev, int keep_focus) {
   if (gpsCurrentIconWdw && gpsCurrentIconWdw->id >= 0) vok_winset(gpsCurrentIconWdw->id);
 
   // Candidates in order: the container's notes, the focus object (when
-  // kept), the icons from the last to the first, the container itself. (The
-  // container's wires join this search with the wire units.)
+  // kept and no wire), the icons from the last to the first, the wires from
+  // the first to the last, the container itself.
   unitptr found = nullptr;
   if (unitptr notes = ZelAnnotationUnitOf(c))
     if (ask(notes)) found = notes;
-  if (!found && keep_focus && guFocusObj && !is_not_unit(guFocusObj))
+  if (!found && keep_focus && guFocusObj && !is_not_unit(guFocusObj) && !isWireUnit(guFocusObj))
     if (ask(guFocusObj)) found = guFocusObj;
   if (!found && c)
     for (unitptr s = c->last; s && !found; s = s->prev)
       if (isIconUnit(s) && ask(s)) found = s;
+  if (!found && c)
+    for (unitptr s = c->first; s && !found; s = s->next)
+      if (isWireUnit(s) && ask(s)) found = s;
   if (!found && c && ask(c)) found = c;
   if (found) {
     guNextFocusObj = found;
