@@ -94,6 +94,9 @@ void ZelDefineDefaultExampleDir() {
 
 int ZelAutoStartEnabled() { return g_disable_auto_start == 0 ? 1 : 0; }
 
+void ZelEnableAutoStart() { g_disable_auto_start = gasCircuit[g_current].auto_start_disabled = 0; }
+void ZelDisableAutoStart() { g_disable_auto_start = gasCircuit[g_current].auto_start_disabled = 1; }
+
 void ZelClearAllCircuits() {
   for (CircuitBuffer& b : gasCircuit) {
     if (!b.root_icon || is_not_unit(b.root_icon)) continue;

@@ -31,6 +31,9 @@ void ZelSetCircuitName(const char* path);
 const char* ZelGetCircuitName();
 const char* ZelGetCircuitPath();
 int ZelAutoStartEnabled();
+// Auto start on (off) for the current buffer and in force.
+void ZelEnableAutoStart();
+void ZelDisableAutoStart();
 // Sets or clears the free mark of buffer n (modulo 5); marking a buffer that
 // holds a circuit with ask set asks first. 1 done, 0 declined.
 int ZelMarkCircuitBufferAsFree(int mark, int n, int ask);

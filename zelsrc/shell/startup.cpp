@@ -24,6 +24,7 @@
 #include "model/text_buffer.h"
 #include "model/variables.h"
 #include "shell/circuits.h"
+#include "shell/load.h"
 #include "shell/menu.h"
 #include "shell/dialogs.h"
 #include "shell/options.h"
@@ -538,6 +539,8 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
     g_vars[n + 1] = o.holders[static_cast<size_t>(ZelOptionValues::index_of(opt))].text;
   }
   args->vars = g_vars;
+  ZelSetLoadRequest(g_vars);
+  ZelInstallFileCommands();
   args->control = control;
   args->exit_dialog = exit_dialog;
   args->steps = steps;
