@@ -5,6 +5,7 @@
 
 #include "canvas/draw.h"
 #include "canvas/icon_draw.h"
+#include "canvas/pointer_actions.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
@@ -17,6 +18,7 @@ int giDisplayFieldInfo = 0;
 namespace {
 
 ZelFieldPick g_pick = {nullptr, nullptr};
+ZelFieldPick g_container_pick = {nullptr, nullptr};
 
 bool in_zone(int row, float rx, float ry) {
   const IconGeometryEntry& z = gpsIconDef[row];
@@ -68,8 +70,14 @@ int adapt_icon_unit(unitptr icon) {
   if (!ev || !r) return 0;
   IconWindow* win = ev->wdw;
   if (icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown || icon == gasIconWdw[ZEL_WDW_WIRE].shown) {
-    if (ev->code == ZEL_EV_PROBE && icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown)
+    if (ev->code != ZEL_EV_PROBE) return 0;
+    vok_field* edge = nullptr;
+    if (ZelSelectsBoxField(&edge, icon, ev->x, ev->y) && !ZelCircuitIsNotModifyable()) {
+      g_container_pick = {icon, edge};
+      ZelRegisterAction(StartWireFromContainerPinAction, &g_container_pick);
+    } else if (icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown) {
       ZelRegisterAction(SelectAreaAction, icon);
+    }
     return 0;
   }
   float ix, iy;
@@ -132,7 +140,6 @@ int adapt_icon_unit(unitptr icon) {
 }
 
 int NoAction(EditorEvent*, void*) { return 0; }
-int DragIconAction(EditorEvent* ev, void*) { return unavailable(ev, "dragging icons"); }
 int OpenIconAction(EditorEvent* ev, void*) { return unavailable(ev, "opening icons"); }
 int ModifyIconAction(EditorEvent* ev, void*) { return unavailable(ev, "modifying icons"); }
 int RemoveIconAction(EditorEvent* ev, void*) { return unavailable(ev, "removing icons"); }
@@ -140,8 +147,6 @@ int FileIOAction(EditorEvent* ev, void*) { return unavailable(ev, "the icon comm
 int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual page"); }
 int ExampleAction(EditorEvent* ev, void*) { return unavailable(ev, "loading examples"); }
 int IconExecAction(EditorEvent* ev, void*) { return unavailable(ev, "executing icons"); }
-int AttachWireAction(EditorEvent* ev, void*) { return unavailable(ev, "wiring"); }
 int FieldInfoAction(EditorEvent* ev, void*) { return unavailable(ev, "field information"); }
-int SelectAreaAction(EditorEvent* ev, void*) { return unavailable(ev, "area selection"); }
 
 int IconCreateAction(EditorEvent* ev, void*) { return unavailable(ev, "by-reference instances of folder types"); }

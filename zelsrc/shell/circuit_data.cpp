@@ -42,13 +42,6 @@ int skip_blocks(FILE* fp, unitptr u) {
   return 0;
 }
 
-void skip_spaces(FILE* fp) {
-  int c;
-  while ((c = std::fgetc(fp)) == ' ' || c == '\t') {
-  }
-  if (c != EOF) std::ungetc(c, fp);
-}
-
 // The block of a dummy: its header names the unit that wrote it, a name the
 // dummy takes so that it writes the block back as it was.
 int load_dummy_block(FILE* fp, unitptr u) {
@@ -69,79 +62,6 @@ int load_dummy_block(FILE* fp, unitptr u) {
 }
 
 }  // namespace
-
-// ---- quoted text lines -----------------------------------------------------------
-
-void aux_write_text_lines(FILE* fp, int indent, const char* text) {
-  if (!fp || !text || !*text) return;
-  const char* p = text;
-  bool first = true;
-  while (*p) {
-    const char* e = std::strchr(p, '\n');
-    size_t n = e ? static_cast<size_t>(e - p) : std::strlen(p);
-    if (!first)
-      for (int k = 0; k < indent; ++k) std::fputc(' ', fp);
-    first = false;
-    std::fputc('"', fp);
-    for (size_t k = 0; k < n; ++k) {
-      if (p[k] == '"' || p[k] == '\\') std::fputc('\\', fp);
-      std::fputc(p[k], fp);
-    }
-    std::fputs("\"\n", fp);
-    if (!e) break;
-    p = e + 1;
-  }
-}
-
-char* aux_read_text_lines(FILE* fp, const char* first) {
-  std::string result;
-  auto take = [&result](const std::string& raw) {
-    // Drop the opening quote, the last quote ends the line; escapes undone once.
-    size_t last = raw.rfind('"');
-    std::string body = last != std::string::npos && last > 0 ? raw.substr(1, last - 1) : raw.substr(1);
-    for (size_t k = 0; k < body.size(); ++k) {
-      if (body[k] == '\\' && k + 1 < body.size()) ++k;
-      result += body[k];
-    }
-    result += '\n';
-  };
-  std::string line;
-  if (first) {
-    const char* f = first;
-    while (*f == ' ' || *f == '\t') ++f;
-    if (*f != '"') return VokStrDup("");
-    take(f);
-  } else {
-    if (!fp) return VokStrDup("");
-    skip_spaces(fp);
-    int c = std::fgetc(fp);
-    if (c != '"') {
-      if (c != EOF) std::ungetc(c, fp);
-      return VokStrDup("");
-    }
-    std::ungetc(c, fp);
-    read_line(fp, &line, 298);
-    take(line);
-  }
-  while (fp) {
-    skip_spaces(fp);
-    int c = std::fgetc(fp);
-    if (c != '"') {
-      if (c != EOF) std::ungetc(c, fp);
-      break;
-    }
-    std::ungetc(c, fp);
-    read_line(fp, &line, 298);
-    take(line);
-  }
-  if (fp) {
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
-    }
-    if (c != EOF) std::ungetc(c, fp);
-  }
-  return VokStrDup(result.c_str());
-}
 
 // ---- writing ---------------------------------------------------------------------
 

@@ -6,16 +6,8 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "canvas/annotations.h"
 #include "zel_plugin.h"
-
-// ---- quoted text lines ---------------------------------------------------------
-
-// Each line of text in double quotes ('"' and '\' escaped); the lines after
-// the first indented by indent blanks. Nothing for a null or empty text.
-void aux_write_text_lines(FILE* fp, int indent, const char* text);
-// The text of quoted lines (a new string, possibly empty); first, when given,
-// is the first line already read by the caller.
-char* aux_read_text_lines(FILE* fp, const char* first);
 
 // ---- writer ------------------------------------------------------------------
 
@@ -36,7 +28,6 @@ int ZelCmpDialogs(unitptr a, unitptr b);
 
 // ---- reader ------------------------------------------------------------------
 
-extern int giNewFormat;
 extern std::jmp_buf gpJmpLoadIconError;
 extern int giJmpLoadIconError;
 

@@ -12,6 +12,7 @@
 #include "folders/folders.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/wires.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
@@ -19,11 +20,6 @@
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "vok_dialog.h"
-
-// The wire and note units read their own entries; a build without them
-// passes over those entries.
-int load_wire_unit(FILE* fp, unitptr container) __attribute__((weak));
-int load_annotation_unit(FILE* fp, unitptr host) __attribute__((weak));
 
 int giNewFormat = 1;
 std::jmp_buf gpJmpLoadIconError;
@@ -320,24 +316,6 @@ unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host
   return icon;
 }
 
-// ---- entries of wires and notes ----------------------------------------------
-
-// Passes over the entries a build cannot read; the next item starts with
-// the character stop (or the end line).
-void pass_over_entries(FILE* fp, const char* what, const char* stops) {
-  static bool warned[2] = {false, false};
-  bool& w = warned[std::strcmp(what, "wire") == 0 ? 0 : 1];
-  if (!w) vok_warning("zel: %s entries of circuit files cannot be read in this build (left out)\n", what);
-  w = true;
-  std::string line;
-  for (;;) {
-    int c = peek_nonblank(fp);
-    if (c == EOF || std::strchr(stops, c)) break;
-    read_line(fp, &line);
-  }
-  g_failed = true;
-}
-
 // ---- the parts of a unit -------------------------------------------------------
 
 void read_children(FILE* fp, unitptr icon) {
@@ -350,10 +328,6 @@ void read_children(FILE* fp, unitptr icon) {
   for (;;) {
     if (g_abort || giCancelLoading) return;
     if (peek_nonblank(fp) != 'W') break;
-    if (!load_wire_unit) {
-      pass_over_entries(fp, "wire", "ABE");
-      break;
-    }
     long before = vok_ftell(fp);
     load_wire_unit(fp, icon);
     RepositionLastIcon(icon);
@@ -366,12 +340,8 @@ void read_children(FILE* fp, unitptr icon) {
     ZelSkipComments(fp);
   }
   if (peek_nonblank(fp) == 'A') {
-    if (!load_annotation_unit) {
-      pass_over_entries(fp, "note", "BE");
-    } else {
-      load_annotation_unit(fp, icon);
-      RepositionLastIcon(icon);
-    }
+    load_annotation_unit(fp, icon);
+    RepositionLastIcon(icon);
   }
 }
 

@@ -260,6 +260,7 @@ void ZelSaveCircuit(FILE* fp, unitptr icon) {
   if (!fp) return;
   std::fputs("#<HTML><BODY><PRE>\n", fp);
   reset_counters();
+  if (icon != guRootIcon) PrependManpage(fp, icon);
   SaveIcon0(fp, 0, nullptr, icon);
   std::fputs("\n##_____END_OF_CIRCUIT_____\n#</PRE></BODY></HTML>\n", fp);
   std::fflush(fp);

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "canvas/annotations.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "model/wires.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
@@ -198,6 +201,51 @@ class CircuitFile : public ::testing::Test {
     IconRecord* root = ZelIconRecord(guRootIcon);
     std::free(root->user_name);
     root->user_name = VokStrDup("corpus");
+    // Wires: a whole field, one pin by pin, one from the container's own
+    // input field to an icon inside it.
+    unitptr a = Make("void_unit", "0=2 1=2 2=3 3=3 Ok", 600, 400);
+    unitptr b = Make("void_unit", "0=2 1=2 2=3 3=3 Ok", 700, 400);
+    unitptr wa = ZelWrappedUnit(a), wb = ZelWrappedUnit(b);
+    ASSERT_NE(wire_unit(a, b, wa->out[0], wb->inp[0], 0, 2, guRootIcon), nullptr);
+    RepositionLastIcon(guRootIcon);
+    unitptr w2 = wire_unit(a, b, wa->out[1], wb->inp[1], 0, 0, guRootIcon);
+    ASSERT_NE(w2, nullptr);
+    AddConnectionFromTo(ZelWireRecord(w2), 0, 2, w2);
+    AddConnectionFromTo(ZelWireRecord(w2), 2, 0, w2);
+    RepositionLastIcon(guRootIcon);
+    ASSERT_NE(wire_unit(box, inner, ZelWrappedUnit(box)->inp[0], ZelWrappedUnit(inner)->inp[0], 0, 2, box), nullptr);
+    RepositionLastIcon(box);
+    // Notes at the root and inside the box.
+    for (unitptr host : {guRootIcon, box}) {
+      unitptr notes = annotation_unit(host);
+      ASSERT_NE(notes, nullptr);
+      AnnotationRecord* rec = ZelAnnotationRecord(notes);
+      realloc_annotation_var(2, rec);
+      rec->x[0] = 120;
+      rec->y[0] = 340;
+      rec->title[0] = VokStrDup("A \"quoted\" title\\");
+      rec->comment[0] = VokStrDup("first line\nsecond line\n");
+      setAnnotationAttributes(2, 1, 1, 1, 0, 0, rec);
+      rec->x[1] = 10;
+      rec->y[1] = 20;
+      rec->title[1] = VokStrDup("");
+      rec->comment[1] = VokStrDup("only a comment");
+      setAnnotationAttributes(1, 0, 3, 0, 1, 1, rec);
+      RepositionLastIcon(host);
+    }
+    // Header texts: a user dialog of the root and of the box, popup commands,
+    // an application window and a trace level.
+    const char* fmt = " Gain %10f %n Name %20t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+    for (unitptr icon : {guRootIcon, box}) {
+      zt::GiveUserDialog(icon, fmt, {"gain", "name"});
+      IconRecord* ur = ZelIconRecord(icon);
+      ur->user_dialog_fmt = VokStrDup(fmt);
+    }
+    IconRecord* br = ZelIconRecord(inner);
+    std::free(br->popup_commands);
+    br->popup_commands = VokStrDup("Adapt,Define");
+    br->appl_window = VokStrDup("window one\nwindow \"two\"");
+    ZelWrappedUnit(inner)->flags |= 3;
     // Values the data section carries.
     Pin(ZelWrappedUnit(box), false, 0, 1) = 2.5f;
     Pin(ZelWrappedUnit(box), true, 0, 0) = -7.25f;
@@ -216,6 +264,11 @@ TEST_F(CircuitFile, CorpusRoundTripIsByteIdentical) {
   EXPECT_NE(first.find("DISABLED  \n"), std::string::npos);
   EXPECT_NE(first.find("##_____BGN_OF_VOKDATA_____\n"), std::string::npos);
   EXPECT_EQ(first.compare(0, 19, "#<HTML><BODY><PRE>\n"), 0);
+  // Seeds for the reader's fuzzer, when asked for.
+  if (const char* dir = std::getenv("ZEL_CFILE_SEEDS")) {
+    zt::WriteFile(std::string(dir) + "/corpus.VOK", first);
+    zt::WriteFile(std::string(dir) + "/positions.VOK", Save(nullptr, Layout::kPositions));
+  }
   ClearRoot();
   g_messages.clear();
   LoadResult r = LoadText(first);
@@ -235,6 +288,23 @@ TEST_F(CircuitFile, CorpusRoundTripIsByteIdentical) {
   EXPECT_STREQ(ZelIconRecord(box)->label, "gauss filter");
   EXPECT_STREQ(ZelIconRecord(box)->user_name, "outer");
   EXPECT_STREQ(ZelIconRecord(guRootIcon)->user_name, "corpus");
+  EXPECT_NE(second.find("#\n#  USE VARIABLES:\n#\nv "), std::string::npos);
+  EXPECT_NE(second.find("#\n# USE VARIABLES:\n#\n------\nv "), std::string::npos);
+  EXPECT_NE(second.find("VARNAME_DEFS:  \"gain,name\"\n"), std::string::npos);
+  EXPECT_NE(second.find("POPUP_CMDS:  \"Adapt,Define\"\n"), std::string::npos);
+  EXPECT_NE(second.find("FLAGS:       3\n"), std::string::npos);
+  EXPECT_NE(second.find("\nANNOTATIONS: 2\n"), std::string::npos);
+  EXPECT_NE(second.find("\nWIRE          "), std::string::npos);
+  EXPECT_NE(second.find("CONNECTIONS:  2 2->0 0->2\n"), std::string::npos) << second;
+  int wires = 0, notes = 0;
+  for (unitptr s = guRootIcon->first; s; s = s->next) {
+    wires += isWireUnit(s);
+    notes += ZelIsAnnotationUnit(s);
+  }
+  EXPECT_EQ(wires, 2);
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(ZelAnnotationRecord(ZelAnnotationUnitOf(guRootIcon))->n, 2);
+  EXPECT_EQ(ZelIconRecord(guRootIcon)->nvars, 2);
   ClearRoot();
   LoadText(second);
   EXPECT_EQ(Save(), second);
