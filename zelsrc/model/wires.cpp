@@ -152,18 +152,7 @@ int joinfields_ff(vok_field* a, vok_field* b) {
   return joinfields(u_of_f(a), u_of_f(b), selector_of(a), selector_of(b));
 }
 
-int isTypeCompatiblePair(vok_field* a, vok_field* b) {
-  if (!a || !b) return 0;
-  vok_field* out = a;
-  vok_field* other = b;
-  if (!is_out_f(a) && is_out_f(b)) out = b, other = a;
-  for (int i = 0; i < out->npins; ++i)
-    for (int k = 0; k < other->npins; ++k)
-      if (compatible_pp(out->pins[i], other->pins[k])) return 1;
-  return 0;
-}
-
-int isFullyTypeCompatiblePair(vok_field* a, vok_field* b) { return a && b && vok_compatible_ff_0(a, b) ? 1 : 0; }
+// isTypeCompatiblePair and isFullyTypeCompatiblePair: the executor's (model/executor.cpp).
 
 int isLegalConnection(unitptr a, unitptr b, int a_is_output, int b_is_output) {
   return a != b && ((a_is_output != 0) != (b_is_output != 0)) ? 1 : 0;
