@@ -58,6 +58,16 @@ unitptr selectsField(vok_field** field, unitptr icon, int rx, int ry) {
   return w;
 }
 
+void zel_query_pointer(IconWindow* w, int32_t* x, int32_t* y, unsigned* state) {
+  if (!w || w->id < 0) return;
+  vok_winset(w->id);
+  int px = 0, py = 0;
+  vok_query_pointer(vok_XWindow(), &px, &py, state);
+  float h = static_cast<float>(w->h);
+  *x = static_cast<int32_t>(px / gfZelXScale);
+  *y = static_cast<int32_t>((h - 1) - ((h * gfZelYScale - 1) - py) / gfZelYScale);
+}
+
 void ZelSetPinInfoMode(int mode) { giDisplayFieldInfo = ((mode % 3) + 3) % 3; }
 
 const ZelFieldPick* ZelLastFieldPick() { return &g_pick; }

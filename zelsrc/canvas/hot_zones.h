@@ -12,6 +12,8 @@ int ZelSelectsIcon(int rx, int ry);
 // The wrapped unit when the icon-relative point lies on a field's slot; the field in *field.
 unitptr selectsField(vok_field** field, unitptr icon, int rx, int ry);
 void ZelSetPinInfoMode(int mode);
+// The pointer in circuit coordinates of the window (made current), and the button state.
+void zel_query_pointer(IconWindow* w, int32_t* x, int32_t* y, unsigned* state);
 int adapt_icon_unit(unitptr icon);
 
 // The pair an action on a field gets.

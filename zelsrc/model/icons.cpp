@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "canvas/hot_zones.h"
 #include "canvas/icon_draw.h"
 #include "canvas/selection.h"
 #include "folders/folders.h"
@@ -133,6 +134,7 @@ unitptr icon_unit_fp(FILE* fp, int x, int y, const char* type, int* failed, unit
   }
   if (fp) ZelResolveVarsWithSlotsOf(host);
   icon->exec = exec_icon_unit;
+  icon->adapt = adapt_icon_unit;
   icon->remove = remove_icon_unit;
   icon->ctrl = ctrl_icon_unit;
 
