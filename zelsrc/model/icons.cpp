@@ -212,13 +212,17 @@ int remove_icon_unit(unitptr icon) {
   unitptr w = r->wrapped;
   r->wrapped = nullptr;
   if (r->def) ZelReleaseId(icon);
-  if (w != guCircuitRoot) {
-    if (w) {
-      ZelFreeInfoOfIcon(icon);
-      unitptr host = icon->host;
-      bool method_of_class = host && isIconUnit(host) && ZelIconExportsMethods(host);
-      if (!method_of_class && !is_not_unit(w)) remove_unit(w);
-    }
+  // An icon that wraps the circuit root (a buffer's root icon, the icon a
+  // load reads into) leaves the root in place; its record goes all the same.
+  if (w == guCircuitRoot) {
+    ZelFreeInfoOfIcon(icon);
+  } else if (w) {
+    ZelFreeInfoOfIcon(icon);
+    unitptr host = icon->host;
+    bool method_of_class = host && isIconUnit(host) && ZelIconExportsMethods(host);
+    if (!method_of_class && !is_not_unit(w)) remove_unit(w);
+  }
+  {
     IconDefRuntime* rt = r->def ? ZelTypeRecordOf(r->def) : nullptr;
     if (r->user_dialog && !is_not_unit(r->user_dialog)) remove_unit(r->user_dialog);
     if (r->user_dialog_def && !is_not_unit(r->user_dialog_def)) remove_unit(r->user_dialog_def);
@@ -241,8 +245,6 @@ int remove_icon_unit(unitptr icon) {
     std::free(r->var_names);
     r->var_names = nullptr;
     r->nvars = 0;
-  } else {
-    ZelFreeInfoOfIcon(icon);
   }
   if (r->def) ZelTypeRecordOf(r->def)->live--;
   int res = DELETE_DEFAULT(icon);
