@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "canvas/draw.h"
+#include "canvas/postscript.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
@@ -116,7 +117,17 @@ void ZelDrawFields1(unitptr icon, vok_field** fields, int n, float ox, float oy,
       vok_color(colour);
       vok_arrowfi(0, static_cast<int>(x1 * gfZelXScale), static_cast<int>((y1 - 1) * gfZelYScale),
                   static_cast<int>(x2 * gfZelXScale), static_cast<int>((y2 + 1) * gfZelYScale));
-    } else if (!open_circuit) {
+      ps_color(colour);
+      ps_arrowfi(0, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+      y1 -= pitch;
+      y2 -= pitch;
+      continue;
+    }
+    if (ZelPSActive()) {
+      ps_color(colour);
+      ps_rectfi(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+    }
+    if (!open_circuit) {
       if (c > 10000 || c == 7) ZelRectf3(colour, -5, 1, x1, y1, x2, y2);
       else {
         vok_color(colour);
@@ -143,9 +154,11 @@ void ZelDrawIcon(unitptr icon) {
   IconWindow* win = gpsCurrentIconWdw;
   IconRecord* r = ZelIconRecord(icon);
   if (!win || !r || win->id < 0 || !win->visible) return;
+  ps_text("newpath\n");
   for (int k : {ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE, ZEL_WDW_MODULES})
     if (gasIconWdw[k].shown == icon) {
       ZelDrawFields(icon, 0, 0, 1, 1);
+      ps_text("S\n");
       return;
     }
   float ix, iy;
@@ -171,6 +184,8 @@ void ZelDrawIcon(unitptr icon) {
       int c = highlighted ? 18 : (member ? vok_colorname_to_id("khaki") : 12);
       if (selected) c = highlighted ? 19 : (member ? vok_colorname_to_id("brown2") : 15);
       ZelDrawTile(c, 16, 17, x, y, x + row.w, y + row.h - s);
+      ps_drawtile(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + row.w),
+                  static_cast<int>(y + row.h - s), c, 16, 17);
       continue;
     }
     if (n == 8) {
@@ -191,9 +206,13 @@ void ZelDrawIcon(unitptr icon) {
   else if (win->index == ZEL_WDW_MODULES) prototype_marks(r, icon, ix, iy, s, fc);
   ZelDrawFields(icon, 0, 0, 1, 1);
   unitptr w = r->wrapped;
-  if (!r->def && !w) return;
+  if (!r->def && !w) {
+    ps_text("S\n");
+    return;
+  }
   int tc = (w && ZelIsContainerOrThreadBox(w)) ? ZelContainerLabelColor() : 0;
   vok_color(tc);
   ZelDrawTitle(r->label, fc, s != 0 ? -1 : r->unique_id, icon, std::trunc(ix + g[14].x),
                std::trunc(iy + g[14].y - s) + 2);
+  ps_text("S\n");
 }
