@@ -1,14 +1,19 @@
 #include "model/move_icons.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "canvas/selection.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/variables.h"
+#include "model/pin_info.h"
 #include "shell/circuits.h"
+#include "shell/dialogs.h"
+#include "shell/temp_files.h"
 
 namespace {
 
@@ -94,4 +99,75 @@ int ZelIconUsesVariables(unitptr icon) {
       if (isIconUnit(s) && ZelIconUsesVariables(s) >= 2) bits |= 2;
   r->var_use = static_cast<uint32_t>(bits);
   return bits;
+}
+
+int giShiftOfCopy = 25;
+
+unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!r || !host || !isIconUnit(host)) return nullptr;
+  if (!icon->save || !host->load) {
+    vok_warning("zel: copying icons needs the circuit writer and reader, which are not part of this build\n");
+    return nullptr;
+  }
+  std::string path;
+  FILE* fp = ZelOpenTempFile(&path);
+  if (!fp) {
+    AlertBox("Error: cannot write temp file for copy!%n");
+    return nullptr;
+  }
+  if (icon != guRootIcon) ZelResolveVarsWithSlotsOf(icon->host);
+  float x, y;
+  ZelIconPos(icon, &x, &y);
+  ZelSetIconPos(icon, x + static_cast<float>(giShiftOfCopy), y - static_cast<float>(giShiftOfCopy));
+  uint32_t by_ref = r->flags & ZEL_ICON_BY_REFERENCE;
+  r->flags &= ~ZEL_ICON_BY_REFERENCE;
+  icon->save(fp, icon);
+  if (r->wrapped) save_unit(fp, r->wrapped);
+  r->flags |= by_ref;
+  ZelSetIconPos(icon, x, y);
+  std::rewind(fp);
+  guSelectedIcon = nullptr;
+  int read = host->load(fp, host);
+  unitptr copy = guSelectedIcon;
+  if (read < 0 || !copy || copy->host != host) {
+    if (copy && !is_not_unit(copy) && copy->host == host) RemoveUnit(copy);
+    guSelectedIcon = nullptr;
+    ZelCloseTempFile(fp, path);
+    return nullptr;
+  }
+  IconRecord* cr = ZelIconRecord(copy);
+  if (cr && by_ref) {
+    cr->flags |= ZEL_ICON_BY_REFERENCE;
+    std::free(cr->origin);
+    cr->origin = r->origin ? VokStrDup(r->origin) : nullptr;
+  }
+  if (cr && cr->wrapped) {
+    int trace = VOK_TRACE;
+    VOK_TRACE = -1;
+    if (load_unit(fp, cr->wrapped) < 0) error_msg(0, "Copy-Icon", 0, "error when copying data!");
+    VOK_TRACE = trace;
+    ctrl_unit(-38, cr->wrapped);
+  }
+  ZelCloseTempFile(fp, path);
+  return copy;
+}
+
+int ZelCopySelectedIcons(unitptr from, unitptr to) {
+  if (!from || !to) return 0;
+  std::vector<unitptr> sources;
+  for (unitptr s = from->first; s && sources.size() < 999; s = s->next)
+    if (isIconUnit(s) && isSelected(s)) sources.push_back(s);
+  std::vector<unitptr> copies;
+  vok_mask_windows(1);
+  for (unitptr s : sources)
+    if (unitptr c = ZelCopyOfIcon(s, to)) {
+      ZelSetIconId(c);
+      copies.push_back(c);
+    }
+  vok_mask_windows(0);
+  ZelDeselectSubicons(to);
+  for (unitptr c : copies) ZelSelectIcon(c);
+  vok_immediate_join();
+  return static_cast<int>(copies.size());
 }

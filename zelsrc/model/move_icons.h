@@ -17,4 +17,13 @@ void ReplaceVarsByValuesForIcon(int first, const char* prefixes, unitptr icon);
 int ZelIconUsesVariables(unitptr icon);
 int ZelWindowUsesVariables(unitptr window);
 
+// A copy of the icon with its data in host, made by writing the icon as
+// circuit text and reading it back (the icon units' save and load methods);
+// none when that fails or no circuit writer and reader are part of the build.
+unitptr ZelCopyOfIcon(unitptr icon, unitptr host);
+// Copies the selected icons of from into to; the copies are selected. Returns their number.
+int ZelCopySelectedIcons(unitptr from, unitptr to);
+// Where a copy lies beside its source.
+extern int giShiftOfCopy;
+
 #endif

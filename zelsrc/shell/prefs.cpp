@@ -7,6 +7,8 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
+#include "model/install.h"
+#include "model/move_icons.h"
 #include "model/naming.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
@@ -160,7 +162,38 @@ void ZelCmdName(unitptr) {
   ZelRegisterStickyAction(FinishNameAction, box);
 }
 
+unitptr guSourceIconForCopy = nullptr;
+
+void ZelCmdCopy(unitptr) {
+  unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  if (guSourceIconForCopy && is_not_unit(guSourceIconForCopy)) guSourceIconForCopy = nullptr;
+  if (!ZelCircuitIsNotModifyable()) {
+    unitptr source = guSourceIconForCopy ? guSourceIconForCopy : shown;
+    ZelSetBusyCursor();
+    ZelCopySelectedIcons(source, shown);
+    guSourceIconForCopy = nullptr;
+    ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_WIRE]);
+    ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+    UpdateFocusObjFromPointer(&gasIconWdw[ZEL_WDW_CIRCUIT], 0);
+    ZelSetNormalCursor();
+    return;
+  }
+  if (!guSourceIconForCopy) {
+    IconWindow* prev = gpsCurrentIconWdw;
+    int prev_id = vok_winget();
+    unitptr box = ChooseBox(" Select destination container %n and toggle Copy again! %n");
+    if (box && QueryLoop(box) != 0) guSourceIconForCopy = shown;
+    if (box) remove_unit(box);
+    gpsCurrentIconWdw = prev;
+    if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
+    return;
+  }
+  AlertBox(" Destination is unmodifyable %n instance! [Copy cancelled] %n        ");
+  guSourceIconForCopy = nullptr;
+}
+
 void ZelInstallEditorCommands() {
+  ZelSetCommand(ZEL_CMD_COPY, ZelCmdCopy);
   ZelSetCommand(ZEL_CMD_PREFS, ZelCmdPrefs);
   ZelSetCommand(ZEL_CMD_QUIT, ZelCmdQuit);
   ZelSetCommand(ZEL_CMD_NAME, ZelCmdName);

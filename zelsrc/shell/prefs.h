@@ -27,6 +27,10 @@ int FinishNameAction(EditorEvent* ev, void* box);
 // Called before the program ends by Quit, when set.
 extern void (*ZelWithdrawFromApplication)();
 
+// The Copy command and the container it copies from (none: the shown one).
+extern unitptr guSourceIconForCopy;
+void ZelCmdCopy(unitptr menu);
+
 // Installs the commands of this build that have no other owner.
 void ZelInstallEditorCommands();
 

@@ -22,6 +22,7 @@
 #include "shell/dialogs.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
+#include "shell/prefs.h"
 #include "zel_test_util.h"
 
 namespace {
@@ -293,6 +294,76 @@ TEST(Naming, NamesAreCheckedAndApplied) {
   vok_script_answer("Choice*", "Cancel");
   ZelNameSelectedIcon();
   EXPECT_STREQ(ZelWrappedUnit(b)->name, "right");
+  EXPECT_EQ(vok_script_pending(), 0);
+  ClearAllBuffers();
+}
+
+// Stand-ins for the circuit writer and reader: one line per icon.
+int SavePosition(FILE* fp, unitptr icon) {
+  float x, y;
+  ZelIconPos(icon, &x, &y);
+  std::fprintf(fp, "ICON %g %g\n", x, y);
+  return 0;
+}
+
+int ReadPosition(FILE* fp, unitptr host) {
+  float x, y;
+  if (std::fscanf(fp, "ICON %f %f\n", &x, &y) != 2) return -1;
+  guSelectedIcon = PlainIn(host, static_cast<int>(x), static_cast<int>(y));
+  return 0;
+}
+
+TEST(Copy, SelectedIconsAndTheReadOnlySource) {
+  zt::SetUpEditor();
+  ClearAllBuffers();
+  unitptr a = PlainIn(guRootIcon, 100, 200);
+  unitptr b = PlainIn(guRootIcon, 300, 200);
+  ZelSelectIcon(a);
+  EXPECT_EQ(ZelCopyOfIcon(a, guRootIcon), nullptr);  // no writer and reader: no copy
+  EXPECT_EQ(NumSubiconsOf(guRootIcon), 2);
+
+  a->save = SavePosition;
+  b->save = SavePosition;
+  guRootIcon->load = ReadPosition;
+  ZelCmdCopy(nullptr);
+  ASSERT_EQ(NumSubiconsOf(guRootIcon), 3);
+  unitptr copy = nullptr;
+  for (unitptr s = guRootIcon->first; s; s = s->next)
+    if (s != a && s != b) copy = s;
+  ASSERT_NE(copy, nullptr);
+  float x, y;
+  ZelIconPos(copy, &x, &y);
+  EXPECT_EQ(x, 125);  // beside the source: 25 right, 25 down
+  EXPECT_EQ(y, 175);
+  EXPECT_TRUE(isSelected(copy));
+  EXPECT_FALSE(isSelected(a));
+  ZelIconPos(a, &x, &y);
+  EXPECT_EQ(x, 100);
+
+  // Copy in a read-only instance makes it the source; Copy in a writable
+  // container then copies its selected icons there.
+  unitptr box = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  box->load = ReadPosition;
+  ZelDeselectSubicons(guRootIcon);
+  ZelSelectIcon(b);
+  ZelMakeCircuitUnmodifyable(1);
+  vok_script_answer("Choice*", "Ok");
+  ZelCmdCopy(nullptr);
+  EXPECT_EQ(guSourceIconForCopy, guRootIcon);
+  ZelMakeCircuitUnmodifyable(0);
+  Show(box);
+  ZelCmdCopy(nullptr);
+  EXPECT_EQ(NumSubiconsOf(box), 1);
+  EXPECT_EQ(guSourceIconForCopy, nullptr);
+  // A second Copy while locked with a source set cancels it.
+  Show(guRootIcon);
+  ZelMakeCircuitUnmodifyable(1);
+  vok_script_answer("Choice*", "Ok");
+  ZelCmdCopy(nullptr);
+  ZelCmdCopy(nullptr);
+  EXPECT_EQ(guSourceIconForCopy, nullptr);
+  ZelMakeCircuitUnmodifyable(0);
+  guRootIcon->load = nullptr;
   EXPECT_EQ(vok_script_pending(), 0);
   ClearAllBuffers();
 }
