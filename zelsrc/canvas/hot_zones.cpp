@@ -10,6 +10,7 @@
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/scopes.h"
 
 unitptr guHighlightedIcon = nullptr;
 int giDisplayFieldInfo = 0;
@@ -118,9 +119,17 @@ int adapt_icon_unit(unitptr icon) {
     }
     return 0;
   }
+  if (ZelSelectsScope(ev->x, ev->y, icon)) {
+    if (ev->code == ZEL_EV_PROBE && !ZelCircuitIsNotModifyable()) {
+      ZelRegisterAction(ZelAdjustScopeAction, icon);
+      ZelHighlightScope(icon);
+    }
+    return 0;
+  }
   float ix, iy;
   ZelGetIconPos(icon, &ix, &iy);
   int rx = ev->x - static_cast<int>(ix), ry = ev->y - static_cast<int>(iy);
+  if (ev->code == ZEL_EV_PROBE) ZelUnhighlightScope(icon);
   if (ev->code == ZEL_EV_PROBE && ZelSelectsIcon(rx, ry)) {
     r->flags |= ZEL_ICON_HIGHLIGHTED;
     redraw(icon, win);

@@ -11,6 +11,7 @@
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/scopes.h"
 #include "shell/startup.h"
 
 int giZelSqueezeDy = 1;
@@ -156,6 +157,7 @@ void ZelDrawIcon(unitptr icon) {
   IconWindow* win = gpsCurrentIconWdw;
   IconRecord* r = ZelIconRecord(icon);
   if (!win || !r || win->id < 0 || !win->visible) return;
+  if (!(icon->host && isIconUnit(icon->host) && ZelIconExportsMethods(icon->host))) ZelDrawScope(giScopeColor, icon);
   ps_text("newpath\n");
   for (int k : {ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE, ZEL_WDW_MODULES})
     if (gasIconWdw[k].shown == icon) {
@@ -259,8 +261,6 @@ void ZelDrawNonintersectingFrame(int colour, int dashed, unitptr container, floa
 
 void ZelRedrawAfterIconMove(unitptr moved, float old_x, float old_y, const int area[4], IconWindow* w) {
   if (!w || !w->visible || w->id < 0 || !area) return;
-  (void)old_x;
-  (void)old_y;
   IconWindow* prev = gpsCurrentIconWdw;
   int prev_id = vok_winget();
   gpsCurrentIconWdw = w;
@@ -269,7 +269,15 @@ void ZelRedrawAfterIconMove(unitptr moved, float old_x, float old_y, const int a
   unitptr displayed = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
   bool locked = ZelCircuitIsNotModifyable();
   int b = locked ? 14 : 13;
-  if (moved && displayed && moved->host == displayed) markOperatorsAndOperands(displayed);
+  if (moved && displayed && moved->host == displayed) {
+    markOperatorsAndOperands(displayed);
+    // The brackets are erased where they were drawn, with the icon at its old place.
+    float nx, ny;
+    ZelIconPos(moved, &nx, &ny);
+    ZelSetIconPos(moved, old_x, old_y);
+    ZelDrawAllScopes(b, displayed);
+    ZelSetIconPos(moved, nx, ny);
+  }
   vok_color(b);
   float fx1 = static_cast<float>(area[0] - 20), fy1 = static_cast<float>(area[2] - 20);
   float fx2 = static_cast<float>(area[1] + 100), fy2 = static_cast<float>(area[3] + 100);
@@ -300,6 +308,7 @@ void ZelRedrawAfterIconMove(unitptr moved, float old_x, float old_y, const int a
       ZelDrawNonintersectingFrame(13, 0, displayed, x + g[9].x, y + g[9].y, x + g[9].x + g[9].w, y + g[9].y + g[9].h);
   }
   if (moved && !is_not_unit(moved)) exec_icon_unit(moved);
+  if (circuit) ZelDrawAllScopes(giScopeColor, displayed);
   gpsCurrentIconWdw = prev;
   if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
 }

@@ -241,6 +241,8 @@ int remove_icon_unit(unitptr icon) {
     free_text(r->last_loaded);
     free_text(r->origin);
     free_text(r->appl_window);
+    std::free(r->scope);
+    r->scope = nullptr;
     for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
     std::free(r->var_names);
     r->var_names = nullptr;

@@ -15,6 +15,7 @@
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/move_icons.h"
+#include "model/scopes.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/main_loop.h"
@@ -95,6 +96,8 @@ void ZelSetCurrentCircuit(int n) {
   UpdateCircuitPrefs();
   ZelMakeCircuitUnmodifyable(gasCircuit[n].not_modifiable);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  ZelUpdateScopes(0, gasIconWdw[ZEL_WDW_CIRCUIT].shown);
+  ZelDrawAllScopes(1, gasIconWdw[ZEL_WDW_CIRCUIT].shown);
   if (gasIconWdw[ZEL_WDW_WIRE].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_WIRE]);
   if (guMenue)
     if (float* sel = ZelValuePin(guMenue, 0, 0)) {
@@ -348,6 +351,9 @@ void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) {
     gpsCurrentIconWdw = &gasIconWdw[ZEL_WDW_CIRCUIT];
     ZelDefaultCircuitWdwTitle();
+    ZelUpdateScopes(1, destination);
+  } else {
+    ZelUpdateScopes(0, destination);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "canvas/windows.h"
 #include "folders/folder_menu.h"
 #include "model/dialog_entries.h"
+#include "model/scopes.h"
 #include "shell/circuits.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
@@ -69,6 +70,7 @@ void ZelClearDispatchRecord() { g_record.clear(); }
 void ZelCmdRedraw(unitptr menu) {
   for (int k : {ZEL_WDW_MODULES, ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE, ZEL_WDW_MENU})
     if (gasIconWdw[k].visible) ZelRedrawIconWdw(&gasIconWdw[k]);
+  ZelUpdateScopes(-1, gasIconWdw[ZEL_WDW_CIRCUIT].shown);
   if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
   if (menu) ctrl_unit(W_REDRAW, menu);
 }

@@ -10,6 +10,7 @@
 #include "model/install.h"
 #include "model/move_icons.h"
 #include "model/naming.h"
+#include "model/scopes.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
@@ -173,6 +174,7 @@ void ZelCmdCopy(unitptr) {
     ZelCopySelectedIcons(source, shown);
     guSourceIconForCopy = nullptr;
     ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_WIRE]);
+    ZelUpdateScopes(1, shown);
     ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
     UpdateFocusObjFromPointer(&gasIconWdw[ZEL_WDW_CIRCUIT], 0);
     ZelSetNormalCursor();
