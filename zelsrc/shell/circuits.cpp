@@ -350,7 +350,7 @@ void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int
   ZelDeselectSubicons(destination);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) {
     gpsCurrentIconWdw = &gasIconWdw[ZEL_WDW_CIRCUIT];
-    ZelDefaultCircuitWdwTitle();
+    ZelUpdateCircuitWindowTitle(nullptr);
     ZelUpdateScopes(1, destination);
   } else {
     ZelUpdateScopes(0, destination);
@@ -459,4 +459,23 @@ unitptr ZelUpdateMenue(unitptr menu, int added) {
   if (prev != menu_wdw && prev != VOK_NO_WINDOW) vok_winset(prev);
   (void)added;  // manual pages and examples of new folders are registered with the manual pages
   return fresh;
+}
+
+void ZelRedefineLoadPath(const char* dir) {
+  vok_define_filename_substitution("$LOAD_DIR", ".");
+  set_dir(gasCircuit[g_current].load_dir, dir);
+  if (dir) vok_define_filename_substitution("$LOAD_DIR", dir);
+}
+
+void ZelUpdateCircuitWindowTitle(const char* path) {
+  if (path) ZelSetCircuitName(path);
+  IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];
+  if (!c.visible || c.id < 0) return;
+  IconWindow* prev = gpsCurrentIconWdw;
+  int prev_id = vok_winget();
+  gpsCurrentIconWdw = &c;
+  vok_winset(c.id);
+  ZelDefaultCircuitWdwTitle();
+  gpsCurrentIconWdw = prev;
+  if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
 }

@@ -33,6 +33,10 @@ void ZelSetCircuitName(const char* path);
 const char* ZelGetCircuitName();
 const char* ZelGetCircuitPath();
 int ZelAutoStartEnabled();
+// The current buffer's load directory and "$LOAD_DIR" ("." first; none unsets it).
+void ZelRedefineLoadPath(const char* dir);
+// Sets the buffer's name when a path is given and retitles the circuit window.
+void ZelUpdateCircuitWindowTitle(const char* path);
 // Sets or clears the free mark of buffer n (modulo 5); marking a buffer that
 // holds a circuit with ask set asks first. 1 done, 0 declined.
 int ZelMarkCircuitBufferAsFree(int mark, int n, int ask);

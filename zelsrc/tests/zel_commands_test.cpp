@@ -20,6 +20,7 @@
 #include "model/variables.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/exit.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
@@ -228,6 +229,47 @@ TEST(Buffers, ALoadChoosesItsBuffer) {
   EXPECT_EQ(vok_script_pending(), 0);
   if (loaded) RemoveUnit(loaded);
   ClearAllBuffers();
+}
+
+TEST(Buffers, LoadDirectoryAndName) {
+  zt::SetUpEditor();
+  ClearAllBuffers();
+  ZelRedefineLoadPath("/tmp/somewhere");
+  EXPECT_STREQ(ZelGetCircuitPath(), "/tmp/somewhere");
+  char* e = vok_expand_file_name(nullptr, "$LOAD_DIR/x");
+  EXPECT_STREQ(e, "/tmp/somewhere/x");
+  std::free(e);
+  ZelSetCurrentCircuit(1);  // each buffer keeps its own
+  EXPECT_STREQ(ZelGetCircuitPath(), ".");
+  ZelSetCurrentCircuit(0);
+  EXPECT_STREQ(ZelGetCircuitPath(), "/tmp/somewhere");
+  ZelRedefineLoadPath(nullptr);
+  EXPECT_STREQ(ZelGetCircuitPath(), "");
+  ZelRedefineLoadPath(".");
+  ZelUpdateCircuitWindowTitle("/a/b/demo.VOK");
+  EXPECT_STREQ(ZelGetCircuitName(), "demo.VOK");
+  ZelSetCircuitName(nullptr);
+}
+
+TEST(Quit, ExitStatusReadsBack) {
+  zt::SetUpEditor();
+  const char* fmt = " %1i %20t %n%[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+  unitptr a = makeQueryWdw("A", fmt, 0), b = makeQueryWdw("B", fmt, 0);
+  *ZelValuePin(a, 0, 0) = 7;
+  VokOutStrCpy(a, 2, 0, "kept text");
+  std::string dir = zt::TempDir("status");
+  std::string path = dir + "/.zel_exitstatus";
+  SaveStatus(path.c_str(), a, b, nullptr, nullptr, nullptr);
+  unitptr a2 = makeQueryWdw("A", fmt, 0), b2 = makeQueryWdw("B", fmt, 0);
+  FILE* fp = std::fopen(path.c_str(), "r");
+  ASSERT_NE(fp, nullptr);
+  EXPECT_GE(load_unit(fp, a2), 0);
+  EXPECT_GE(load_unit(fp, b2), 0);
+  std::fclose(fp);
+  EXPECT_EQ(*ZelValuePin(a2, 0, 0), 7);
+  EXPECT_STREQ(ZelTextOfField(a2, 2), "kept text");
+  SaveStatus("/nonexistent/dir/.zel_exitstatus", a, b, nullptr, nullptr, nullptr);  // skipped silently
+  for (unitptr u : {a, b, a2, b2}) remove_unit(u);
 }
 
 TEST(Buffers, MarkingAFullBufferAsks) {
