@@ -257,20 +257,7 @@ void ZelHighlightIcon(int on, unitptr icon) {
   }
 }
 
-unitptr ZelSelectsBoxField(vok_field** field, unitptr container, int x, int y) {
-  IconWindow* w = gpsCurrentIconWdw;
-  if (!w || !container || (container != gasIconWdw[ZEL_WDW_CIRCUIT].shown && container != gasIconWdw[ZEL_WDW_WIRE].shown))
-    return nullptr;
-  if (w->shown != container || w->w <= 0 || w->h <= 0) return nullptr;
-  vok_field* f = nullptr;
-  unitptr u = selectsField(&f, container, x * 80 / w->w, y * 80 / w->h);
-  if (!u || !f) return nullptr;
-  float x1, y1, x2, y2;
-  if (!getFieldGeom(container, f, &x1, &y1, &x2, &y2, nullptr)) return nullptr;
-  if (x < x1 || x > x2 || y < y1 || y > y2) return nullptr;
-  *field = f;
-  return container;
-}
+// ZelSelectsBoxField: the hot zones' (canvas/hot_zones.cpp).
 
 int ZelRepositionIcons(int x, int y, IconWindow* window, unitptr icon) {
   unitptr host = icon ? icon->host : nullptr;

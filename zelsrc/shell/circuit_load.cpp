@@ -20,32 +20,12 @@
 
 namespace {
 
-unitptr g_loading_message = nullptr;
-
-unitptr displayed() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown ? gasIconWdw[ZEL_WDW_CIRCUIT].shown : guRootIcon; }
-
-bool buffer_usable(int n) {
-  const CircuitBuffer& b = gasCircuit[n];
-  return !b.root_icon || !b.root_icon->first || b.free_mark;
-}
-
 bool ask_ok(const char* text) {
   unitptr box = ChooseBox(text);
   if (!box) return false;
   int r = QueryLoop(box);
   remove_unit(box);
   return r != 0;
-}
-
-// Moves one unit of the loaded icon into the destination; an icon's
-// functional unit follows into the destination's container.
-void move_unit(unitptr u, unitptr destination) {
-  vok_change_host0(u, destination);
-  if (!isIconUnit(u)) return;
-  unitptr w = ZelWrappedUnit(u);
-  unitptr to = ZelWrappedUnit(destination);
-  if (w && to && w->host != to) vok_change_host0(w, to);
-  RepositionLastIcon(destination);
 }
 
 }  // namespace
@@ -70,97 +50,12 @@ void ZelDropUserDefinition(unitptr icon) {
   r->user_dialog_fmt = nullptr;
 }
 
-unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
-  if (!fp) return nullptr;
-  int wire_visible = gasIconWdw[ZEL_WDW_WIRE].visible;
-  gasIconWdw[ZEL_WDW_WIRE].visible = 0;
-  set_vok_inputfilter(zel_input_filter);
-  int kind = vok_file_type(fp);
-  unitptr shown = displayed();
-  if ((fp == stdin || kind == 1) && shown && shown->first) {
-    int cur = ZelGetCurrentCircuit();
-    int found = -1;
-    for (int n = cur; n >= 0 && found < 0; --n)
-      if (buffer_usable(n)) found = n;
-    for (int n = cur + 1; n < 5 && found < 0; ++n)
-      if (buffer_usable(n)) found = n;
-    if (found >= 0 && found != cur) {
-      if (float* sel = guMenue ? ZelValuePin(guMenue, 0, 0) : nullptr) {
-        *sel = static_cast<float>(found);
-        vok_set_widgets(guMenue, -1);
-      }
-      ZelSetCurrentCircuit(found);
-    }
-    shown = displayed();
-    if (found < 0 && shown->first) {
-      if (ask && !ask_ok(" All available circuit buffers in use! %n Overwrite current buffer with new circuit? %n        ")) {
-        gasIconWdw[ZEL_WDW_WIRE].visible = wire_visible;
-        return nullptr;
-      }
-      ZelEmptyIconBox(shown);
-      ZelDropUserDefinition(shown);
-    }
-  }
-  if (auto_start) ZelEnableAutoStart();
-  else ZelDisableAutoStart();
-  unitptr fresh = icon_unit(0, 0, nullptr, nullptr, nullptr, guCircuitRoot, ROOT);
-  if (!vok_batchmode() && !giEmbedMode) {
-    g_loading_message = makeQueryWdw("Info", "%n%n%n%n       Loading and building circuits...       %n%n%n%n%n", 0);
-    ZelSetBusyCursor();
-  }
-  if (vok_XFlush) vok_XFlush();
-  ZelGlobalVarIcon(fresh);
-  load_icon_unit(fp, fresh);
-  ZelGlobalVarIcon(guRootIcon);
-  gasIconWdw[ZEL_WDW_WIRE].visible = wire_visible;
-  return fresh;
-}
-
-void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int take_user_windows) {
-  if (!loaded || !destination) return;
-  IconRecord* from = ZelIconRecord(loaded);
-  IconRecord* to = ZelIconRecord(destination);
-  if (take_user_windows && from && to && from->user_dialog) {
-    ZelDropUserDefinition(destination);
-    to->user_dialog = from->user_dialog;
-    to->user_dialog_def = from->user_dialog_def;
-    to->user_dialog_fmt = from->user_dialog_fmt;
-    for (int k = 0; k < to->nvars; ++k) std::free(to->var_names ? to->var_names[k] : nullptr);
-    std::free(to->var_names);
-    to->var_names = from->var_names;
-    to->nvars = from->nvars;
-    from->user_dialog = from->user_dialog_def = nullptr;
-    from->user_dialog_fmt = nullptr;
-    from->var_names = nullptr;
-    from->nvars = 0;
-  }
-  std::vector<unitptr> units;
-  for (unitptr s = loaded->first; s; s = s->next) units.push_back(s);
-  for (unitptr u : units) move_unit(u, destination);
-  ZelDeselectAllSubicons(destination);
-  if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) {
-    if (gasIconWdw[ZEL_WDW_CIRCUIT].id >= 0) vok_winset(gasIconWdw[ZEL_WDW_CIRCUIT].id);
-    ZelUpdateCircuitWindowTitle(nullptr);
-  }
-}
-
 void ZelRemoveLoadedIcon(unitptr loaded) {
   if (!loaded || is_not_unit(loaded)) return;
   // It wraps the buffer's root container, which stays.
   if (IconRecord* r = ZelIconRecord(loaded))
     if (r->wrapped == guCircuitRoot) r->wrapped = nullptr;
   RemoveUnit(loaded);
-}
-
-void ZelRedefineLoadPath(const char* dir) {
-  CircuitBuffer& b = gasCircuit[ZelGetCurrentCircuit()];
-  vok_define_filename_substitution("$LOAD_DIR", ".");
-  std::free(b.load_dir);
-  b.load_dir = nullptr;
-  if (dir) {
-    vok_define_filename_substitution("$LOAD_DIR", dir);
-    b.load_dir = VokStrDup(dir);
-  }
 }
 
 const char* ZelGetLoadPath() { return gasCircuit[ZelGetCurrentCircuit()].load_dir; }
@@ -201,19 +96,4 @@ int ZelLoadPathOkForSave(unitptr icon, const char* file) {
   else
     for (unitptr s = icon->first; s; s = s->next) ZelReplaceToken_1(s, "$LOAD_DIR", value);
   return 1;
-}
-
-void ZelUpdateCircuitWindowTitle(const char* path) {
-  if (path) ZelSetCircuitName(path);
-  if (!gasIconWdw[ZEL_WDW_CIRCUIT].visible) return;
-  int prev = vok_winget();
-  if (gasIconWdw[ZEL_WDW_CIRCUIT].id >= 0) vok_winset(gasIconWdw[ZEL_WDW_CIRCUIT].id);
-  ZelDefaultCircuitWdwTitle();
-  if (prev >= 0) vok_winset(prev);
-}
-
-void EndLoadingMessage() {
-  if (g_loading_message && !is_not_unit(g_loading_message)) remove_unit(g_loading_message);
-  g_loading_message = nullptr;
-  ZelSetNormalCursor();
 }
