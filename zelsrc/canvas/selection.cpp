@@ -7,6 +7,7 @@
 #include "canvas/draw.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
+#include "model/wires.h"
 
 unitptr guSelectedIcon = nullptr;
 int giPrefSnap = 0;
@@ -156,12 +157,24 @@ void ZelNoHighlights(unitptr container) {
 void RepositionLastIcon(unitptr container) {
   unitptr last = container ? container->last : nullptr;
   if (!last || ZelIsAnnotationUnit(last)) return;
-  if (unitptr notes = ZelAnnotationUnitOf(container)) queue_unit(notes, 99999);
+  unitptr notes = ZelAnnotationUnitOf(container);
+  if (isWireUnit(last)) {
+    if (notes && last->prev == notes) queue_unit(notes, 99999);
+    return;
+  }
+  // Wires, then the notes, follow the icons.
+  for (unitptr s = last->prev; s;) {
+    unitptr before = s->prev;
+    if (isWireUnit(s)) queue_unit(s, 99999);
+    s = before;
+  }
+  if (notes) queue_unit(notes, 99999);
   int index = 0;
   bool is_icon = isIconUnit(last);
   float lx = 0, ly = 0;
   ZelIconPos(last, &lx, &ly);
   for (unitptr s = container->first; s && s != last; s = s->next, ++index) {
+    if (isWireUnit(s) || ZelIsAnnotationUnit(s)) return;
     if (!is_icon || !isIconUnit(s)) break;
     float x, y;
     ZelIconPos(s, &x, &y);

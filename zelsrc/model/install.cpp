@@ -307,6 +307,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
       if (failed) *failed = 1;
       return nullptr;
     }
+    std::free(gpcVokIOStr);
     gpcVokIOStr = g_header_reader(fp, &hflags, &op1, &op2, failed, icon);
     if (failed && *failed) {
       backups.discard();

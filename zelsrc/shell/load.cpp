@@ -1,10 +1,69 @@
 #include "shell/load.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "canvas/selection.h"
+#include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/dialog_entries.h"
+#include "model/executor.h"
+#include "model/icons.h"
+#include "shell/circuit_file.h"
+#include "shell/circuit_load.h"
+#include "shell/circuits.h"
+#include "shell/dialogs.h"
+#include "shell/file_access.h"
 #include "shell/main_loop.h"
+#include "shell/startup.h"
+
+char* gpcInfoHTMLFile = nullptr;
+char* gpcInfoTextFile = nullptr;
+
+namespace {
+
+char** g_request = nullptr;
+int g_last_load_whole = 0;
+int g_loads = 0;
+
+unitptr displayed() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown ? gasIconWdw[ZEL_WDW_CIRCUIT].shown : guRootIcon; }
+
+void set_text(char*& field, const char* value) {
+  std::free(field);
+  field = value ? VokStrDup(value) : nullptr;
+}
+
+// Reads the data of the loaded circuit from fp (closing it with mode).
+void read_data(FILE* fp, unitptr loaded) {
+  if (!ZelLoadDataIntoCircuit(fp, loaded)) vok_warning("zel: the data of the circuit could not be read completely\n");
+}
+
+}  // namespace
+
+void ZelMakeCircuitAndDataNames(const char* spec, std::string* circuit, std::string* data, std::string* help) {
+  mkFileNames(spec, circuit, data, help);
+  if (!data || *data != *circuit) return;
+  // "x.VOK" names its data "x.vok", as "x" does.
+  size_t dot = data->rfind('.');
+  if (dot == std::string::npos || data->find('/', dot) != std::string::npos) return;
+  for (size_t k = dot + 1; k < data->size(); ++k)
+    (*data)[k] = static_cast<char>(std::tolower(static_cast<unsigned char>((*data)[k])));
+}
+
+void ZelSetLoadRequest(char** request) { g_request = request; }
+int ZelLastLoadWasWholeCircuit() { return g_last_load_whole; }
+int ZelLoadCount() { return g_loads; }
+
+void ZelQueryLoadStatus() {
+  if (!guQueryLoadFile) return;
+  if (float* v = ZelValuePin(guQueryLoadFile, 0, 0)) giIgnoreData = static_cast<int>(*v);
+  if (float* v = ZelValuePin(guQueryLoadFile, 0, 1)) giTraceLoading = static_cast<int>(*v);
+  if (float* v = ZelValuePin(guQueryLoadFile, 0, 2)) giLoadWhichVersion = static_cast<int>(*v);
+}
 
 int ZelParseFileSpec(const char* spec, std::vector<std::string>* items) {
   items->clear();
@@ -34,24 +93,179 @@ int ZelParseFileSpec(const char* spec, std::vector<std::string>* items) {
 }
 
 unitptr ZelCmdLoad(char** request, int mode) {
-  (void)mode;
-  vok_clear_exception();
-  if (!request || !request[0]) return nullptr;
-  std::vector<std::string> items;
-  ZelParseFileSpec(request[0], &items);
-  request[0][0] = 0;
-  for (size_t k = 1; k < items.size(); ++k) ZelAppendOrWithdrawFolder(items[k].c_str());
-  std::string file = items.empty() ? std::string() : items[0];
-  size_t blank = file.find(' ');
-  if (blank != std::string::npos) file.resize(blank);
-  if (file.empty()) return nullptr;
-  FILE* fp = file == "-" ? stdin : std::fopen(file.c_str(), "r");
-  if (!fp) {
-    vok_error("Unable to open file \"%s\"\n", file.c_str());
+  unitptr shown = displayed();
+  if (shown && ZelIconExportsMethods(shown)) {
+    AlertBox(" No Load command from within this container! %n        [is fixed set of methods] %n               ");
     return nullptr;
   }
-  // Circuit files are read by the circuit reader, which this build lacks.
-  vok_error("Unable to read circuit file \"%s\": no circuit reader in this build\n", file.c_str());
-  if (fp != stdin) std::fclose(fp);
-  return nullptr;
+  vok_clear_exception();
+  int noted_window = vok_winget();
+  char empty[1] = {0};
+  char* spec = request && request[0] ? request[0] : empty;
+  if (!*spec && guQueryLoadFile) {
+    if (ZelQueryFile(guQueryLoadFile) == 0) return guMenue;
+  }
+  ZelQueryLoadStatus();
+  std::vector<std::string> items;
+  if (std::strcmp(spec, "-") == 0) {
+    items.push_back("-");  // standard input, not a folder to withdraw
+  } else if (*spec) {
+    ZelParseFileSpec(spec, &items);
+    for (const std::string& it : items)
+      if (!it.empty()) {
+        if (guQueryLoadFile) {
+          vok_input_wdw_strcpy(guQueryLoadFile, 3, it.c_str());
+          ctrl_unit(T_GETPINS, guQueryLoadFile);
+        }
+        break;
+      }
+  } else {
+    const char* sel = guQueryLoadFile ? ZelTextOfField(guQueryLoadFile, 3) : nullptr;
+    if (sel && std::strcmp(sel, "-") == 0) items.push_back("-");
+    else ZelParseFileSpec(sel ? sel : "", &items);
+  }
+  spec[0] = 0;
+  int added = 0;
+  for (size_t k = 1; k < items.size() && k < 99; ++k)
+    if (ZelAppendOrWithdrawFolder(items[k].c_str()) > 0) added = 1;
+  (void)added;  // the menu is rebuilt by the folder table when folders change
+  std::string file = items.empty() ? std::string() : items[0];
+  if (file.empty()) return nullptr;
+
+  FILE* fp = nullptr;
+  std::string circuit, data, help, load_dir;
+  bool have_dir = true;
+  if (file == "-") {
+    fp = stdin;
+    circuit = data = "-";
+    have_dir = false;
+  } else {
+    size_t blank = file.find(' ');
+    if (blank != std::string::npos) file.resize(blank);
+    const char* const sfx[] = {".gz", ".Z", nullptr};
+    if (const char* s = ZelHasSuffixFromList(file.c_str(), sfx)) {
+      std::string stem = file.substr(0, file.size() - std::strlen(s));
+      ZelMakeCircuitAndDataNames(stem.c_str(), &circuit, &data, &help);
+      circuit += s;
+      data += s;
+      if (circuit.size() > 299) circuit.resize(299);
+      if (data.size() > 299) data.resize(299);
+    } else {
+      ZelMakeCircuitAndDataNames(file.c_str(), &circuit, &data, &help);
+    }
+    char* found = nullptr;
+    fp = ZelOpenFile(circuit.c_str(), &found, "rgz");
+    if (!fp) return nullptr;
+    char* d = ZelPathFromFile(found);
+    load_dir = d ? d : ".";
+    std::free(d);
+    std::free(found);
+  }
+
+  int ask = (mode & 2) ? 0 : 1;
+  int cur = ZelGetCurrentCircuit();
+  int ok = 1;
+  if (mode & 4) ok = ZelMarkCircuitBufferAsFree(1, cur + 1, ask);
+  else if (mode & 8) ok = ZelMarkCircuitBufferAsFree(1, cur, ask);
+  if (!ok) {
+    ZelCloseFile(fp, "rgz");
+    return nullptr;
+  }
+  unitptr loaded = ZelLoadCircuitFileIntoBuffer(ask, 1, fp);
+  if (!loaded) {
+    ZelCloseFile(fp, "rgz");
+    for (int n = 0; n < 5; ++n) ZelMarkCircuitBufferAsFree(0, n, 0);
+    EndLoadingMessage();
+    return nullptr;
+  }
+  vok_immediate_join();
+  for (int n = 0; n < 5; ++n) ZelMarkCircuitBufferAsFree(0, n, 0);
+
+  int follows = VokDataFileFollows(fp, loaded);
+  if (follows == 1) {
+    if (!giIgnoreData) read_data(fp, loaded);
+    ZelCloseFile(fp, "rgz");
+  } else {
+    ZelCloseFile(fp, "rgz");
+    const char* data_mode = (follows == -1 || giEmbedMode) ? "Rgz" : "rgz";
+    if (!giIgnoreData && have_dir && data != circuit) {
+      if (FILE* dp = ZelOpenFile(data.c_str(), nullptr, data_mode)) {
+        read_data(dp, loaded);
+        ZelCloseFile(dp, data_mode);
+      }
+    }
+  }
+
+  bool whole = guSelectedIcon == nullptr;
+  g_last_load_whole = whole ? 1 : 0;
+  ++g_loads;
+  unitptr single = guSelectedIcon;
+  const char* dir = have_dir ? load_dir.c_str() : nullptr;
+  if (!whole) ZelUpdateLoadPathFor(single, dir);
+  else ZelRedefineLoadPath(dir);
+  ZelSetCircuitName(circuit.c_str());
+
+  shown = displayed();
+  if (mode & (1 | 4 | 8)) {
+    ZelDropUserDefinition(shown);
+    ZelEmptyIconBox(shown);
+  }
+  ZelReplaceCurrentCircuitWithBuffer(loaded, shown, whole ? 1 : 0);
+  ZelRemoveLoadedIcon(loaded);
+
+  set_text(gpcInfoHTMLFile, nullptr);
+  set_text(gpcInfoTextFile, nullptr);
+  if (!help.empty()) {
+    const char* h = help.c_str();
+    while (*h == ' ') ++h;
+    std::string html;
+    if (*h != '/') {
+      char cwd[1000];
+      if (::getcwd(cwd, sizeof cwd)) html = std::string(cwd) + "/" + h + ".html";
+    } else {
+      html = std::string(h) + ".html";
+    }
+    if (!html.empty() && html.size() <= 999)
+      if (FILE* t = std::fopen(html.c_str(), "r")) {
+        std::fclose(t);
+        set_text(gpcInfoHTMLFile, html.c_str());
+      }
+    set_text(gpcInfoTextFile, help.c_str());
+  }
+
+  EndLoadingMessage();
+  if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
+  if (unitptr w = ZelWrappedUnit(displayed())) vok_infer_thread_safety_for(w);
+  if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+
+  // Unit windows to their hosts, init methods, and their errors.
+  unitptr init = whole ? displayed() : single;
+  if (init && !is_not_unit(init)) {
+    ZelFindWindowHosts(init);
+    ZelExecInitMethods(init);
+    ZelReportAnyInitializationErrors(init);
+  }
+
+  if (mode & 16) {
+    unitptr box = ChooseBox("%n Recovery complete.  %n%n Remove recovery files ZELRECOVER.xxx? %n");
+    if (box) {
+      if (QueryLoop(box) != 0) {
+        ::unlink(circuit.c_str());
+        ::unlink(data.c_str());
+      }
+      remove_unit(box);
+    }
+  }
+  if (vok_XFlush) vok_XFlush();
+  if (noted_window >= 0) vok_winset(noted_window);
+  return guMenue ? guMenue : gasIconWdw[ZEL_WDW_MENU].shown;
+}
+
+void ZelCmdLoadButton(unitptr menu) {
+  static char empty_spec[1];
+  static char* fallback[21] = {empty_spec};
+  char** request = g_request ? g_request : fallback;
+  if (request[0]) request[0][0] = 0;
+  if (unitptr m = ZelCmdLoad(request, 0)) guMenue = m;
+  else guMenue = menu;
 }

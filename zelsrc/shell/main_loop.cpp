@@ -15,8 +15,11 @@
 #include "model/variables.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
+#include "shell/errors.h"
 #include "shell/events.h"
 #include "shell/load.h"
+#include "shell/run.h"
+#include "shell/prefs.h"
 #include "shell/startup.h"
 
 struct ZelLoopState {
@@ -29,6 +32,8 @@ struct ZelLoopState {
 namespace {
 
 int window_ids[5];
+ZelMoveState g_move;
+FILE** g_fifo = nullptr;
 
 // The steps of -x. Returns 0 when the program ends (exit code in *exit_code).
 int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
@@ -52,10 +57,7 @@ int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
     vok_error("zel: the run of all tests (test mode) is not available in this build\n");
     count = 0;
   } else if (unit) {
-    for (int k = 0; k < count; ++k) {
-      exec_unit(unit);
-      if (st->a.adapt) adapt_unit(unit);
-    }
+    ZelRunSteps(count, st->a.adapt);
   }
   std::fflush(stdout);
   if (vok_batchmode()) vok_normal_stdin();
@@ -92,6 +94,7 @@ int command_dispatch(ZelLoopState* st, int* exit_code) {
     }
   }
   vok_no_current_unit();
+  if (float* hide = ZelValuePin(guMenue, 0, 2)) ZelCmdHide(*hide > 0, guMenue);
   int steps = st->a.steps;
   if (steps != 0 || giEmbedMode) {
     int hidden = steps < 0 ? giDoHide : 0;
@@ -116,10 +119,26 @@ bool no_button_held(const EditorEvent* ev) { return !ev->held[0] && !ev->held[1]
 ZelLoopState* ZelLoopBegin(const ZelLoopArgs& args) {
   ZelLoopState* st = new ZelLoopState;
   st->a = args;
+  ZelInstallRunCommands();
+  ZelSetControlDialog(args.control);
+  g_move = ZelMoveState{};
+  g_fifo = &st->fifo;
+  ZelSetExitDialog(args.exit_dialog);
+  ZelInstallEditorCommands();
   return st;
 }
 
+ZelMoveState* ZelLoopMoveState() { return &g_move; }
+
+void ZelCloseInputFifo() {
+  if (g_fifo && *g_fifo) {
+    std::fclose(*g_fifo);
+    *g_fifo = nullptr;
+  }
+}
+
 void ZelLoopEnd(ZelLoopState* st) {
+  if (st && g_fifo == &st->fifo) g_fifo = nullptr;
   if (st && st->fifo) std::fclose(st->fifo);
   if (st && st->lock_held) vok_release_graphics();
   delete st;
@@ -130,7 +149,11 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
   if (!vars || !vars[0] || !vars[0][0]) {
     vok_XSync();
     if (vok_XFlush) vok_XFlush();
-    return 1;
+    // The steps of -x run on the circuit shown, loaded or not: a batch run
+    // would otherwise wait for events that never come.
+    if (st->a.steps == 0 && !giEmbedMode) return 1;
+    int stay_hidden = st->a.steps < 0 ? giDoHide : 0;
+    return execution_block(st, stay_hidden, exit_code);
   }
   gpsCurrentIconWdw = &gasIconWdw[ZEL_WDW_MODULES];
   const char* name = vars[0];
@@ -154,6 +177,7 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
   }
   if (name != vars[0]) std::memmove(vars[0], name, std::strlen(name) + 1);
   guMenue = ZelCmdLoad(vars, st->a.load_mode);
+  ZelEnableErrorReport();
   if (st->a.gensrc && *st->a.gensrc) {
     vok_error("zel: code generation (-gensrc %s) is not available in this build\n", st->a.gensrc);
     *exit_code = 1;
@@ -168,6 +192,7 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
   guMenue = gasIconWdw[ZEL_WDW_MENU].shown;
   vok_no_current_unit();
   ZelSetNormalCursor();
+  ZelEnableErrorReport();
   ZelResolveVarsWithSlotsOf(gasIconWdw[ZEL_WDW_CIRCUIT].shown);
 
   if (vok_has_idle_tasks(0) && !vok_peek_event()) {

@@ -24,8 +24,13 @@
 #include "model/text_buffer.h"
 #include "model/variables.h"
 #include "shell/circuits.h"
+#include "shell/load.h"
+#include "folders/folder_menu.h"
+#include "shell/commands.h"
 #include "shell/menu.h"
+#include "shell/prefs.h"
 #include "shell/dialogs.h"
+#include "shell/errors.h"
 #include "shell/options.h"
 
 extern char** environ;
@@ -64,6 +69,13 @@ const char* const kZelSaveFormat =
     "%[%0:1:0:10d%l`Cancel %d%l`Ok%]%n %0l%n Use circuit name for quick save:                    "
     "%0:1:0:10d%l`Save%n %80:1:65t%H";
 
+const char* const kZelControlFormat =
+    " Issue control operation: %n%[   %0:1:0:12d%l`INIT %d%lRESE`T %d%lI_`ZERO%n   %d%lI_R`ND %d%lI_NOR "
+    "%d%lI_USER %n   %d%lI_OPEN %d%lI_CLOSE %n Window controls: %n   %d%lW_`REDRAW %d%lW_C`LEAR %d%lW_O`PEN "
+    "%n   %d%lW_CLO`SE %d%lW_PENUP %d%lW_PENDOWN %n   %d%lW_`XRESCL %d%lW_`YRESCL %d%l`W_RESCL %n Further "
+    "special modes: %n   %d%lW_RESTORE %d%lW_NOEDIT %d%lW_EDIT %n   %d%lT_GETPINS %d%lT_SETPINS %]%n Send "
+    "ctrl-mode # %i %d%lSend_it %n Targets: %n%[   %b%lSelctdUnit %0:1:1b%lCircuitWdw %b%lAllUnits%n   %]     "
+    "        %d%l`Ok %H ";
 namespace {
 
 const char* const kPrefsFormat =
@@ -74,13 +86,6 @@ const char* const kPrefsFormat =
     "%0:1:0b%lN`o|All`ow user-interrupt in loops (No=faster) %n              "
     "%0:2:0:21b%l`Show~nothing|`Show~info|`Show~data when on connector%n Src Code to: %40t %n Grid snap  : "
     "%5i %n %R%l`Ok%H";
-const char* const kControlFormat =
-    " Issue control operation: %n%[   %0:1:0:12d%l`INIT %d%lRESE`T %d%lI_`ZERO%n   %d%lI_R`ND %d%lI_NOR "
-    "%d%lI_USER %n   %d%lI_OPEN %d%lI_CLOSE %n Window controls: %n   %d%lW_`REDRAW %d%lW_C`LEAR %d%lW_O`PEN "
-    "%n   %d%lW_CLO`SE %d%lW_PENUP %d%lW_PENDOWN %n   %d%lW_`XRESCL %d%lW_`YRESCL %d%l`W_RESCL %n Further "
-    "special modes: %n   %d%lW_RESTORE %d%lW_NOEDIT %d%lW_EDIT %n   %d%lT_GETPINS %d%lT_SETPINS %]%n Send "
-    "ctrl-mode # %i %d%lSend_it %n Targets: %n%[   %b%lSelctdUnit %0:1:1b%lCircuitWdw %b%lAllUnits%n   %]     "
-    "        %d%l`Ok %H ";
 const char* const kExitFormat = "  Quit Zel: Are you sure? %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 const char* const kCodeFormat =
     " Write source code to file: %n %60t %n Use source template file: %n %60t %n Use make template file: %n "
@@ -327,7 +332,6 @@ int ZelContainerLabelColor() { return giContainerLabelColor; }
 const char* ZelBrowser() { return g_browser.c_str(); }
 
 namespace {
-int g_pref_hide = 0;
 char* g_vars[21];
 
 // The option values live for the whole run (the loop reads their texts).
@@ -337,7 +341,7 @@ ZelStartup& startup_state() {
 }
 }  // namespace
 
-int ZelPrefHide() { return g_pref_hide; }
+int ZelPrefHide() { return giPrefHide; }
 
 int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   ZelStartup& st = startup_state();
@@ -492,27 +496,48 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
 
   ZelMakeRootIcons();
   ZelInitializeCompiledFolders();
+  // Batch runs report on standard error and read the answer from standard input.
+  if (!giEmbedMode) {
+    ZelInitErrorReporting();
+    set_vok_errorhandler(ErrorPrinter, ErrorHandler);
+  }
   ZelAddFoldersFromFile(nullptr, ".:~", o.s("-f"), 1);
   if (font >= 0) vok_font(font);
+  guMenue = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, ZelCompactMenu() ? gacZelShortCommands : gacZelCommands);
+  gasIconWdw[ZEL_WDW_MENU].shown = guMenue;
+  ZelSetButtonForFolder(1, giCurrentFolder, ZEL_MENU_COMMANDS, guMenue);
 
   if (!batch && !giEmbedMode && !o.flag("-Hide")) {
+    if (guMenue) {
+      ctrl_unit(W_OPEN, guMenue);
+      gasIconWdw[ZEL_WDW_MENU].id = ctrl_unit(W_GETWID, guMenue);
+      gasIconWdw[ZEL_WDW_MENU].visible = 1;
+    }
     int c = vok_colorname_to_id(o.s("-ContainerLabelColor"));
     giContainerLabelColor = c <= 999 ? c : 11;
   } else {
     gasIconWdw[ZEL_WDW_MENU].id = -1;
+    gasIconWdw[ZEL_WDW_MENU].visible = 0;
   }
   ZelRemoveHiddenIcons();
   ZelInitFontHalfWid();
 
   guPrefs = make_dialog("Prefs 115 -35 498 240 ", kPrefsFormat);
-  unitptr control = make_dialog("Control 115 -35 290 400 ", kControlFormat);
+  unitptr control = make_dialog("Control 115 -35 290 400 ", kZelControlFormat);
   unitptr exit_dialog = make_dialog("Exit 120 600 50 77 ", kExitFormat);
   guQueryLoadFile = make_enter_dialog(kZelLoadFormat);
   guQuerySaveFile = make_enter_dialog(kZelSaveFormat);
   guQueryCodeFile = make_enter_dialog(kCodeFormat);
   guQueryPrintFile = make_enter_dialog(kPrintFormat);
+  bool saved_state = ::access(".zel_exitstatus", R_OK) == 0;
   int rc = restore_dialog_states();
   if (rc) return rc;
+  if (saved_state) ZelReadPrefs();
+  if (saved_state && guMenue)
+    if (float* v = ZelValuePin(guMenue, 0, ZEL_CMD_HIDE)) {
+      *v = static_cast<float>(giDoHide);
+      vok_set_widgets(guMenue, -1);
+    }
   if (guQueryLoadFile) {
     if (float* v = ZelValuePin(guQueryLoadFile, 0, 0)) *v = static_cast<float>(giIgnoreData);
     if (float* v = ZelValuePin(guQueryLoadFile, 0, 1)) *v = static_cast<float>(giTraceLoading);
@@ -521,6 +546,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   }
   report_environment();
   open_editor_windows(hidden);
+  vok_focus_follows_pointer();  // the menu took the keyboard focus when it opened
 
   set_vok_inputfilter(zel_input_filter);
   char* name = o.holders[static_cast<size_t>(ZelOptionValues::index_of("-i"))].text;
@@ -538,6 +564,8 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
     g_vars[n + 1] = o.holders[static_cast<size_t>(ZelOptionValues::index_of(opt))].text;
   }
   args->vars = g_vars;
+  ZelSetLoadRequest(g_vars);
+  ZelInstallFileCommands();
   args->control = control;
   args->exit_dialog = exit_dialog;
   args->steps = steps;

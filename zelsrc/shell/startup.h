@@ -42,5 +42,6 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args);
 // Formats of the dialogs made at start-up.
 extern const char* const kZelLoadFormat;
 extern const char* const kZelSaveFormat;
+extern const char* const kZelControlFormat;
 
 #endif

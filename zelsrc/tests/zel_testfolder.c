@@ -163,11 +163,44 @@ ZEL_PLUGIN_API VokIconDef_ ICONDEF_longsrc = {
     0, _fun1_longsrc, 0, " Any %0:9:0i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
     " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "longsrc", "longsrc", 0};
 
+/* pins: fields of scalar pins for wiring; a vector field on each side and a
+ * text output field when asked. */
+static unitptr _fun1_pins(int entries, int fields, VokIconDef_* def, unitptr host) {
+  char* in[12];
+  char* out[12];
+  char desc[4][16];
+  int nin = IVAL(0), nout = IVAL(1), inpins = IVAL(2), outpins = IVAL(3), vec = IVAL(4), text = IVAL(5);
+  int ni = 0, no = 0, k;
+  (void)entries;
+  (void)fields;
+  (void)def;
+  ++ztest_calls;
+  snprintf(desc[0], sizeof desc[0], "s%d", inpins);
+  snprintf(desc[1], sizeof desc[1], "s%d", outpins);
+  snprintf(desc[2], sizeof desc[2], "f%d", vec);
+  snprintf(desc[3], sizeof desc[3], "t20");
+  for (k = 0; k < nin && ni < 8; ++k) in[ni++] = desc[0];
+  for (k = 0; k < nout && no < 8; ++k) out[no++] = desc[1];
+  if (vec > 0) {
+    in[ni++] = desc[2];
+    out[no++] = desc[2];
+  }
+  if (text) out[no++] = desc[3];
+  return primitive_unit3(ni, in, no, out, host);
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_pins = {
+    0, _fun1_pins, 0,
+    " Inputs %0:8:1i %n Outputs %0:8:1i %n In pins %1:8:3i %n Out pins %1:8:3i %n Vector %0:8:0i %n"
+    " Text %0:1:0i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "pins", "pins", 0};
+
 ZEL_PLUGIN_API ZelIconRow gasIconsOfFolder_ztest[] = {
     {FOLDER, "probe", &ICONDEF_probe, 0, 0},   {FOLDER, "texts", &ICONDEF_texts, 0, 0},
     {FOLDER, "scaled", &ICONDEF_scaled, 0, 0}, {FOLDER, "retry", &ICONDEF_retry, 0, 0},
     {FOLDER, "bare", &ICONDEF_bare, 0, 0},     {FOLDER, "klass", &ICONDEF_klass, 0, 0},
-    {FOLDER, "longsrc", &ICONDEF_longsrc, 0, 0}, {"", "", 0, 0, 0}};
+    {FOLDER, "longsrc", &ICONDEF_longsrc, 0, 0}, {FOLDER, "pins", &ICONDEF_pins, 0, 0},
+    {"", "", 0, 0, 0}};
 
 ZEL_PLUGIN_API ZelFolderRecord gsFolder_ztest = {0, FOLDER, gasIconsOfFolder_ztest};
 ZEL_PLUGIN_API ZelVersionRecord Zel_V_of_ztest = {ZEL_VERSION_TEXT, ZEL_VERSION_TEXT};

@@ -28,6 +28,9 @@ Dialog* dialog_of(const ::def_unittype* u);
 
 // Scripted dialogs that found no answer.
 int script_unanswered();
+// Applies the first scripted answer whose pattern matches the dialog's
+// title (and drops it); false when none does.
+bool take_scripted_answer(Dialog& d);
 
 // The installed input filter, or the runtime's default one.
 int run_input_filter(const char* txt, char slot, float* value);

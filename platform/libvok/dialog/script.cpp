@@ -128,6 +128,27 @@ void apply_answer(Dialog& d, const std::string& answer) {
   }
 }
 
+}  // namespace
+
+bool take_scripted_answer(Dialog& d) {
+  std::string answer;
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    for (auto it = g_answers.begin(); it != g_answers.end(); ++it)
+      if (title_matches(it->pattern.c_str(), d.title.c_str())) {
+        answer = it->text;
+        g_answers.erase(it);
+        found = true;
+        break;
+      }
+  }
+  if (found) apply_answer(d, answer);
+  return found;
+}
+
+namespace {
+
 class Headless : public Backend {
  public:
   void open(Dialog&) override { open_ = true; }
@@ -136,22 +157,7 @@ class Headless : public Backend {
   bool is_open(const Dialog&) const override { return open_; }
   const char* name() const override { return "headless"; }
   int interact(Dialog& d) override {
-    std::string answer;
-    bool found = false;
-    {
-      std::lock_guard<std::mutex> lock(g_mu);
-      for (auto it = g_answers.begin(); it != g_answers.end(); ++it)
-        if (title_matches(it->pattern.c_str(), d.title.c_str())) {
-          answer = it->text;
-          g_answers.erase(it);
-          found = true;
-          break;
-        }
-    }
-    if (found) {
-      apply_answer(d, answer);
-      return 1;
-    }
+    if (take_scripted_answer(d)) return 1;
     // No answer left: Cancel, the button of an info box, or the return button.
     {
       std::lock_guard<std::mutex> lock(g_mu);

@@ -135,6 +135,8 @@ class X11 : public Backend {
   }
 
   int interact(Dialog& d) override {
+    // A scripted answer serves the shown dialog as it serves a headless one.
+    if (take_scripted_answer(d)) return 1;
     Graphics g;
     if (!mapped_) return 0;
     int mode = blocking_mode(d);

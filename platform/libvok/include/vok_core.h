@@ -364,6 +364,9 @@ VOK_API int vok_is_named_unit(const def_unittype *u);
 VOK_API void vok_indicate_export_of_methods(def_unittype *u);
 VOK_API def_unittype *vok_current_unit(void);      /* unit executing in this thread */
 VOK_API void vok_no_current_unit(void);
+/* Makes u the unit executing in this thread (executors outside the runtime
+ * run units themselves); returns the previous one. */
+VOK_API def_unittype *vok_set_current_unit(def_unittype *u);
 
 /* ------------------------------------------------------------------ */
 /* Variable-pointer list                                                */
@@ -517,6 +520,10 @@ VOK_API int adapt_unit(def_unittype *u);
  * order, depth first (not W_GETWID and the private codes). */
 VOK_API int ctrl_unit(int code, def_unittype *u);
 VOK_API int vok_ctrl0(int code, def_unittype *u); /* default ctrl */
+/* Warns about a unit whose queue links or field arrays are broken. flags 0
+ * first asks whether u is a unit at all; VOK_CHECK_QUEUED: u was reached
+ * through the queue of a unit (a live unit), only its record is checked. */
+#define VOK_CHECK_QUEUED 0x1
 VOK_API void error_checking(def_unittype *u, int flags);
 VOK_API void vok_trace(int level, def_unittype *u, int value);
 VOK_API int vok_trace_level_of(const def_unittype *u);
@@ -532,9 +539,11 @@ VOK_API void vok_clear_exception(void);
 VOK_API int vok_throw(const char *kind, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
-/* User break and exit routine, polled in execution loops. */
+/* User break, polled in execution loops, and the exit routine that asks
+ * whether to break a run (called by the user-break hook, never polled). */
 VOK_API extern int (*vok_usrbreak)(void);
 VOK_API void set_vok_exit_routine(int (*fn)(void));
+VOK_API int (*vok_exit_routine(void))(void);
 VOK_API int vok_user_break(void); /* nonzero when a loop should stop */
 VOK_API void vok_register_help_cmd(int flags, void (*fn)(const char *name));
 VOK_API void vok_help(const char *name);
@@ -672,6 +681,9 @@ VOK_API void vok_release_graphics(void);
 VOK_API int vok_graphics_held(void); /* hold count of the calling thread */
 VOK_API void *vok_create_mutex(int recursive);
 VOK_API int vok_lock_mutex(void *m);
+/* Takes the mutex only when that needs no wait: 0 taken, 1 held by another
+ * thread, -1 no mutex. */
+VOK_API int vok_trylock_mutex(void *m);
 VOK_API int vok_unlock_mutex(void *m);
 VOK_API void vok_destroy_mutex(void *m);
 VOK_API int vok_is_main_thread(void);
@@ -727,6 +739,8 @@ VOK_API int vok_is_virtual_prog_op(const def_unittype *u);
 /* Embedding mode: moves the keyboard focus from the runtime's other windows
  * to its main window (the first shown top-level window). */
 VOK_API void vok_restrict_focus_to_main_window(void);
+/* Keys go to the window under the pointer (after a dialog took the focus). */
+VOK_API void vok_focus_follows_pointer(void);
 
 #ifdef __cplusplus
 }

@@ -116,6 +116,13 @@ typedef struct winfo {
   char* posinfo;   /* position-info text, malloc'ed */
 } winfo;
 
+/* The stream of a position section: while one is set, W_SAVEPOS makes every
+ * unit with a window write a record "P x y w h open" of it, and W_LOADPOS
+ * makes it read the next record (when one stands there) and take that place,
+ * size and open state. None (null) outside a section. */
+void vok_set_posinfo_file(FILE* fp);
+FILE* vok_posinfo_file(void);
+
 /* Clears the current window in the current colour; with a record, that window. */
 void vok_clear(winfo* wi VOKW_DEFAULT(0));
 

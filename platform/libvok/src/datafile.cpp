@@ -45,9 +45,18 @@ bool read_header(FILE *fp, def_unittype *u, const char *who) {
     vok_error("%s(%s): data block missing (end of file)\n", who, u->name);
     return false;
   }
-  if (trimmed(line).compare(0, sizeof kBegin - 1, kBegin) != 0) {
+  std::string t = trimmed(line);
+  if (t.compare(0, sizeof kBegin - 1, kBegin) != 0) {
     vok_error("%s(%s): data block expected, found \"%.60s\"\n", who, u->name, line.c_str());
     return false;
+  }
+  // A unit without a given name takes the one it had when its data was
+  // written, so that it writes the same block again.
+  std::string name = trimmed(t.substr(sizeof kBegin - 1));
+  if (!(u->rtflags & VOK_RT_NAMED) && !name.empty() && name.size() < sizeof u->name &&
+      name.find_first_of(" \t") == std::string::npos) {
+    std::memset(u->name, 0, sizeof u->name);
+    std::memcpy(u->name, name.data(), name.size());
   }
   return true;
 }

@@ -316,8 +316,7 @@ VOK_API int vok_ctrl0(int code, def_unittype *u) {
 }
 
 VOK_API void error_checking(def_unittype *u, int flags) {
-  (void)flags;
-  if (is_not_unit(u)) {
+  if (!u || (!(flags & VOK_CHECK_QUEUED) && is_not_unit(u))) {
     vok_warning("error_checking: %p is no unit!\n", static_cast<void *>(u));
     return;
   }
@@ -423,14 +422,23 @@ VOK_API int vok_throw(const char *kind, const char *fmt, ...) {
 VOK_API def_unittype *vok_current_unit(void) { return t_current_unit; }
 VOK_API void vok_no_current_unit(void) { t_current_unit = nullptr; }
 
+VOK_API def_unittype *vok_set_current_unit(def_unittype *u) {
+  def_unittype *prev = t_current_unit;
+  t_current_unit = u;
+  return prev;
+}
+
 VOK_API void set_vok_exit_routine(int (*fn)(void)) { g_exit_routine = fn; }
 
+// The exit routine asks the user and must not be polled: the user-break
+// hook calls it once it has seen the break key.
 VOK_API int vok_user_break(void) {
   if (stop_requested()) return 1;
   if (vok_usrbreak && vok_usrbreak()) return 1;
-  if (g_exit_routine && g_exit_routine()) return 1;
   return 0;
 }
+
+VOK_API int (*vok_exit_routine(void))(void) { return g_exit_routine; }
 
 VOK_API void vok_register_help_cmd(int flags, void (*fn)(const char *name)) {
   (void)flags;

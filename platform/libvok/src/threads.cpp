@@ -26,6 +26,18 @@ class OwnedLock {
     owner_.store(me, std::memory_order_relaxed);
     count_.store(1, std::memory_order_relaxed);
   }
+  bool try_lock(bool recursive) {
+    auto me = std::this_thread::get_id();
+    if (recursive && owner_.load(std::memory_order_relaxed) == me) {
+      count_.fetch_add(1, std::memory_order_relaxed);
+      return true;
+    }
+    std::unique_lock<std::mutex> lk(m_);
+    if (count_.load(std::memory_order_relaxed) != 0) return false;
+    owner_.store(me, std::memory_order_relaxed);
+    count_.store(1, std::memory_order_relaxed);
+    return true;
+  }
   bool unlock() {
     if (owner_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
     if (count_.load(std::memory_order_relaxed) > 1) {
@@ -207,6 +219,12 @@ VOK_API int vok_lock_mutex(void *m) {
   auto *vm = static_cast<VokMutex *>(m);
   vm->lock.lock(vm->recursive);
   return 0;
+}
+
+VOK_API int vok_trylock_mutex(void *m) {
+  if (!m) return -1;
+  auto *vm = static_cast<VokMutex *>(m);
+  return vm->lock.try_lock(vm->recursive) ? 0 : 1;
 }
 
 VOK_API int vok_unlock_mutex(void *m) {

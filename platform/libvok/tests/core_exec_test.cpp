@@ -177,6 +177,51 @@ TEST_F(Exec, UncaughtExceptionNamesTheFailingUnit) {
   EXPECT_STREQ(vok_errtype(), "");
 }
 
+def_unittype *g_current_seen = nullptr;
+int current_exec(def_unittype *) {
+  g_current_seen = vok_current_unit();
+  return 0;
+}
+
+TEST_F(Exec, CurrentUnitIsSetDuringExecutionAndBySetter) {
+  def_unittype *u = logged(top, "cur");
+  u->exec = current_exec;
+  vok_no_current_unit();
+  exec_unit(u);
+  EXPECT_EQ(g_current_seen, u);
+  EXPECT_EQ(vok_current_unit(), nullptr);  // the previous one is back
+  // An executor outside the runtime sets it itself and restores the previous one.
+  EXPECT_EQ(vok_set_current_unit(u), nullptr);
+  EXPECT_EQ(vok_current_unit(), u);
+  EXPECT_EQ(vok_set_current_unit(nullptr), u);
+  EXPECT_EQ(vok_current_unit(), nullptr);
+}
+
+std::vector<std::string> g_checks;
+void record_check(const char *txt) { g_checks.emplace_back(txt ? txt : ""); }
+
+TEST_F(Exec, ErrorCheckingWarnsAboutBrokenRecords) {
+  set_vok_errorhandler(record_check, nullptr);
+  def_unittype *a = logged(top, "ca");
+  def_unittype *b = logged(top, "cb");
+  error_checking(a, 0);
+  error_checking(b, VOK_CHECK_QUEUED);
+  EXPECT_TRUE(g_checks.empty());
+  def_unittype *saved = a->next;
+  a->next = nullptr;  // b's predecessor no longer leads to it
+  error_checking(b, VOK_CHECK_QUEUED);
+  error_checking(b, 0);
+  a->next = saved;
+  ASSERT_EQ(g_checks.size(), 2u);
+  EXPECT_EQ(g_checks[0], "error_checking(cb): broken queue links!\n");
+  // Without the flag a pointer that is no unit is reported, not read.
+  static char not_a_unit[sizeof(def_unittype)];
+  error_checking(reinterpret_cast<def_unittype *>(not_a_unit), 0);
+  ASSERT_EQ(g_checks.size(), 3u);
+  EXPECT_NE(g_checks[2].find("is no unit"), std::string::npos);
+  set_vok_errorhandler(nullptr, nullptr);
+}
+
 TEST_F(Exec, HandlersThatRethrowPassTheExceptionOn) {
   struct Case {
     std::vector<char> handlers;  // 'r' rethrows, 'c' catches, 'x' a plain unit between

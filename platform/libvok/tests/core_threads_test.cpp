@@ -166,6 +166,20 @@ TEST_F(Threads, MutexesAndIdleTasks) {
   EXPECT_EQ(vok_unlock_mutex(m), 0);
   EXPECT_EQ(vok_unlock_mutex(m), 0);
   EXPECT_EQ(vok_unlock_mutex(m), -1);
+  // Try-lock: the owner takes it again, another thread is refused until it is free.
+  EXPECT_EQ(vok_trylock_mutex(m), 0);
+  EXPECT_EQ(vok_trylock_mutex(m), 0);
+  int other_result = -2;
+  std::thread([&] { other_result = vok_trylock_mutex(m); }).join();
+  EXPECT_EQ(other_result, 1);
+  EXPECT_EQ(vok_unlock_mutex(m), 0);
+  EXPECT_EQ(vok_unlock_mutex(m), 0);
+  std::thread([&] {
+    other_result = vok_trylock_mutex(m);
+    if (other_result == 0) vok_unlock_mutex(m);
+  }).join();
+  EXPECT_EQ(other_result, 0);
+  EXPECT_EQ(vok_trylock_mutex(nullptr), -1);
   vok_destroy_mutex(m);
 
   static int calls;

@@ -14,6 +14,10 @@
 namespace vokwin {
 namespace {
 
+// The stream of the position section being written or read (none outside one).
+FILE* gPosFile = nullptr;
+
+
 // Window records the runtime made, with what it needs to make their window again.
 struct InfoEntry {
   def_unittype* unit = nullptr;
@@ -216,6 +220,9 @@ using namespace vokwin;
 
 extern "C" {
 
+void vok_set_posinfo_file(FILE* fp) { gPosFile = fp; }
+FILE* vok_posinfo_file(void) { return gPosFile; }
+
 winfo* vok_init_window(const char* name, int shown, int x, int y, int w, int h, void*, int, int, int,
                        def_unittype* u) {
   return initWindow(name, shown, x, y, w, h, u, false);
@@ -252,6 +259,42 @@ void vok_end_draw(winfo*) {
   pen = b.pen;
   if (font != pen.font) applyFontGlobals(pen.font);
   vok_release_graphics();
+}
+
+// Reads the next record of the position section, when one stands there, and
+// gives the window that place and size.
+int loadPosition(WinRec& w, winfo* wi) {
+  if (!gPosFile) return 0;
+  int c;
+  while ((c = std::fgetc(gPosFile)) != EOF && std::isspace(c)) {
+  }
+  if (c != 'P') {
+    if (c != EOF) std::ungetc(c, gPosFile);
+    return 0;
+  }
+  char line[128];
+  if (!std::fgets(line, sizeof line, gPosFile)) return 0;
+  int x, y, width, height, open;
+  if (std::sscanf(line, "%d %d %d %d %d", &x, &y, &width, &height, &open) != 5 || width <= 0 || height <= 0 ||
+      width > 100000 || height > 100000)
+    return 0;
+  int saved = vok_winget();
+  vok_winset(w.id);
+  vok_winmove(x, y);
+  vok_winresize(width, height, 1);
+  vok_winset(saved);
+  wi->x = x;
+  wi->y = y;
+  wi->w = width;
+  wi->h = height;
+  if (open && !wi->open) {
+    if (!w.mapped) vok_map_window(w.id);
+    wi->open = 1;
+  } else if (!open && wi->open) {
+    if (w.mapped) vok_unmap_window(w.id);
+    wi->open = 0;
+  }
+  return 0;
 }
 
 int ctrl_window(int code, winfo* wi, def_unittype*) {
@@ -299,6 +342,12 @@ int ctrl_window(int code, winfo* wi, def_unittype*) {
       break;
     case W_UNMAPALL:
       vok_unmap_window(w->id);
+      break;
+    case W_SAVEPOS:
+      if (gPosFile) std::fprintf(gPosFile, "P %d %d %d %d %d\n", wi->x, wi->y, wi->w, wi->h, wi->open);
+      break;
+    case W_LOADPOS:
+      r = loadPosition(*w, wi);
       break;
     default:
       break;

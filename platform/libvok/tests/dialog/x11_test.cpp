@@ -176,3 +176,27 @@ TEST(DialogX11, TypedEntriesAndOkReachThePinsLikeTheScriptedAnswer) {
   EXPECT_EQ(scripted.ok, real.ok);
   remove_unit(s);
 }
+
+TEST(DialogX11, AShownDialogTakesAScriptedAnswer) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  vok_init();
+  vok_set_batchmode(0);
+  vokdlg::set_x11_wait_limit(5000);
+  def_unittype* w = E_input_window(__LINE__, __FILE__, 0, "Create_Unit 20 -20 100 60", kFmt, ROOT);
+  ASSERT_NE(w, nullptr);
+  ASSERT_STREQ(vokdlg::dialog_of(w)->backend->name(), "x11");
+  ctrl_unit(W_OPEN, w);
+  vok_script_answer("Other*", "0=9 Ok");
+  vok_script_answer("Create_*", "0=7 1=\"xy\" Ok");
+  auto start = std::chrono::steady_clock::now();
+  exec_unit(w);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  Pins p = pins_of(w);
+  EXPECT_EQ(p.dim, 7);
+  EXPECT_EQ(p.name, "xy");
+  EXPECT_EQ(p.ok, 1);
+  EXPECT_EQ(vok_script_pending(), 1);  // the answer for another title stays
+  vok_script_clear();
+  ctrl_unit(W_CLOSE, w);
+  remove_unit(w);
+}

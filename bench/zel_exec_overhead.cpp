@@ -1,0 +1,54 @@
+// The editor's executor zel_exec_unit beside the runtime's exec_unit: one
+// container of 10,000 trivial units (a scalar add each, chained through
+// joins). The counter ns_per_unit is the time per unit execution; the
+// difference of the two is the editor executor's overhead per unit.
+#include <benchmark/benchmark.h>
+
+#include "model/executor.h"
+#include "vok.h"
+
+namespace {
+
+constexpr int kUnits = 10000;
+
+int exec_add(def_unittype *u) {
+  *static_cast<float *>(u->out[0]->pins[0]->val) =
+      *static_cast<float *>(u->inp[0]->pins[0]->val) + *static_cast<float *>(u->inp[0]->pins[1]->val);
+  return 0;
+}
+
+def_unittype *make_chain(int n) {
+  vok_init();
+  vok_set_batchmode(1);
+  def_unittype *box = void_unit(0, 0, ROOT);
+  box->exec = vok_exec_void_unit;
+  def_unittype *prev = nullptr;
+  for (int i = 0; i < n; ++i) {
+    def_unittype *u = primitive_unit(VOK_INP, VOK_SCALAR, 2, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, box);
+    u->exec = exec_add;
+    *static_cast<float *>(u->inp[0]->pins[1]->val) = 1.0f;
+    if (prev) join(prev, u, out_[0], in_[0], 0, 0);
+    prev = u;
+  }
+  return box;
+}
+
+template <int (*Exec)(def_unittype *)>
+void run(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  def_unittype *box = make_chain(n);
+  for (auto _ : state) benchmark::DoNotOptimize(Exec(box));
+  float last = *static_cast<float *>(box->last->out[0]->pins[0]->val);
+  if (last != static_cast<float>(n)) state.SkipWithError("wrong result");
+  state.counters["ns_per_unit"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  remove_unit(box);
+}
+
+void BM_RuntimeExecUnit(benchmark::State &state) { run<exec_unit>(state); }
+void BM_ZelExecUnit(benchmark::State &state) { run<zel_exec_unit>(state); }
+BENCHMARK(BM_RuntimeExecUnit)->Arg(kUnits)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZelExecUnit)->Arg(kUnits)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,86 @@
+// The circuit file reader on arbitrary text: the circuit section, then the
+// data or position section, then the writer on what was loaded. The
+// circuit is removed again after every input.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "canvas/selection.h"
+#include "canvas/windows.h"
+#include "folders/folders.h"
+#include "model/icons.h"
+#include "model/variables.h"
+#include "shell/circuit_file.h"
+#include "shell/circuits.h"
+#include "shell/main_loop.h"
+
+namespace {
+
+void quiet(const char*) {}
+
+void clear_root() {
+  while (guRootIcon->last) {
+    unitptr s = guRootIcon->last;
+    RemoveUnit(s);
+    if (guRootIcon->last == s) std::abort();  // a unit that cannot be removed
+  }
+  guSelectedIcon = nullptr;
+  IconRecord* r = ZelIconRecord(guRootIcon);
+  if (r->user_dialog) remove_unit(r->user_dialog);
+  if (r->user_dialog_def) remove_unit(r->user_dialog_def);
+  r->user_dialog = r->user_dialog_def = nullptr;
+  std::free(r->user_dialog_fmt);
+  r->user_dialog_fmt = nullptr;
+  std::free(r->user_name);
+  r->user_name = nullptr;
+  std::free(r->appl_window);
+  r->appl_window = nullptr;
+  for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
+  std::free(r->var_names);
+  r->var_names = nullptr;
+  r->nvars = 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vok_set_batchmode(1);
+  vok_init();
+  ZelResetWindowTable();
+  ZelSetTVALPointer();
+  ZelSetSRCLINEPointer();
+  vok_set_zel_varfinder(ZelFindVariable);
+  set_vok_inputfilter(zel_input_filter);
+  ZelMakeRootIcons();
+  ZelInitializeCompiledFolders();
+  gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
+  gasIconWdw[ZEL_WDW_CIRCUIT].w = 710;
+  gasIconWdw[ZEL_WDW_CIRCUIT].h = 500;
+  ZelSetCurrentCircuit(0);
+  ZelGlobalVarIcon(guRootIcon);
+  set_vok_errorhandler(quiet, nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 16) return 0;
+  FILE* fp = fmemopen(const_cast<uint8_t*>(data), size, "r");
+  if (!fp) return 0;
+  ZelSetXStretchFactor(1.0f);
+  load_icon_unit(fp, guRootIcon);
+  if (VokDataFileFollows(fp, guRootIcon) == 1) ZelLoadDataIntoCircuit(fp, guRootIcon);
+  std::fclose(fp);
+  // What was loaded can be written.
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* out = open_memstream(&buf, &len);
+  ZelSaveCircuit(out, guRootIcon);
+  SaveData(out, guRootIcon);
+  std::fclose(out);
+  std::free(buf);
+  clear_root();
+  giPrefSteps = 10;
+  giDoHide = 0;
+  return 0;
+}

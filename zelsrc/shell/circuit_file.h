@@ -1,0 +1,64 @@
+// Circuit files: the writer of the circuit section, its reader, dummy units
+// for unknown types, and the data and position sections.
+#ifndef ZEL_SHELL_CIRCUIT_FILE_H
+#define ZEL_SHELL_CIRCUIT_FILE_H
+
+#include <csetjmp>
+#include <cstdio>
+
+#include "canvas/annotations.h"
+#include "zel_plugin.h"
+
+// ---- writer ------------------------------------------------------------------
+
+// A whole circuit file body: wrapper, circuit section of the icon (the current
+// root icon: the whole circuit) and the end lines.
+void ZelSaveCircuit(FILE* fp, unitptr icon);
+// Only the unit block of the icon with its children.
+void ZelSaveIcon(FILE* fp, unitptr icon);
+// The recursive walk: mode 0 ordinary, 1 inside an expanded instance.
+void SaveIcon0(FILE* fp, int mode, const char* defname, unitptr unit);
+int save_icon_unit(FILE* fp, unitptr icon);
+int save_dummy_icon(FILE* fp, unitptr icon);
+int save_dummy_unit(FILE* fp, unitptr unit);
+// Slot letters of a dialog format (a new string, none for none) and the
+// comparison of two dialogs by them.
+char* condensed_fmt(const char* fmt);
+int ZelCmpDialogs(unitptr a, unitptr b);
+
+// ---- reader ------------------------------------------------------------------
+
+extern std::jmp_buf gpJmpLoadIconError;
+extern int giJmpLoadIconError;
+
+int load_icon_unit(FILE* fp, unitptr host);
+char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, int* loadable, unitptr icon);
+char* ZelFindHeaderParameter(FILE* fp, const char* keyword);
+void ZelSkipComments(FILE* fp);
+const char* ZelFormatInfo();
+void ZelSetDefaultStretchFactors();
+void ZelSetXStretchFactor(float f);
+float ZelXStretchFactor();
+int isSubcircuit(const char* text);
+int isDummyIcon(unitptr unit);
+void ZelModifyDummyIcon(unitptr icon);
+// Installs the reader as the icon constructor's header reader (once).
+void ZelInstallCircuitReader();
+// 1 when the last outermost load met an error that left part of the file
+// unread (a cancelled or broken block), else 0.
+int ZelLoadFailed();
+// The file's editor and runtime versions as read from its status line.
+void ZelFileVersions(int* zel_major, int* zel_minor, int* vok_major, int* vok_minor);
+
+// ---- data and position sections ----------------------------------------------
+
+void SaveData(FILE* fp, unitptr icon);
+void ZelWritePosInfoSection(FILE* fp, unitptr icon);
+int VokDataFileFollows(FILE* fp, unitptr loaded_icon);
+int ZelLoadDataIntoCircuit(FILE* fp, unitptr loaded_icon);
+int LoadData(FILE* fp, unitptr icon);
+void reset_skip_flag(unitptr icon);
+int vok_file_type(FILE* fp);
+int load_dummy_unit(FILE* fp, unitptr unit);
+
+#endif

@@ -1,0 +1,849 @@
+// The reader of the circuit section: one call of load_icon_unit reads one
+// unit block (or a whole circuit's root header) and recurses for the
+// children; units of unknown types become dummies that keep their text.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "canvas/selection.h"
+#include "canvas/windows.h"
+#include "folders/folders.h"
+#include "model/icons.h"
+#include "model/install.h"
+#include "model/wires.h"
+#include "shell/circuit_dummy.h"
+#include "shell/circuit_file.h"
+#include "shell/circuits.h"
+#include "shell/dialogs.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
+#include "vok_dialog.h"
+
+int giNewFormat = 1;
+std::jmp_buf gpJmpLoadIconError;
+int giJmpLoadIconError = 0;
+
+namespace {
+
+// Deepest nesting of unit blocks read; deeper files are refused.
+constexpr int kMaxDepth = 200;
+// Largest pin count or vector length a field format of a file may ask for.
+constexpr long kMaxFieldSize = 1 << 20;
+
+int iCallLevel = 0;
+int giCancelLoading = 0;
+int giEndOfCircuit = 0;
+int giDisableFlag = 0;
+int giNumDummyIcons = 0;
+float gfXStretchFactor = 1.0f;
+char acFormatInfo[100] = "";
+bool g_abort = false;   // the load is given up: every level returns
+bool g_failed = false;  // something of the file was left unread
+int g_versions[4] = {0, 0, 0, 0};
+char* g_saved_home = nullptr;
+bool g_home_changed = false;
+
+const char* kDefineInterfaceFmt =
+    " Define interface format for unit      %20t : %n Associated activation window (if any) %30t %n "
+    "%71:15:0:40t %2^ %n List of associated popup commands: %n %1'%71:4:0:5t %2^ %n - for cascaded "
+    "menus enclose command subgroups in {}-brackets %n %[%d%l`Mod~Field %d%l`Del~Field%] %0:0b%l[Unused] "
+    "%[%0:1:0:28d%l`Insert~defs~of~outer~scope %n %0:1:0:10d%lTest %d%l`Cancel %d%l`Ok%]%H ";
+
+void trace_text(const std::string& t) {
+  if (giTraceLoading) std::fputs(t.c_str(), stderr);
+}
+
+// Reads one line (its end not included); at most max characters are kept,
+// the rest of a longer line is passed over. False at the end of the file.
+bool read_line(FILE* fp, std::string* line, size_t max = std::string::npos) {
+  line->clear();
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (line->size() < max) *line += static_cast<char>(c);
+  }
+  if (any) trace_text(*line + "\n");
+  return any;
+}
+
+int peek_nonblank(FILE* fp) {
+  int c;
+  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  }
+  if (c != EOF) std::ungetc(c, fp);
+  return c;
+}
+
+// Splits off the first word of a text.
+std::string first_word(const std::string& s, std::string* rest = nullptr, size_t max = 99) {
+  size_t a = 0;
+  while (a < s.size() && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  size_t b = a;
+  while (b < s.size() && !std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  if (rest) *rest = s.substr(b);
+  return s.substr(a, std::min(b - a, max));
+}
+
+bool all_dashes(const std::string& w) {
+  if (w.size() < 6) return false;
+  for (char c : w)
+    if (c != '-') return false;
+  return true;
+}
+
+// Skips white space and every following line that starts with '<'.
+void skip_link_lines(FILE* fp) {
+  std::string line;
+  while (peek_nonblank(fp) == '<') read_line(fp, &line);
+}
+
+// A token of at most max characters (a longer one is cut; its rest is read).
+bool read_token(FILE* fp, std::string* t, size_t max = 99) {
+  t->clear();
+  int c;
+  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  }
+  while (c != EOF && !std::isspace(c)) {
+    if (t->size() < max) *t += static_cast<char>(c);
+    c = std::fgetc(fp);
+  }
+  if (c != EOF) std::ungetc(c, fp);
+  return !t->empty();
+}
+
+void error_exit() {
+  g_failed = true;
+  if (giJmpLoadIconError) {
+    if (giTraceLoading) std::fputs("<failed>\n", stderr);
+    std::longjmp(gpJmpLoadIconError, 1);
+  }
+  vok_error("%S: failed to make dummy icon!\n(probably fatal)\n", "load_icon");
+  // Nothing more of the file can be trusted: the load ends here.
+  g_abort = true;
+}
+
+// Checks the numbers of an interface text: no field may ask for more pins
+// or elements than a circuit file can sensibly hold.
+bool interface_sizes_ok(const std::string& t) {
+  for (size_t k = 0; k < t.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(t[k]))) {
+      ++k;
+      continue;
+    }
+    long v = 0;
+    while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) {
+      if (v <= kMaxFieldSize) v = v * 10 + (t[k] - '0');
+      ++k;
+    }
+    if (v > kMaxFieldSize) return false;
+  }
+  return true;
+}
+
+// Splits an interface text into input and output field formats; false on
+// an illegal character (reported).
+bool split_interface(const std::string& text, std::vector<std::string> groups[2]) {
+  size_t p = 0;
+  for (int side = 0; side < 2; ++side) {
+    while (p < text.size() && text[p] == ' ') ++p;
+    if (p >= text.size() || text[p] != '{') {
+      error_msg(0, "dummy_icon", 0, "illegal char in file!");
+      std::fprintf(stderr, "offending: '%c', read so far:\n\"%s\"\n", p < text.size() ? text[p] : ' ',
+                   text.substr(0, p).c_str());
+      return false;
+    }
+    ++p;
+    std::string cur;
+    bool closed = false;
+    while (p < text.size() && !closed) {
+      char c = text[p];
+      if (c == ' ') {
+        ++p;
+      } else if (c == '<') {
+        size_t gt = text.find('>', p);
+        if (gt == std::string::npos) gt = text.size() - 1;
+        cur += text.substr(p, gt - p + 1);
+        p = gt + 1;
+      } else if (std::strchr("sciftx0123456789", c)) {
+        cur += c;
+        ++p;
+      } else if (c == ':' || c == '}') {
+        if (groups[side].size() >= 251) {
+          error_msg(0, "dummy_icon", 0, "illegal char in file!");
+          std::fprintf(stderr, "offending: '%c', read so far:\n\"%s\"\n", c, text.substr(0, p).c_str());
+          return false;
+        }
+        if (!(c == '}' && groups[side].empty() && cur.empty())) groups[side].push_back(cur);
+        cur.clear();
+        ++p;
+        closed = c == '}';
+      } else {
+        error_msg(0, "dummy_icon", 0, "illegal char in file!");
+        std::fprintf(stderr, "offending: '%c', read so far:\n\"%s\"\n", c, text.substr(0, p).c_str());
+        return false;
+      }
+    }
+    if (!closed) {
+      error_msg(0, "dummy_icon", 0, "illegal char in file!");
+      std::fprintf(stderr, "offending: '%c', read so far:\n\"%s\"\n", ' ', text.c_str());
+      return false;
+    }
+    for (const std::string& f : groups[side])
+      if (f.empty() && groups[side].size() > 1) {
+        error_msg(0, "dummy_icon", 0, "illegal char in file!");
+        std::fprintf(stderr, "offending: ':', read so far:\n\"%s\"\n", text.c_str());
+        return false;
+      }
+  }
+  return true;
+}
+
+// ---- dummy units -------------------------------------------------------------
+
+void free_dummy_record(DummyRecord* d) {
+  if (!d) return;
+  std::free(d->type);
+  std::free(d->head);
+  std::free(d->kept);
+  std::free(d->data);
+  std::free(d);
+}
+
+unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host, const std::string& origin) {
+  if (giTraceLoading) std::fprintf(stderr, ">>> UNKNOWN CLASS: \"%s\" [will make dummy instance]\n", type.c_str());
+  std::string kept = " # <A NAME=" + type + std::to_string(giNumDummyIcons) + "></A>\n";
+  if (!origin.empty()) kept += "ORIGIN:     " + origin + "\n";
+  std::string lab = "NO_LABEL", interface;
+  bool have_interface = false, ended = false;
+  std::string line;
+  while (read_line(fp, &line)) {
+    kept += line + "\n";
+    std::string rest;
+    std::string w = first_word(line, &rest, std::string::npos);
+    if (w == "LABEL:") {
+      lab = first_word(rest, nullptr, 19);
+    } else if (w == "INTERFACE:" && !have_interface) {
+      size_t a = rest.find_first_not_of(" \t");
+      interface = a == std::string::npos ? std::string() : rest.substr(a, 1003);
+      while (!interface.empty() && std::isspace(static_cast<unsigned char>(interface.back()))) interface.pop_back();
+      have_interface = true;
+    } else if (all_dashes(w)) {
+      ended = true;
+      break;
+    }
+  }
+  if (!ended) {
+    vok_error("file ended before \"%s\" entry was found for unit \"%s\"\n", "INTERFACE:", type.c_str());
+    error_exit();
+    return nullptr;
+  }
+  if (!have_interface) {
+    vok_error("%S: unable to make dummy icon! \n(no interface info in input file!)\n", "dummy_icon");
+    error_exit();
+    return nullptr;
+  }
+  std::vector<std::string> groups[2];
+  if (!split_interface(interface, groups)) {
+    error_exit();
+    return nullptr;
+  }
+  if (!interface_sizes_ok(interface)) {
+    vok_error("%S: interface of unit \"%s\" asks for fields too large to be made\n", "dummy_icon", type.c_str());
+    error_exit();
+    return nullptr;
+  }
+  std::vector<char*> in, out;
+  for (std::string& f : groups[0]) in.push_back(f.data());
+  for (std::string& f : groups[1]) out.push_back(f.data());
+  unitptr u = primitive_unit3(static_cast<int>(in.size()), in.data(), static_cast<int>(out.size()), out.data(),
+                              ZelWrappedUnit(host));
+  if (!u) {
+    error_msg(0, "dummy_icon", 0, "unable to make unit!");
+    error_exit();
+    return nullptr;
+  }
+  label(u, "dummy_unit");
+  unitptr icon = icon_unit_fp(nullptr, x, y, nullptr, nullptr, u, host);
+  if (!icon) {
+    remove_unit(u);
+    error_msg(0, "dummy_icon", 0, "unable to make unit!");
+    error_exit();
+    return nullptr;
+  }
+  // The rest of the block up to its end line; inner blocks of the same type
+  // have end lines of their own.
+  int depth = 0;
+  bool closed = false;
+  while (read_line(fp, &line)) {
+    kept += line + "\n";
+    std::string rest;
+    std::string w = first_word(line, &rest, std::string::npos);
+    if (w == "BEGIN") {
+      ++depth;
+    } else if (line.compare(0, 6, "ENDOF ") == 0) {
+      if (depth == 0 && first_word(rest, nullptr, std::string::npos) == type) {
+        closed = true;
+        break;
+      }
+      if (depth > 0) --depth;
+    }
+  }
+  if (!closed) {
+    vok_warning("file ended inside the block of unit \"%s\"\n", type.c_str());
+    g_failed = true;
+  }
+  ZelSkipComments(fp);
+  kept += "#\n";
+  DummyRecord* d = static_cast<DummyRecord*>(std::calloc(1, sizeof(DummyRecord)));
+  d->type = VokStrDup(type.c_str());
+  d->head = VokStrDup(("\nBEGIN " + type + " { ").c_str());
+  d->kept = VokStrDup(kept.c_str());
+  d->data = nullptr;
+  d->old_format = 0;
+  v_put(u, 8, &d);
+  u->save = save_dummy_unit;
+  u->load = load_dummy_unit;
+  icon->save = save_dummy_icon;
+  icon->remove = remove_dummy_icon;
+  icon->ctrl = ctrl_dummy_icon;
+  zel_set_iconlabel(icon, lab.c_str());
+  ZelIconRecord(icon)->serial = giNumDummyIcons++;
+  if (giTraceLoading) std::fprintf(stderr, ">>> dummy instance for \"%s\" created.\n", type.c_str());
+  return icon;
+}
+
+// ---- the parts of a unit -------------------------------------------------------
+
+void read_children(FILE* fp, unitptr icon) {
+  for (;;) {
+    if (g_abort || giCancelLoading) return;
+    if (peek_nonblank(fp) != 'B') break;
+    load_icon_unit(fp, icon);
+    ZelSkipComments(fp);
+  }
+  for (;;) {
+    if (g_abort || giCancelLoading) return;
+    if (peek_nonblank(fp) != 'W') break;
+    long before = vok_ftell(fp);
+    load_wire_unit(fp, icon);
+    RepositionLastIcon(icon);
+    if (before >= 0 && vok_ftell(fp) == before) {
+      vok_error("zel: unreadable wire entry in circuit file\n");
+      g_failed = true;
+      g_abort = true;
+      return;
+    }
+    ZelSkipComments(fp);
+  }
+  if (peek_nonblank(fp) == 'A') {
+    load_annotation_unit(fp, icon);
+    RepositionLastIcon(icon);
+  }
+}
+
+void read_end_line(FILE* fp, const std::string& type) {
+  ZelSkipComments(fp);
+  if (peek_nonblank(fp) != 'E') return;
+  std::string line;
+  read_line(fp, &line, 998);
+  char w1[20] = "", w2[100] = "";
+  std::sscanf(line.c_str(), "%19s %99s", w1, w2);
+  if (std::strcmp(w1, "ENDOF") != 0 || type != w2)
+    vok_warning("expected \"%s %s\" but found \"%s %s\"\n", "ENDOF", type.c_str(), w1, w2);
+}
+
+void read_status(FILE* fp) {
+  g_versions[0] = g_versions[1] = g_versions[2] = g_versions[3] = 0;
+  ZelSetDefaultStretchFactors();
+  std::string w;
+  const int width = gasIconWdw[ZEL_WDW_CIRCUIT].w;
+  while (read_token(fp, &w)) {
+    if (w == "}") break;
+    int a = 0, b = 0;
+    if (w.compare(0, 5, "area=") == 0) {
+      if (std::sscanf(w.c_str(), "area=%dx%d", &a, &b) == 2 && a > 0)
+        gfXStretchFactor = static_cast<float>(width) / static_cast<float>(a);
+    } else if (w == "adapt") {
+      giPrefAdapt = 1;
+    } else if (w == "noadapt") {
+      giPrefAdapt = 0;
+    } else if (w == "hide") {
+      giDoHide = 1;
+    } else if (w.compare(0, 6, "steps=") == 0) {
+      if (std::sscanf(w.c_str() + 6, "%d", &a) == 1) giPrefSteps = a;
+    } else if (w == "nowarn") {
+      giPrefTrace = -1;
+    } else if (w.compare(0, 5, "VOK_V") == 0) {
+      std::sscanf(w.c_str() + 5, "%d.%d", &g_versions[2], &g_versions[3]);
+    } else if (w.compare(0, 5, "ZEL_V") == 0) {
+      std::sscanf(w.c_str() + 5, "%d.%d", &g_versions[0], &g_versions[1]);
+    }
+  }
+}
+
+void read_root(FILE* fp, unitptr host) {
+  guSelectedIcon = nullptr;
+  std::string w;
+  if (peek_nonblank(fp) == '{') {
+    read_token(fp, &w);
+    if (w == "{folders}") {
+      ZelSetFolderGroup("+");
+      ZelAddFoldersFromFile(fp, nullptr, "???", 0);
+      skip_comments(fp, '#');
+      w.clear();
+      if (peek_nonblank(fp) == '{') read_token(fp, &w);
+    }
+    if (!w.empty()) {
+      if (w == "{status") read_status(fp);
+      else vok_error("zel: read illegal token (\"%s\") in header section of input file!\n", w.c_str());
+    }
+  }
+  ZelReadHeaderInfo(fp, nullptr, nullptr, nullptr, nullptr, host);
+  ZelSkipComments(fp);
+  skip_link_lines(fp);
+  read_children(fp, host);
+  guSelectedIcon = nullptr;
+}
+
+void read_one(FILE* fp, unitptr host) {
+  ZelSkipComments(fp);
+  std::string line;
+  if (!read_line(fp, &line, 998)) {
+    vok_warning("cannot find keyword in file!\n");
+    return;
+  }
+  std::string rest;
+  std::string word = first_word(line, &rest);
+  if (word == "BOUNDING_AREA:") {
+    int a = 0, b = 0;
+    if (std::sscanf(rest.c_str(), "%d %d", &a, &b) == 2 && a > 0)
+      gfXStretchFactor = static_cast<float>(gasIconWdw[ZEL_WDW_CIRCUIT].w) / static_cast<float>(a);
+    ZelSkipComments(fp);
+    if (!read_line(fp, &line, 998)) {
+      vok_warning("cannot find keyword in file!\n");
+      return;
+    }
+    word = first_word(line, &rest);
+  }
+  const bool whole = word == "{header}" || word == "<header>";
+  std::string type;
+  int x = 0, y = 0;
+  if (word == "BEGIN") {
+    giNewFormat = 1;
+    char t[100] = "";
+    std::sscanf(rest.c_str(), "%99s { %*[%]%d,%d", t, &x, &y);
+    type = t;
+  } else if (whole) {
+    giNewFormat = 1;
+  } else {
+    giNewFormat = 0;
+    vok_error("zel: circuit files of the old format (unit \"%.60s\") cannot be read by this build\n", word.c_str());
+    g_failed = true;
+    g_abort = true;
+    return;
+  }
+  if (type.empty() && !whole) {
+    vok_error("zel: unit block without type in circuit file\n");
+    g_failed = true;
+    g_abort = true;
+    return;
+  }
+  if (gfXStretchFactor != 0) x = static_cast<int>(static_cast<float>(x) * gfXStretchFactor);
+  ZelSkipComments(fp);
+  if (whole) {
+    read_root(fp, host);
+    return;
+  }
+  unitptr icon = nullptr;
+  bool dummy = false;
+  long pos = vok_ftell(fp);
+  skip_link_lines(fp);
+  std::string origin;
+  giDisableFlag = 0;
+  if (type[0] == '*' || type == "--BY_REFERENCE--") {
+    // Instances of loadable folder definitions: no folder of this build
+    // holds such definitions.
+    ZelSkipComments(fp);
+    std::string o;
+    if (peek_nonblank(fp) == 'O') {
+      read_line(fp, &o, 998);
+      char folder[500] = "", fv[100] = "", iv[100] = "";
+      std::sscanf(o.c_str(), "%*s %499s %99s %99s", folder, fv, iv);
+      origin = std::string(folder) + " " + fv + " " + iv;
+    }
+    vok_warning("when trying to load by-reference icon \"%s\": \ncannot find folder that contains such icon!\n",
+                type.c_str() + (type[0] == '*' ? 1 : 0));
+    dummy = true;
+  } else {
+    int cancel = 0;
+    if (giTraceLoading && !giNewFormat) std::fprintf(stderr, "going to create instance of \"%s\"\n", type.c_str());
+    icon = icon_unit_fp(fp, x, y, type.c_str(), &cancel, nullptr, host);
+    if (cancel) {
+      if (icon) RemoveUnit(icon);
+      giCancelLoading = 0;
+      g_abort = true;
+      g_failed = true;
+      guSelectedIcon = nullptr;
+      return;
+    }
+    if (!icon) {
+      long now = vok_ftell(fp);
+      if (now == pos) {
+        dummy = true;
+      } else if (pos >= 0 && std::fseek(fp, pos, SEEK_SET) == 0) {
+        vok_warning("%s: failed to create unit, replacing by dummy\n", type.c_str());
+        dummy = true;
+      } else {
+        giCancelLoading = iCallLevel - 1;
+        if (giTraceLoading) std::fprintf(stderr, "%s: illegal parameters! [cancelling load]\n", type.c_str());
+        g_failed = true;
+        if (giCancelLoading == 0) g_abort = true;
+        return;
+      }
+    }
+  }
+  if (dummy) {
+    giDisableFlag = 0;
+    icon = make_dummy(fp, type, x, y, host, origin);
+    if (!icon) return;
+  }
+  RepositionLastIcon(host);
+  ZelSelectIcon(icon);
+  if (iCallLevel == 1) guSelectedIcon = icon;
+  if (giDisableFlag) {
+    if (unitptr w = ZelWrappedUnit(icon)) w->flags |= VOK_F_DISABLED;
+    giDisableFlag = 0;
+  }
+  if (!dummy && (type == "container" || type == "void_unit" || type == "thread_box")) {
+    if (peek_nonblank(fp) == '{') {
+      std::string skipped;
+      read_line(fp, &skipped);
+    } else {
+      read_children(fp, icon);
+    }
+  }
+  if (giCancelLoading && giCancelLoading == iCallLevel) giCancelLoading = 0;
+  if (!dummy && !g_abort && !giCancelLoading) read_end_line(fp, type);
+}
+
+void begin_outermost() {
+  giEndOfCircuit = 0;
+  giCancelLoading = 0;
+  giNumDummyIcons = 0;
+  g_abort = false;
+  g_failed = false;
+  if (gpcZelAlternateHomePath && *gpcZelAlternateHomePath) {
+    char* old = vok_set_homepath(gpcZelAlternateHomePath);
+    g_saved_home = old ? VokStrDup(old) : nullptr;
+    g_home_changed = true;
+  }
+}
+
+void end_outermost() {
+  if (g_home_changed) {
+    vok_set_homepath(g_saved_home);
+    std::free(g_saved_home);
+    g_saved_home = nullptr;
+    g_home_changed = false;
+  }
+  giEndOfCircuit = 0;
+  giCancelLoading = 0;
+  if (g_abort) g_failed = true;
+  g_abort = false;
+}
+
+char* header_reader(FILE* fp, int* flags, int* op1, int* op2, int* failed, unitptr icon) {
+  return ZelReadHeaderInfo(fp, flags, op1, op2, failed, icon);
+}
+
+}  // namespace
+
+// ---- exported reader state ------------------------------------------------------
+
+void ZelSkipComments(FILE* fp) {
+  if (giEndOfCircuit || !fp) return;
+  int c;
+  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  }
+  while (c == '#') {
+    std::ungetc(c, fp);
+    std::string line;
+    read_line(fp, &line, 999);
+    if (line.compare(0, 26, "##_____END_OF_CIRCUIT_____") == 0) {
+      giEndOfCircuit = 1;
+      return;
+    }
+    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+    }
+  }
+  if (c != EOF) std::ungetc(c, fp);
+}
+
+const char* ZelFormatInfo() { return acFormatInfo; }
+
+void ZelSetDefaultStretchFactors() {
+  gfXStretchFactor = static_cast<float>(gasIconWdw[ZEL_WDW_CIRCUIT].w) / 710.0f;
+}
+void ZelSetXStretchFactor(float f) { gfXStretchFactor = f; }
+float ZelXStretchFactor() { return gfXStretchFactor; }
+
+int isSubcircuit(const char* text) {
+  if (!text) return 0;
+  std::string w = first_word(text, nullptr, 49);
+  return w == "{header}" || w == "<header>" ? 0 : 1;
+}
+
+int ZelLoadFailed() { return g_failed ? 1 : 0; }
+
+void ZelFileVersions(int* zm, int* zn, int* vm, int* vn) {
+  if (zm) *zm = g_versions[0];
+  if (zn) *zn = g_versions[1];
+  if (vm) *vm = g_versions[2];
+  if (vn) *vn = g_versions[3];
+}
+
+void ZelInstallCircuitReader() {
+  ZelSetHeaderReader(header_reader);
+  ZelSetFormatInfoSource(ZelFormatInfo);
+}
+
+int load_icon_unit(FILE* fp, unitptr host) {
+  if (!fp || !host || is_not_unit(host)) return 0;
+  if (giTraceLoading && !giNewFormat) std::fprintf(stderr, "enter load_icon, call level=%d\n", iCallLevel);
+  if (giCancelLoading && !giNewFormat) return 0;
+  ZelInstallCircuitReader();
+  if (++iCallLevel == 1) begin_outermost();
+  if (iCallLevel > kMaxDepth) {
+    vok_error("zel: units nested deeper than %d levels in circuit file (load ended)\n", kMaxDepth);
+    g_abort = true;
+    g_failed = true;
+  } else if (!g_abort) {
+    read_one(fp, host);
+  }
+  if (--iCallLevel == 0) end_outermost();
+  if (giTraceLoading && !giNewFormat) std::fprintf(stderr, "Returning (iCallLevel=%d).\n", iCallLevel);
+  return 0;
+}
+
+// ---- header keywords -------------------------------------------------------------
+
+char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, int* loadable, unitptr icon) {
+  (void)loadable;
+  IconRecord* r = ZelIconRecord(icon);
+  if (!fp || !r) return nullptr;
+  giDisableFlag = 0;
+  std::string result;
+  bool have_result = false;
+  char* appl = nullptr;
+  bool have_appl = false;
+  std::string line;
+  auto finish = [&]() -> char* {
+    ZelSkipComments(fp);
+    if (have_appl) {
+      std::free(r->appl_window);
+      r->appl_window = appl;
+    }
+    return have_result ? VokStrDup(result.c_str()) : nullptr;
+  };
+  while (read_line(fp, &line, 998)) {
+    size_t a = line.find_first_not_of(" \t\r");
+    if (a == std::string::npos) continue;
+    if (line[a] == '#' && (a + 1 >= line.size() || line[a + 1] != '#')) continue;
+    std::string rest;
+    std::string w = first_word(line, &rest);
+    std::string value = first_word(rest, nullptr, std::string::npos);
+    if (w[0] == '<') {
+      skip_link_lines(fp);
+      skip_comments(fp, '#');
+    } else if (w == "BEGIN") {
+    } else if (w == "FORMATINFO:") {
+      std::snprintf(acFormatInfo, sizeof acFormatInfo, "%s", value.c_str());
+      if (icon == guIconRoot) return nullptr;
+      if (all_dashes(value)) {
+        skip_comments(fp, '#');
+        skip_link_lines(fp);
+        return finish();
+      }
+    } else if (w == "INTERFACE:") {
+      result = value.substr(0, 1003);
+      have_result = true;
+      if (!interface_sizes_ok(result)) {
+        vok_error("zel: interface \"%.60s\" asks for fields too large to be made\n", result.c_str());
+        result.clear();
+        have_result = false;
+      }
+    } else if (w == "LABEL:") {
+      std::string l = value.substr(0, 19);
+      for (char& c : l)
+        if (c == '~') c = ' ';
+      zel_set_iconlabel(icon, l.c_str());
+    } else if (w == "NAME:") {
+      std::string n = value.substr(0, 99);
+      std::free(r->user_name);
+      r->user_name = n.size() >= 2 ? VokStrDup(n.substr(1, n.size() - 2).c_str()) : VokStrDup("");
+    } else if (w == "UNIQUE_ID:") {
+      int id = 0;
+      if (std::sscanf(rest.c_str(), "%d", &id) != 1 || id < 1)
+        vok_error("did'nt read or read illegal id=%d for icon %s (ignored)\n", id, r->label ? r->label : "");
+      else
+        r->unique_id = id;
+    } else if (w == "DISABLED") {
+      giDisableFlag = 1;
+    } else if (w == "OPERANDS:") {
+      int n1 = 0, n2 = 0;
+      std::sscanf(rest.c_str(), "%d %d", &n1, &n2);
+      if (operands1) *operands1 = n1;
+      if (operands2) *operands2 = n2;
+    } else if (w == "VARNAME_DEFS:") {
+      char* t = aux_read_text_lines(fp, rest.c_str());
+      if (!t || !*t) {
+        vok_error("could not read var name definitions for icon %s\n", r->label ? r->label : "");
+      } else {
+        for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
+        std::free(r->var_names);
+        r->var_names = nullptr;
+        r->nvars = 0;
+        char** names = vok_tokenize_str(t, ",\n");
+        int n = 0;
+        while (names && names[n]) ++n;
+        r->var_names = static_cast<char**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(char*)));
+        for (int k = 0; k < n; ++k) r->var_names[k] = VokStrDup(names[k]);
+        r->nvars = n;
+        for (int k = 0; k < n; ++k) std::free(names[k]);
+        std::free(names);
+      }
+      std::free(t);
+    } else if (w == "POPUP_CMDS:") {
+      char* t = aux_read_text_lines(fp, rest.c_str());
+      if (!t || !*t) {
+        vok_error("could not read popup commands for icon %s\n", r->label ? r->label : "");
+        std::free(t);
+      } else {
+        size_t n = std::strlen(t);
+        if (n && t[n - 1] == '\n') t[n - 1] = 0;
+        std::free(r->popup_commands);
+        r->popup_commands = t;
+      }
+    } else if (w == "APPLWINDOW:") {
+      char* t = aux_read_text_lines(fp, rest.c_str());
+      if (!t || !*t) {
+        vok_error("could not read application window def for icon %s\n", r->label ? r->label : "");
+        std::free(t);
+      } else {
+        std::free(appl);
+        appl = t;
+        have_appl = true;
+      }
+    } else if (w == "FLAGS:") {
+      unsigned long f = 0;
+      if (flags && std::sscanf(rest.c_str(), "%lu", &f) == 1) *flags = static_cast<int>(f & 0xffffffffUL);
+    } else if (w[0] == '"') {
+      // The user dialog: its format, then the entries of its window.
+      if (!r->user_dialog_def) r->user_dialog_def = makeQueryWdw("Define_Interface:", kDefineInterfaceFmt, 0);
+      char* t = aux_read_text_lines(fp, line.c_str() + a);
+      if (!t || !*t) {
+        vok_error("could not read format string for definition window of icon %s\n", r->label ? r->label : "");
+        std::free(t);
+        return finish();
+      }
+      std::free(r->user_dialog_fmt);
+      r->user_dialog_fmt = t;
+      skip_comments(fp, '#');
+      // Icons write a separator line before the entries; the root does not,
+      // and there a line of dashes is the end of an empty entry list.
+      if (r->def) {
+        int c;
+        while ((c = std::fgetc(fp)) == '-') {
+        }
+        if (c != EOF) std::ungetc(c, fp);
+      }
+      if (!r->user_dialog) r->user_dialog = makeQueryWdw("Create_Unit", r->user_dialog_fmt, 0);
+      if (!r->user_dialog) {
+        vok_error("zel: the user dialog of icon %s cannot be made from its format\n", r->label ? r->label : "");
+        return finish();
+      }
+      if (giTraceLoading) std::fputs("loading variables of user def'd dialog window...", stderr);
+      vok_fscanf_input_window(fp, 0, r->user_dialog);
+      if (giTraceLoading) std::fputs(" done.\n", stderr);
+      return finish();
+    } else if (all_dashes(w)) {
+      return finish();
+    } else if (w[0] == '-') {
+      vok_warning("unexpected token: \"%s\"\n", w.c_str());
+    } else {
+      if (icon != guIconRoot) vok_warning("missing delimiter \"%s\" expected!\n", "------");
+      return finish();
+    }
+  }
+  return finish();
+}
+
+char* ZelFindHeaderParameter(FILE* fp, const char* keyword) {
+  static std::string g_line;
+  std::string line;
+  while (fp && read_line(fp, &line, 998)) {
+    std::string rest;
+    std::string w = first_word(line, &rest);
+    if (all_dashes(w)) return nullptr;
+    if (keyword && w == keyword) {
+      g_line = rest;
+      return g_line.data();
+    }
+  }
+  vok_error("file ended before \"%s\" keyword was found!\n", keyword ? keyword : "");
+  return nullptr;
+}
+
+// ---- dummies ---------------------------------------------------------------------
+
+DummyRecord* ZelDummyRecordOf(unitptr icon) {
+  unitptr w = ZelWrappedUnit(icon);
+  if (!w || !w->vp_start || w->save != save_dummy_unit) return nullptr;
+  vp_reset(w);
+  void* p = vp_get(w);
+  return p ? *static_cast<DummyRecord**>(p) : nullptr;
+}
+
+std::string ZelDummyTypeName(unitptr icon) {
+  DummyRecord* d = ZelDummyRecordOf(icon);
+  return d && d->type ? d->type : "";
+}
+
+int isDummyIcon(unitptr unit) { return unit && !is_not_unit(unit) && unit->save == save_dummy_icon ? 1 : 0; }
+
+int save_dummy_icon(FILE* fp, unitptr icon) {
+  DummyRecord* d = ZelDummyRecordOf(icon);
+  if (!fp || !d) return 0;
+  float x, y;
+  ZelIconPos(icon, &x, &y);
+  std::fprintf(fp, "%s %%%d,%d %s", d->head ? d->head : "\nBEGIN [DUMMY_UNIT] { ", static_cast<int>(x),
+               static_cast<int>(y), d->kept ? d->kept : "");
+  return 0;
+}
+
+int remove_dummy_icon(unitptr icon) {
+  if (DummyRecord* d = ZelDummyRecordOf(icon)) {
+    unitptr w = ZelWrappedUnit(icon);
+    free_dummy_record(d);
+    vp_reset(w);
+    DummyRecord* none = nullptr;
+    std::memcpy(vp_get(w), &none, sizeof none);
+    w->save = nullptr;
+    w->load = nullptr;
+  }
+  return remove_icon_unit(icon);
+}
+
+int ctrl_dummy_icon(int, unitptr) { return 0; }
+
+void ZelModifyDummyIcon(unitptr icon) {
+  IconRecord* r = ZelIconRecord(icon);
+  std::string text = "  dummy substitute for unavailable unit: %n  >>";
+  text += r && r->label ? r->label : "";
+  text += "<< %n  [cannot be modified]  %n ";
+  AlertBox(text.c_str());
+}

@@ -1,0 +1,322 @@
+// The circuit section of circuit files: the walk over the icon tree, the
+// root header and the unit blocks of icons, and what dummy units write back.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "canvas/windows.h"
+#include "folders/folders.h"
+#include "model/icons.h"
+#include "shell/circuit_dummy.h"
+#include "shell/circuit_file.h"
+#include "shell/circuits.h"
+#include "shell/main_loop.h"
+#include "vok_dialog.h"
+
+namespace {
+
+constexpr int kMaxLevel = 100;
+
+// Nesting level of the save under way and, per level, the icons and the
+// container icons written so far.
+int g_level = 0;
+int g_icons[kMaxLevel + 1];
+int g_containers[kMaxLevel + 1];
+
+int clamp_level(int level) { return level > kMaxLevel ? kMaxLevel : level; }
+
+std::string position_string(int level, int counter) {
+  std::string s;
+  if (level >= 2)
+    for (int k = 0; k <= level - 2; ++k) s += std::to_string(g_containers[clamp_level(k)]) + ":";
+  return s + std::to_string(counter);
+}
+
+bool is_blank(const char* t) {
+  for (; t && *t; ++t)
+    if (*t != ' ' && *t != '\t' && *t != '\n') return false;
+  return true;
+}
+
+// The name an icon shows in the subunit list and after BEGIN; none when it
+// has none to show.
+std::string shown_name(unitptr icon, bool* byref) {
+  *byref = false;
+  if (isDummyIcon(icon)) return ZelDummyTypeName(icon);
+  IconRecord* r = ZelIconRecord(icon);
+  if (!r) return std::string();
+  if ((r->flags & ZEL_ICON_BY_REFERENCE) && r->origin) {
+    *byref = true;
+    std::string o = r->origin;
+    return o.substr(0, o.find(' '));
+  }
+  if (!r->def) return std::string();
+  unitptr w = r->wrapped;
+  if (w && vok_is_thread_box(w)) return "thread_box";
+  const char* n = getIconNameByDef(r->def);
+  return n ? n : "";
+}
+
+bool is_container_icon(unitptr icon) {
+  unitptr w = ZelWrappedUnit(icon);
+  return w && ZelIsContainerOrThreadBox(w);
+}
+
+void write_subunit_list(FILE* fp, unitptr icon) {
+  unitptr w = ZelWrappedUnit(icon);
+  if (!w || !ZelIsContainerOrThreadBox(w)) return;
+  bool any = false;
+  int k = 0;
+  for (unitptr s = icon->first; s; s = s->next) {
+    if (!isIconUnit(s)) continue;
+    bool byref;
+    std::string name = shown_name(s, &byref);
+    if (name.empty()) continue;
+    if (!any) std::fputs("#\n# SUBUNITS:\n#\n", fp);
+    any = true;
+    std::string pos = position_string(g_level + 1, k++);
+    std::fprintf(fp, "<A HREF=#%s%s>%s%s</A>\n", name.c_str(), pos.c_str(), byref ? "*" : "", name.c_str());
+  }
+  if (any) std::fputs("#\n", fp);
+}
+
+void write_var_names(FILE* fp, IconRecord* r) {
+  if (r->nvars < 1 || !r->var_names) return;
+  std::string names;
+  for (int k = 0; k < r->nvars; ++k) {
+    if (k) names += ",";
+    names += r->var_names[k] ? r->var_names[k] : "";
+  }
+  std::fputs("VARNAME_DEFS:  ", fp);
+  aux_write_text_lines(fp, 13, names.c_str());
+}
+
+bool has_user_dialog_def(IconRecord* r) { return r->user_dialog_fmt && *r->user_dialog_fmt; }
+
+void write_root_header(FILE* fp, unitptr icon, IconRecord* r) {
+  std::fputs("{header}\n", fp);
+  ZelWriteReferencedFolders(fp, icon);
+  int major = 0, minor = 0;
+  std::sscanf(ZEL_VERSION_TEXT, "%d.%d", &major, &minor);
+  const IconWindow& cw = gasIconWdw[ZEL_WDW_CIRCUIT];
+  std::fprintf(fp, "{status ZEL_V%d.%d VOK_V%d.%d area=%dx%d %s%s steps=%d }\n", major, minor, major, minor, cw.w,
+               cw.h, giPrefAdapt ? "adapt" : "noadapt", giDoHide ? " hide" : "", giPrefSteps);
+  if (r->user_name) std::fprintf(fp, "NAME: \"%s\"\n", r->user_name);
+  if (r->unique_id) std::fprintf(fp, "UNIQUE_ID:   %d\n", r->unique_id);
+  write_subunit_list(fp, icon);
+  if (r->appl_window && *r->appl_window) {
+    std::fputs("APPLWINDOW:  ", fp);
+    aux_write_text_lines(fp, 13, r->appl_window);
+  }
+  bool with_dialog = has_user_dialog_def(r);
+  if (with_dialog) {
+    write_var_names(fp, r);
+    std::fputs("#\n#  USE DIALOG:\n#\n", fp);
+    aux_write_text_lines(fp, 0, r->user_dialog_fmt);
+  }
+  // The entries of a user dialog are read only behind its format.
+  if (with_dialog && r->user_dialog) {
+    std::fputs("#\n#  USE VARIABLES:\n#\n", fp);
+    vok_fprintf_input_window(fp, 0, r->user_dialog);
+  } else {
+    std::fputs("------\n", fp);
+  }
+}
+
+void write_unit_block(FILE* fp, unitptr icon, IconRecord* r) {
+  bool byref;
+  std::string name = shown_name(icon, &byref);
+  float fx, fy;
+  ZelIconPos(icon, &fx, &fy);
+  const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+  const int level = clamp_level(g_level);
+  std::string pos = position_string(g_level, g_icons[level]++);
+  std::fprintf(fp, "\nBEGIN %s { %%%d,%d ", name.c_str(), x, y);
+  std::fprintf(fp, "#<A NAME=%s%s></A>\n", name.c_str(), pos.c_str());
+  unitptr w = r->wrapped;
+  std::fputs("INTERFACE:   {", fp);
+  for (int k = 0; w && k < w->ninp; ++k) std::fprintf(fp, "%s%s", k ? ":" : "", fmt_of_f(w->inp[k]));
+  std::fputs("}{", fp);
+  for (int k = 0; w && k < w->nout; ++k) std::fprintf(fp, "%s%s", k ? ":" : "", fmt_of_f(w->out[k]));
+  std::fputs("}\n", fp);
+  if (!is_blank(r->label)) {
+    std::string l = r->label;
+    for (char& c : l)
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') c = '~';
+    std::fprintf(fp, "LABEL:       %s\n", l.c_str());
+  }
+  if (r->user_name) std::fprintf(fp, "NAME:        \"%s\"\n", r->user_name);
+  if (r->unique_id) std::fprintf(fp, "UNIQUE_ID:   %d\n", r->unique_id);
+  if (w && (w->flags & VOK_F_DISABLED)) std::fputs("DISABLED  \n", fp);
+  if (w) {
+    bool second_kind = vok_is_use_method(w) || vok_is_use_named_unit(w) || vok_is_prog_unit(w);
+    if (w->nopnd != 0 && w->opnd_offset == 0) std::fprintf(fp, "OPERANDS:    %d\n", w->nopnd);
+    else if (w->nopnd != 0 || (w->opnd_offset != 0 && second_kind))
+      std::fprintf(fp, "OPERANDS:    %d %d\n", w->nopnd, w->opnd_offset);
+  }
+  write_subunit_list(fp, icon);
+  if (is_container_icon(icon)) g_containers[level]++;
+  if (r->appl_window && *r->appl_window) {
+    std::fputs("APPLWINDOW:  ", fp);
+    aux_write_text_lines(fp, 13, r->appl_window);
+  }
+  if (r->popup_commands) {
+    char* def = ZelDefaultCommands();
+    if (std::strcmp(def, r->popup_commands) != 0) {
+      std::fputs("POPUP_CMDS:  ", fp);
+      aux_write_text_lines(fp, 13, r->popup_commands);
+    }
+    std::free(def);
+  }
+  if (w && (w->flags & VOK_F_TRACE_MASK))
+    std::fprintf(fp, "FLAGS:       %lu\n", static_cast<unsigned long>(w->flags & VOK_F_TRACE_MASK));
+  bool with_dialog = has_user_dialog_def(r);
+  if (with_dialog) {
+    write_var_names(fp, r);
+    std::fputs("#\n# USE DIALOG:\n#\n", fp);
+    aux_write_text_lines(fp, 0, r->user_dialog_fmt);
+  }
+  if (with_dialog && r->user_dialog) {
+    std::fputs("#\n# USE VARIABLES:\n#\n------\n", fp);
+    vok_fprintf_input_window(fp, 0, r->user_dialog);
+  } else {
+    std::fputs("------\n", fp);
+  }
+  if (!byref) {
+    if (r->def && !ZelIsContainerDef(r->def) && r->creation_dialog) {
+      std::fputs("#\n# CREATE WITH:\n#\n", fp);
+      vok_fprintf_input_window(fp, 0, r->creation_dialog);
+    }
+    if (r->param_dialog) {
+      std::fputs("\n#\n# CONFIGURE WITH:\n#\n", fp);
+      vok_fprintf_input_window(fp, 0, r->param_dialog);
+    }
+  }
+}
+
+// The unit's end name: the type name after BEGIN; none without one.
+std::string end_name(unitptr icon) {
+  IconRecord* r = ZelIconRecord(icon);
+  if (!r || !r->def || isDummyIcon(icon)) return std::string();
+  unitptr w = r->wrapped;
+  if (w && vok_is_thread_box(w)) return "thread_box";
+  const char* n = getIconNameByDef(r->def);
+  return n ? n : "";
+}
+
+void reset_counters() {
+  g_level = 0;
+  std::memset(g_icons, 0, sizeof g_icons);
+  std::memset(g_containers, 0, sizeof g_containers);
+}
+
+}  // namespace
+
+int save_icon_unit(FILE* fp, unitptr icon) {
+  IconRecord* r = ZelIconRecord(icon);
+  if (!fp || !r) return 0;
+  if (icon == guRootIcon) {
+    write_root_header(fp, icon, r);
+    return 0;
+  }
+  if (!r->def) return 0;
+  write_unit_block(fp, icon, r);
+  return 0;
+}
+
+void SaveIcon0(FILE* fp, int mode, const char* defname, unitptr unit) {
+  if (!unit || is_not_unit(unit)) return;
+  if (!isIconUnit(unit)) {
+    if (unit->save) unit->save(fp, unit);
+    std::fflush(fp);
+    return;
+  }
+  std::string end = end_name(unit);
+  if (isDummyIcon(unit)) {
+    save_dummy_icon(fp, unit);
+    const int level = clamp_level(g_level);
+    g_icons[level]++;
+    std::fflush(fp);
+    return;
+  }
+  if (unit->save) unit->save(fp, unit);
+  if (g_level >= kMaxLevel) vok_warning("max nr of nesting levels (%d) exceeded!\n", kMaxLevel);
+  ++g_level;
+  const int level = clamp_level(g_level);
+  g_icons[level] = g_containers[level] = 0;
+  for (unitptr s = unit->first; s; s = s->next) SaveIcon0(fp, mode, defname, s);
+  --g_level;
+  if (!end.empty()) std::fprintf(fp, "ENDOF %s }\n", end.c_str());
+  std::fflush(fp);
+}
+
+void ZelSaveIcon(FILE* fp, unitptr icon) {
+  if (!fp) return;
+  reset_counters();
+  SaveIcon0(fp, 0, nullptr, icon);
+}
+
+void ZelSaveCircuit(FILE* fp, unitptr icon) {
+  if (!fp) return;
+  std::fputs("#<HTML><BODY><PRE>\n", fp);
+  reset_counters();
+  if (icon != guRootIcon) PrependManpage(fp, icon);
+  SaveIcon0(fp, 0, nullptr, icon);
+  std::fputs("\n##_____END_OF_CIRCUIT_____\n#</PRE></BODY></HTML>\n", fp);
+  std::fflush(fp);
+}
+
+// ---- dialog formats ------------------------------------------------------------
+
+char* condensed_fmt(const char* fmt) {
+  if (!fmt) return nullptr;
+  std::string f;
+  for (const char* p = fmt; *p; ++p)
+    if (*p != '\n') f += *p;
+  std::string out;
+  int repeat = 0;
+  const char* letters = "%pnlbdfgijst{}[]^RXH=<'k?";
+  const char* p = f.c_str();
+  for (;;) {
+    int count = 0;
+    float v1 = 0;
+    const char* d = vok_options(p, letters, &count, &v1, nullptr, nullptr, nullptr);
+    if (!d || !*d) break;
+    char c = *d;
+    if (std::strchr("BDFGIJSTbdfgijst", c)) {
+      if (repeat > 0) out += std::to_string(repeat);
+      repeat = 0;
+      out += c;
+    } else if (c == '\'') {
+      if (count > 0) repeat = static_cast<int>(v1 < 0 ? -v1 : v1);
+    } else if (c == '?' || c == 'R' || c == 'X') {
+      repeat = 0;
+    } else if (c == '{') {
+      const char* close = std::strstr(d + 1, "%}");
+      if (!close) std::fputs("error in fmt string: missing delimiter!\n", stderr);
+      else d = close + 1;
+    }
+    p = d + 1;
+  }
+  return VokStrDup(out.c_str());
+}
+
+int ZelCmpDialogs(unitptr a, unitptr b) {
+  const char* fa = a ? input_wdw_fmt(a) : nullptr;
+  const char* fb = b ? input_wdw_fmt(b) : nullptr;
+  if (!fa || !fb) return 999;
+  char* ca = condensed_fmt(fa);
+  char* cb = condensed_fmt(fb);
+  std::string sa = ca, sb = cb;
+  std::free(ca);
+  std::free(cb);
+  auto trim = [](std::string& s) {
+    if (s.size() >= 2 && s.compare(s.size() - 2, 2, "dd") == 0) s.resize(s.size() - 2);
+  };
+  trim(sa);
+  trim(sb);
+  if (sa == sb) return 0;
+  if (sb.size() > sa.size() && sb.compare(0, sa.size(), sa) == 0) return -1;
+  if (sa.size() > sb.size() && sa.compare(0, sb.size(), sb) == 0) return 1;
+  return 999;
+}

@@ -1,0 +1,281 @@
+// The editor on the private display, driven with real pointer events: a
+// prototype dragged from the Modules window becomes an icon, the rubber band
+// selects, a drag from an output to an input makes a wire, and dragging a
+// wire's bend changes its shape.
+#include <gtest/gtest.h>  // before Xlib
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "canvas/hot_zones.h"
+#include "canvas/icon_draw.h"
+#include "canvas/selection.h"
+#include "canvas/wire_draw.h"
+#include "canvas/windows.h"
+#include "folders/folders.h"
+#include "model/icons.h"
+#include "model/wires.h"
+#include "shell/circuits.h"
+#include "shell/events.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
+#include "zel_test_util.h"
+
+namespace {
+
+class PointerActions : public ::testing::Test {
+ protected:
+  static ZelLoopState* loop;
+  static Display* dpy;
+
+  static void SetUpTestSuite() {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    std::string dir = zt::TempDir("pointer");
+    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1\n");
+    static std::string init = "-@" + dir + "/init";
+    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
+                           const_cast<char*>("/nonexistent"), nullptr};
+    ZelLoopArgs args{};
+    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
+    loop = ZelLoopBegin(args);
+    int code = 0;
+    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    ASSERT_EQ(ZelAddDynamicFolder(ZEL_TESTFOLDER, "ztest"), 1);
+    guRootIcon->adapt = adapt_icon_unit;
+  }
+
+  static void TearDownTestSuite() {
+    if (dpy) XCloseDisplay(dpy);
+    ZelLoopEnd(loop);
+  }
+
+  void TearDown() override {
+    while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+    ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+    Pump();
+  }
+
+  // Moves the pointer to circuit coordinates of an editor window.
+  static void PointerTo(int slot, int cx, int cy) {
+    const IconWindow& w = gasIconWdw[slot];
+    Window xw = vok_XWindow_of(w.id);
+    ASSERT_NE(xw, 0u);
+    int px = static_cast<int>(cx * gfZelXScale);
+    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
+    int rx, ry;
+    Window child;
+    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
+    XSync(dpy, False);
+    Pump();
+  }
+  static void Button(bool down) {
+    XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
+    XSync(dpy, False);
+    Pump();
+  }
+  // Moves with button 1 held from one point to another in steps.
+  static void DragTo(int slot, int x0, int y0, int x1, int y1, int steps = 8) {
+    for (int k = 1; k <= steps; ++k) PointerTo(slot, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
+  }
+
+  // Runs loop iterations until no event came for 100 ms (at most 5 s).
+  static void Pump() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < end && std::chrono::steady_clock::now() < quiet) {
+      if (dpy) XSync(dpy, False);
+      if (!vok_peek_event()) {
+        usleep(5000);
+        continue;
+      }
+      int code = 0;
+      EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
+      quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    }
+  }
+
+  // An icon of the test folder in the displayed circuit from a scripted creation dialog.
+  static unitptr Make(const char* type, int x, int y, const char* answer) {
+    vok_script_answer("Create_Unit*", answer);
+    unitptr icon = icon_unit(x, y, type, nullptr, nullptr, nullptr, guRootIcon);
+    EXPECT_NE(icon, nullptr);
+    if (icon) icon->adapt = adapt_icon_unit;
+    return icon;
+  }
+  static unitptr Pins(int x, int y, int nin, int nout) {
+    std::string a = "0=" + std::to_string(nin) + " 1=" + std::to_string(nout) + " 2=3 3=3 4=0 5=0 Ok";
+    return Make("pins", x, y, a.c_str());
+  }
+  static void Redraw() {
+    ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+    Pump();
+  }
+  static bool Selected(unitptr icon) { return (ZelIconRecord(icon)->flags & ZEL_ICON_SELECTED) != 0; }
+  static unitptr OnlyWire() {
+    unitptr found = nullptr;
+    for (unitptr s = guRootIcon->first; s; s = s->next)
+      if (isWireUnit(s)) {
+        EXPECT_EQ(found, nullptr) << "more than one wire";
+        found = s;
+      }
+    return found;
+  }
+};
+ZelLoopState* PointerActions::loop = nullptr;
+Display* PointerActions::dpy = nullptr;
+
+TEST_F(PointerActions, PrototypeDraggedIntoTheCircuitBecomesAnIcon) {
+  FolderSlot* fs = ZelFindFolderByName("ztest");
+  ASSERT_NE(fs, nullptr);
+  int slot = ZelFolderIndex(fs);
+  giCurrentFolder = slot;
+  unitptr box = ZelIconBoxOfFolder(slot);
+  gasIconWdw[ZEL_WDW_MODULES].shown = box;
+  unitptr proto = nullptr;
+  for (unitptr s = box->first; s; s = s->next) {
+    s->adapt = adapt_icon_unit;
+    IconRecord* r = ZelIconRecord(s);
+    if (r && r->def && std::strcmp(getIconNameByDef(r->def), "probe") == 0) proto = s;
+    ZelSetIconPos(s, 200, 20);  // the others out of the way
+  }
+  ASSERT_NE(proto, nullptr);
+  ZelSetIconPos(proto, 50, 300);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_MODULES]);
+  Pump();
+
+  int q = static_cast<int>(giZelSqueezeDy * gfVokCurrentFontDy + 2);
+  int ry = q < 40 ? 40 - q / 2 : 1;  // inside the inner area of a squeezed icon
+  int* calls = static_cast<int*>(dlsym(fs->info->handle, "ztest_calls"));
+  float* gain = static_cast<float*>(dlsym(fs->info->handle, "ztest_gain"));
+  ASSERT_NE(calls, nullptr);
+  int before = *calls;
+  vok_script_answer("Create_Unit*", "0=2.5 1=\"dropped\" 2=1 Ok");
+
+  PointerTo(ZEL_WDW_MODULES, 90, 300 + ry);
+  ASSERT_EQ(ZelRegisteredAction(), DragIconAction);
+  Button(true);
+  DragTo(ZEL_WDW_MODULES, 90, 300 + ry, 200, 250, 4);
+  // Into the circuit window.
+  PointerTo(ZEL_WDW_CIRCUIT, 20, 250);
+  DragTo(ZEL_WDW_CIRCUIT, 20, 250, 300, 200, 6);
+  Button(false);
+
+  EXPECT_EQ(*calls, before + 1);
+  EXPECT_EQ(*gain, 2.5f);
+  EXPECT_EQ(vok_script_pending(), 0);
+  ASSERT_EQ(NumSubiconsOf(guRootIcon), 1);
+  unitptr made = guRootIcon->first;
+  float x, y;
+  ZelIconPos(made, &x, &y);
+  // The drop position keeps the pointer's offset to the prototype's corner.
+  EXPECT_EQ(x, 300 - 40);
+  EXPECT_EQ(y, 200 - ry);
+  EXPECT_EQ(ZelIconRecord(made)->def, ZelIconRecord(proto)->def);
+  EXPECT_TRUE(Selected(made));
+  EXPECT_EQ(ZelIconRecord(proto)->flags & ZEL_ICON_SKIP, 0u);
+}
+
+TEST_F(PointerActions, RubberBandSelectsExactlyTheIconsInside) {
+  unitptr a = Make("probe", 100, 100, "0=1 1=\"a\" 2=0 Ok");
+  unitptr b = Make("probe", 200, 120, "0=1 1=\"b\" 2=0 Ok");
+  unitptr c = Make("probe", 400, 300, "0=1 1=\"c\" 2=0 Ok");
+  unitptr d = Make("probe", 260, 130, "0=1 1=\"d\" 2=0 Ok");  // sticks out on the right
+  ZelSelectIcon(c);
+  Redraw();
+  PointerTo(ZEL_WDW_CIRCUIT, 80, 60);
+  ASSERT_EQ(ZelRegisteredAction(), SelectAreaAction);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, 80, 60, 320, 240);
+  Button(false);
+  EXPECT_TRUE(Selected(a));
+  EXPECT_TRUE(Selected(b));
+  EXPECT_FALSE(Selected(c));
+  EXPECT_FALSE(Selected(d));
+  EXPECT_EQ(ZelIconRecord(guRootIcon)->flags & ZEL_ICON_SKIP, 0u);
+}
+
+TEST_F(PointerActions, DragFromOutputToInputMakesAWire) {
+  unitptr a = Pins(100, 300, 0, 1);
+  unitptr b = Pins(400, 300, 1, 0);
+  unitptr c = Pins(400, 100, 1, 0);
+  Redraw();
+  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);  // a's output strip
+  ASSERT_EQ(ZelRegisteredAction(), AttachWireAction);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, 175, 340, 405, 345);  // b's input strip
+  Button(false);
+  unitptr w = OnlyWire();
+  ASSERT_TRUE(isWireUnit(w));
+  WireRecord* r = ZelWireRecord(w);
+  EXPECT_EQ(r->source, a);
+  EXPECT_EQ(r->destination, b);
+  EXPECT_EQ(guSelectedWire, w);
+  vok_field* in = ZelWrappedUnit(b)->inp[0];
+  vok_field* out = ZelWrappedUnit(a)->out[0];
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(r->psWireDef->SrcOf[k], k);
+    EXPECT_EQ(in->pins[k]->writer, out->pins[k]);
+  }
+  // A drop on empty canvas makes nothing; onto the same icon's input nothing.
+  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, 175, 340, 300, 250);
+  Button(false);
+  EXPECT_EQ(OnlyWire(), w);
+  // A second drag onto the field it already joins replaces the wire.
+  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, 175, 340, 405, 345);
+  Button(false);
+  unitptr w2 = OnlyWire();
+  ASSERT_TRUE(isWireUnit(w2));
+  EXPECT_EQ(ZelWireRecord(w2)->destination, b);
+  (void)c;
+}
+
+TEST_F(PointerActions, DraggingAWireBendAdjustsItsShape) {
+  unitptr a = Pins(100, 300, 0, 1);
+  unitptr b = Pins(400, 300, 1, 0);
+  unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, 2, guRootIcon);
+  ASSERT_TRUE(isWireUnit(w));
+  WireShape* s = ZelWireRecord(w)->shape;
+  s->y = 200;
+  s->offset = 50;
+  int mx = static_cast<int>(s->x);
+  Redraw();
+
+  // The middle run follows the pointer's height.
+  PointerTo(ZEL_WDW_CIRCUIT, mx, 201);
+  ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
+  EXPECT_EQ(guHighlightedWire, w);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, mx, 201, mx, 150, 5);
+  Button(false);
+  EXPECT_FLOAT_EQ(s->y, 150);
+  EXPECT_EQ(guSelectedWire, w);  // the click selected it
+
+  // The first vertical moves to the pointer; the second stays.
+  float a0 = s->x - s->offset, b0 = s->x + s->offset;
+  int ax = static_cast<int>(a0);
+  PointerTo(ZEL_WDW_CIRCUIT, ax, 250);
+  ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, ax, 250, ax + 20, 250, 4);
+  Button(false);
+  EXPECT_FLOAT_EQ(s->x - s->offset, static_cast<float>(ax + 20));
+  EXPECT_FLOAT_EQ(s->x + s->offset, b0);
+  EXPECT_EQ(guSelectedWire, nullptr);  // a click on the selected wire deselects it
+}
+
+}  // namespace
