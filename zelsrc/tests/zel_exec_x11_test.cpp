@@ -36,15 +36,7 @@ struct Keyboard {
   ~Keyboard() {
     if (dpy) XCloseDisplay(dpy);
   }
-  void Key(KeySym ks, KeySym modifier = NoSymbol) {
-    KeyCode mod = modifier != NoSymbol ? XKeysymToKeycode(dpy, modifier) : 0;
-    KeyCode kc = XKeysymToKeycode(dpy, ks);
-    if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, kc, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, kc, False, CurrentTime);
-    if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
-    XSync(dpy, False);
-  }
+  void Key(KeySym ks, KeySym modifier = NoSymbol) { zt::Key(dpy, ks, modifier); }
   void PointerInto(Window w) {
     XWindowAttributes a;
     XGetWindowAttributes(dpy, w, &a);
