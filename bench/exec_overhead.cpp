@@ -3,32 +3,14 @@
 // The counter ns_per_unit is the time per unit execution.
 #include <benchmark/benchmark.h>
 
+#include "exec_chain.h"
 #include "vok.h"
 
 namespace {
 
 constexpr int kUnits = 10000;
 
-int exec_add(def_unittype *u) {
-  *static_cast<float *>(u->out[0]->pins[0]->val) =
-      *static_cast<float *>(u->inp[0]->pins[0]->val) + *static_cast<float *>(u->inp[0]->pins[1]->val);
-  return 0;
-}
-
-def_unittype *make_chain(int n = kUnits) {
-  vok_init();
-  vok_set_batchmode(1);
-  def_unittype *box = void_unit(0, 0, ROOT);
-  def_unittype *prev = nullptr;
-  for (int i = 0; i < n; ++i) {
-    def_unittype *u = primitive_unit(VOK_INP, VOK_SCALAR, 2, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, box);
-    u->exec = exec_add;
-    *static_cast<float *>(u->inp[0]->pins[1]->val) = 1.0f;
-    if (prev) join(prev, u, out_[0], in_[0], 0, 0);
-    prev = u;
-  }
-  return box;
-}
+using bench_chain::make_chain;
 
 void run(benchmark::State &state, def_unittype *box, int n = kUnits) {
   for (auto _ : state) benchmark::DoNotOptimize(exec_unit(box));
@@ -40,7 +22,7 @@ void run(benchmark::State &state, def_unittype *box, int n = kUnits) {
 }
 
 void BM_ExecContainer(benchmark::State &state) {
-  def_unittype *box = make_chain();
+  def_unittype *box = make_chain(kUnits);
   run(state, box);
   remove_unit(box);
 }
@@ -57,7 +39,7 @@ BENCHMARK(BM_ExecSmallContainer)->Iterations(100000)->Unit(benchmark::kMicroseco
 // For comparison: the units' exec methods called in a plain loop, without
 // the runtime (the cost of the units' own pin accesses).
 void BM_PlainLoopOverUnits(benchmark::State &state) {
-  def_unittype *box = make_chain();
+  def_unittype *box = make_chain(kUnits);
   for (auto _ : state)
     for (def_unittype *u = box->first; u; u = u->next) benchmark::DoNotOptimize(u->exec(u));
   state.counters["ns_per_unit"] =
@@ -71,7 +53,7 @@ BENCHMARK(BM_PlainLoopOverUnits)->Iterations(1000)->Unit(benchmark::kMillisecond
 void BM_ExecContainerServerMode(benchmark::State &state) {
   vok_init();
   vok_enable_server_mode();
-  def_unittype *box = make_chain();
+  def_unittype *box = make_chain(kUnits);
   run(state, box);
   remove_unit(box);
 }

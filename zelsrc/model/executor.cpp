@@ -12,11 +12,6 @@ namespace {
 
 int exec_checked(unitptr u, int check);
 
-inline int trace_of(uint64_t f) {
-  int t = static_cast<int>(f & VOK_F_TRACE_MASK);
-  return t >= 14 ? t - 16 : t;
-}
-
 // The runtime's access lock in server mode, for the whole execution.
 struct AccessBracket {
   bool held;
@@ -125,16 +120,7 @@ namespace {
 // Subunits reached through a queue are units: the registry need not be asked.
 int exec_checked(unitptr u, int check) {
   error_checking(u, check);
-  uint64_t f = u->flags;
-  if (__builtin_expect(f & VOK_EXEC_MASK, 0)) {
-    if (f & VOK_F_EXCEPTION_HANDLER) return 0;
-    if (f & VOK_F_SKIP_ONCE) {
-      u->flags &= ~VOK_F_SKIP_ONCE;
-      return 0;
-    }
-    if (f & VOK_F_DISABLED) return 0;
-    VOK_TRACE = trace_of(f);
-  }
+  if (vok_exec_passes_over(u)) return 0;
   if (is_iterator(u)) return exec_unit(u);
   AccessBracket access;
   unitptr prev = vok_set_current_unit(u);

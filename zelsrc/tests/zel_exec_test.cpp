@@ -363,6 +363,29 @@ TEST_F(ExecTest, SkipFlagIsClearedAndHandlerFlagRestored) {
   EXPECT_EQ(of(s).calls, 1u);
 }
 
+TEST_F(ExecTest, FieldPairsAreTypeCompatibleWhenSomePinsAre) {
+  char s2[] = "s2", t20[] = "t20", s1t20[] = "s1t20";
+  char* num[] = {s2};
+  char* txt[] = {t20};
+  char* mixed[] = {s1t20};
+  unitptr numbers = primitive_unit3(1, num, 1, num, top);
+  unitptr texts = primitive_unit3(1, txt, 1, txt, top);
+  unitptr both = primitive_unit3(1, mixed, 1, mixed, top);
+  struct {
+    vok_field* a;
+    vok_field* b;
+    int some;
+  } cases[] = {
+      {numbers->out[0], numbers->inp[0], 1}, {numbers->inp[0], numbers->out[0], 1},  // either order
+      {numbers->out[0], texts->inp[0], 0},   {texts->out[0], both->inp[0], 1},
+      {both->out[0], numbers->inp[0], 1},    {nullptr, numbers->inp[0], 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isTypeCompatiblePair(c.a, c.b), c.some);
+  EXPECT_EQ(isFullyTypeCompatiblePair(numbers->out[0], numbers->inp[0]),
+            vok_compatible_ff_0(numbers->out[0], numbers->inp[0]) ? 1 : 0);
+  EXPECT_EQ(isFullyTypeCompatiblePair(nullptr, numbers->inp[0]), 0);
+}
+
 // ---- init methods -----------------------------------------------------------------
 
 TEST_F(ExecTest, InitContainersRunAfterALoadOnlyWithAutoStart) {

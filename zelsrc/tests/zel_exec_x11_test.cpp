@@ -26,6 +26,7 @@
 #include "shell/run.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
+#include "zel_x11_util.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ struct Keyboard {
   ~Keyboard() {
     if (dpy) XCloseDisplay(dpy);
   }
-  void Key(KeySym ks, KeySym modifier = NoSymbol) {
-    KeyCode mod = modifier != NoSymbol ? XKeysymToKeycode(dpy, modifier) : 0;
-    KeyCode kc = XKeysymToKeycode(dpy, ks);
-    if (mod) XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, kc, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, kc, False, CurrentTime);
-    if (mod) XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
-    XSync(dpy, False);
-  }
+  void Key(KeySym ks, KeySym modifier = NoSymbol) { zt::Key(dpy, ks, modifier); }
   void PointerInto(Window w) {
     XWindowAttributes a;
     XGetWindowAttributes(dpy, w, &a);
@@ -145,16 +138,8 @@ class ExecOnDisplay : public ::testing::Test {
 
   static void SetUpTestSuite() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    std::string dir = zt::TempDir("execx11");
-    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n");
-    static std::string init = "-@" + dir + "/init";
-    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
-                           const_cast<char*>("/nonexistent"), nullptr};
-    ZelLoopArgs args{};
-    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
-    loop = ZelLoopBegin(args);
-    int code = 0;
-    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    loop = zt::StartEditorOnDisplay("execx11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n");
+    ASSERT_NE(loop, nullptr);
     vok_get_graphics();  // as the main loop holds it while commands run
   }
   static void TearDownTestSuite() {

@@ -51,16 +51,7 @@ Window FindNamed(Display* dpy, Window w, const char* part) {
   return found;
 }
 
-void Key(Display* dpy, KeySym ks, KeySym modifier = 0) {
-  KeyCode m = modifier ? XKeysymToKeycode(dpy, modifier) : 0;
-  KeyCode k = XKeysymToKeycode(dpy, ks);
-  if (m) XTestFakeKeyEvent(dpy, m, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, k, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, k, False, CurrentTime);
-  if (m) XTestFakeKeyEvent(dpy, m, False, CurrentTime);
-  XSync(dpy, False);
-  usleep(30000);
-}
+using zt::Key;
 
 // Answers the Edit_Note dialog like a user: pointer in, Tab to the title,
 // the title typed, Alt-Return for Ok. Uses a display connection of its own.

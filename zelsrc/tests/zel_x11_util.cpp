@@ -47,6 +47,17 @@ void PointerToCircuit(Display* dpy, int cx, int cy) {
   XSync(dpy, False);
 }
 
+void Key(Display* dpy, KeySym ks, KeySym modifier) {
+  KeyCode m = modifier ? XKeysymToKeycode(dpy, modifier) : 0;
+  KeyCode k = XKeysymToKeycode(dpy, ks);
+  if (m) XTestFakeKeyEvent(dpy, m, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, k, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, k, False, CurrentTime);
+  if (m) XTestFakeKeyEvent(dpy, m, False, CurrentTime);
+  XSync(dpy, False);
+  usleep(30000);
+}
+
 bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {

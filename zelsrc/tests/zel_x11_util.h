@@ -18,6 +18,8 @@ namespace zt {
 ZelLoopState* StartEditorOnDisplay(const std::string& name, const std::string& init);
 // Moves the pointer to circuit coordinates of the Circuit window.
 void PointerToCircuit(Display* dpy, int cx, int cy);
+// Types a key (with a held modifier) through XTest and waits a little.
+void Key(Display* dpy, KeySym ks, KeySym modifier = 0);
 // Runs loop iterations while events come, until done() or the time is up.
 bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int seconds = 5);
 

@@ -513,6 +513,24 @@ VOK_API vok_pin *succr_of(const vok_pin *r);
 #define VOK_ITERATOR(fn) ((vok_exec_fn)(void (*)(void))(fn))
 
 VOK_API int exec_unit(def_unittype *u);
+/* The flag rules every executor applies before it runs a unit: nonzero when
+ * the unit is passed over this time (exception handler, skip-once mark,
+ * which is cleared, or disabled); otherwise a unit with a bit of
+ * VOK_EXEC_MASK sets VOK_TRACE to its trace level (14 and 15 are -2, -1). */
+static inline int vok_exec_passes_over(def_unittype *u) {
+  uint64_t f = u->flags;
+  if (__builtin_expect((f & VOK_EXEC_MASK) != 0, 0)) {
+    if (f & VOK_F_EXCEPTION_HANDLER) return 1;
+    if (f & VOK_F_SKIP_ONCE) {
+      u->flags &= ~VOK_F_SKIP_ONCE;
+      return 1;
+    }
+    if (f & VOK_F_DISABLED) return 1;
+    int t = (int)(f & VOK_F_TRACE_MASK);
+    VOK_TRACE = t >= 14 ? t - 16 : t;
+  }
+  return 0;
+}
 /* The queue walk of exec_unit alone (thread boxes run it in their thread). */
 VOK_API int vok_exec_subunits(def_unittype *u);
 VOK_API int adapt_unit(def_unittype *u);

@@ -193,16 +193,7 @@ __attribute__((noinline)) int exec_locked(def_unittype *u) {
 }
 
 inline int exec_one(def_unittype *u) {
-  uint64_t f = u->flags;
-  if (__builtin_expect(f & VOK_EXEC_MASK, 0)) {
-    if (f & VOK_F_EXCEPTION_HANDLER) return 0;
-    if (f & VOK_F_SKIP_ONCE) {
-      u->flags &= ~VOK_F_SKIP_ONCE;
-      return 0;
-    }
-    if (f & VOK_F_DISABLED) return 0;
-    VOK_TRACE = trace_of(f);
-  }
+  if (vok_exec_passes_over(u)) return 0;
   if (__builtin_expect(g_server_mode.load(std::memory_order_relaxed), 0)) return exec_locked(u);
   // exec_body does not throw: plug-in methods are C functions.
   def_unittype *prev = t_current_unit;
