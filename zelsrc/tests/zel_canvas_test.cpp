@@ -17,22 +17,8 @@
 
 namespace {
 
-struct Prim {
-  int kind, color;
-  std::vector<int> pts;
-  std::string text;
-};
-
-std::vector<Prim> Recorded(int id) {
-  std::vector<Prim> out;
-  int n = vok_recorded_count(id);
-  for (int i = 0; i < n; ++i) {
-    vok_prim p;
-    if (!vok_recorded_prim(id, i, &p)) break;
-    out.push_back({p.kind, p.color, std::vector<int>(p.pts, p.pts + 2 * p.n), p.text ? p.text : ""});
-  }
-  return out;
-}
+using zt::Prim;
+using zt::Recorded;
 
 void Dump(const std::vector<Prim>& v) {
   for (const Prim& p : v) {

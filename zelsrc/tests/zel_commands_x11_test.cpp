@@ -29,6 +29,7 @@
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
+#include "zel_x11_util.h"
 
 namespace {
 
@@ -40,18 +41,9 @@ class CommandsOnDisplay : public ::testing::Test {
   static Display* dpy;
 
   static void SetUpTestSuite() {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    std::string dir = zt::TempDir("cmdx11");
-    ASSERT_EQ(::chdir(dir.c_str()), 0);  // the exit-status file stays in the test's directory
-    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1 -CircuitWdwXll 300 -CircuitWdwYll 100\n");
-    static std::string init = "-@" + dir + "/init";
-    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
-                           const_cast<char*>("/nonexistent"), nullptr};
-    ZelLoopArgs args{};
-    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
-    loop = ZelLoopBegin(args);
-    int code = 0;
-    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    // The exit-status file stays in the test's own directory.
+    loop = zt::StartEditorOnDisplay("cmdx11", "-ModuleWdwOn 1 -CircuitWdwXll 300 -CircuitWdwYll 100\n", true);
+    ASSERT_NE(loop, nullptr);
     dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
   }
@@ -68,33 +60,10 @@ class CommandsOnDisplay : public ::testing::Test {
     XSync(dpy, False);
   }
 
-  // Runs loop iterations while events come, until done() or 5 s.
-  static bool RunUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      if (!vok_peek_event()) {
-        usleep(10000);
-        continue;
-      }
-      int code = 0;
-      EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
-    }
-    return done();
-  }
+  static bool RunUntil(const std::function<bool()>& done) { return zt::RunLoopUntil(loop, done); }
 
   // Lets pending events pass through the loop.
-  static void Drain() {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < end) {
-      if (!vok_peek_event()) {
-        usleep(10000);
-        continue;
-      }
-      int code = 0;
-      ZelLoopIteration(loop, &code);
-    }
-  }
+  static void Drain() { zt::RunLoopUntil(loop, [] { return false; }, 300); }
 
   // Clicks a menu entry by its label and runs the loop until the record holds it.
   static bool ClickMenu(const char* label, const std::function<bool()>& done) {
@@ -143,23 +112,8 @@ class CommandsOnDisplay : public ::testing::Test {
     });
   }
 
-  // Moves the pointer to circuit coordinates of the circuit window.
-  static void PointerTo(int cx, int cy) {
-    const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
-    Window xw = w.visible && w.id >= 0 ? vok_XWindow_of(w.id) : 0;
-    if (!xw) {  // hidden: somewhere off the menu
-      XTestFakeMotionEvent(dpy, DefaultScreen(dpy), 1200, 1000, CurrentTime);
-      XSync(dpy, False);
-      return;
-    }
-    int px = static_cast<int>(cx * gfZelXScale);
-    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
-    XSync(dpy, False);
-  }
+  // Moves the pointer to circuit coordinates of the circuit window (off the menu).
+  static void PointerTo(int cx, int cy) { zt::PointerToCircuit(dpy, cx, cy); }
 };
 ZelLoopState* CommandsOnDisplay::loop = nullptr;
 Display* CommandsOnDisplay::dpy = nullptr;

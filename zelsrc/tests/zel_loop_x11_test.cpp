@@ -20,6 +20,7 @@
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
+#include "zel_x11_util.h"
 
 namespace {
 
@@ -60,17 +61,8 @@ class EditorOnDisplay : public ::testing::Test {
   static Display* dpy;
 
   static void SetUpTestSuite() {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    std::string dir = zt::TempDir("x11");
-    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n");
-    static std::string init = "-@" + dir + "/init";
-    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
-                           const_cast<char*>("/nonexistent"), nullptr};
-    ZelLoopArgs args{};
-    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
-    loop = ZelLoopBegin(args);
-    int code = 0;
-    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    loop = zt::StartEditorOnDisplay("x11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n", false);
+    ASSERT_NE(loop, nullptr);
     dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
   }
@@ -81,33 +73,10 @@ class EditorOnDisplay : public ::testing::Test {
   }
 
   // Moves the pointer to circuit coordinates of the circuit window.
-  void PointerTo(int cx, int cy) {
-    const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
-    Window xw = vok_XWindow_of(w.id);
-    ASSERT_NE(xw, 0u);
-    int px = static_cast<int>(cx * gfZelXScale);
-    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
-    XSync(dpy, False);
-  }
+  void PointerTo(int cx, int cy) { ASSERT_TRUE(zt::PointerToCircuit(dpy, cx, cy)); }
 
   // Runs loop iterations while events come, until done() or 5 s.
-  bool RunUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      if (!vok_peek_event()) {
-        usleep(10000);
-        continue;
-      }
-      int code = 0;
-      EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
-    }
-    return done();
-  }
+  bool RunUntil(const std::function<bool()>& done) { return zt::RunLoopUntil(loop, done); }
 
   static bool Has(const std::vector<int>& v, int code) {
     for (int c : v)

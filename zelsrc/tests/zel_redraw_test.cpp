@@ -13,21 +13,8 @@
 
 namespace {
 
-struct Prim {
-  int kind, color;
-  std::vector<int> pts;
-};
-
-std::vector<Prim> Recorded(int id) {
-  std::vector<Prim> out;
-  int n = vok_recorded_count(id);
-  for (int i = 0; i < n; ++i) {
-    vok_prim p;
-    if (!vok_recorded_prim(id, i, &p)) break;
-    out.push_back({p.kind, p.color, std::vector<int>(p.pts, p.pts + 2 * p.n)});
-  }
-  return out;
-}
+using zt::Prim;
+using zt::Recorded;
 
 bool Has(const std::vector<Prim>& v, int kind, int colour, std::vector<int> pts) {
   for (const Prim& p : v)

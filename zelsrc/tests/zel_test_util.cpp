@@ -150,4 +150,15 @@ Run RunZel(const std::string& dir, const std::vector<std::string>& args, const s
   return r;
 }
 
+std::vector<Prim> Recorded(int id) {
+  std::vector<Prim> out;
+  int n = vok_recorded_count(id);
+  for (int i = 0; i < n; ++i) {
+    vok_prim p;
+    if (!vok_recorded_prim(id, i, &p)) break;
+    out.push_back({p.kind, p.color, std::vector<int>(p.pts, p.pts + 2 * p.n), p.text ? p.text : ""});
+  }
+  return out;
+}
+
 }  // namespace zt

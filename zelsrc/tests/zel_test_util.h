@@ -39,4 +39,12 @@ T* Sym(const char* name) {
   return static_cast<T*>(SymAddress(name));
 }
 
+// A primitive the recording back end kept for a window.
+struct Prim {
+  int kind, color;
+  std::vector<int> pts;
+  std::string text;
+};
+std::vector<Prim> Recorded(int window_id);
+
 }  // namespace zt
