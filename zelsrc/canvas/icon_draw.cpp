@@ -319,3 +319,18 @@ void ZelRedrawArea(int x_min, int y_min, int x_max, int y_max) {
   ZelRedrawAfterIconMove(nullptr, 0, 0, area, &gasIconWdw[ZEL_WDW_CIRCUIT]);
   giNoMarkings = 0;
 }
+
+void draw_icon_group_shifted(float x, float y, float w, float h, int a, int b, unitptr dragged) {
+  if (!dragged || !dragged->host) return;
+  float dx0, dy0;
+  ZelIconPos(dragged, &dx0, &dy0);
+  float dx = std::trunc(x - dx0), dy = std::trunc(y - dy0);
+  for (unitptr s = dragged->host->first; s; s = s->next) {
+    if (s == dragged || !isIconUnit(s) || !isSelected(s)) continue;
+    float ix, iy;
+    ZelGetIconPos(s, &ix, &iy);
+    float px = static_cast<float>(std::rint((ix + dx) * gfZelXScale) / gfZelXScale);
+    float py = static_cast<float>(std::rint((iy + dy) * gfZelYScale) / gfZelYScale);
+    ZelDrawFrame(a, b, px, py, px + w, py + h);
+  }
+}

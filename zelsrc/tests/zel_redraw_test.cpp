@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "canvas/icon_draw.h"
+#include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
@@ -86,6 +87,32 @@ TEST(Redraw, FramesGoAroundIcons) {
   EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 1, {180, 120, 300, 120}));
   EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 1, {150, 180, 150, 400}));  // the left side starts above the icon
   RemoveUnit(icon);
+}
+
+TEST(Redraw, DraggedGroupFrames) {
+  zt::SetUpEditor();
+  IconWindow* w = Circuit();
+  unitptr dragged = Plain(100, 100);
+  unitptr other = Plain(300, 100);
+  unitptr idle = Plain(500, 100);
+  ZelSelectIcon(dragged);
+  ZelSelectIcon(other);
+  vok_record_reset(w->id);
+  vok_winset(w->id);
+  draw_icon_group_shifted(130.7f, 80.2f, 80, 80, 16, 17, dragged);  // moved by (30, -19)
+  std::vector<Prim> v = Recorded(w->id);
+  // The frame's corners lie at the other icon's place moved by the drag.
+  auto touches = [&](int x, int y) {
+    for (const Prim& p : v)
+      for (size_t k = 0; k + 1 < p.pts.size(); k += 2)
+        if (p.kind == VOK_PRIM_LINE && p.pts[k] == x && p.pts[k + 1] == y) return true;
+    return false;
+  };
+  EXPECT_TRUE(touches(330, 81));
+  EXPECT_TRUE(touches(410, 161));
+  EXPECT_FALSE(touches(130, 81));  // not the dragged icon itself
+  EXPECT_FALSE(touches(530, 81));  // nor an icon that is not selected
+  for (unitptr u : {dragged, other, idle}) RemoveUnit(u);
 }
 
 }  // namespace
