@@ -373,6 +373,14 @@ int NumSubiconsOf(unitptr u) {
   return n;
 }
 
+int ZelReadsCircuitText(unitptr icon) {
+  return isIconUnit(icon) && icon->load && icon->load != vok_load_default ? 1 : 0;
+}
+
+int ZelWritesCircuitText(unitptr icon) {
+  return isIconUnit(icon) && icon->save && icon->save != vok_save_default ? 1 : 0;
+}
+
 int CanReplace(unitptr old_unit, unitptr new_unit) { return vok_can_replace(old_unit, new_unit); }
 
 unitptr ZelMakeContainer(unitptr host) {

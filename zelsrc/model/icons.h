@@ -83,6 +83,11 @@ int zel_set_iconlabel1(const char* text);
 // Replaces the popup command list of the icon under construction.
 void zel_set_icon_commands(const char* text);
 
+// The circuit reader and writer are the load and save methods of icon units
+// (in place of the runtime's default data methods) once they are installed.
+int ZelReadsCircuitText(unitptr icon);
+int ZelWritesCircuitText(unitptr icon);
+
 // Unit type tests.
 int isIconUnit(const def_unittype* u);
 int isContainer0(const def_unittype* u);

@@ -106,7 +106,7 @@ int giShiftOfCopy = 25;
 unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r || !host || !isIconUnit(host)) return nullptr;
-  if (!icon->save || !host->load) {
+  if (!ZelWritesCircuitText(icon) || !ZelReadsCircuitText(host)) {
     vok_warning("zel: copying icons needs the circuit writer and reader, which are not part of this build\n");
     return nullptr;
   }
