@@ -221,4 +221,29 @@ TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {
   Drain();
 }
 
+TEST_F(CommandsOnDisplay, UnitWindowsFollowTheirBuffer) {
+  ZelSetCurrentCircuit(1);
+  unitptr w = void_unit(0, 0, guCircuitRoot);
+  unitptr icon = icon_unit(100, 100, nullptr, nullptr, nullptr, w, guRootIcon);
+  ASSERT_NE(icon, nullptr);
+  winfo* wi = vok_init_window("VOK:unit~window", 1, 900, 300, 120, 80, nullptr, 0, 0, 0, w);
+  ASSERT_NE(wi, nullptr);
+  vok_end_draw(wi);
+  Window xw = vok_XWindow_of(wi->id);
+  ASSERT_NE(xw, 0u);
+  auto mapped = [&] {
+    XWindowAttributes a;
+    XSync(dpy, False);
+    return XGetWindowAttributes(dpy, xw, &a) && a.map_state != IsUnmapped;
+  };
+  EXPECT_TRUE(RunUntil(mapped));
+  ZelSetCurrentCircuit(0);  // leaving buffer 1 unmaps its units' windows
+  EXPECT_TRUE(RunUntil([&] { return !mapped(); }));
+  ZelSetCurrentCircuit(1);
+  EXPECT_TRUE(RunUntil(mapped));
+  RemoveUnit(icon);
+  ZelSetCurrentCircuit(0);
+  Drain();
+}
+
 }  // namespace
