@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "canvas/annotations.h"
 #include "canvas/draw.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
@@ -154,7 +155,8 @@ void ZelNoHighlights(unitptr container) {
 
 void RepositionLastIcon(unitptr container) {
   unitptr last = container ? container->last : nullptr;
-  if (!last) return;
+  if (!last || ZelIsAnnotationUnit(last)) return;
+  if (unitptr notes = ZelAnnotationUnitOf(container)) queue_unit(notes, 99999);
   int index = 0;
   bool is_icon = isIconUnit(last);
   float lx = 0, ly = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/annotations.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
@@ -342,10 +343,12 @@ void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int
     from->user_dialog_fmt = nullptr;
     from->var_names = nullptr;
     from->nvars = 0;
+    ZelMoveAllAnnotations(loaded, destination);
     ZelDisableArrayIndexSubstitution();
     ZelMoveIcons0(loaded, destination, nullptr);
     ZelEnableArrayIndexSubstitution();
   } else {
+    ZelMoveAllAnnotations(loaded, destination);
     ZelMoveIcons0(loaded, destination, "$@");
   }
   ZelDeselectSubicons(destination);

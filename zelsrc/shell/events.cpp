@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "canvas/annotations.h"
 #include "canvas/hot_zones.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
@@ -98,11 +99,13 @@ void UpdateFocusObj(EditorEvent* ev, int keep_focus) {
   ev->code = ZEL_EV_PROBE;
   if (gpsCurrentIconWdw && gpsCurrentIconWdw->id >= 0) vok_winset(gpsCurrentIconWdw->id);
 
-  // Candidates in order: the focus object (when kept), the icons from the
-  // last to the first, the container itself. (The container's notes and its
-  // wires join this search with the note and wire units.)
+  // Candidates in order: the container's notes, the focus object (when
+  // kept), the icons from the last to the first, the container itself. (The
+  // container's wires join this search with the wire units.)
   unitptr found = nullptr;
-  if (keep_focus && guFocusObj && !is_not_unit(guFocusObj))
+  if (unitptr notes = ZelAnnotationUnitOf(c))
+    if (ask(notes)) found = notes;
+  if (!found && keep_focus && guFocusObj && !is_not_unit(guFocusObj))
     if (ask(guFocusObj)) found = guFocusObj;
   if (!found && c)
     for (unitptr s = c->last; s && !found; s = s->prev)

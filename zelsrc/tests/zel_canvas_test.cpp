@@ -17,17 +17,9 @@
 
 namespace {
 
+using zt::HasPrim;
 using zt::Prim;
 using zt::Recorded;
-
-void Dump(const std::vector<Prim>& v) {
-  for (const Prim& p : v) {
-    std::printf("kind %d colour %d", p.kind, p.color);
-    for (int c : p.pts) std::printf(" %d", c);
-    if (!p.text.empty()) std::printf(" '%s'", p.text.c_str());
-    std::printf("\n");
-  }
-}
 
 class Canvas : public ::testing::Test {
  protected:
@@ -58,12 +50,6 @@ class Canvas : public ::testing::Test {
     return w;
   }
 };
-
-bool HasPrim(const std::vector<Prim>& v, int kind, int colour, std::vector<int> pts, const char* text = "") {
-  for (const Prim& p : v)
-    if (p.kind == kind && p.color == colour && p.pts == pts && p.text == text) return true;
-  return false;
-}
 
 bool HasText(const std::vector<Prim>& v, const char* text) {
   for (const Prim& p : v)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "canvas/hot_zones.h"
+#include "canvas/note_edit.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
@@ -41,8 +42,10 @@ class CommandsOnDisplay : public ::testing::Test {
   static Display* dpy;
 
   static void SetUpTestSuite() {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     // The exit-status file stays in the test's own directory.
-    loop = zt::StartEditorOnDisplay("cmdx11", "-ModuleWdwOn 1 -CircuitWdwXll 300 -CircuitWdwYll 100\n", true);
+    ASSERT_EQ(::chdir(zt::TempDir("cmdx11").c_str()), 0);
+    loop = zt::StartEditorOnDisplay("cmdx11", "-ModuleWdwOn 1 -CircuitWdwXll 300 -CircuitWdwYll 100\n");
     ASSERT_NE(loop, nullptr);
     dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
@@ -63,7 +66,17 @@ class CommandsOnDisplay : public ::testing::Test {
   static bool RunUntil(const std::function<bool()>& done) { return zt::RunLoopUntil(loop, done); }
 
   // Lets pending events pass through the loop.
-  static void Drain() { zt::RunLoopUntil(loop, [] { return false; }, 300); }
+  static void Drain() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!vok_peek_event()) {
+        usleep(10000);
+        continue;
+      }
+      int code = 0;
+      ZelLoopIteration(loop, &code);
+    }
+  }
 
   // Clicks a menu entry by its label and runs the loop until the record holds it.
   static bool ClickMenu(const char* label, const std::function<bool()>& done) {
@@ -112,8 +125,17 @@ class CommandsOnDisplay : public ::testing::Test {
     });
   }
 
-  // Moves the pointer to circuit coordinates of the circuit window (off the menu).
-  static void PointerTo(int cx, int cy) { zt::PointerToCircuit(dpy, cx, cy); }
+  // Moves the pointer to circuit coordinates of the circuit window; while
+  // that window is hidden, to a corner of the screen away from the menu.
+  static void PointerTo(int cx, int cy) {
+    const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
+    if (w.visible && w.id >= 0 && vok_XWindow_of(w.id)) {
+      zt::PointerToCircuit(dpy, cx, cy);
+      return;
+    }
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), 1200, 1000, CurrentTime);
+    XSync(dpy, False);
+  }
 };
 ZelLoopState* CommandsOnDisplay::loop = nullptr;
 Display* CommandsOnDisplay::dpy = nullptr;
@@ -170,6 +192,12 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
         EXPECT_EQ(ZelRegisteredAction(), FinishNameAction);
         EXPECT_EQ(ZelActionIsSticky(), 1);
         remove_unit(static_cast<unitptr>(ZelRegisteredActionData()));  // the prompt
+        ZelRegisterStickyAction(nullptr, nullptr);
+        break;
+      case ZEL_CMD_ADDNOTE:  // the note's place is picked with the next click
+        EXPECT_EQ(ZelRegisteredAction(), FinishAddNote);
+        EXPECT_EQ(ZelActionIsSticky(), 1);
+        remove_unit(static_cast<unitptr>(ZelRegisteredActionData()));
         ZelRegisterStickyAction(nullptr, nullptr);
         break;
       case ZEL_CMD_MOVE:  // the first press waits for the destination

@@ -55,28 +55,10 @@ int icon_adapt(unitptr icon) {
   return 0;
 }
 
-class EditorOnDisplay : public ::testing::Test {
+class EditorOnDisplay : public zt::EditorOnDisplayTest {
  protected:
-  static ZelLoopState* loop;
-  static Display* dpy;
-
-  static void SetUpTestSuite() {
-    loop = zt::StartEditorOnDisplay("x11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n", false);
-    ASSERT_NE(loop, nullptr);
-    dpy = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy, nullptr);
-  }
-
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    ZelLoopEnd(loop);
-  }
-
-  // Moves the pointer to circuit coordinates of the circuit window.
-  void PointerTo(int cx, int cy) { ASSERT_TRUE(zt::PointerToCircuit(dpy, cx, cy)); }
-
-  // Runs loop iterations while events come, until done() or 5 s.
-  bool RunUntil(const std::function<bool()>& done) { return zt::RunLoopUntil(loop, done); }
+  static void SetUpTestSuite() { StartEditor("x11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n"); }
+  static void TearDownTestSuite() { StopEditor(); }
 
   static bool Has(const std::vector<int>& v, int code) {
     for (int c : v)
@@ -84,8 +66,6 @@ class EditorOnDisplay : public ::testing::Test {
     return false;
   }
 };
-ZelLoopState* EditorOnDisplay::loop = nullptr;
-Display* EditorOnDisplay::dpy = nullptr;
 
 TEST_F(EditorOnDisplay, WindowsAreOpen) {
   for (int k : {ZEL_WDW_MODULES, ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE}) {

@@ -34,17 +34,27 @@ Run RunZel(const std::string& dir, const std::vector<std::string>& args,
 std::string TempDir(const std::string& name);
 void WriteFile(const std::string& path, const std::string& text);
 
-template <typename T>
-T* Sym(const char* name) {
-  return static_cast<T*>(SymAddress(name));
-}
+// The runtime's messages while captured (the error printer of the tests).
+void CaptureMessages();
+void ReleaseMessages();
+const std::vector<std::string>& Messages();
+void ClearMessages();
+bool Said(const char* part);
 
-// A primitive the recording back end kept for a window.
+// The primitives a window of the recording back end holds.
 struct Prim {
   int kind, color;
   std::vector<int> pts;
   std::string text;
+  int w;  // radius of a circle
 };
-std::vector<Prim> Recorded(int window_id);
+std::vector<Prim> Recorded(int id);
+void DumpPrims(const std::vector<Prim>& v);
+bool HasPrim(const std::vector<Prim>& v, int kind, int colour, const std::vector<int>& pts, const char* text = "");
+
+template <typename T>
+T* Sym(const char* name) {
+  return static_cast<T*>(SymAddress(name));
+}
 
 }  // namespace zt

@@ -1,5 +1,5 @@
-// Helpers of the editor tests on the private display: the editor started as
-// zel_main starts it, the main loop driven by the test, XTest pointer moves.
+// Helpers of the editor tests on the private display: the editor started
+// with its windows, the pointer moved with XTest, the loop run by hand.
 #pragma once
 
 #include <gtest/gtest.h>  // before Xlib
@@ -9,18 +9,27 @@
 #include <functional>
 #include <string>
 
-#include "shell/main_loop.h"
+struct ZelLoopState;
 
 namespace zt {
 
-// Start-up with an init file of the given text (-f /nonexistent); with
-// into_dir the working directory becomes the test's own temporary directory.
-// Returns the loop, none on failure (reported).
-ZelLoopState* StartEditorOnDisplay(const std::string& name, const std::string& init_text, bool into_dir);
+// Starts the editor from an init file holding init (no folder file); the
+// loop after its start, or none.
+ZelLoopState* StartEditorOnDisplay(const std::string& name, const std::string& init);
+// Moves the pointer to circuit coordinates of the Circuit window.
+void PointerToCircuit(Display* dpy, int cx, int cy);
 // Runs loop iterations while events come, until done() or the time is up.
-bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int milliseconds = 5000);
-// Moves the pointer to circuit coordinates of the circuit window; false when
-// that window is not shown (the pointer then goes to a far corner of the screen).
-bool PointerToCircuit(Display* dpy, int cx, int cy);
+bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int seconds = 5);
+
+// A suite sharing one editor on the display and a display connection of its own.
+class EditorOnDisplayTest : public ::testing::Test {
+ protected:
+  static ZelLoopState* loop;
+  static Display* dpy;
+  static void StartEditor(const std::string& name, const std::string& init);
+  static void StopEditor();
+  void PointerTo(int cx, int cy) { PointerToCircuit(dpy, cx, cy); }
+  bool RunUntil(const std::function<bool()>& done, int seconds = 5) { return RunLoopUntil(loop, done, seconds); }
+};
 
 }  // namespace zt
