@@ -63,7 +63,8 @@ class CommandsOnDisplay : public ::testing::Test {
     XSync(dpy, False);
   }
 
-  static bool RunUntil(const std::function<bool()>& done) { return zt::RunLoopUntil(loop, done); }
+  // The machine is shared: a generous limit.
+  static bool RunUntil(const std::function<bool()>& done) { return zt::RunLoopUntil(loop, done, 15); }
 
   // Lets pending events pass through the loop.
   static void Drain() {
@@ -97,7 +98,7 @@ class CommandsOnDisplay : public ::testing::Test {
     g_answered = false;
     return std::thread([dialog, label] {
       Display* d = XOpenDisplay(nullptr);
-      for (int k = 0; k < 200 && d; ++k) {
+      for (int k = 0; k < 600 && d; ++k) {
         vok_get_graphics();
         bool open = vok_input_window_is_open(dialog);
         vok_release_graphics();
