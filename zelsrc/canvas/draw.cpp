@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "canvas/postscript.h"
 #include "canvas/windows.h"
@@ -102,6 +103,21 @@ void ZelDrawWireShape(const float* shape, int colour, float x1, float y1, float 
   }
 }
 
+namespace {
+// A PostScript path in one colour through the points (circuit units, truncated).
+void ps_path(int colour, std::initializer_list<std::pair<float, float>> pts) {
+  if (!ZelPSActive()) return;
+  ps_color(colour);
+  bool first = true;
+  for (const auto& p : pts) {
+    int x = static_cast<int>(p.first), y = static_cast<int>(p.second);
+    if (first) ps_move2i(x, y);
+    else ps_draw2i(x, y);
+    first = false;
+  }
+}
+}  // namespace
+
 void ZelDrawBox(int a, int b, float x1, float y1, float x2, float y2) {
   vok_color(a);
   vok_move2i(sx(x1), sy(y1));
@@ -111,30 +127,13 @@ void ZelDrawBox(int a, int b, float x1, float y1, float x2, float y2) {
   vok_move2i(sx(x2), sy(y2));
   vok_draw2i(sx(x2), sy(y1));
   vok_draw2i(sx(x1), sy(y1));
-  if (ZelPSActive()) {
-    int X1 = static_cast<int>(x1), Y1 = static_cast<int>(y1), X2 = static_cast<int>(x2), Y2 = static_cast<int>(y2);
-    ps_color(a);
-    ps_move2i(X1, Y1);
-    ps_draw2i(X1, Y2);
-    ps_draw2i(X2, Y2);
-    ps_color(b);
-    ps_move2i(X2, Y2);
-    ps_draw2i(X2, Y1);
-    ps_draw2i(X1, Y1);
-  }
+  ps_path(a, {{x1, y1}, {x1, y2}, {x2, y2}});
+  ps_path(b, {{x2, y2}, {x2, y1}, {x1, y1}});
 }
 
 void ZelDrawFrame(int a, int b, float x1, float y1, float x2, float y2) {
   vok_draw_frame(sx(x1), sy(y1), sx(x2), sy(y2), a, b);
-  if (ZelPSActive()) {
-    int X1 = static_cast<int>(x1), Y1 = static_cast<int>(y1), X2 = static_cast<int>(x2), Y2 = static_cast<int>(y2);
-    ps_color(b);
-    ps_move2i(X1, Y1);
-    ps_draw2i(X1, Y2);
-    ps_draw2i(X2, Y2);
-    ps_draw2i(X2, Y1);
-    ps_draw2i(X1, Y1);
-  }
+  ps_path(b, {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}});
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "canvas/annotations.h"
 #include "canvas/draw.h"
 #include "canvas/postscript.h"
 #include "canvas/selection.h"
@@ -285,11 +286,15 @@ void ZelRedrawAfterIconMove(unitptr moved, float old_x, float old_y, const int a
   else ZelRectf(fx1, fy1, fx2, fy2);
   if (circuit && displayed) exec_icon_unit(displayed);
   const IconGeometryEntry* g = gpsIconDef;
+  unitptr notes = nullptr;
   for (unitptr s = w->shown ? w->shown->first : nullptr; s; s = s->next) {
     if (s == moved) continue;
+    if (ZelIsAnnotationUnit(s)) {
+      notes = s;
+      continue;
+    }
     if (!isIconUnit(s)) {
-      // Wires and notes draw themselves.
-      if (s->exec) s->exec(s);
+      if (s->exec) s->exec(s);  // wires draw themselves
       continue;
     }
     float ix, iy;
@@ -308,6 +313,7 @@ void ZelRedrawAfterIconMove(unitptr moved, float old_x, float old_y, const int a
       ZelDrawNonintersectingFrame(13, 0, displayed, x + g[9].x, y + g[9].y, x + g[9].x + g[9].w, y + g[9].y + g[9].h);
   }
   if (moved && !is_not_unit(moved)) exec_icon_unit(moved);
+  if (notes) exec_unit(notes);
   if (circuit) ZelDrawAllScopes(giScopeColor, displayed);
   gpsCurrentIconWdw = prev;
   if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
@@ -318,4 +324,19 @@ void ZelRedrawArea(int x_min, int y_min, int x_max, int y_max) {
   giNoMarkings = 1;
   ZelRedrawAfterIconMove(nullptr, 0, 0, area, &gasIconWdw[ZEL_WDW_CIRCUIT]);
   giNoMarkings = 0;
+}
+
+void draw_icon_group_shifted(float x, float y, float w, float h, int a, int b, unitptr dragged) {
+  if (!dragged || !dragged->host) return;
+  float dx0, dy0;
+  ZelIconPos(dragged, &dx0, &dy0);
+  float dx = std::trunc(x - dx0), dy = std::trunc(y - dy0);
+  for (unitptr s = dragged->host->first; s; s = s->next) {
+    if (s == dragged || !isIconUnit(s) || !isSelected(s)) continue;
+    float ix, iy;
+    ZelGetIconPos(s, &ix, &iy);
+    float px = static_cast<float>(std::rint((ix + dx) * gfZelXScale) / gfZelXScale);
+    float py = static_cast<float>(std::rint((iy + dy) * gfZelYScale) / gfZelYScale);
+    ZelDrawFrame(a, b, px, py, px + w, py + h);
+  }
 }

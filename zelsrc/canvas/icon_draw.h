@@ -20,6 +20,9 @@ void ZelDrawNonintersectingFrame(int colour, int dashed, unitptr container, floa
 // after a change; a moved icon (or none) is drawn last, on top.
 void ZelRedrawAfterIconMove(unitptr moved, float old_x, float old_y, const int area[4], IconWindow* w);
 void ZelRedrawArea(int x_min, int y_min, int x_max, int y_max);
+// Frames of the other selected icons of the dragged icon's container, shifted
+// by the drag from the icon's position to (x, y).
+void draw_icon_group_shifted(float x, float y, float w, float h, int a, int b, unitptr dragged);
 // Set while ZelRedrawArea runs: operator and operand frames are left alone.
 extern int giNoMarkings;
 

@@ -3,6 +3,8 @@
 #include "model/icons.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +58,40 @@ void zel_set_iconlabel(unitptr icon, const char* text) {
     r->label = static_cast<char*>(std::calloc(20, 1));
     std::strncpy(r->label, text, 19);
   }
+}
+
+const char* ZelSetIconLabel(const char* label, unitptr icon) {
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!r) return nullptr;
+  if (!label) {
+    vok_warning("ZelSetIconLabel: illegal request to set label to NULL\n");
+    return r->label;
+  }
+  if (r->label && std::strlen(label) <= std::strlen(r->label)) std::strcpy(r->label, label);
+  else zel_set_iconlabel(icon, label);
+  return r->label;
+}
+
+int zel_set_iconlabel1(const char* text) {
+  IconRecord* r = ZelIconRecord(g_current_icon);
+  if (!r || !text) return 0;
+  const char* p = text;
+  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* e = p;
+  while (*e && !std::isspace(static_cast<unsigned char>(*e))) ++e;
+  std::string word(p, static_cast<size_t>(e - p));
+  if (word.size() >= 20) word = word.substr(0, 17) + "..";
+  if (!r->label || std::strlen(r->label) < word.size()) zel_set_iconlabel(g_current_icon, word.c_str());
+  else std::strcpy(r->label, word.c_str());
+  while (*e && std::isspace(static_cast<unsigned char>(*e))) ++e;
+  return *e ? 1 : 0;
+}
+
+void zel_set_icon_commands(const char* text) {
+  IconRecord* r = ZelIconRecord(g_current_icon);
+  if (!r) return;
+  free_text(r->popup_commands);
+  r->popup_commands = VokStrDup(text ? text : "");
 }
 
 void ZelSetIconPos(unitptr icon, float x, float y) {
@@ -338,6 +374,14 @@ int NumSubiconsOf(unitptr u) {
   for (unitptr s = u ? u->first : nullptr; s; s = s->next)
     if (isIconUnit(s)) ++n;
   return n;
+}
+
+int ZelReadsCircuitText(unitptr icon) {
+  return isIconUnit(icon) && icon->load && icon->load != vok_load_default ? 1 : 0;
+}
+
+int ZelWritesCircuitText(unitptr icon) {
+  return isIconUnit(icon) && icon->save && icon->save != vok_save_default ? 1 : 0;
 }
 
 int CanReplace(unitptr old_unit, unitptr new_unit) { return vok_can_replace(old_unit, new_unit); }

@@ -72,6 +72,21 @@ int ZelIconIsByReference(unitptr icon);
 char* ZelDefaultCommands();
 // Sets the icon's label (at most 19 characters are kept).
 void zel_set_iconlabel(unitptr icon, const char* label);
+// Sets the icon's label: a null label is refused with a warning; a label no
+// longer than the current one is copied in place, a longer one cut to 19
+// characters. Returns the label now stored.
+const char* ZelSetIconLabel(const char* label, unitptr icon);
+// The icon under construction takes the first word of the text as its label
+// (a word of 20 or more characters becomes its first 17 and ".."); 1 when
+// non-blank text follows the word.
+int zel_set_iconlabel1(const char* text);
+// Replaces the popup command list of the icon under construction.
+void zel_set_icon_commands(const char* text);
+
+// The circuit reader and writer are the load and save methods of icon units
+// (in place of the runtime's default data methods) once they are installed.
+int ZelReadsCircuitText(unitptr icon);
+int ZelWritesCircuitText(unitptr icon);
 
 // Unit type tests.
 int isIconUnit(const def_unittype* u);

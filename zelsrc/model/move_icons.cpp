@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/annotations.h"
 #include "canvas/selection.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
@@ -33,10 +34,10 @@ int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
   if (guSelectedIcon == from || guSelectedIcon == to || from_sel || to_sel) guSelectedIcon = nullptr;
   if (lies_in_selected_icon_of(to, from)) return 0;
   ZelDeselectSubicons(to);
-  ZelResolveVarsWithSlotsOf(from);
   unitptr to_wrapped = ZelWrappedUnit(to);
   if (!to_wrapped) return 0;
-  int n = 0;
+  int n = ZelMoveAnnotations(from, to);  // the selected notes
+  ZelResolveVarsWithSlotsOf(from);
   // The selected icons in queue order; the list is taken first, moving changes the queue.
   std::vector<unitptr> moving;
   for (unitptr s = from->first; s; s = s->next)
@@ -106,7 +107,7 @@ int giShiftOfCopy = 25;
 unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r || !host || !isIconUnit(host)) return nullptr;
-  if (!icon->save || !host->load) {
+  if (!ZelWritesCircuitText(icon) || !ZelReadsCircuitText(host)) {
     vok_warning("zel: copying icons needs the circuit writer and reader, which are not part of this build\n");
     return nullptr;
   }
@@ -166,6 +167,7 @@ int ZelCopySelectedIcons(unitptr from, unitptr to) {
       copies.push_back(c);
     }
   vok_mask_windows(0);
+  ZelCopySelectedAnnotations(from, to);
   ZelDeselectSubicons(to);
   for (unitptr c : copies) ZelSelectIcon(c);
   vok_immediate_join();

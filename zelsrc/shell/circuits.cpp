@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/annotations.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
@@ -252,6 +253,13 @@ void select_all(unitptr c) {
 
 unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
   if (!fp) return nullptr;
+  // Icon units read circuit text with their load method; without one nothing
+  // is changed (no buffer is switched or emptied for a load that cannot be read).
+  vok_load_fn reader = ZelReadsCircuitText(guRootIcon) ? guRootIcon->load : nullptr;
+  if (!reader) {
+    vok_error("zel: circuit files cannot be read: no circuit reader in this build\n");
+    return nullptr;
+  }
   IconWindow& wire = gasIconWdw[ZEL_WDW_WIRE];
   int wire_visible = wire.visible;
   wire.visible = 0;
@@ -280,12 +288,6 @@ unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
     wire.visible = wire_visible;
     return nullptr;
   }
-  if (!fresh->load) {
-    vok_error("zel: circuit files cannot be read: no circuit reader in this build\n");
-    RemoveUnit(fresh);
-    wire.visible = wire_visible;
-    return nullptr;
-  }
   if (!vok_batchmode() && !giEmbedMode) {
     g_loading_message =
         makeQueryWdw("Info", "%n%n%n%n       Loading and building circuits...       %n%n%n%n%n", 0);
@@ -294,7 +296,7 @@ unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
   }
   if (vok_XFlush) vok_XFlush();
   ZelGlobalVarIcon(fresh);
-  fresh->load(fp, fresh);
+  reader(fp, fresh);
   ZelGlobalVarIcon(guRootIcon);
   wire.visible = wire_visible;
   return fresh;
@@ -327,10 +329,12 @@ void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int
     from->user_dialog_fmt = nullptr;
     from->var_names = nullptr;
     from->nvars = 0;
+    ZelMoveAllAnnotations(loaded, destination);
     ZelDisableArrayIndexSubstitution();
     ZelMoveIcons0(loaded, destination, nullptr);
     ZelEnableArrayIndexSubstitution();
   } else {
+    ZelMoveAllAnnotations(loaded, destination);
     ZelMoveIcons0(loaded, destination, "$@");
   }
   // The wires and the note unit follow the icons.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "canvas/hot_zones.h"
+#include "canvas/note_edit.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
@@ -30,6 +31,7 @@
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
+#include "zel_x11_util.h"
 
 namespace {
 
@@ -42,17 +44,10 @@ class CommandsOnDisplay : public ::testing::Test {
 
   static void SetUpTestSuite() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    std::string dir = zt::TempDir("cmdx11");
-    ASSERT_EQ(::chdir(dir.c_str()), 0);  // the exit-status file stays in the test's directory
-    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1 -CircuitWdwXll 300 -CircuitWdwYll 100\n");
-    static std::string init = "-@" + dir + "/init";
-    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
-                           const_cast<char*>("/nonexistent"), nullptr};
-    ZelLoopArgs args{};
-    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
-    loop = ZelLoopBegin(args);
-    int code = 0;
-    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    // The exit-status file stays in the test's own directory.
+    ASSERT_EQ(::chdir(zt::TempDir("cmdx11").c_str()), 0);
+    loop = zt::StartEditorOnDisplay("cmdx11", "-ModuleWdwOn 1 -CircuitWdwXll 300 -CircuitWdwYll 100\n");
+    ASSERT_NE(loop, nullptr);
     dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
   }
@@ -69,20 +64,8 @@ class CommandsOnDisplay : public ::testing::Test {
     XSync(dpy, False);
   }
 
-  // Runs loop iterations while events come, until done() or 5 s.
-  static bool RunUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      if (!vok_peek_event()) {
-        usleep(10000);
-        continue;
-      }
-      int code = 0;
-      EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
-    }
-    return done();
-  }
+  // The machine is shared: a generous limit.
+  static bool RunUntil(const std::function<bool()>& done) { return zt::RunLoopUntil(loop, done, 15); }
 
   // Lets pending events pass through the loop.
   static void Drain() {
@@ -159,7 +142,7 @@ class CommandsOnDisplay : public ::testing::Test {
     g_answered = false;
     return std::thread([dialog, label] {
       Display* d = XOpenDisplay(nullptr);
-      for (int k = 0; k < 200 && d; ++k) {
+      for (int k = 0; k < 600 && d; ++k) {
         vok_get_graphics();
         bool open = vok_input_window_is_open(dialog);
         vok_release_graphics();
@@ -187,21 +170,15 @@ class CommandsOnDisplay : public ::testing::Test {
     });
   }
 
-  // Moves the pointer to circuit coordinates of the circuit window.
+  // Moves the pointer to circuit coordinates of the circuit window; while
+  // that window is hidden, to a corner of the screen away from the menu.
   static void PointerTo(int cx, int cy) {
     const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
-    Window xw = w.visible && w.id >= 0 ? vok_XWindow_of(w.id) : 0;
-    if (!xw) {  // hidden: somewhere off the menu
-      XTestFakeMotionEvent(dpy, DefaultScreen(dpy), 1200, 1000, CurrentTime);
-      XSync(dpy, False);
+    if (w.visible && w.id >= 0 && vok_XWindow_of(w.id)) {
+      zt::PointerToCircuit(dpy, cx, cy);
       return;
     }
-    int px = static_cast<int>(cx * gfZelXScale);
-    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), 1200, 1000, CurrentTime);
     XSync(dpy, False);
   }
 };
@@ -265,6 +242,12 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
         remove_unit(static_cast<unitptr>(ZelRegisteredActionData()));  // the prompt
         ZelRegisterStickyAction(nullptr, nullptr);
         break;
+      case ZEL_CMD_ADDNOTE:  // the note's place is picked with the next click
+        EXPECT_EQ(ZelRegisteredAction(), FinishAddNote);
+        EXPECT_EQ(ZelActionIsSticky(), 1);
+        remove_unit(static_cast<unitptr>(ZelRegisteredActionData()));
+        ZelRegisterStickyAction(nullptr, nullptr);
+        break;
       case ZEL_CMD_MOVE:  // the first press waits for the destination
         EXPECT_NE(ZelLoopMoveState()->info_box, nullptr);
         EXPECT_EQ(ZelLoopMoveState()->source, guRootIcon);
@@ -311,6 +294,31 @@ TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {
   PointerTo(500, 450);
   EXPECT_TRUE(RunUntil([] { return ZelRegisteredAction() == SelectAreaAction; }));
   RemoveUnit(icon);
+  Drain();
+}
+
+TEST_F(CommandsOnDisplay, UnitWindowsFollowTheirBuffer) {
+  ZelSetCurrentCircuit(1);
+  unitptr w = void_unit(0, 0, guCircuitRoot);
+  unitptr icon = icon_unit(100, 100, nullptr, nullptr, nullptr, w, guRootIcon);
+  ASSERT_NE(icon, nullptr);
+  winfo* wi = vok_init_window("VOK:unit~window", 1, 900, 300, 120, 80, nullptr, 0, 0, 0, w);
+  ASSERT_NE(wi, nullptr);
+  vok_end_draw(wi);
+  Window xw = vok_XWindow_of(wi->id);
+  ASSERT_NE(xw, 0u);
+  auto mapped = [&] {
+    XWindowAttributes a;
+    XSync(dpy, False);
+    return XGetWindowAttributes(dpy, xw, &a) && a.map_state != IsUnmapped;
+  };
+  EXPECT_TRUE(RunUntil(mapped));
+  ZelSetCurrentCircuit(0);  // leaving buffer 1 unmaps its units' windows
+  EXPECT_TRUE(RunUntil([&] { return !mapped(); }));
+  ZelSetCurrentCircuit(1);
+  EXPECT_TRUE(RunUntil(mapped));
+  RemoveUnit(icon);
+  ZelSetCurrentCircuit(0);
   Drain();
 }
 

@@ -232,4 +232,21 @@ TEST_F(Entries, PercentSignsOfTextsAreEscaped) {
   EXPECT_EQ(std::strlen(t.c_str()), 10000u);
 }
 
+TEST(Labels, SettersKeepNineteenCharacters) {
+  zt::SetUpEditor();
+  unitptr icon = icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), guRootIcon);
+  EXPECT_STREQ(ZelSetIconLabel("abcdefghijklmnopqrstuvwxy", icon), "abcdefghijklmnopqrs");
+  EXPECT_STREQ(ZelSetIconLabel("short", icon), "short");
+  EXPECT_STREQ(ZelSetIconLabel(nullptr, icon), "short");  // refused, with a warning
+  ZelSetIcon(icon);
+  EXPECT_EQ(zel_set_iconlabel1("  abcdefghijklmnopqrstuvwxy"), 0);
+  EXPECT_STREQ(ZelIconRecord(icon)->label, "abcdefghijklmnopq..");
+  EXPECT_EQ(zel_set_iconlabel1("gain  more text"), 1);
+  EXPECT_STREQ(ZelIconRecord(icon)->label, "gain");
+  zel_set_icon_commands("Adapt,Name");
+  EXPECT_STREQ(ZelIconRecord(icon)->popup_commands, "Adapt,Name");
+  ZelSetIcon(nullptr);
+  remove_unit(icon);
+}
+
 }  // namespace

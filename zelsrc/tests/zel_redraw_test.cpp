@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "canvas/icon_draw.h"
+#include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
@@ -13,27 +14,8 @@
 
 namespace {
 
-struct Prim {
-  int kind, color;
-  std::vector<int> pts;
-};
-
-std::vector<Prim> Recorded(int id) {
-  std::vector<Prim> out;
-  int n = vok_recorded_count(id);
-  for (int i = 0; i < n; ++i) {
-    vok_prim p;
-    if (!vok_recorded_prim(id, i, &p)) break;
-    out.push_back({p.kind, p.color, std::vector<int>(p.pts, p.pts + 2 * p.n)});
-  }
-  return out;
-}
-
-bool Has(const std::vector<Prim>& v, int kind, int colour, std::vector<int> pts) {
-  for (const Prim& p : v)
-    if (p.kind == kind && p.color == colour && p.pts == pts) return true;
-  return false;
-}
+using zt::Prim;
+using zt::Recorded;
 
 IconWindow* Circuit() {
   IconWindow* w = &gasIconWdw[ZEL_WDW_CIRCUIT];
@@ -59,10 +41,10 @@ TEST(Redraw, AreaAroundAMovedIcon) {
   int area[4] = {200, 260, 200, 300};
   ZelRedrawAfterIconMove(moved, 200, 200, area, w);
   std::vector<Prim> v = Recorded(w->id);
-  EXPECT_TRUE(Has(v, VOK_PRIM_RECTF, 13, {180, 180, 360, 400}));  // the area in the background colour
-  EXPECT_TRUE(Has(v, VOK_PRIM_RECTF, 12, {200, 200, 280, 280}));  // the icon near it
-  EXPECT_FALSE(Has(v, VOK_PRIM_RECTF, 12, {600, 450, 680, 530}));  // the far one is left alone
-  ASSERT_TRUE(Has(v, VOK_PRIM_RECTF, 12, {250, 300, 330, 380}));
+  EXPECT_TRUE(zt::HasPrim(v, VOK_PRIM_RECTF, 13, {180, 180, 360, 400}));  // the area in the background colour
+  EXPECT_TRUE(zt::HasPrim(v, VOK_PRIM_RECTF, 12, {200, 200, 280, 280}));  // the icon near it
+  EXPECT_FALSE(zt::HasPrim(v, VOK_PRIM_RECTF, 12, {600, 450, 680, 530}));  // the far one is left alone
+  ASSERT_TRUE(zt::HasPrim(v, VOK_PRIM_RECTF, 12, {250, 300, 330, 380}));
   // The moved icon comes last, on top.
   int last_tile = -1, near_tile = -1;
   for (size_t k = 0; k < v.size(); ++k) {
@@ -75,7 +57,7 @@ TEST(Redraw, AreaAroundAMovedIcon) {
   ZelMakeCircuitUnmodifyable(1);
   vok_record_reset(w->id);
   ZelRedrawArea(200, 200, 260, 300);
-  EXPECT_TRUE(Has(Recorded(w->id), VOK_PRIM_RECTF, 14, {180, 180, 360, 400}));
+  EXPECT_TRUE(zt::HasPrim(Recorded(w->id), VOK_PRIM_RECTF, 14, {180, 180, 360, 400}));
   ZelMakeCircuitUnmodifyable(0);
   for (unitptr u : {near_icon, far_icon, moved}) RemoveUnit(u);
 }
@@ -88,17 +70,43 @@ TEST(Redraw, FramesGoAroundIcons) {
   vok_winset(w->id);
   ZelDrawNonintersectingFrame(1, 0, guRootIcon, 50, 150, 300, 400);
   std::vector<Prim> v = Recorded(w->id);
-  EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 1, {50, 150, 50, 400}));    // left side: clear of the icon
-  EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 1, {300, 150, 300, 400}));  // right side
-  EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 1, {50, 150, 100, 150}));   // bottom: ends at the icon's left edge
-  EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 1, {50, 400, 300, 400}));   // top
+  EXPECT_TRUE(zt::HasPrim(v, VOK_PRIM_LINE, 1, {50, 150, 50, 400}));    // left side: clear of the icon
+  EXPECT_TRUE(zt::HasPrim(v, VOK_PRIM_LINE, 1, {300, 150, 300, 400}));  // right side
+  EXPECT_TRUE(zt::HasPrim(v, VOK_PRIM_LINE, 1, {50, 150, 100, 150}));   // bottom: ends at the icon's left edge
+  EXPECT_TRUE(zt::HasPrim(v, VOK_PRIM_LINE, 1, {50, 400, 300, 400}));   // top
   // A frame whose bottom starts inside the icon begins at its right edge.
   vok_record_reset(w->id);
   ZelDrawNonintersectingFrame(1, 0, guRootIcon, 150, 120, 300, 400);
   v = Recorded(w->id);
-  EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 1, {180, 120, 300, 120}));
-  EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 1, {150, 180, 150, 400}));  // the left side starts above the icon
+  EXPECT_TRUE(zt::HasPrim(v, VOK_PRIM_LINE, 1, {180, 120, 300, 120}));
+  EXPECT_TRUE(zt::HasPrim(v, VOK_PRIM_LINE, 1, {150, 180, 150, 400}));  // the left side starts above the icon
   RemoveUnit(icon);
+}
+
+TEST(Redraw, DraggedGroupFrames) {
+  zt::SetUpEditor();
+  IconWindow* w = Circuit();
+  unitptr dragged = Plain(100, 100);
+  unitptr other = Plain(300, 100);
+  unitptr idle = Plain(500, 100);
+  ZelSelectIcon(dragged);
+  ZelSelectIcon(other);
+  vok_record_reset(w->id);
+  vok_winset(w->id);
+  draw_icon_group_shifted(130.7f, 80.2f, 80, 80, 16, 17, dragged);  // moved by (30, -19)
+  std::vector<Prim> v = Recorded(w->id);
+  // The frame's corners lie at the other icon's place moved by the drag.
+  auto touches = [&](int x, int y) {
+    for (const Prim& p : v)
+      for (size_t k = 0; k + 1 < p.pts.size(); k += 2)
+        if (p.kind == VOK_PRIM_LINE && p.pts[k] == x && p.pts[k + 1] == y) return true;
+    return false;
+  };
+  EXPECT_TRUE(touches(330, 81));
+  EXPECT_TRUE(touches(410, 161));
+  EXPECT_FALSE(touches(130, 81));  // not the dragged icon itself
+  EXPECT_FALSE(touches(530, 81));  // nor an icon that is not selected
+  for (unitptr u : {dragged, other, idle}) RemoveUnit(u);
 }
 
 }  // namespace
