@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "canvas/draw.h"
+#include "canvas/pointer_actions.h"
+#include "canvas/windows.h"
 #include "canvas/selection.h"
 #include "canvas/wire_draw.h"
 #include "model/icons.h"
@@ -453,6 +455,59 @@ TEST_F(Wires, MovesAndVoidWires) {
   EXPECT_EQ(guSelectedWire, w);
   remove_unit(w);
   EXPECT_EQ(guSelectedWire, nullptr);
+}
+
+TEST_F(Wires, WiresStayAfterTheIconsInTheQueue) {
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(300, 100, 1, 0, 1, 1);
+  unitptr w = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 2, guRootIcon);
+  RepositionLastIcon(guRootIcon);
+  EXPECT_EQ(guRootIcon->last, w);
+  unitptr c = Pins(100, 100, 1, 0, 1, 1);
+  RepositionLastIcon(guRootIcon);
+  // Icons by x, the wire after them; the wrapped units at the same places.
+  EXPECT_EQ(SubunitAtPos(0, guRootIcon), a);
+  EXPECT_EQ(SubunitAtPos(1, guRootIcon), c);
+  EXPECT_EQ(SubunitAtPos(2, guRootIcon), b);
+  EXPECT_EQ(SubunitAtPos(3, guRootIcon), w);
+  unitptr root = ZelWrappedUnit(guRootIcon);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(SubunitAtPos(k, root), ZelWrappedUnit(SubunitAtPos(k, guRootIcon)));
+  // The wire's entry names the icons by these places.
+  EXPECT_EQ(Saved(w).rfind("\nWIRE          0 0 -> 2 0 %", 0), 0u);
+}
+
+TEST_F(Wires, DraggedSelectionsTakeTheirWiresAlong) {
+  IconWindow* cw = &gasIconWdw[ZEL_WDW_CIRCUIT];
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(300, 100, 1, 0, 1, 1);
+  unitptr c = Pins(300, 300, 1, 0, 1, 1);
+  unitptr ab = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 2, guRootIcon);
+  unitptr ac = wire_unit(a, c, Out(a, 0), In(c, 0), 0, 2, guRootIcon);
+  ZelWireRecord(ac)->shape->offset = 5;
+  ZelSelectIcon(a);
+  ZelSelectIcon(b);
+  WireShape s_ab = *ZelWireRecord(ab)->shape;
+  EXPECT_EQ(ZelRepositionIcons(10, 95, cw, a), 1);
+  float x, y;
+  ZelIconPos(b, &x, &y);
+  EXPECT_EQ(x, 310);
+  EXPECT_EQ(y, 95);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ab)->shape->x, s_ab.x + 10);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ab)->shape->y, s_ab.y - 5);
+  // The wire with one moved end is straightened; the other keeps its shape.
+  ZelStraightenMovedWires();
+  float x1, y1, x2, y2;
+  ASSERT_EQ(ZelWireEnds(ac, &x1, &y1, &x2, &y2), 1);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ac)->shape->offset, 0);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ac)->shape->y, (y1 + y2) / 2);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ab)->shape->x, s_ab.x + 10);
+  // Icons are kept inside the window.
+  EXPECT_EQ(ZelRepositionIcons(-200, 95, cw, b), 1);
+  ZelIconPos(a, &x, &y);
+  EXPECT_EQ(x, 0);
+  // A move without an offset moves nothing else.
+  ZelIconPos(b, &x, &y);
+  EXPECT_EQ(ZelRepositionIcons(static_cast<int>(x), static_cast<int>(y), cw, b), 0);
 }
 
 }  // namespace
