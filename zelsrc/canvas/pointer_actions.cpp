@@ -176,10 +176,32 @@ struct Line {
   int ex = 0, ey = 0;
 } g_line;
 
-void rubber_line(int colour) {
+void rubber_line() {
+  int colour = circuit_window()->color;
   xor_in(circuit_window(), [&] {
     ZelDrawLine(colour, g_line.sx, g_line.sy, static_cast<float>(g_line.ex), static_cast<float>(g_line.ey));
   });
+}
+
+// A new wire's rubber line from the field's connection point.
+void start_line(unitptr icon, vok_field* f) {
+  set_skip(icon, true);
+  draw_in(circuit_window(), [&] { getFieldPos(icon, f, &g_line.sx, &g_line.sy); });
+  g_line.ex = static_cast<int>(g_line.sx);
+  g_line.ey = static_cast<int>(g_line.sy);
+}
+
+void follow_line(int x, int y) {
+  rubber_line();
+  g_line.ex = x;
+  g_line.ey = y;
+  rubber_line();
+  flush();
+}
+
+void end_line(unitptr icon) {
+  set_skip(icon, false);
+  rubber_line();
 }
 
 bool in_row(int row, int rx, int ry) {
@@ -483,26 +505,18 @@ int AttachWireAction(EditorEvent* ev, void* data) {
     vok_field* f = nullptr;
     if (!selectsField(&f, icon, ev->x - static_cast<int>(ix), ev->y - static_cast<int>(iy)) || f != pick->field)
       return 0;
-    set_skip(icon, true);
-    draw_in(circuit_window(), [&] { getFieldPos(icon, pick->field, &g_line.sx, &g_line.sy); });
-    g_line.ex = static_cast<int>(g_line.sx);
-    g_line.ey = static_cast<int>(g_line.sy);
+    start_line(icon, pick->field);
     return 0;
   }
   if (!has_skip(icon)) return 0;
   int x, y;
   circuit_point(ev, &x, &y);
   if (ev->code == MotionNotify) {
-    rubber_line(circuit_window()->color);
-    g_line.ex = x;
-    g_line.ey = y;
-    rubber_line(circuit_window()->color);
-    flush();
+    follow_line(x, y);
     return 0;
   }
   if (!release(ev, 1)) return 0;
-  set_skip(icon, false);
-  rubber_line(circuit_window()->color);
+  end_line(icon);
   unitptr host = icon->host;
   vok_field* target = nullptr;
   unitptr target_icon = target_in_strips(host, x, y, &target);
@@ -525,24 +539,16 @@ int StartWireFromContainerPinAction(EditorEvent* ev, void* data) {
   int x, y;
   circuit_point(ev, &x, &y);
   if (press(ev, 1)) {
-    set_skip(c, true);
-    draw_in(circuit_window(), [&] { getFieldPos(c, pick->field, &g_line.sx, &g_line.sy); });
-    g_line.ex = static_cast<int>(g_line.sx);
-    g_line.ey = static_cast<int>(g_line.sy);
+    start_line(c, pick->field);
     return 0;
   }
   if (!has_skip(c)) return 0;
   if (ev->code == MotionNotify) {
-    rubber_line(circuit_window()->color);
-    g_line.ex = x;
-    g_line.ey = y;
-    rubber_line(circuit_window()->color);
-    flush();
+    follow_line(x, y);
     return 0;
   }
   if (!release(ev, 1)) return 0;
-  set_skip(c, false);
-  rubber_line(circuit_window()->color);
+  end_line(c);
   vok_field* target = nullptr;
   unitptr target_icon = nullptr;
   for (unitptr s = c->first; s && !target_icon; s = s->next) {

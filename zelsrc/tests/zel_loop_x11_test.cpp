@@ -61,16 +61,8 @@ class EditorOnDisplay : public ::testing::Test {
 
   static void SetUpTestSuite() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    std::string dir = zt::TempDir("x11");
-    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n");
-    static std::string init = "-@" + dir + "/init";
-    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
-                           const_cast<char*>("/nonexistent"), nullptr};
-    ZelLoopArgs args{};
-    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
-    loop = ZelLoopBegin(args);
-    int code = 0;
-    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    loop = zt::StartEditor("x11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n");
+    ASSERT_NE(loop, nullptr);
     dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
   }

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -38,16 +39,8 @@ class PointerActions : public ::testing::Test {
 
   static void SetUpTestSuite() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    std::string dir = zt::TempDir("pointer");
-    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1\n");
-    static std::string init = "-@" + dir + "/init";
-    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
-                           const_cast<char*>("/nonexistent"), nullptr};
-    ZelLoopArgs args{};
-    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
-    loop = ZelLoopBegin(args);
-    int code = 0;
-    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
+    loop = zt::StartEditor("pointer", "-ModuleWdwOn 1\n");
+    ASSERT_NE(loop, nullptr);
     dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
     ASSERT_EQ(ZelAddDynamicFolder(ZEL_TESTFOLDER, "ztest"), 1);
@@ -120,6 +113,19 @@ class PointerActions : public ::testing::Test {
   static void Redraw() {
     ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
     Pump();
+  }
+  // A wire from a at (100, 300) to b at (400, 300) with its middle run at
+  // height 200 between verticals 100 apart.
+  static unitptr BentWire(unitptr* a, unitptr* b) {
+    *a = Pins(100, 300, 0, 1);
+    *b = Pins(400, 300, 1, 0);
+    unitptr w = wire_unit(*a, *b, ZelWrappedUnit(*a)->out[0], ZelWrappedUnit(*b)->inp[0], 0, 2, guRootIcon);
+    if (WireRecord* r = ZelWireRecord(w)) {
+      r->shape->y = 200;
+      r->shape->offset = 50;
+    }
+    Redraw();
+    return w;
   }
   static bool Selected(unitptr icon) { return (ZelIconRecord(icon)->flags & ZEL_ICON_SELECTED) != 0; }
   static unitptr OnlyWire() {
@@ -245,16 +251,11 @@ TEST_F(PointerActions, DragFromOutputToInputMakesAWire) {
 }
 
 TEST_F(PointerActions, DraggingAWireBendAdjustsItsShape) {
-  unitptr a = Pins(100, 300, 0, 1);
-  unitptr b = Pins(400, 300, 1, 0);
-  unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, 2, guRootIcon);
+  unitptr a, b;
+  unitptr w = BentWire(&a, &b);
   ASSERT_TRUE(isWireUnit(w));
   WireShape* s = ZelWireRecord(w)->shape;
-  s->y = 200;
-  s->offset = 50;
   int mx = static_cast<int>(s->x);
-  Redraw();
-
   // The middle run follows the pointer's height.
   PointerTo(ZEL_WDW_CIRCUIT, mx, 201);
   ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
@@ -276,6 +277,51 @@ TEST_F(PointerActions, DraggingAWireBendAdjustsItsShape) {
   EXPECT_FLOAT_EQ(s->x - s->offset, static_cast<float>(ax + 20));
   EXPECT_FLOAT_EQ(s->x + s->offset, b0);
   EXPECT_EQ(guSelectedWire, nullptr);  // a click on the selected wire deselects it
+}
+
+TEST_F(PointerActions, DraggingAnIconMovesItAndItsWires) {
+  unitptr a = Pins(100, 300, 0, 1);
+  unitptr b = Pins(400, 300, 1, 0);
+  unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, 2, guRootIcon);
+  ASSERT_TRUE(isWireUnit(w));
+  WireShape* s = ZelWireRecord(w)->shape;
+  s->offset = 5;  // nearly straight: straightened after the move
+  Redraw();
+  PointerTo(ZEL_WDW_CIRCUIT, 440, 330);  // b's inner area
+  ASSERT_EQ(ZelRegisteredAction(), DragIconAction);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, 440, 330, 470, 250);
+  Button(false);
+  float x, y;
+  ZelIconPos(b, &x, &y);
+  EXPECT_EQ(x, 430);
+  EXPECT_EQ(y, 220);
+  EXPECT_TRUE(Selected(b));
+  EXPECT_EQ(ZelIconRecord(b)->flags & ZEL_ICON_SKIP, 0u);
+  float x1, y1, x2, y2;
+  ASSERT_EQ(ZelWireEnds(w, &x1, &y1, &x2, &y2), 1);
+  EXPECT_FLOAT_EQ(s->offset, 0);
+  EXPECT_FLOAT_EQ(s->y, (y1 + y2) / 2);
+}
+
+TEST_F(PointerActions, PressWithDHeldRemovesTheWire) {
+  unitptr a, b;
+  unitptr w = BentWire(&a, &b);
+  ASSERT_TRUE(isWireUnit(w));
+  PointerTo(ZEL_WDW_CIRCUIT, static_cast<int>(ZelWireRecord(w)->shape->x), 201);
+  ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
+  KeyCode kc = XKeysymToKeycode(dpy, XK_d);
+  XTestFakeKeyEvent(dpy, kc, True, CurrentTime);
+  XSync(dpy, False);
+  Pump();
+  Button(true);
+  Button(false);
+  XTestFakeKeyEvent(dpy, kc, False, CurrentTime);
+  XSync(dpy, False);
+  Pump();
+  EXPECT_EQ(OnlyWire(), nullptr);
+  vok_field* in = ZelWrappedUnit(b)->inp[0];
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(in->pins[k]->writer, nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "model/variables.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
 
 extern char** environ;
 
@@ -74,6 +76,25 @@ unitptr MakeContainerIcon(unitptr host, const char* user_fmt, const std::vector<
   unitptr icon = icon_unit(0, 0, nullptr, nullptr, nullptr, c, host);
   if (user_fmt) GiveUserDialog(icon, user_fmt, names);
   return icon;
+}
+
+ZelLoopState* StartEditor(const std::string& name, const std::string& init_text) {
+  std::string dir = TempDir(name);
+  WriteFile(dir + "/init", init_text);
+  static std::string init;
+  init = "-@" + dir + "/init";
+  static char* argv[] = {const_cast<char*>("zel"), nullptr, const_cast<char*>("-f"),
+                         const_cast<char*>("/nonexistent"), nullptr};
+  argv[1] = init.data();
+  ZelLoopArgs args{};
+  if (ZelStartUp(4, argv, &args) != -1) return nullptr;
+  ZelLoopState* loop = ZelLoopBegin(args);
+  int code = 0;
+  if (ZelLoopStart(loop, &code) != 1) {
+    ZelLoopEnd(loop);
+    return nullptr;
+  }
+  return loop;
 }
 
 std::string TempDir(const std::string& name) {

@@ -7,6 +7,8 @@
 
 #include "zel_plugin.h"
 
+struct ZelLoopState;
+
 namespace zt {
 
 // Runtime in batch mode, circuit roots, folder table, substitution hooks (once).
@@ -22,6 +24,11 @@ void* SymAddress(const char* name);
 unitptr MakeContainerIcon(unitptr host, const char* user_fmt, const std::vector<std::string>& names);
 // Gives an icon a user dialog of the format with the variable names.
 void GiveUserDialog(unitptr icon, const char* fmt, const std::vector<std::string>& names);
+
+// The editor started as zel would be from an init file with the text and
+// "-f /nonexistent": start-up and the start of the main loop; null when
+// either fails.
+ZelLoopState* StartEditor(const std::string& name, const std::string& init_text);
 
 struct Run {
   int status = -1;

@@ -12,6 +12,7 @@
 #include "canvas/windows.h"
 #include "canvas/selection.h"
 #include "canvas/wire_draw.h"
+#include "canvas/wire_routing.h"
 #include "model/icons.h"
 #include "model/wires.h"
 #include "shell/circuits.h"
@@ -508,6 +509,75 @@ TEST_F(Wires, DraggedSelectionsTakeTheirWiresAlong) {
   // A move without an offset moves nothing else.
   ZelIconPos(b, &x, &y);
   EXPECT_EQ(ZelRepositionIcons(static_cast<int>(x), static_cast<int>(y), cw, b), 0);
+}
+
+TEST_F(Wires, RoutingAroundIcons) {
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(400, 100, 1, 0, 1, 1);
+  // A window too small for candidates: only the straightening acts.
+  IconWindow* cw = &gasIconWdw[ZEL_WDW_CIRCUIT];
+  int saved = cw->w;
+  cw->w = 6;
+  WireShape t = {200, 300, 10};
+  improve_wire_shape(a, 85, 140, b, 405, 140, &t);
+  cw->w = saved;
+  EXPECT_FLOAT_EQ(t.offset, 0);
+  EXPECT_FLOAT_EQ(t.y, 140);
+
+  // Nothing between the ends: the default shape stays, straight.
+  unitptr w = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 1, guRootIcon);
+  float x1, y1, x2, y2;
+  ASSERT_EQ(ZelWireEnds(w, &x1, &y1, &x2, &y2), 1);
+  WireShape* s = ZelWireRecord(w)->shape;
+  EXPECT_FLOAT_EQ(s->x, (x1 + x2) / 2);
+  EXPECT_FLOAT_EQ(s->y, (y1 + y2) / 2);
+  EXPECT_FLOAT_EQ(s->offset, 0);
+  remove_unit(w);
+
+  // An icon across the straight path: the route crosses no icon.
+  unitptr blocker = Pins(200, 100, 0, 0, 1, 1);
+  w = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 1, guRootIcon);
+  s = ZelWireRecord(w)->shape;
+  int cx[3], cy[3], n = 0;
+  for (unitptr u : {a, blocker, b}) {
+    float ix, iy;
+    ZelIconPos(u, &ix, &iy);
+    cx[n] = static_cast<int>(ix - 4.5f);
+    cy[n++] = static_cast<int>(iy - 4.5f);
+  }
+  int ia = static_cast<int>(s->x - s->offset), ib = static_cast<int>(s->x + s->offset);
+  EXPECT_EQ(num_icons_in_path(static_cast<int>(x1), static_cast<int>(y1), ia, static_cast<int>(s->y), ib,
+                              static_cast<int>(x2), static_cast<int>(y2), 0, 2, cx, cy, 3),
+            0);
+  EXPECT_EQ(num_icons_in_path(static_cast<int>(x1), static_cast<int>(y1), 242, 140, 242, static_cast<int>(x2),
+                              static_cast<int>(y2), 0, 2, cx, cy, 3),
+            1);
+  bool on_grid = (static_cast<int>(s->x) - 3) % 16 == 0 || static_cast<int>(s->y) % 16 == 0;
+  EXPECT_TRUE(on_grid) << s->x << " " << s->y;
+
+}
+
+TEST_F(Wires, RoutingCounts) {
+  // One obstacle 89 wide at (100, 100); source and destination none.
+  const int cx[] = {100}, cy[] = {100};
+  struct Case {
+    int x1, y1, a, y, b, x2, y2, want;
+  } cases[] = {
+      {0, 150, 300, 150, 300, 400, 150, 1},  // first end run through it
+      {0, 50, 50, 50, 50, 400, 50, 0},       // below it
+      {0, 50, 150, 250, 150, 400, 250, 1},   // first vertical through it
+      {0, 50, 50, 150, 350, 400, 50, 1},     // middle run through it
+      {0, 50, 50, 150, 90, 400, 50, 0},      // middle run ends left of it
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(num_icons_in_path(c.x1, c.y1, c.a, c.y, c.b, c.x2, c.y2, -1, -1, cx, cy, 1), c.want)
+        << c.x1 << "," << c.y1 << " " << c.a << "," << c.y << "," << c.b;
+  EXPECT_EQ(num_icons_in_path(0, 150, 300, 150, 300, 400, 150, 0, -1, cx, cy, 1), 0);  // the source's own
+  // A vertical at X from ya to yb against the path (0,0) (100 | 50 | 200) (300,100).
+  EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 150, 0, 100), 1);  // middle run
+  EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 50, -10, 10), 1);  // first end run
+  EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 150, 60, 90), 0);
+  EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 100, 10, 40), 1);  // along the first vertical
 }
 
 }  // namespace
