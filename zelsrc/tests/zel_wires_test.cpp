@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas/draw.h"
+#include "canvas/hot_zones.h"
 #include "canvas/pointer_actions.h"
 #include "canvas/windows.h"
 #include "canvas/selection.h"
@@ -578,6 +579,73 @@ TEST_F(Wires, RoutingCounts) {
   EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 50, -10, 10), 1);  // first end run
   EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 150, 60, 90), 0);
   EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 100, 10, 40), 1);  // along the first vertical
+}
+
+TEST_F(Wires, WiresOfAContainersOwnFields) {
+  // A container with one input and one output of a scalar each, two icons inside.
+  unitptr cu = void_unit(1, 1, ZelWrappedUnit(guRootIcon));
+  unitptr c = icon_unit(0, 0, nullptr, nullptr, nullptr, cu, guRootIcon);
+  ASSERT_NE(c, nullptr);
+  vok_script_answer("Create_Unit*", "0=1 1=1 2=1 3=1 4=0 5=0 Ok");
+  unitptr p = icon_unit(100, 100, "pins", nullptr, nullptr, nullptr, c);
+  vok_script_answer("Create_Unit*", "0=1 1=1 2=1 3=1 4=0 5=0 Ok");
+  unitptr q = icon_unit(300, 100, "pins", nullptr, nullptr, nullptr, c);
+  ASSERT_TRUE(p && q);
+  // The container's input feeds the inner icon's input, pin by pin when
+  // dragged from the container's pin, whole fields only the other way.
+  EXPECT_EQ(InstallOrRemoveWire(In(p, 0), cu->inp[0], p, c, c), 1);
+  EXPECT_EQ(ZelWireIsVoid(guSelectedWire), 1);
+  EXPECT_EQ(InstallOrRemoveWire(cu->inp[0], In(p, 0), c, p, c), 1);
+  unitptr w = guSelectedWire;
+  ASSERT_TRUE(isWireUnit(w));
+  EXPECT_EQ(ZelWireRecord(w)->source, c);
+  EXPECT_EQ(ZelWireRecord(w)->destination, p);
+  EXPECT_EQ(In(p, 0)->pins[0]->writer, cu->inp[0]->pins[0]);
+  EXPECT_EQ(Saved(w).rfind("\nWIRE          -1 0 -> 0 0 %", 0), 0u);
+  EXPECT_NE(Saved(w).find("CONNECTIONS:  1 0->0\n"), std::string::npos);
+  // The inner output into the container's output.
+  EXPECT_EQ(InstallOrRemoveWire(Out(q, 0), cu->out[0], q, c, c), 1);
+  unitptr w2 = guSelectedWire;
+  EXPECT_EQ(ZelWireRecord(w2)->destination, c);
+  EXPECT_EQ(cu->out[0]->pins[0]->writer, Out(q, 0)->pins[0]);
+  std::string text = Saved(w2);
+  EXPECT_EQ(text.rfind("\nWIRE          1 0 -> -1 0 %", 0), 0u);
+  remove_unit(w2);
+  EXPECT_EQ(cu->out[0]->pins[0]->writer, nullptr);
+  FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  load_wire_unit(f, c);
+  std::fclose(f);
+  EXPECT_EQ(cu->out[0]->pins[0]->writer, Out(q, 0)->pins[0]);
+  // No wire within one icon, none between two inputs of sibling icons.
+  EXPECT_EQ(InstallOrRemoveWire(Out(p, 0), In(p, 0), p, p, c), 0);
+  EXPECT_EQ(InstallOrRemoveWire(In(p, 0), In(q, 0), p, q, c), 0);
+  // Dragging onto the field a wire already joins replaces that wire; from
+  // the input side only whole fields are joined, so the new one is void.
+  EXPECT_EQ(InstallOrRemoveWire(Out(p, 0), In(q, 0), p, q, c), 1);
+  unitptr first = guSelectedWire;
+  EXPECT_EQ(In(q, 0)->pins[0]->writer, Out(p, 0)->pins[0]);
+  EXPECT_EQ(InstallOrRemoveWire(In(q, 0), Out(p, 0), q, p, c), 1);
+  EXPECT_NE(guSelectedWire, first);
+  EXPECT_EQ(ZelWireIsVoid(guSelectedWire), 1);
+  EXPECT_EQ(In(q, 0)->pins[0]->writer, nullptr);
+  int wires = 0;
+  for (unitptr s = c->first; s; s = s->next) wires += isWireUnit(s);
+  EXPECT_EQ(wires, 3);  // each second drag replaced the first
+  // Removing the container takes everything.
+  ZelRemoveIconWithWires(c);
+}
+
+TEST_F(Wires, Highlight) {
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(300, 100, 1, 0, 1, 1);
+  ZelHighlightIcon(1, a);
+  EXPECT_EQ(guHighlightedIcon, a);
+  ZelHighlightIcon(1, b);
+  EXPECT_EQ(guHighlightedIcon, b);
+  EXPECT_EQ(ZelIconRecord(a)->flags & ZEL_ICON_HIGHLIGHTED, 0u);
+  ZelHighlightIcon(0, b);
+  EXPECT_EQ(guHighlightedIcon, nullptr);
+  EXPECT_EQ(ZelIconRecord(b)->flags & ZEL_ICON_HIGHLIGHTED, 0u);
 }
 
 }  // namespace
