@@ -68,6 +68,18 @@ void realloc_annotation_var(int n, AnnotationRecord* rec) {
   rec->n = n;
 }
 
+int ZelAppendNote(AnnotationRecord* rec, int x, int y, uint32_t attr, const char* title, const char* comment) {
+  if (!rec) return -1;
+  int k = rec->n;
+  realloc_annotation_var(k + 1, rec);
+  rec->x[k] = x;
+  rec->y[k] = y;
+  rec->attr[k] = attr;
+  rec->title[k] = dup(title);
+  rec->comment[k] = dup(comment);
+  return k;
+}
+
 int remove_annotation(int i, AnnotationRecord* rec) {
   if (!rec || i < 0 || i >= rec->n) return 0;
   std::free(rec->title[i]);
@@ -184,15 +196,10 @@ int ctrl_annotation_unit(int code, unitptr unit) {
   AnnotationRecord* rec = ZelAnnotationRecord(unit);
   if (!rec) return 0;
   if (code == VOK_CTRL_ANNOTATE) {
-    int k = rec->n;
-    realloc_annotation_var(k + 1, rec);
-    rec->x[k] = static_cast<int32_t>(*vok_inp_cell(unit, 0, 0));
-    rec->y[k] = static_cast<int32_t>(*vok_inp_cell(unit, 0, 1));
-    const char* t = unit->inp[1]->pins[0]->val ? static_cast<const char*>(unit->inp[1]->pins[0]->val) : "";
-    const char* c = unit->inp[2]->pins[0]->val ? static_cast<const char*>(unit->inp[2]->pins[0]->val) : "";
-    rec->title[k] = VokStrCat(nullptr, t);
-    rec->comment[k] = VokStrCat(nullptr, c);
-    rec->attr[k] = 0;
+    const char* t = static_cast<const char*>(unit->inp[1]->pins[0]->val);
+    const char* c = static_cast<const char*>(unit->inp[2]->pins[0]->val);
+    ZelAppendNote(rec, static_cast<int32_t>(*vok_inp_cell(unit, 0, 0)), static_cast<int32_t>(*vok_inp_cell(unit, 0, 1)),
+                  0, t, c);
   }
   return 0;
 }
@@ -313,14 +320,14 @@ namespace {
 
 // A decimal number of a note line, clamped to the 32-bit range; false when
 // there is none.
-bool scan_number(const char** pos, long long* v) {
+bool scan_number(const char** pos, long long* v, long long high = INT_MAX) {
   const char* p = *pos;
   while (*p == ' ' || *p == '\t') ++p;
   char* end = nullptr;
   errno = 0;
   long long r = std::strtoll(p, &end, 10);
   if (end == p) return false;
-  if (r > INT_MAX) r = INT_MAX;
+  if (r > high) r = high;
   if (r < INT_MIN) r = INT_MIN;
   *v = r;
   *pos = end;
@@ -401,8 +408,9 @@ int load_annotation_unit(FILE* stream, unitptr host) {
     long long v[4] = {0, 0, 0, 0};
     const char* p = head.c_str();
     int numbers = current_form ? 3 : 4;
+    // The attribute word is unsigned: it keeps all 32 bits.
     for (int j = 0; j < numbers; ++j)
-      if (!scan_number(&p, &v[j])) {
+      if (!scan_number(&p, &v[j], j == 2 ? UINT32_MAX : INT_MAX)) {
         vok_error("load_annotation_unit: note %lld: unreadable numbers \"%s\"\n", k, line.c_str());
         result = -1;
         break;
@@ -423,13 +431,8 @@ int load_annotation_unit(FILE* stream, unitptr host) {
       drop_last_newline(&title);
       for (long long j = 0; j < v[3] && read_line(stream, &more); ++j) comment += more + "\n";
     }
-    int i = rec->n;
-    realloc_annotation_var(i + 1, rec);
-    rec->x[i] = stretched(v[0]);
-    rec->y[i] = static_cast<int32_t>(v[1]);
-    rec->attr[i] = static_cast<uint32_t>(v[2]);
-    rec->title[i] = VokStrDup(title.c_str());
-    rec->comment[i] = VokStrDup(comment.c_str());
+    ZelAppendNote(rec, stretched(v[0]), static_cast<int32_t>(v[1]), static_cast<uint32_t>(v[2]), title.c_str(),
+                  comment.c_str());
   }
   if (giTraceLoading) std::fprintf(stderr, " done.\n");
   return result;
@@ -448,16 +451,6 @@ AnnotationRecord* notes_of(unitptr icon, bool make) {
   return ZelAnnotationRecord(u);
 }
 
-void append_note(AnnotationRecord* to, int x, int y, uint32_t attr, const char* title, const char* comment) {
-  int k = to->n;
-  realloc_annotation_var(k + 1, to);
-  to->x[k] = x;
-  to->y[k] = y;
-  to->attr[k] = attr;
-  to->title[k] = dup(title);
-  to->comment[k] = dup(comment);
-}
-
 }  // namespace
 
 unitptr ZelCopyOfAnnotationUnit(unitptr unit, unitptr newIcon) {
@@ -467,7 +460,7 @@ unitptr ZelCopyOfAnnotationUnit(unitptr unit, unitptr newIcon) {
   AnnotationRecord* to = ZelAnnotationRecord(copy);
   if (!to) return nullptr;
   for (int i = 0; i < from->n; ++i)
-    append_note(to, from->x[i], from->y[i], from->attr[i], from->title[i], from->comment[i]);
+    ZelAppendNote(to, from->x[i], from->y[i], from->attr[i], from->title[i], from->comment[i]);
   return copy;
 }
 
@@ -497,7 +490,7 @@ int ZelMoveAnnotations(unitptr icon, unitptr destination) {
   int keep = 0;
   for (int i = 0; i < from->n; ++i) {
     if (from->attr[i] & ZEL_NOTE_SELECTED) {
-      if (to) append_note(to, from->x[i], from->y[i], from->attr[i], from->title[i], from->comment[i]);
+      if (to) ZelAppendNote(to, from->x[i], from->y[i], from->attr[i], from->title[i], from->comment[i]);
       std::free(from->title[i]);
       std::free(from->comment[i]);
       ++moved;
@@ -531,7 +524,7 @@ int ZelCopySelectedAnnotations(unitptr icon, unitptr destination) {
     if (!(from->attr[i] & ZEL_NOTE_SELECTED)) continue;
     from->attr[i] &= ~ZEL_NOTE_SELECTED;
     // With the source as destination the copies land behind the originals.
-    append_note(to, from->x[i] + giShiftOfCopy, from->y[i] - giShiftOfCopy, from->attr[i] | ZEL_NOTE_SELECTED,
+    ZelAppendNote(to, from->x[i] + giShiftOfCopy, from->y[i] - giShiftOfCopy, from->attr[i] | ZEL_NOTE_SELECTED,
                 from->title[i], from->comment[i]);
     ++copied;
   }

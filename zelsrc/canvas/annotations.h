@@ -42,6 +42,8 @@ float ZelXStretchFactor();
 AnnotationRecord* ZelAnnotationRecord(unitptr unit);
 // Resizes the five arrays to n notes (new ones empty; texts beyond n are freed).
 void realloc_annotation_var(int n, AnnotationRecord* rec);
+// Appends a note with copies of the texts; its index.
+int ZelAppendNote(AnnotationRecord* rec, int x, int y, uint32_t attr, const char* title, const char* comment);
 // Deletes note i, moving the last note into its slot; 0 for a bad index.
 int remove_annotation(int i, AnnotationRecord* rec);
 void setAnnotationAttributes(int alignment, int placement, int length, int bullet, int cComment, int i,
@@ -88,5 +90,15 @@ void ReplaceVarsByValuesForAnnotation(const char* prefixes, unitptr unit);
 
 // The manual note of an icon as "#@" comment lines; 1 written, 0 none.
 int PrependManpage(FILE* stream, unitptr icon);
+// Manual notes of an icon as comments of generated code: their titles
+// (withText 0) or their texts.
+void ZelPrintManText(FILE* stream, int withText, unitptr icon);
+// C-Comment notes of an annotation unit as one comment block: those lying on
+// the icon, or with no icon those lying on none of the container's icons.
+void ZelPrintAnnotations(FILE* stream, const char* indent, unitptr unit, unitptr icon);
+// The box a note covers with its anchor and pointer, circuit coordinates.
+void ZelAnnotationBoundingBox(int i, AnnotationRecord* rec, const char* text, int* x0, int* y0, int* x1, int* y1);
+// Image-map areas of the notes for a picture height pixels high.
+void ZelAddAreaTagsForAnnotation(FILE* stream, int height, const char* href, unitptr unit);
 
 #endif

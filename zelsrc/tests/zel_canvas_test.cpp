@@ -17,31 +17,9 @@
 
 namespace {
 
-struct Prim {
-  int kind, color;
-  std::vector<int> pts;
-  std::string text;
-};
-
-std::vector<Prim> Recorded(int id) {
-  std::vector<Prim> out;
-  int n = vok_recorded_count(id);
-  for (int i = 0; i < n; ++i) {
-    vok_prim p;
-    if (!vok_recorded_prim(id, i, &p)) break;
-    out.push_back({p.kind, p.color, std::vector<int>(p.pts, p.pts + 2 * p.n), p.text ? p.text : ""});
-  }
-  return out;
-}
-
-void Dump(const std::vector<Prim>& v) {
-  for (const Prim& p : v) {
-    std::printf("kind %d colour %d", p.kind, p.color);
-    for (int c : p.pts) std::printf(" %d", c);
-    if (!p.text.empty()) std::printf(" '%s'", p.text.c_str());
-    std::printf("\n");
-  }
-}
+using zt::HasPrim;
+using zt::Prim;
+using zt::Recorded;
 
 class Canvas : public ::testing::Test {
  protected:
@@ -72,12 +50,6 @@ class Canvas : public ::testing::Test {
     return w;
   }
 };
-
-bool HasPrim(const std::vector<Prim>& v, int kind, int colour, std::vector<int> pts, const char* text = "") {
-  for (const Prim& p : v)
-    if (p.kind == kind && p.color == colour && p.pts == pts && p.text == text) return true;
-  return false;
-}
 
 bool HasText(const std::vector<Prim>& v, const char* text) {
   for (const Prim& p : v)

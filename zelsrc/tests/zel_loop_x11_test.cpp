@@ -20,6 +20,7 @@
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
+#include "zel_x11_util.h"
 
 namespace {
 
@@ -54,52 +55,10 @@ int icon_adapt(unitptr icon) {
   return 0;
 }
 
-class EditorOnDisplay : public ::testing::Test {
+class EditorOnDisplay : public zt::EditorOnDisplayTest {
  protected:
-  static ZelLoopState* loop;
-  static Display* dpy;
-
-  static void SetUpTestSuite() {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    loop = zt::StartEditor("x11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n");
-    ASSERT_NE(loop, nullptr);
-    dpy = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy, nullptr);
-  }
-
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    ZelLoopEnd(loop);
-  }
-
-  // Moves the pointer to circuit coordinates of the circuit window.
-  void PointerTo(int cx, int cy) {
-    const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
-    Window xw = vok_XWindow_of(w.id);
-    ASSERT_NE(xw, 0u);
-    int px = static_cast<int>(cx * gfZelXScale);
-    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
-    XSync(dpy, False);
-  }
-
-  // Runs loop iterations while events come, until done() or 5 s.
-  bool RunUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      if (!vok_peek_event()) {
-        usleep(10000);
-        continue;
-      }
-      int code = 0;
-      EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
-    }
-    return done();
-  }
+  static void SetUpTestSuite() { StartEditor("x11", "-ModuleWdwOn 1 -CircuitWdwXll 200 -CircuitWdwYll 100\n"); }
+  static void TearDownTestSuite() { StopEditor(); }
 
   static bool Has(const std::vector<int>& v, int code) {
     for (int c : v)
@@ -107,8 +66,6 @@ class EditorOnDisplay : public ::testing::Test {
     return false;
   }
 };
-ZelLoopState* EditorOnDisplay::loop = nullptr;
-Display* EditorOnDisplay::dpy = nullptr;
 
 TEST_F(EditorOnDisplay, WindowsAreOpen) {
   for (int k : {ZEL_WDW_MODULES, ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE}) {

@@ -13,38 +13,9 @@
 
 namespace {
 
-struct Prim {
-  int kind, color;
-  std::vector<int> pts;
-  std::string text;
-  int w;
-};
-
-std::vector<Prim> Recorded(int id) {
-  std::vector<Prim> out;
-  int n = vok_recorded_count(id);
-  for (int i = 0; i < n; ++i) {
-    vok_prim p;
-    if (!vok_recorded_prim(id, i, &p)) break;
-    out.push_back({p.kind, p.color, std::vector<int>(p.pts, p.pts + 2 * p.n), p.text ? p.text : "", p.w});
-  }
-  return out;
-}
-
-void Dump(const std::vector<Prim>& v) {
-  for (const Prim& p : v) {
-    std::printf("kind %d colour %d w %d", p.kind, p.color, p.w);
-    for (int c : p.pts) std::printf(" %d", c);
-    if (!p.text.empty()) std::printf(" '%s'", p.text.c_str());
-    std::printf("\n");
-  }
-}
-
-bool Has(const std::vector<Prim>& v, int kind, int colour, std::vector<int> pts, const char* text = "") {
-  for (const Prim& p : v)
-    if (p.kind == kind && p.color == colour && p.pts == pts && p.text == text) return true;
-  return false;
-}
+using zt::HasPrim;
+using zt::Prim;
+using zt::Recorded;
 
 int Count(const std::vector<Prim>& v, int kind) {
   int n = 0;
@@ -71,16 +42,7 @@ class NoteDrawing : public ::testing::Test {
     while (guRootIcon->last) RemoveUnit(guRootIcon->last);
     gfZelXScale = gfZelYScale = 1.0f;
   }
-  int Add(int x, int y, uint32_t attr, const char* title) {
-    int k = rec->n;
-    realloc_annotation_var(k + 1, rec);
-    rec->x[k] = x;
-    rec->y[k] = y;
-    rec->attr[k] = attr;
-    rec->title[k] = VokStrDup(title);
-    rec->comment[k] = VokStrDup("");
-    return k;
-  }
+  int Add(int x, int y, uint32_t attr, const char* title) { return ZelAppendNote(rec, x, y, attr, title, ""); }
   std::vector<Prim> Draw() {
     vok_record_reset(w->id);
     exec_unit(unit);
@@ -146,24 +108,24 @@ TEST_F(NoteDrawing, PointerNoteTileNoteAndCommandNote) {
   Add(200, 300, 0x201, "ab");
   Add(400, 400, 0x204, "t\nsecond");
   std::vector<Prim> v = Draw();
-  if (::testing::Test::HasFailure()) Dump(v);
+  if (::testing::Test::HasFailure()) zt::DumpPrims(v);
   // Bullet of radius 4, the pointer from its edge 0.9 of 16 long, the text.
-  EXPECT_TRUE(Has(v, VOK_PRIM_CIRCLE, 0, {100, 200}));
-  EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 0, {104, 200, 118, 200}));
-  EXPECT_TRUE(Has(v, VOK_PRIM_TEXT, 0, {122, 195}, "Hi"));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_CIRCLE, 0, {100, 200}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_LINE, 0, {104, 200, 118, 200}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_TEXT, 0, {122, 195}, "Hi"));
   // Command note: raised tile, play arrow, the lines after the keyword.
-  EXPECT_TRUE(Has(v, VOK_PRIM_RECTF, 15, {290, 89, 346, 110}));
-  EXPECT_TRUE(Has(v, VOK_PRIM_TEXT, 0, {306, 82}, "RUN 10"));
-  EXPECT_FALSE(Has(v, VOK_PRIM_CIRCLE, 0, {300, 100}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_RECTF, 15, {290, 89, 346, 110}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_TEXT, 0, {306, 82}, "RUN 10"));
+  EXPECT_FALSE(HasPrim(v, VOK_PRIM_CIRCLE, 0, {300, 100}));
   // Centred note without pointer: tile, no anchor.
-  EXPECT_TRUE(Has(v, VOK_PRIM_RECTF, 15, {178, 289, 210, 310}));
-  EXPECT_FALSE(Has(v, VOK_PRIM_CIRCLE, 0, {200, 300}));
-  EXPECT_TRUE(Has(v, VOK_PRIM_TEXT, 0, {194, 295}, "ab"));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_RECTF, 15, {178, 289, 210, 310}));
+  EXPECT_FALSE(HasPrim(v, VOK_PRIM_CIRCLE, 0, {200, 300}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_TEXT, 0, {194, 295}, "ab"));
   // Point anchor, pointer one line long downwards, two lines of text.
-  EXPECT_TRUE(Has(v, VOK_PRIM_CIRCLE, 0, {400, 400}));
-  EXPECT_TRUE(Has(v, VOK_PRIM_LINE, 0, {400, 399, 400, 387}));
-  EXPECT_TRUE(Has(v, VOK_PRIM_TEXT, 0, {406, 382}, "t"));
-  EXPECT_TRUE(Has(v, VOK_PRIM_TEXT, 0, {406, 369}, "second"));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_CIRCLE, 0, {400, 400}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_LINE, 0, {400, 399, 400, 387}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_TEXT, 0, {406, 382}, "t"));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_TEXT, 0, {406, 369}, "second"));
   for (const Prim& p : v)
     if (p.kind == VOK_PRIM_CIRCLE) EXPECT_EQ(p.w, p.pts[0] == 100 ? 4 : 1);
   EXPECT_EQ(Count(v, VOK_PRIM_CIRCLE), 2);
@@ -173,21 +135,21 @@ TEST_F(NoteDrawing, SelectionAndHighlightColours) {
   int a = Add(100, 200, 0x40 | 0x80, "sel");
   int b = Add(200, 300, 0x201, "tile");
   std::vector<Prim> v = Draw();
-  EXPECT_TRUE(Has(v, VOK_PRIM_TEXT, 7, {122, 195}, "sel"));
-  EXPECT_TRUE(Has(v, VOK_PRIM_CIRCLE, 7, {100, 200}));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_TEXT, 7, {122, 195}, "sel"));
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_CIRCLE, 7, {100, 200}));
   rec->highlight = 1;
   vok_record_reset(w->id);
   setAnnotationHighlight(1, a, rec);
   setAnnotationHighlight(1, b, rec);
   v = Recorded(w->id);
-  EXPECT_TRUE(Has(v, VOK_PRIM_TEXT, 1, {122, 195}, "sel"));  // a pointer note in the highlight colour
-  EXPECT_TRUE(Has(v, VOK_PRIM_RECTF, 19, {172, 289, 216, 310}));  // a highlighted tile
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_TEXT, 1, {122, 195}, "sel"));  // a pointer note in the highlight colour
+  EXPECT_TRUE(HasPrim(v, VOK_PRIM_RECTF, 19, {172, 289, 216, 310}));  // a highlighted tile
   EXPECT_EQ(rec->attr[a], 0x8c0u);
   vok_record_reset(w->id);
   setAnnotationHighlight(1, a, rec);  // already on: not drawn again
   EXPECT_EQ(vok_recorded_count(w->id), 0);
   setAnnotationHighlight(0, b, rec);
-  EXPECT_TRUE(Has(Recorded(w->id), VOK_PRIM_RECTF, 15, {172, 289, 216, 310}));
+  EXPECT_TRUE(HasPrim(Recorded(w->id), VOK_PRIM_RECTF, 15, {172, 289, 216, 310}));
 }
 
 TEST_F(NoteDrawing, HitZones) {
@@ -204,6 +166,20 @@ TEST_F(NoteDrawing, HitZones) {
   EXPECT_EQ(zone, 1);
   EXPECT_EQ(ZelAnnotationHit(500, 500, rec, &zone), -1);
   EXPECT_EQ(zone, 0);
+}
+
+TEST_F(NoteDrawing, ContainerVariablesAreShownByValue) {
+  const std::string end = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+  unitptr c = zt::MakeContainerIcon(guRootIcon, (" a %40t " + end).c_str(), {"gain"});
+  unitptr dialog = ZelIconRecord(c)->user_dialog;
+  VokOutStrCpy(dialog, 1, 0, "0.5");
+  vok_set_widgets(dialog, -1);
+  unitptr u = annotation_unit(c);
+  ZelAppendNote(ZelAnnotationRecord(u), 100, 200, 0x40, "gain @gain", "");
+  vok_record_reset(w->id);
+  exec_unit(u);
+  EXPECT_TRUE(HasPrim(Recorded(w->id), VOK_PRIM_TEXT, 0, {122, 195}, "gain 0.5"));
+  EXPECT_STREQ(ZelAnnotationRecord(u)->title[0], "gain @gain");
 }
 
 }  // namespace

@@ -20,14 +20,7 @@
 
 namespace {
 
-std::vector<std::string> g_messages;
-void printer(const char* txt) { g_messages.push_back(txt ? txt : ""); }
-
-bool Said(const char* part) {
-  for (const std::string& m : g_messages)
-    if (m.find(part) != std::string::npos) return true;
-  return false;
-}
+using zt::Said;
 
 // Entries of the Edit_Note dialog as the script counts them.
 // 0 title, 1 comment, 2 alignment, 3 placement, 4 length, 5 point|bullet,
@@ -38,14 +31,13 @@ class NoteEditing : public ::testing::Test {
   void SetUp() override {
     zt::SetUpEditor();
     vok_script_clear();
-    g_messages.clear();
-    set_vok_errorhandler(printer, nullptr);
+    zt::CaptureMessages();
     icon = guRootIcon;
     gasIconWdw[ZEL_WDW_CIRCUIT].shown = icon;
     ZelMakeCircuitUnmodifyable(0);
   }
   void TearDown() override {
-    set_vok_errorhandler(nullptr, nullptr);
+    zt::ReleaseMessages();
     ZelRegisterStickyAction(nullptr, nullptr);
     ZelMakeCircuitUnmodifyable(0);
     EXPECT_EQ(vok_script_pending(), 0);

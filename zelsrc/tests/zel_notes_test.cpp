@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,7 @@
 
 namespace {
 
-std::vector<std::string> g_messages;
-void printer(const char* txt) { g_messages.push_back(txt ? txt : ""); }
-
-bool Said(const char* part) {
-  for (const std::string& m : g_messages)
-    if (m.find(part) != std::string::npos) return true;
-  return false;
-}
+using zt::Said;
 
 struct Note {
   int x, y;
@@ -37,12 +31,11 @@ class Notes : public ::testing::Test {
  protected:
   void SetUp() override {
     zt::SetUpEditor();
-    g_messages.clear();
-    set_vok_errorhandler(printer, nullptr);
+    zt::CaptureMessages();
     host = Container();
   }
   void TearDown() override {
-    set_vok_errorhandler(nullptr, nullptr);
+    zt::ReleaseMessages();
     while (guRootIcon->last) RemoveUnit(guRootIcon->last);
   }
   static unitptr Container() {
@@ -52,15 +45,7 @@ class Notes : public ::testing::Test {
     unitptr u = ZelAnnotationUnitOf(icon);
     if (!u) u = annotation_unit(icon);
     AnnotationRecord* r = ZelAnnotationRecord(u);
-    for (const Note& n : notes) {
-      int k = r->n;
-      realloc_annotation_var(k + 1, r);
-      r->x[k] = n.x;
-      r->y[k] = n.y;
-      r->attr[k] = n.attr;
-      r->title[k] = VokStrDup(n.title);
-      r->comment[k] = VokStrDup(n.comment);
-    }
+    for (const Note& n : notes) ZelAppendNote(r, n.x, n.y, n.attr, n.title, n.comment);
     return r;
   }
   static std::string Saved(unitptr icon) {
@@ -92,7 +77,7 @@ class Notes : public ::testing::Test {
   unitptr host = nullptr;
 };
 
-TEST_F(Notes, BlockOfThePartsExample) {
+TEST_F(Notes, BlockOfOneNote) {
   With(host, {{120, 340, 86, "Title", "first\nsecond"}});
   EXPECT_EQ(Saved(host),
             "\nANNOTATIONS: 1\n"
@@ -136,7 +121,7 @@ TEST_F(Notes, RoundTripIsByteIdentical) {
   EXPECT_STREQ(r->title[5], "three\nline\ntitle");
   EXPECT_STREQ(r->comment[5], "\n");
   EXPECT_STREQ(r->title[6], "   leading blanks");
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(zt::Messages().empty());
 }
 
 TEST_F(Notes, QuotedTextLines) {
@@ -226,7 +211,7 @@ TEST_F(Notes, ReaderVariants) {
   EXPECT_STREQ(r->comment[0], "c1\n");
   EXPECT_STREQ(r->title[1], "t2");
   EXPECT_STREQ(r->comment[1], "");
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(zt::Messages().empty());
 
   // A wrong keyword is reported and the block read on.
   unitptr c = Loaded("ANNOTATION: 1\n1 2 0 :\n\"x\"\n");
@@ -248,6 +233,13 @@ TEST_F(Notes, ReaderVariants) {
   EXPECT_STREQ(r->title[1], "lone");
   EXPECT_STREQ(r->comment[1], "");
   EXPECT_EQ(r->x[1], 7);
+
+  // The attribute word keeps all its bits.
+  unitptr e = Loaded("ANNOTATIONS: 2\n1 2 -1 :\n\"t\"\n1 2 4294967295 :\n\"u\"\n");
+  ASSERT_EQ(RecOf(e)->n, 2);
+  EXPECT_EQ(RecOf(e)->attr[0], 0xffffffffu);
+  EXPECT_EQ(RecOf(e)->attr[1], 0xffffffffu);
+  EXPECT_EQ(Saved(Loaded(Saved(e))), Saved(e));
 
   // Loading into an icon that has notes adds to its one annotation unit.
   std::string more = "ANNOTATIONS: 1\n9 9 0 :\n\"added\"\n";
@@ -277,7 +269,7 @@ TEST_F(Notes, MalformedAndTruncatedBlocks) {
       {"ANNOTATIONS: 1\n1 2 0 :\n\"unclosed title\n\n\"c", 1, nullptr},
   };
   for (const Case& c : cases) {
-    g_messages.clear();
+    zt::ClearMessages();
     int result = 0;
     unitptr icon = Loaded(c.text, &result);
     AnnotationRecord* r = RecOf(icon);
@@ -458,6 +450,81 @@ TEST_F(Notes, AnnotationUnitStaysLastInTheQueue) {
   EXPECT_EQ(host->last, notes);
   EXPECT_EQ(wrapped_host->first, ZelWrappedUnit(b));
   EXPECT_EQ(ZelGetNumAnnotationsInQueue(host), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Written(const std::function<void(FILE*)>& write) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  write(f);
+  std::fclose(f);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
+TEST_F(Notes, CommentsOfGeneratedCode) {
+  unitptr unit = nullptr;
+  auto loose = [&](FILE* f) { ZelPrintAnnotations(f, "    ", unit, nullptr); };
+  With(host, {{500, 500, 0, "plain", "not a C-Comment"}});
+  unit = ZelAnnotationUnitOf(host);
+  EXPECT_EQ(Written(loose), "");
+  // An icon at (100, 100): a note at (120, 150) lies on it.
+  unitptr on = icon_unit(100, 100, nullptr, nullptr, nullptr, void_unit(0, 0, ZelWrappedUnit(host)), host);
+  RepositionLastIcon(host);
+  With(host, {{10, 10, 0x100, "first", "line one\nline two\n\n"},
+              {120, 150, 0x100, "on the icon", "icon comment"},
+              {20, 20, 0x100, "MANPAGE x", "manual"},
+              {30, 30, 0x100, "second", "ends */ here  "}});
+  EXPECT_EQ(Written(loose),
+            "    /*\n"
+            "     * line one\n"
+            "     * line two     * ends @/ here\n"
+            "     */\n");
+  EXPECT_STREQ(ZelAnnotationRecord(unit)->comment[4], "ends */ here  ");
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintAnnotations(f, "", unit, on); }), "/*\n * icon comment\n */\n");
+
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintManText(f, 0, host); }), "\n\n/* MANPAGE x */");
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintManText(f, 1, host); }), "/*\nmanual\n\n*/\n");
+  unitptr blank = Container();
+  With(blank, {{0, 0, 0, ">MANPAGE */", "   \n"}});
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintManText(f, 1, blank); }), "");
+  EXPECT_EQ(Written([&](FILE* f) { ZelPrintManText(f, 0, blank); }), "\n\n/* >MANPAGE @/ */");
+}
+
+TEST_F(Notes, ImageMapAreas) {
+  vok_font(3);  // 6x13
+  With(host, {{100, 200, 0x40, "Hi", ""}, {300, 100, 0x201, "tile", ""}, {50, 60, 0x66, "l", ""}});
+  EXPECT_EQ(Written([&](FILE* f) { ZelAddAreaTagsForAnnotation(f, 540, "notes.html", ZelAnnotationUnitOf(host)); }),
+            // frame 122,193-134,206 widened by 16 + 12 to the left
+            "<AREA COORDS=\"94,334, 134,347\" HREF=\"notes.html#annotation-0\" TARGET=\"LOWER\">\n"
+            // centred, no pointer: the frame 288,93-312,106
+            "<AREA COORDS=\"288,434, 312,447\" HREF=\"notes.html#annotation-1\" TARGET=\"LOWER\">\n"
+            // left of the anchor, below, long: x1 + 14, y1 + 68 (frame 44,-15-50,-2)
+            "<AREA COORDS=\"44,474, 64,555\" HREF=\"notes.html#annotation-2\" TARGET=\"LOWER\">\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Notes, VariablesInTitles) {
+  const std::string end = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+  unitptr c = zt::MakeContainerIcon(guRootIcon, (" a %40t " + end).c_str(), {"gain"});
+  unitptr dialog = ZelIconRecord(c)->user_dialog;
+  VokOutStrCpy(dialog, 1, 0, "G");
+  vok_set_widgets(dialog, -1);
+  AnnotationRecord* r = With(c, {{0, 0, 0, "gain is @gain", "@gain stays"}, {0, 0, 0, "no $ here", ""}});
+  ReplaceVarsByValuesForAnnotation(nullptr, r->unit);
+  EXPECT_STREQ(r->title[0], "gain is @gain");
+  ReplaceVarsByValuesForAnnotation("@", r->unit);
+  EXPECT_STREQ(r->title[0], "gain is G");
+  EXPECT_STREQ(r->comment[0], "@gain stays");
+  EXPECT_STREQ(r->title[1], "no $ here");
 }
 
 }  // namespace

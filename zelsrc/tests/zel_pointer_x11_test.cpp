@@ -29,28 +29,18 @@
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
+#include "zel_x11_util.h"
 
 namespace {
 
-class PointerActions : public ::testing::Test {
+class PointerActions : public zt::EditorOnDisplayTest {
  protected:
-  static ZelLoopState* loop;
-  static Display* dpy;
-
   static void SetUpTestSuite() {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    loop = zt::StartEditor("pointer", "-ModuleWdwOn 1\n");
-    ASSERT_NE(loop, nullptr);
-    dpy = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy, nullptr);
+    StartEditor("pointer", "-ModuleWdwOn 1\n");
     ASSERT_EQ(ZelAddDynamicFolder(ZEL_TESTFOLDER, "ztest"), 1);
     guRootIcon->adapt = adapt_icon_unit;
   }
-
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    ZelLoopEnd(loop);
-  }
+  static void TearDownTestSuite() { StopEditor(); }
 
   void TearDown() override {
     while (guRootIcon->last) RemoveUnit(guRootIcon->last);
@@ -59,7 +49,7 @@ class PointerActions : public ::testing::Test {
   }
 
   // Moves the pointer to circuit coordinates of an editor window.
-  static void PointerTo(int slot, int cx, int cy) {
+  static void PointerIn(int slot, int cx, int cy) {
     const IconWindow& w = gasIconWdw[slot];
     Window xw = vok_XWindow_of(w.id);
     ASSERT_NE(xw, 0u);
@@ -79,7 +69,7 @@ class PointerActions : public ::testing::Test {
   }
   // Moves with button 1 held from one point to another in steps.
   static void DragTo(int slot, int x0, int y0, int x1, int y1, int steps = 8) {
-    for (int k = 1; k <= steps; ++k) PointerTo(slot, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
+    for (int k = 1; k <= steps; ++k) PointerIn(slot, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
   }
 
   // Runs loop iterations until no event came for 100 ms (at most 5 s).
@@ -138,8 +128,6 @@ class PointerActions : public ::testing::Test {
     return found;
   }
 };
-ZelLoopState* PointerActions::loop = nullptr;
-Display* PointerActions::dpy = nullptr;
 
 TEST_F(PointerActions, PrototypeDraggedIntoTheCircuitBecomesAnIcon) {
   FolderSlot* fs = ZelFindFolderByName("ztest");
@@ -168,12 +156,12 @@ TEST_F(PointerActions, PrototypeDraggedIntoTheCircuitBecomesAnIcon) {
   int before = *calls;
   vok_script_answer("Create_Unit*", "0=2.5 1=\"dropped\" 2=1 Ok");
 
-  PointerTo(ZEL_WDW_MODULES, 90, 300 + ry);
+  PointerIn(ZEL_WDW_MODULES, 90, 300 + ry);
   ASSERT_EQ(ZelRegisteredAction(), DragIconAction);
   Button(true);
   DragTo(ZEL_WDW_MODULES, 90, 300 + ry, 200, 250, 4);
   // Into the circuit window.
-  PointerTo(ZEL_WDW_CIRCUIT, 20, 250);
+  PointerIn(ZEL_WDW_CIRCUIT, 20, 250);
   DragTo(ZEL_WDW_CIRCUIT, 20, 250, 300, 200, 6);
   Button(false);
 
@@ -199,7 +187,7 @@ TEST_F(PointerActions, RubberBandSelectsExactlyTheIconsInside) {
   unitptr d = Make("probe", 260, 130, "0=1 1=\"d\" 2=0 Ok");  // sticks out on the right
   ZelSelectIcon(c);
   Redraw();
-  PointerTo(ZEL_WDW_CIRCUIT, 80, 60);
+  PointerIn(ZEL_WDW_CIRCUIT, 80, 60);
   ASSERT_EQ(ZelRegisteredAction(), SelectAreaAction);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 80, 60, 320, 240);
@@ -216,7 +204,7 @@ TEST_F(PointerActions, DragFromOutputToInputMakesAWire) {
   unitptr b = Pins(400, 300, 1, 0);
   unitptr c = Pins(400, 100, 1, 0);
   Redraw();
-  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);  // a's output strip
+  PointerIn(ZEL_WDW_CIRCUIT, 175, 340);  // a's output strip
   ASSERT_EQ(ZelRegisteredAction(), AttachWireAction);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 175, 340, 405, 345);  // b's input strip
@@ -234,13 +222,13 @@ TEST_F(PointerActions, DragFromOutputToInputMakesAWire) {
     EXPECT_EQ(in->pins[k]->writer, out->pins[k]);
   }
   // A drop on empty canvas makes nothing; onto the same icon's input nothing.
-  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);
+  PointerIn(ZEL_WDW_CIRCUIT, 175, 340);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 175, 340, 300, 250);
   Button(false);
   EXPECT_EQ(OnlyWire(), w);
   // A second drag onto the field it already joins replaces the wire.
-  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);
+  PointerIn(ZEL_WDW_CIRCUIT, 175, 340);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 175, 340, 405, 345);
   Button(false);
@@ -257,7 +245,7 @@ TEST_F(PointerActions, DraggingAWireBendAdjustsItsShape) {
   WireShape* s = ZelWireRecord(w)->shape;
   int mx = static_cast<int>(s->x);
   // The middle run follows the pointer's height.
-  PointerTo(ZEL_WDW_CIRCUIT, mx, 201);
+  PointerIn(ZEL_WDW_CIRCUIT, mx, 201);
   ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
   EXPECT_EQ(guHighlightedWire, w);
   Button(true);
@@ -269,7 +257,7 @@ TEST_F(PointerActions, DraggingAWireBendAdjustsItsShape) {
   // The first vertical moves to the pointer; the second stays.
   float a0 = s->x - s->offset, b0 = s->x + s->offset;
   int ax = static_cast<int>(a0);
-  PointerTo(ZEL_WDW_CIRCUIT, ax, 250);
+  PointerIn(ZEL_WDW_CIRCUIT, ax, 250);
   ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, ax, 250, ax + 20, 250, 4);
@@ -287,7 +275,7 @@ TEST_F(PointerActions, DraggingAnIconMovesItAndItsWires) {
   WireShape* s = ZelWireRecord(w)->shape;
   s->offset = 5;  // nearly straight: straightened after the move
   Redraw();
-  PointerTo(ZEL_WDW_CIRCUIT, 440, 330);  // b's inner area
+  PointerIn(ZEL_WDW_CIRCUIT, 440, 330);  // b's inner area
   ASSERT_EQ(ZelRegisteredAction(), DragIconAction);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 440, 330, 470, 250);
@@ -308,7 +296,7 @@ TEST_F(PointerActions, PressWithDHeldRemovesTheWire) {
   unitptr a, b;
   unitptr w = BentWire(&a, &b);
   ASSERT_TRUE(isWireUnit(w));
-  PointerTo(ZEL_WDW_CIRCUIT, static_cast<int>(ZelWireRecord(w)->shape->x), 201);
+  PointerIn(ZEL_WDW_CIRCUIT, static_cast<int>(ZelWireRecord(w)->shape->x), 201);
   ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
   KeyCode kc = XKeysymToKeycode(dpy, XK_d);
   XTestFakeKeyEvent(dpy, kc, True, CurrentTime);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,8 +20,6 @@
 #include "model/variables.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
-#include "shell/main_loop.h"
-#include "shell/startup.h"
 
 extern char** environ;
 
@@ -78,23 +77,49 @@ unitptr MakeContainerIcon(unitptr host, const char* user_fmt, const std::vector<
   return icon;
 }
 
-ZelLoopState* StartEditor(const std::string& name, const std::string& init_text) {
-  std::string dir = TempDir(name);
-  WriteFile(dir + "/init", init_text);
-  static std::string init;
-  init = "-@" + dir + "/init";
-  static char* argv[] = {const_cast<char*>("zel"), nullptr, const_cast<char*>("-f"),
-                         const_cast<char*>("/nonexistent"), nullptr};
-  argv[1] = init.data();
-  ZelLoopArgs args{};
-  if (ZelStartUp(4, argv, &args) != -1) return nullptr;
-  ZelLoopState* loop = ZelLoopBegin(args);
-  int code = 0;
-  if (ZelLoopStart(loop, &code) != 1) {
-    ZelLoopEnd(loop);
-    return nullptr;
+namespace {
+std::vector<std::string> g_messages;
+void capture(const char* txt) { g_messages.push_back(txt ? txt : ""); }
+}  // namespace
+
+void CaptureMessages() {
+  g_messages.clear();
+  set_vok_errorhandler(capture, nullptr);
+}
+void ReleaseMessages() { set_vok_errorhandler(nullptr, nullptr); }
+const std::vector<std::string>& Messages() { return g_messages; }
+void ClearMessages() { g_messages.clear(); }
+
+bool Said(const char* part) {
+  for (const std::string& m : g_messages)
+    if (m.find(part) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<Prim> Recorded(int id) {
+  std::vector<Prim> out;
+  int n = vok_recorded_count(id);
+  for (int i = 0; i < n; ++i) {
+    vok_prim p;
+    if (!vok_recorded_prim(id, i, &p)) break;
+    out.push_back({p.kind, p.color, std::vector<int>(p.pts, p.pts + 2 * p.n), p.text ? p.text : "", p.w});
   }
-  return loop;
+  return out;
+}
+
+void DumpPrims(const std::vector<Prim>& v) {
+  for (const Prim& p : v) {
+    std::printf("kind %d colour %d", p.kind, p.color);
+    for (int c : p.pts) std::printf(" %d", c);
+    if (!p.text.empty()) std::printf(" '%s'", p.text.c_str());
+    std::printf("\n");
+  }
+}
+
+bool HasPrim(const std::vector<Prim>& v, int kind, int colour, const std::vector<int>& pts, const char* text) {
+  for (const Prim& p : v)
+    if (p.kind == kind && p.color == colour && p.pts == pts && p.text == text) return true;
+  return false;
 }
 
 std::string TempDir(const std::string& name) {

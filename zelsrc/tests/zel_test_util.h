@@ -7,8 +7,6 @@
 
 #include "zel_plugin.h"
 
-struct ZelLoopState;
-
 namespace zt {
 
 // Runtime in batch mode, circuit roots, folder table, substitution hooks (once).
@@ -25,11 +23,6 @@ unitptr MakeContainerIcon(unitptr host, const char* user_fmt, const std::vector<
 // Gives an icon a user dialog of the format with the variable names.
 void GiveUserDialog(unitptr icon, const char* fmt, const std::vector<std::string>& names);
 
-// The editor started as zel would be from an init file with the text and
-// "-f /nonexistent": start-up and the start of the main loop; null when
-// either fails.
-ZelLoopState* StartEditor(const std::string& name, const std::string& init_text);
-
 struct Run {
   int status = -1;
   std::string out, err;
@@ -40,6 +33,24 @@ Run RunZel(const std::string& dir, const std::vector<std::string>& args,
            const std::vector<std::string>& env = {});
 std::string TempDir(const std::string& name);
 void WriteFile(const std::string& path, const std::string& text);
+
+// The runtime's messages while captured (the error printer of the tests).
+void CaptureMessages();
+void ReleaseMessages();
+const std::vector<std::string>& Messages();
+void ClearMessages();
+bool Said(const char* part);
+
+// The primitives a window of the recording back end holds.
+struct Prim {
+  int kind, color;
+  std::vector<int> pts;
+  std::string text;
+  int w;  // radius of a circle
+};
+std::vector<Prim> Recorded(int id);
+void DumpPrims(const std::vector<Prim>& v);
+bool HasPrim(const std::vector<Prim>& v, int kind, int colour, const std::vector<int>& pts, const char* text = "");
 
 template <typename T>
 T* Sym(const char* name) {

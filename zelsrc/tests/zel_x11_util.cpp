@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>  // before Xlib
+
+#include "zel_x11_util.h"
+
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "canvas/windows.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
+#include "zel_test_util.h"
+
+namespace zt {
+
+ZelLoopState* StartEditorOnDisplay(const std::string& name, const std::string& init) {
+  std::string dir = TempDir(name);
+  WriteFile(dir + "/init", init);
+  static std::string init_arg;
+  init_arg = "-@" + dir + "/init";
+  static char* argv[] = {const_cast<char*>("zel"), nullptr, const_cast<char*>("-f"),
+                         const_cast<char*>("/nonexistent"), nullptr};
+  argv[1] = init_arg.data();
+  ZelLoopArgs args{};
+  if (ZelStartUp(4, argv, &args) != -1) return nullptr;
+  ZelLoopState* loop = ZelLoopBegin(args);
+  int code = 0;
+  if (ZelLoopStart(loop, &code) != 1) {
+    ZelLoopEnd(loop);
+    return nullptr;
+  }
+  return loop;
+}
+
+void PointerToCircuit(Display* dpy, int cx, int cy) {
+  const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
+  Window xw = vok_XWindow_of(w.id);
+  ASSERT_NE(xw, 0u);
+  int px = static_cast<int>(cx * gfZelXScale);
+  int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
+  XSync(dpy, False);
+}
+
+bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    if (!vok_peek_event()) {
+      usleep(10000);
+      continue;
+    }
+    int code = 0;
+    EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
+  }
+  return done();
+}
+
+ZelLoopState* EditorOnDisplayTest::loop = nullptr;
+Display* EditorOnDisplayTest::dpy = nullptr;
+
+void EditorOnDisplayTest::StartEditor(const std::string& name, const std::string& init) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  loop = StartEditorOnDisplay(name, init);
+  ASSERT_NE(loop, nullptr);
+  dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+}
+
+void EditorOnDisplayTest::StopEditor() {
+  if (dpy) XCloseDisplay(dpy);
+  dpy = nullptr;
+  ZelLoopEnd(loop);
+  loop = nullptr;
+}
+
+}  // namespace zt
