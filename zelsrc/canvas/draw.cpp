@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "canvas/postscript.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
 
@@ -57,31 +58,48 @@ void ZelDrawWireShape(const float* shape, int colour, float x1, float y1, float 
   float x = shape[0], y = shape[1], off = shape[2];
   float a = x - off, b = x + off;
   float c = static_cast<float>((std::rint(4.5 * gfZelXScale) + 0.00001) / gfZelXScale);
+  // The path: the source point and eleven further points; the screen gets
+  // them scaled, PostScript in circuit units.
+  float px[12], py[12];
+  int n = 0;
+  auto to = [&](float u, float v) {
+    px[n] = u;
+    py[n] = v;
+    if (n++ == 0) fmove(u, v);
+    else fdraw(u, v);
+  };
   vok_color(colour);
-  fmove(x1, y1);
+  to(x1, y1);
   float e1 = a - x1 > c ? a - c : (x1 - a > c ? a + c : a);
-  fdraw(std::min(e1, x1 + 15), y1);
-  fdraw(e1, y1);
+  to(std::min(e1, x1 + 15), y1);
+  to(e1, y1);
   float s, e;
   vertical_run(y1, y, c, &s, &e);
-  fdraw(a, s);
-  fdraw(a, e);
+  to(a, s);
+  to(a, e);
   if (off > c) s = a + c, e = b - c;
   else if (off < -c) s = a - c, e = b + c;
   else s = a, e = b;
-  fdraw(s, y);
-  fdraw(e, y);
+  to(s, y);
+  to(e, y);
   vertical_run(y, y2, c, &s, &e);
-  fdraw(b, s);
-  fdraw(b, e);
+  to(b, s);
+  to(b, e);
   float e2 = x2 - b > c ? b + c : (b - x2 > c ? b - c : x2 - 15);
-  fdraw(e2, y2);
-  fdraw(std::max(x2 - 15, e2), y2);
-  fdraw(x2, y2);
+  to(e2, y2);
+  to(std::max(x2 - 15, e2), y2);
+  to(x2, y2);
   vok_color(colour == 0 ? 7 : (colour == 13 ? 13 : 0));
   if (std::fabs(a - b) >= 3) vok_pnt2(x * gfZelXScale, y * gfZelYScale);
   if (std::fabs(y1 - y) >= 3) vok_pnt2(a * gfZelXScale, (y1 + y) * 0.5f * gfZelYScale);
   if (std::fabs(y - y2) >= 3) vok_pnt2(b * gfZelXScale, (y + y2) * 0.5f * gfZelYScale);
+  if (ZelPSActive()) {
+    ps_color(0);
+    ps_text("newpath\n");
+    ps_move2i(static_cast<int>(px[0]), static_cast<int>(py[0]));
+    for (int k = 1; k < n; ++k) ps_draw2i(static_cast<int>(px[k]), static_cast<int>(py[k]));
+    ps_text("1 SLW S\n");
+  }
 }
 
 void ZelDrawBox(int a, int b, float x1, float y1, float x2, float y2) {
@@ -93,11 +111,47 @@ void ZelDrawBox(int a, int b, float x1, float y1, float x2, float y2) {
   vok_move2i(sx(x2), sy(y2));
   vok_draw2i(sx(x2), sy(y1));
   vok_draw2i(sx(x1), sy(y1));
+  if (ZelPSActive()) {
+    int X1 = static_cast<int>(x1), Y1 = static_cast<int>(y1), X2 = static_cast<int>(x2), Y2 = static_cast<int>(y2);
+    ps_color(a);
+    ps_move2i(X1, Y1);
+    ps_draw2i(X1, Y2);
+    ps_draw2i(X2, Y2);
+    ps_color(b);
+    ps_move2i(X2, Y2);
+    ps_draw2i(X2, Y1);
+    ps_draw2i(X1, Y1);
+  }
 }
 
 void ZelDrawFrame(int a, int b, float x1, float y1, float x2, float y2) {
   vok_draw_frame(sx(x1), sy(y1), sx(x2), sy(y2), a, b);
+  if (ZelPSActive()) {
+    int X1 = static_cast<int>(x1), Y1 = static_cast<int>(y1), X2 = static_cast<int>(x2), Y2 = static_cast<int>(y2);
+    ps_color(b);
+    ps_move2i(X1, Y1);
+    ps_draw2i(X1, Y2);
+    ps_draw2i(X2, Y2);
+    ps_draw2i(X2, Y1);
+    ps_draw2i(X1, Y1);
+  }
 }
+
+namespace {
+// The dashed rectangle's twin: two runs that meet at the upper right corner.
+void ps_dashed_frame(int colour, int x1, int y1, int x2, int y2) {
+  if (!ZelPSActive()) return;
+  ps_color(colour);
+  ps_dashed(1);
+  ps_move2i(x1, y1);
+  ps_draw2i(x1, y2);
+  ps_draw2i(x2, y2);
+  ps_move2i(x2, y2);
+  ps_draw2i(x2, y1);
+  ps_draw2i(x1, y1);
+  ps_dashed(0);
+}
+}  // namespace
 
 void ZelDrawDashedFrame(int colour, float x1, float y1, float x2, float y2) {
   float X1 = x1 * gfZelXScale, Y1 = y1 * gfZelYScale, X2 = x2 * gfZelXScale, Y2 = y2 * gfZelYScale;
@@ -109,6 +163,7 @@ void ZelDrawDashedFrame(int colour, float x1, float y1, float x2, float y2) {
   vok_draw2(X2, Y1);
   vok_draw2(X1, Y1);
   vok_dashed(0);
+  ps_dashed_frame(colour, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
 }
 
 void ZelDrawDashedFrame2i(int x1, int y1, int x2, int y2, int colour) {
@@ -120,6 +175,7 @@ void ZelDrawDashedFrame2i(int x1, int y1, int x2, int y2, int colour) {
   vok_draw2i(sx(x2), sy(y1));
   vok_draw2i(sx(x1), sy(y1));
   vok_dashed(0);
+  ps_dashed_frame(colour, x1, y1, x2, y2);
 }
 
 void ZelDrawTile(int colour, int a, int b, float x1, float y1, float x2, float y2) {

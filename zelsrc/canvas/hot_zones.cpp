@@ -11,6 +11,7 @@
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/scopes.h"
 
 unitptr guHighlightedIcon = nullptr;
 int giDisplayFieldInfo = 0;
@@ -18,7 +19,7 @@ int giDisplayFieldInfo = 0;
 namespace {
 
 ZelFieldPick g_pick = {nullptr, nullptr};
-ZelFieldPick g_container_pick = {nullptr, nullptr};
+ZelFieldPick g_box_pick = {nullptr, nullptr};
 
 bool in_zone(int row, float rx, float ry) {
   const IconGeometryEntry& z = gpsIconDef[row];
@@ -60,6 +61,38 @@ unitptr selectsField(vok_field** field, unitptr icon, int rx, int ry) {
   return w;
 }
 
+unitptr ZelSelectsBoxField(vok_field** field, unitptr container, int x, int y) {
+  IconWindow* w = nullptr;
+  for (int k : {ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE})
+    if (container && gasIconWdw[k].shown == container) w = &gasIconWdw[k];
+  if (!w || w->w <= 0 || w->h <= 0) return nullptr;
+  IconWindow* saved = gpsCurrentIconWdw;
+  gpsCurrentIconWdw = w;
+  float ix, iy;
+  ZelGetIconPos(container, &ix, &iy);
+  int rx = static_cast<int>(x * 80.0f / w->w), ry = static_cast<int>(y * 80.0f / w->h);
+  vok_field* f = nullptr;
+  unitptr hit = nullptr;
+  float x1, y1, x2, y2, pitch;
+  if (selectsField(&f, container, rx, ry) && getFieldGeom(container, f, &x1, &y1, &x2, &y2, &pitch) &&
+      x >= x1 && x <= x2 && y >= y1 && y <= y2) {
+    *field = f;
+    hit = container;
+  }
+  gpsCurrentIconWdw = saved;
+  return hit;
+}
+
+void zel_query_pointer(IconWindow* w, int32_t* x, int32_t* y, unsigned* state) {
+  if (!w || w->id < 0) return;
+  vok_winset(w->id);
+  int px = 0, py = 0;
+  vok_query_pointer(vok_XWindow(), &px, &py, state);
+  float h = static_cast<float>(w->h);
+  *x = static_cast<int32_t>(px / gfZelXScale);
+  *y = static_cast<int32_t>((h - 1) - ((h * gfZelYScale - 1) - py) / gfZelYScale);
+}
+
 void ZelSetPinInfoMode(int mode) { giDisplayFieldInfo = ((mode % 3) + 3) % 3; }
 
 const ZelFieldPick* ZelLastFieldPick() { return &g_pick; }
@@ -70,19 +103,34 @@ int adapt_icon_unit(unitptr icon) {
   if (!ev || !r) return 0;
   IconWindow* win = ev->wdw;
   if (icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown || icon == gasIconWdw[ZEL_WDW_WIRE].shown) {
-    if (ev->code != ZEL_EV_PROBE) return 0;
-    vok_field* edge = nullptr;
-    if (ZelSelectsBoxField(&edge, icon, ev->x, ev->y) && !ZelCircuitIsNotModifyable()) {
-      g_container_pick = {icon, edge};
-      ZelRegisterAction(StartWireFromContainerPinAction, &g_container_pick);
-    } else if (icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown) {
-      ZelRegisterAction(SelectAreaAction, icon);
+    bool circuit = icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+    if (ev->code == KeyPress && ev->key == 'a') {
+      ZelToggleCircuitDisplay();
+      ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+    } else if (ev->code == ZEL_EV_PROBE) {
+      vok_field* f = nullptr;
+      if (ZelIconExportsMethods(icon)) {
+        ZelRegisterAction(CloseIconAction, icon);
+      } else if (ZelSelectsBoxField(&f, icon, ev->x, ev->y) && !ZelCircuitIsNotModifyable()) {
+        g_box_pick = {icon, f};
+        ZelRegisterAction(StartWireFromContainerPinAction, &g_box_pick);
+      } else if (circuit) {
+        ZelRegisterAction(SelectAreaAction, icon);
+      }
+    }
+    return 0;
+  }
+  if (ZelSelectsScope(ev->x, ev->y, icon)) {
+    if (ev->code == ZEL_EV_PROBE && !ZelCircuitIsNotModifyable()) {
+      ZelRegisterAction(ZelAdjustScopeAction, icon);
+      ZelHighlightScope(icon);
     }
     return 0;
   }
   float ix, iy;
   ZelGetIconPos(icon, &ix, &iy);
   int rx = ev->x - static_cast<int>(ix), ry = ev->y - static_cast<int>(iy);
+  if (ev->code == ZEL_EV_PROBE) ZelUnhighlightScope(icon);
   if (ev->code == ZEL_EV_PROBE && ZelSelectsIcon(rx, ry)) {
     r->flags |= ZEL_ICON_HIGHLIGHTED;
     redraw(icon, win);
@@ -148,5 +196,9 @@ int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual p
 int ExampleAction(EditorEvent* ev, void*) { return unavailable(ev, "loading examples"); }
 int IconExecAction(EditorEvent* ev, void*) { return unavailable(ev, "executing icons"); }
 int FieldInfoAction(EditorEvent* ev, void*) { return unavailable(ev, "field information"); }
+int CloseIconAction(EditorEvent* ev, void*) {
+  if (ev->code == ButtonPress && ev->button == 3) vok_warning("zel: closing containers is not available in this build\n");
+  return 0;
+}
 
 int IconCreateAction(EditorEvent* ev, void*) { return unavailable(ev, "by-reference instances of folder types"); }

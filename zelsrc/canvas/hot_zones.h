@@ -11,7 +11,12 @@ extern int giDisplayFieldInfo;
 int ZelSelectsIcon(int rx, int ry);
 // The wrapped unit when the icon-relative point lies on a field's slot; the field in *field.
 unitptr selectsField(vok_field** field, unitptr icon, int rx, int ry);
+// For the container shown in the Circuit or Wire window: the container when
+// the window point lies on one of its edge field bars (the field in *field).
+unitptr ZelSelectsBoxField(vok_field** field, unitptr container, int x, int y);
 void ZelSetPinInfoMode(int mode);
+// The pointer in circuit coordinates of the window (made current), and the button state.
+void zel_query_pointer(IconWindow* w, int32_t* x, int32_t* y, unsigned* state);
 int adapt_icon_unit(unitptr icon);
 
 // The pair an action on a field gets.
@@ -35,5 +40,7 @@ int IconExecAction(EditorEvent* ev, void* data);
 int AttachWireAction(EditorEvent* ev, void* data);
 int FieldInfoAction(EditorEvent* ev, void* data);
 int SelectAreaAction(EditorEvent* ev, void* data);
+int StartWireFromContainerPinAction(EditorEvent* ev, void* data);
+int CloseIconAction(EditorEvent* ev, void* data);
 
 #endif

@@ -5,13 +5,17 @@
 #include <initializer_list>
 
 #include "canvas/draw.h"
+#include "canvas/postscript.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
+#include "model/install.h"
+#include "model/scopes.h"
 #include "shell/startup.h"
 
 int giZelSqueezeDy = 1;
+int giNoMarkings = 0;
 
 namespace {
 
@@ -116,7 +120,17 @@ void ZelDrawFields1(unitptr icon, vok_field** fields, int n, float ox, float oy,
       vok_color(colour);
       vok_arrowfi(0, static_cast<int>(x1 * gfZelXScale), static_cast<int>((y1 - 1) * gfZelYScale),
                   static_cast<int>(x2 * gfZelXScale), static_cast<int>((y2 + 1) * gfZelYScale));
-    } else if (!open_circuit) {
+      ps_color(colour);
+      ps_arrowfi(0, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+      y1 -= pitch;
+      y2 -= pitch;
+      continue;
+    }
+    if (ZelPSActive()) {
+      ps_color(colour);
+      ps_rectfi(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+    }
+    if (!open_circuit) {
       if (c > 10000 || c == 7) ZelRectf3(colour, -5, 1, x1, y1, x2, y2);
       else {
         vok_color(colour);
@@ -143,9 +157,12 @@ void ZelDrawIcon(unitptr icon) {
   IconWindow* win = gpsCurrentIconWdw;
   IconRecord* r = ZelIconRecord(icon);
   if (!win || !r || win->id < 0 || !win->visible) return;
+  if (!(icon->host && isIconUnit(icon->host) && ZelIconExportsMethods(icon->host))) ZelDrawScope(giScopeColor, icon);
+  ps_text("newpath\n");
   for (int k : {ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE, ZEL_WDW_MODULES})
     if (gasIconWdw[k].shown == icon) {
       ZelDrawFields(icon, 0, 0, 1, 1);
+      ps_text("S\n");
       return;
     }
   float ix, iy;
@@ -171,6 +188,8 @@ void ZelDrawIcon(unitptr icon) {
       int c = highlighted ? 18 : (member ? vok_colorname_to_id("khaki") : 12);
       if (selected) c = highlighted ? 19 : (member ? vok_colorname_to_id("brown2") : 15);
       ZelDrawTile(c, 16, 17, x, y, x + row.w, y + row.h - s);
+      ps_drawtile(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + row.w),
+                  static_cast<int>(y + row.h - s), c, 16, 17);
       continue;
     }
     if (n == 8) {
@@ -191,9 +210,112 @@ void ZelDrawIcon(unitptr icon) {
   else if (win->index == ZEL_WDW_MODULES) prototype_marks(r, icon, ix, iy, s, fc);
   ZelDrawFields(icon, 0, 0, 1, 1);
   unitptr w = r->wrapped;
-  if (!r->def && !w) return;
+  if (!r->def && !w) {
+    ps_text("S\n");
+    return;
+  }
   int tc = (w && ZelIsContainerOrThreadBox(w)) ? ZelContainerLabelColor() : 0;
   vok_color(tc);
   ZelDrawTitle(r->label, fc, s != 0 ? -1 : r->unique_id, icon, std::trunc(ix + g[14].x),
                std::trunc(iy + g[14].y - s) + 2);
+  ps_text("S\n");
+}
+
+void ZelDrawNonintersectingFrame(int colour, int dashed, unitptr container, float x1, float y1, float x2,
+                                 float y2) {
+  // Each side keeps one visible interval [lo, hi].
+  struct Side {
+    bool vertical;
+    float at, lo, hi;
+  } sides[4] = {{true, x1, y1, y2}, {true, x2, y1, y2}, {false, y1, x1, x2}, {false, y2, x1, x2}};
+  for (unitptr s = container ? container->first : nullptr; s; s = s->next) {
+    if (!isIconUnit(s)) continue;
+    float ix, iy;
+    ZelIconPos(s, &ix, &iy);
+    for (Side& d : sides) {
+      float lo_edge = d.vertical ? ix : iy, hi_edge = lo_edge + 80;  // the extent the side crosses
+      if (!(d.at > lo_edge && d.at < hi_edge)) continue;
+      float near_edge = d.vertical ? iy : ix, far_edge = near_edge + 80;
+      if (near_edge > d.lo && near_edge < d.hi) d.hi = near_edge;
+      else if (far_edge > d.lo && far_edge < d.hi) d.lo = far_edge;
+    }
+  }
+  vok_color(colour);
+  if (dashed) vok_dashed(1);
+  ps_color(colour);
+  if (dashed) ps_dashed(1);
+  for (const Side& d : sides) {
+    if (!(d.lo < d.hi)) continue;
+    float ax = d.vertical ? d.at : d.lo, ay = d.vertical ? d.lo : d.at;
+    float bx = d.vertical ? d.at : d.hi, by = d.vertical ? d.hi : d.at;
+    vok_move2i(static_cast<int>(ax * gfZelXScale), static_cast<int>(ay * gfZelYScale));
+    vok_draw2i(static_cast<int>(bx * gfZelXScale), static_cast<int>(by * gfZelYScale));
+    ps_move2i(static_cast<int>(ax), static_cast<int>(ay));
+    ps_draw2i(static_cast<int>(bx), static_cast<int>(by));
+  }
+  if (dashed) {
+    vok_dashed(0);
+    ps_dashed(0);
+  }
+}
+
+void ZelRedrawAfterIconMove(unitptr moved, float old_x, float old_y, const int area[4], IconWindow* w) {
+  if (!w || !w->visible || w->id < 0 || !area) return;
+  IconWindow* prev = gpsCurrentIconWdw;
+  int prev_id = vok_winget();
+  gpsCurrentIconWdw = w;
+  vok_winset(w->id);
+  bool circuit = w->index == ZEL_WDW_CIRCUIT;
+  unitptr displayed = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  bool locked = ZelCircuitIsNotModifyable();
+  int b = locked ? 14 : 13;
+  if (moved && displayed && moved->host == displayed) {
+    markOperatorsAndOperands(displayed);
+    // The brackets are erased where they were drawn, with the icon at its old place.
+    float nx, ny;
+    ZelIconPos(moved, &nx, &ny);
+    ZelSetIconPos(moved, old_x, old_y);
+    ZelDrawAllScopes(b, displayed);
+    ZelSetIconPos(moved, nx, ny);
+  }
+  vok_color(b);
+  float fx1 = static_cast<float>(area[0] - 20), fy1 = static_cast<float>(area[2] - 20);
+  float fx2 = static_cast<float>(area[1] + 100), fy2 = static_cast<float>(area[3] + 100);
+  if (locked) ZelGridf(fx1, fy1, fx2, fy2);
+  else ZelRectf(fx1, fy1, fx2, fy2);
+  if (circuit && displayed) exec_icon_unit(displayed);
+  const IconGeometryEntry* g = gpsIconDef;
+  for (unitptr s = w->shown ? w->shown->first : nullptr; s; s = s->next) {
+    if (s == moved) continue;
+    if (!isIconUnit(s)) {
+      // Wires and notes draw themselves.
+      if (s->exec) s->exec(s);
+      continue;
+    }
+    float ix, iy;
+    ZelIconPos(s, &ix, &iy);
+    int tx = static_cast<int>(ix), ty = static_cast<int>(iy);
+    if (tx < area[0] - 100 || tx > area[1] + 100 || ty < area[2] - 100 || ty > area[3] + 100) continue;
+    exec_icon_unit(s);
+    IconRecord* r = ZelIconRecord(s);
+    if (!r || giNoMarkings || s->host != displayed) continue;
+    float x = std::trunc(ix), y = std::trunc(iy);
+    if (r->operator_flag)
+      ZelDrawNonintersectingFrame(1, 0, displayed, x + g[8].x, y + g[8].y, x + g[8].x + g[8].w, y + g[8].y + g[8].h);
+    if (r->operand_mark)
+      ZelDrawNonintersectingFrame(1, 1, displayed, x + g[9].x, y + g[9].y, x + g[9].x + g[9].w, y + g[9].y + g[9].h);
+    else
+      ZelDrawNonintersectingFrame(13, 0, displayed, x + g[9].x, y + g[9].y, x + g[9].x + g[9].w, y + g[9].y + g[9].h);
+  }
+  if (moved && !is_not_unit(moved)) exec_icon_unit(moved);
+  if (circuit) ZelDrawAllScopes(giScopeColor, displayed);
+  gpsCurrentIconWdw = prev;
+  if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
+}
+
+void ZelRedrawArea(int x_min, int y_min, int x_max, int y_max) {
+  int area[4] = {x_min, x_max, y_min, y_max};
+  giNoMarkings = 1;
+  ZelRedrawAfterIconMove(nullptr, 0, 0, area, &gasIconWdw[ZEL_WDW_CIRCUIT]);
+  giNoMarkings = 0;
 }

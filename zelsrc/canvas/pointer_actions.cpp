@@ -18,6 +18,8 @@
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/icons.h"
+#include "model/move_icons.h"
+#include "model/scopes.h"
 #include "model/wires.h"
 #include "shell/dialogs.h"
 
@@ -143,8 +145,8 @@ struct Drag {
   int drop_x = 0, drop_y = 0;  // giXllOfPickedIcon, giYllOfPickedIcon
   int off_x = 0, off_y = 0;
   int q = 0;
-  int modules_rect[4] = {0, 0, 0, 0};
-  int circuit_rect[4] = {0, 0, 0, 0};
+  int modules_rect[4] = {1 << 30, -(1 << 30), 1 << 30, -(1 << 30)};  // empty
+  int circuit_rect[4] = {1 << 30, -(1 << 30), 1 << 30, -(1 << 30)};
 } g_drag;
 
 void outline(IconWindow* w, int x, int y) {
@@ -279,21 +281,6 @@ void ZelHighlightIcon(int on, unitptr icon) {
   }
 }
 
-unitptr ZelSelectsBoxField(vok_field** field, unitptr container, int x, int y) {
-  IconWindow* w = gpsCurrentIconWdw;
-  if (!w || !container || (container != gasIconWdw[ZEL_WDW_CIRCUIT].shown && container != gasIconWdw[ZEL_WDW_WIRE].shown))
-    return nullptr;
-  if (w->shown != container || w->w <= 0 || w->h <= 0) return nullptr;
-  vok_field* f = nullptr;
-  unitptr u = selectsField(&f, container, x * 80 / w->w, y * 80 / w->h);
-  if (!u || !f) return nullptr;
-  float x1, y1, x2, y2;
-  if (!getFieldGeom(container, f, &x1, &y1, &x2, &y2, nullptr)) return nullptr;
-  if (x < x1 || x > x2 || y < y1 || y > y2) return nullptr;
-  *field = f;
-  return container;
-}
-
 int ZelRepositionIcons(int x, int y, IconWindow* window, unitptr icon) {
   unitptr host = icon ? icon->host : nullptr;
   if (!host) return 0;
@@ -346,6 +333,7 @@ unitptr supply_new_icon(int x, int y, VokIconDef_* def) {
     RepositionLastIcon(container);
     deselectSubIcons(0, container, 0);
     ZelSelectIcon(icon);
+    ZelUpdateScopes(1, container);
     ZelEndCall(icon);
   }
   guSelectedIcon = icon;
@@ -418,9 +406,16 @@ int DragIconAction(EditorEvent* ev, void* data) {
   unitptr made = nullptr;
   if (w && w == s) {
     if (allows(w, 'm')) {
-      draw_in(w, [] { ZelUndrawMovedWires(); });
+      draw_in(w, [&] {
+        ZelDrawScope(13, p);
+        ZelUndrawMovedWires();
+      });
       int moved = ZelRepositionIcons(d.drop_x, d.drop_y, w, p);
       ZelStraightenMovedWires();
+      if (p->host == displayed()) {
+        ZelMinimizeScopeChanges(p->host);
+        draw_in(w, [&] { ZelUpdateScopes(1, p->host); });
+      }
       if (moved) {
         ZelRedrawIconWdw(circuit_window());
         return 0;
@@ -434,16 +429,27 @@ int DragIconAction(EditorEvent* ev, void* data) {
       IconRecord* r = ZelIconRecord(p);
       made = supply_new_icon(d.drop_x, d.drop_y, r ? r->def : nullptr);
       gpsCurrentIconWdw = prev;
-    } else if (allows(s, 'S')) {
-      vok_warning("zel: copying icons between windows is not available in this build\n");
+    } else if (allows(s, 'S') && w->shown) {
+      made = ZelCopyOfIcon(p, w->shown);
+      if (made) {
+        ZelSetIconPos(made, static_cast<float>(d.drop_x), static_cast<float>(d.drop_y));
+        RepositionLastIcon(w->shown);
+        ZelUpdateScopes(1, w->shown);
+      }
     }
   } else if (w && w->index == ZEL_WDW_MODULES && s && s->index == ZEL_WDW_CIRCUIT && isLoadableFolder(giCurrentFolder)) {
     vok_warning("zel: copying icons into a loadable folder is not available in this build\n");
   }
-  (void)made;
   IconWindow* modules = &gasIconWdw[ZEL_WDW_MODULES];
-  if ((w == modules || s == modules) && is_open(modules)) ZelRedrawIconWdw(modules);
-  if (w == circuit_window() || s == circuit_window()) ZelRedrawIconWdw(circuit_window());
+  if (w == circuit_window()) widen(d.circuit_rect, d.drop_x, d.drop_y);
+  if (w == modules) widen(d.modules_rect, d.drop_x, d.drop_y);
+  if ((w == modules || s == modules) && is_open(modules))
+    ZelRedrawAfterIconMove(nullptr, 0, 0, d.modules_rect, modules);
+  if (w == circuit_window() || s == circuit_window()) {
+    unitptr moved = made ? made : (p->host == displayed() ? p : nullptr);
+    ZelRedrawAfterIconMove(moved, static_cast<float>(d.x0), static_cast<float>(d.y0), d.circuit_rect,
+                           circuit_window());
+  }
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "canvas/postscript.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
@@ -95,6 +96,8 @@ void ZelDrawTitle(const char* text, int colour, int serial, unitptr icon, float 
     int py = static_cast<int>(y * gfZelYScale);
     vok_cmov2i(px, py);
     vok_charstr(line.c_str());
+    ps_cmov2i(static_cast<int>(x - 4.0f * static_cast<float>(len)), static_cast<int>(y));
+    ps_charstr(line.c_str());
     if (underline) {
       vok_move2i(px, py - (init_box ? 2 : 1));
       vok_rdr2i(len * font_w, 0);

@@ -128,6 +128,20 @@ int ZelExposeEventHandler(int id) {
   return 0;
 }
 
+namespace {
+void map_windows(unitptr u, bool map) {
+  if (!u || is_not_unit(u) || !isIconUnit(u)) return;
+  if (unitptr w = ZelWrappedUnit(u)) {
+    if (map) vok_map_all_windows(w);
+    else vok_unmap_all_windows(w);
+  }
+  for (unitptr s = u->first; s; s = s->next) map_windows(s, map);
+}
+}  // namespace
+
+void ZelMapWindowsOf(unitptr icon) { map_windows(icon, true); }
+void ZelUnmapWindowsOf(unitptr icon) { map_windows(icon, false); }
+
 static void set_cursor(int shape) {
   for (int k : {ZEL_WDW_CIRCUIT, ZEL_WDW_MODULES, ZEL_WDW_WIRE})
     if (gasIconWdw[k].id >= 0) vok_set_cursor(gasIconWdw[k].id, shape);

@@ -34,6 +34,9 @@ int ZelRedrawIconWdw(IconWindow* w);
 void ZelRedrawUnitIn(unitptr u, IconWindow* w);
 void ZelResizeNotify(int id);
 int ZelExposeEventHandler(int id);
+// Maps or unmaps the windows of the units wrapped by an icon and the icons inside.
+void ZelMapWindowsOf(unitptr icon);
+void ZelUnmapWindowsOf(unitptr icon);
 void ZelSetNormalCursor();
 void ZelSetBusyCursor();
 

@@ -7,6 +7,7 @@
 
 #include "canvas/annotations.h"
 #include "canvas/draw.h"
+#include "canvas/icon_draw.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "canvas/wire_routing.h"
@@ -84,7 +85,12 @@ struct InCircuit {
   }
 };
 
-void redraw_area() { ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]); }
+// Repaints the Circuit window around the wire's two end points.
+void redraw_area(float x1, float y1, float x2, float y2) {
+  int area[4] = {static_cast<int>(std::min(x1, x2)), static_cast<int>(std::max(x1, x2)),
+                 static_cast<int>(std::min(y1, y2)), static_cast<int>(std::max(y1, y2))};
+  ZelRedrawAfterIconMove(nullptr, 0, 0, area, &gasIconWdw[ZEL_WDW_CIRCUIT]);
+}
 
 int selected_ends(WireRecord* r, unitptr container) {
   int n = 0;
@@ -309,20 +315,20 @@ int AdjustWireAction(EditorEvent* ev, void* data) {
     if (ev->key == 0x64) {
       draw_wire_unit(wire, 13, 0);
       remove_unit(wire);
-      redraw_area();
+      redraw_area(x1, y1, x2, y2);
     } else if (ev->key == 0x6f) {
       draw_wire_unit(wire, 13, 0);
       improve_wire_shape(r->source, static_cast<int>(x1), static_cast<int>(y1), r->destination,
                          static_cast<int>(x2), static_cast<int>(y2), r->shape);
       const float s[3] = {r->shape->x, r->shape->y, r->shape->offset};
       ZelDrawWireShape(s, background(), x1, y1, x2, y2);
-      redraw_area();
+      redraw_area(x1, y1, x2, y2);
     } else {
       g_band = *r->shape;
       const float s[3] = {g_band.x, g_band.y, g_band.offset};
       ZelDrawWireShape(s, 7, x1, y1, x2, y2);
       ZelDrawWireShape(s, background(), x1, y1, x2, y2);
-      redraw_area();
+      redraw_area(x1, y1, x2, y2);
     }
     g_adjusted = 0;
   } else if (type == MotionNotify) {
@@ -355,7 +361,7 @@ int AdjustWireAction(EditorEvent* ev, void* data) {
       const float s[3] = {r->shape->x, r->shape->y, r->shape->offset};
       ZelDrawWireShape(s, background(), x1, y1, x2, y2);
     }
-    redraw_area();
+    redraw_area(x1, y1, x2, y2);
     g_adjusted = 0;
   }
   return 0;

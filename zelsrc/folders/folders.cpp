@@ -754,3 +754,16 @@ const char* ZelFolderGroupName(int group) {
 int ZelFolderGroupSize(int group) {
   return group >= 0 && static_cast<size_t>(group) < g_groups.size() ? g_groups[static_cast<size_t>(group)].size : -1;
 }
+
+int ZelNumFolderGroups() {
+  init_groups();
+  return static_cast<int>(g_groups.size());
+}
+
+int ZelFolderGroupIsOpen(int group) {
+  return group >= 0 && static_cast<size_t>(group) < g_groups.size() ? g_groups[static_cast<size_t>(group)].open : 0;
+}
+
+void ZelSetFolderGroupOpen(int group, int open) {
+  if (group >= 0 && static_cast<size_t>(group) < g_groups.size()) g_groups[static_cast<size_t>(group)].open = open ? 1 : 0;
+}

@@ -103,5 +103,9 @@ void ZelWriteReferencedFolders(FILE* fp, unitptr root);
 int ZelFolderGroupOf(int slot);
 const char* ZelFolderGroupName(int group);
 int ZelFolderGroupSize(int group);
+// Number of groups (group 0, no group, included); a group's open state.
+int ZelNumFolderGroups();
+int ZelFolderGroupIsOpen(int group);
+void ZelSetFolderGroupOpen(int group, int open);
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "canvas/hot_zones.h"
 #include "canvas/icon_draw.h"
 #include "canvas/selection.h"
 #include "folders/folders.h"
@@ -133,6 +134,7 @@ unitptr icon_unit_fp(FILE* fp, int x, int y, const char* type, int* failed, unit
   }
   if (fp) ZelResolveVarsWithSlotsOf(host);
   icon->exec = exec_icon_unit;
+  icon->adapt = adapt_icon_unit;
   icon->remove = remove_icon_unit;
   icon->ctrl = ctrl_icon_unit;
 
@@ -210,13 +212,17 @@ int remove_icon_unit(unitptr icon) {
   unitptr w = r->wrapped;
   r->wrapped = nullptr;
   if (r->def) ZelReleaseId(icon);
-  if (w != guCircuitRoot) {
-    if (w) {
-      ZelFreeInfoOfIcon(icon);
-      unitptr host = icon->host;
-      bool method_of_class = host && isIconUnit(host) && ZelIconExportsMethods(host);
-      if (!method_of_class && !is_not_unit(w)) remove_unit(w);
-    }
+  // An icon that wraps the circuit root (a buffer's root icon, the icon a
+  // load reads into) leaves the root in place; its record goes all the same.
+  if (w == guCircuitRoot) {
+    ZelFreeInfoOfIcon(icon);
+  } else if (w) {
+    ZelFreeInfoOfIcon(icon);
+    unitptr host = icon->host;
+    bool method_of_class = host && isIconUnit(host) && ZelIconExportsMethods(host);
+    if (!method_of_class && !is_not_unit(w)) remove_unit(w);
+  }
+  {
     IconDefRuntime* rt = r->def ? ZelTypeRecordOf(r->def) : nullptr;
     if (r->user_dialog && !is_not_unit(r->user_dialog)) remove_unit(r->user_dialog);
     if (r->user_dialog_def && !is_not_unit(r->user_dialog_def)) remove_unit(r->user_dialog_def);
@@ -235,12 +241,12 @@ int remove_icon_unit(unitptr icon) {
     free_text(r->last_loaded);
     free_text(r->origin);
     free_text(r->appl_window);
+    std::free(r->scope);
+    r->scope = nullptr;
     for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
     std::free(r->var_names);
     r->var_names = nullptr;
     r->nvars = 0;
-  } else {
-    ZelFreeInfoOfIcon(icon);
   }
   if (r->def) ZelTypeRecordOf(r->def)->live--;
   int res = DELETE_DEFAULT(icon);

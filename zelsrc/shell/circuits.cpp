@@ -6,12 +6,21 @@
 #include <string>
 
 #include "canvas/selection.h"
+#include "canvas/titles.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/variables.h"
+#include "folders/folder_menu.h"
+#include "folders/folders.h"
+#include "model/move_icons.h"
+#include "model/scopes.h"
+#include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/main_loop.h"
+#include "shell/menu.h"
+#include "shell/prefs.h"
 #include "shell/startup.h"
 
 CircuitBuffer gasCircuit[5];
@@ -71,6 +80,10 @@ void ZelSetCurrentCircuit(int n) {
   gasCircuit[g_saved].root_icon = guRootIcon;
   gasCircuit[g_saved].not_modifiable = ZelCircuitIsModifyable(g_shown_box[g_saved]) ? 0 : 1;
   g_saved = n;
+  if (n != g_current) {
+    ZelUnmapWindowsOf(gasCircuit[g_current].root_icon);
+    ZelMapWindowsOf(gasCircuit[n].root_icon);
+  }
   guCircuitRoot = gasCircuit[n].root;
   ZelGlobalVarIcon(gasCircuit[n].root_icon);
   gasIconWdw[ZEL_WDW_CIRCUIT].shown = g_shown_box[n];
@@ -80,8 +93,17 @@ void ZelSetCurrentCircuit(int n) {
   if (n == g_current) return;
   g_current = n;
   guSelectedIcon = nullptr;
+  UpdateCircuitPrefs();
   ZelMakeCircuitUnmodifyable(gasCircuit[n].not_modifiable);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  ZelUpdateScopes(0, gasIconWdw[ZEL_WDW_CIRCUIT].shown);
+  ZelDrawAllScopes(1, gasIconWdw[ZEL_WDW_CIRCUIT].shown);
+  if (gasIconWdw[ZEL_WDW_WIRE].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_WIRE]);
+  if (guMenue)
+    if (float* sel = ZelValuePin(guMenue, 0, 0)) {
+      *sel = static_cast<float>(n);
+      vok_set_widgets(guMenue, -1);
+    }
   vok_define_filename_substitution("$EXAMPLE_DIR", gasCircuit[n].example_dir);
   vok_define_filename_substitution("$LOAD_DIR", gasCircuit[n].load_dir);
 }
@@ -146,8 +168,7 @@ int ZelMarkCircuitBufferAsFree(int mark, int n, int ask) {
   CircuitBuffer& b = gasCircuit[n];
   if (mark == 1 && ask == 1 && b.root_icon && b.root_icon->first) {
     unitptr box = ChooseBox(" All available circuit buffers in use! %n Overwrite next buffer with new circuit? %n        ");
-    float* ok = box ? ZelValuePin(box, 0, 1) : nullptr;
-    bool yes = ok && *ok > 0;
+    bool yes = box && QueryLoop(box) != 0;
     if (box) remove_unit(box);
     if (!yes) return 0;
   }
@@ -164,4 +185,278 @@ int ZelGetCircuitOf(unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
   vok_warning("could not identify circuit of icon %s\n", r && r->label ? r->label : "");
   return -1;
+}
+
+void ZelNewCircuitRoot(unitptr container) {
+  guCircuitRoot = container;
+  gasCircuit[g_current].root = container;
+}
+
+void ZelEnableAutoStart() {
+  g_disable_auto_start = 0;
+  gasCircuit[g_current].auto_start_disabled = 0;
+}
+
+// ---- loading into a buffer ----------------------------------------------------
+
+namespace {
+
+unitptr g_loading_message = nullptr;
+
+unitptr displayed() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown; }
+
+// What the stream holds, after '#' comment lines: 1 a whole circuit, 2 FIFO
+// commands, 3 data, 0 anything else (a single unit). The character is put back.
+int stream_kind(FILE* fp) {
+  int c;
+  for (;;) {
+    c = std::fgetc(fp);
+    if (c != '#') break;
+    while (c != EOF && c != '\n') c = std::fgetc(fp);
+  }
+  if (c == EOF) return 0;
+  std::ungetc(c, fp);
+  if (c == '<' || c == '{') return 1;
+  if (c == '/') return 2;
+  if (c == '=' || c == '!' || c == '-') return 3;
+  return 0;
+}
+
+void clear_container(unitptr c) {
+  while (c && c->last) {
+    unitptr s = c->last;
+    RemoveUnit(s);
+    if (!is_not_unit(s) && c->last == s) break;
+  }
+}
+
+// The nearest buffer below (then above) the current one that is empty or free.
+int free_buffer() {
+  for (int k = g_current; k >= 0; --k)
+    if (!gasCircuit[k].root_icon->first || gasCircuit[k].free_mark) return k;
+  for (int k = g_current + 1; k < 5; ++k)
+    if (!gasCircuit[k].root_icon->first || gasCircuit[k].free_mark) return k;
+  return -1;
+}
+
+void switch_to(int n) {
+  if (n == g_current) return;
+  if (guMenue)
+    if (float* sel = ZelValuePin(guMenue, 0, 0)) {
+      *sel = static_cast<float>(n);
+      vok_set_widgets(guMenue, -1);
+    }
+  ZelSetCurrentCircuit(n);
+}
+
+bool confirm(const char* text) {
+  unitptr box = ChooseBox(text);
+  if (!box) return false;
+  bool yes = QueryLoop(box) != 0;
+  remove_unit(box);
+  return yes;
+}
+
+void select_all(unitptr c) {
+  for (unitptr s = c ? c->first : nullptr; s; s = s->next)
+    if (isIconUnit(s)) ZelSelectIcon(s);
+}
+
+}  // namespace
+
+unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
+  if (!fp) return nullptr;
+  IconWindow& wire = gasIconWdw[ZEL_WDW_WIRE];
+  int wire_visible = wire.visible;
+  wire.visible = 0;
+  set_vok_inputfilter(zel_input_filter);
+  int kind = stream_kind(fp);
+  if ((fp == stdin || kind == 1) && displayed() && displayed()->first) {
+    int n = free_buffer();
+    if (n >= 0) {
+      switch_to(n);
+    } else if (displayed()->first) {
+      if (ask && !confirm(" All available circuit buffers in use! %n Overwrite current buffer with new circuit? %n        ")) {
+        wire.visible = wire_visible;
+        return nullptr;
+      }
+      clear_container(displayed());
+    }
+  }
+  if (auto_start) {
+    ZelEnableAutoStart();
+  } else {
+    g_disable_auto_start = 1;
+    gasCircuit[g_current].auto_start_disabled = 1;
+  }
+  unitptr fresh = icon_unit(0, 0, nullptr, nullptr, nullptr, guCircuitRoot, ROOT);
+  if (!fresh) {
+    wire.visible = wire_visible;
+    return nullptr;
+  }
+  if (!fresh->load) {
+    vok_error("zel: circuit files cannot be read: no circuit reader in this build\n");
+    RemoveUnit(fresh);
+    wire.visible = wire_visible;
+    return nullptr;
+  }
+  if (!vok_batchmode() && !giEmbedMode) {
+    g_loading_message =
+        makeQueryWdw("Info", "%n%n%n%n       Loading and building circuits...       %n%n%n%n%n", 0);
+    if (g_loading_message) ctrl_unit(W_OPEN, g_loading_message);
+    ZelSetBusyCursor();
+  }
+  if (vok_XFlush) vok_XFlush();
+  ZelGlobalVarIcon(fresh);
+  fresh->load(fp, fresh);
+  ZelGlobalVarIcon(guRootIcon);
+  wire.visible = wire_visible;
+  return fresh;
+}
+
+void EndLoadingMessage() {
+  if (g_loading_message && !is_not_unit(g_loading_message)) remove_unit(g_loading_message);
+  g_loading_message = nullptr;
+  ZelSetNormalCursor();
+}
+
+void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int take_user_windows) {
+  IconRecord* from = ZelIconRecord(loaded);
+  IconRecord* to = ZelIconRecord(destination);
+  if (!from || !to) return;
+  select_all(loaded);
+  if (take_user_windows && from->user_dialog) {
+    // The loaded circuit's user dialog becomes the destination's; the icons keep their references.
+    if (to->user_dialog && !is_not_unit(to->user_dialog)) remove_unit(to->user_dialog);
+    if (to->user_dialog_def && !is_not_unit(to->user_dialog_def)) remove_unit(to->user_dialog_def);
+    std::free(to->user_dialog_fmt);
+    for (int k = 0; k < to->nvars; ++k) std::free(to->var_names[k]);
+    std::free(to->var_names);
+    to->user_dialog = from->user_dialog;
+    to->user_dialog_def = from->user_dialog_def;
+    to->user_dialog_fmt = from->user_dialog_fmt;
+    to->var_names = from->var_names;
+    to->nvars = from->nvars;
+    from->user_dialog = from->user_dialog_def = nullptr;
+    from->user_dialog_fmt = nullptr;
+    from->var_names = nullptr;
+    from->nvars = 0;
+    ZelDisableArrayIndexSubstitution();
+    ZelMoveIcons0(loaded, destination, nullptr);
+    ZelEnableArrayIndexSubstitution();
+  } else {
+    ZelMoveIcons0(loaded, destination, "$@");
+  }
+  ZelDeselectSubicons(destination);
+  if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) {
+    gpsCurrentIconWdw = &gasIconWdw[ZEL_WDW_CIRCUIT];
+    ZelDefaultCircuitWdwTitle();
+    ZelUpdateScopes(1, destination);
+  } else {
+    ZelUpdateScopes(0, destination);
+  }
+}
+
+// ---- Move -------------------------------------------------------------------
+
+void ZelCmdMove(ZelMoveState* st) {
+  if (!st) return;
+  unitptr shown = displayed();
+  if (ZelIconExportsMethods(shown)) {
+    if (st->info_box && !is_not_unit(st->info_box)) remove_unit(st->info_box);
+    st->info_box = nullptr;
+    AlertBox(" No Move into or out from this container! %n       [is fixed set of methods] %n            ");
+    return;
+  }
+  if (ZelCircuitIsNotModifyable()) {
+    AlertBox(" No Move into or out from this container! %n [is part of circuit that is by-reference] %n            ");
+    return;
+  }
+  if (!st->info_box) {
+    st->source = shown;
+    st->source_buffer = g_current;
+    st->auto_start_was_on = ZelAutoStartEnabled();
+    if (st->auto_start_was_on) g_disable_auto_start = 1;
+    st->source_root = guRootIcon;
+    st->info_box = InfoBox(" Open Destination Icon for Move, %n      then toggle `Move' again   ");
+    if (st->info_box && st->info_box->ninp > 0) *static_cast<float*>(st->info_box->inp[0]->pins[0]->val) = 3.0f;
+    return;
+  }
+  IconWindow* prev = gpsCurrentIconWdw;
+  gpsCurrentIconWdw = &gasIconWdw[ZEL_WDW_CIRCUIT];
+  if (st->auto_start_was_on) g_disable_auto_start = gasCircuit[g_current].auto_start_disabled;
+  unitptr dest = shown;
+  unitptr source = st->source;
+  ZelSetBusyCursor();
+  if (!is_not_unit(st->info_box)) remove_unit(st->info_box);
+  st->info_box = nullptr;
+  int moved = 0;
+  bool asked_off = false;
+  ZelDisableArrayIndexSubstitution();
+  if (source && !is_not_unit(source) && st->source_buffer != g_current) {
+    // Global references are replaced by their values (in the source
+    // circuit's scope) whether or not the destination has variables of its own.
+    ZelGlobalVarIcon(st->source_root);
+    moved = ZelMoveIcons(source, dest, "$@");
+    ZelGlobalVarIcon(guRootIcon);
+  } else if (source && !is_not_unit(source)) {
+    if (dest == source->host || source == dest->host) {
+      unitptr box = ChooseBox("      ( %b%lk`eep|cl`ear wires) %n      when moving icons   %n       ");
+      int answer = box ? QueryLoop(box) : 0;
+      float* clear = box ? ZelValuePin(box, 0, 0) : nullptr;
+      bool clear_wires = clear && *clear > 0;
+      if (box) remove_unit(box);
+      if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+      if (answer == 0) {
+        asked_off = true;
+      } else if (clear_wires) {
+        moved = ZelMoveIcons(source, dest, "@");
+      } else {
+        vok_warning("zel: moving icons with their wires is not available in this build\n");
+        asked_off = true;
+      }
+    } else {
+      moved = ZelMoveIcons(source, dest, "@");
+    }
+  }
+  ZelEnableArrayIndexSubstitution();
+  if (!asked_off && moved == 0)
+    AlertBox(" Failure to move selected icons: %n illegal destination specified! %n      ");
+  if (moved > 0) {
+    if (source && !NumSubiconsOf(source)) {
+      vok_define_filename_substitution("$LOAD_DIR", ".");
+      if (st->source_buffer >= 0 && st->source_buffer < 5) set_dir(gasCircuit[st->source_buffer].load_dir, ".");
+    }
+    for (unitptr c = source; c && c != st->source_root && isIconUnit(c); c = c->host) ZelIconUsesVariables(c);
+    ZelMapWindowsOf(dest);
+    if (gasIconWdw[ZEL_WDW_CIRCUIT].shown == dest) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  }
+  *st = ZelMoveState{};
+  ZelSetNormalCursor();
+  gpsCurrentIconWdw = prev;
+}
+
+// ---- the command menu after folder changes --------------------------------------
+
+unitptr ZelUpdateMenue(unitptr menu, int added) {
+  if (vok_batchmode() || giEmbedMode) return menu;
+  float hide = 0;
+  if (float* h = menu ? ZelValuePin(menu, 0, ZEL_CMD_HIDE) : nullptr) hide = *h;
+  int prev = vok_winget();
+  int menu_wdw = gasIconWdw[ZEL_WDW_MENU].id;
+  unitptr fresh = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, ZelCompactMenu() ? gacZelShortCommands : gacZelCommands);
+  if (!fresh) return menu;
+  if (menu) ZelRemoveMenuUnit(menu);
+  guMenue = fresh;
+  if (float* h = ZelValuePin(fresh, 0, ZEL_CMD_HIDE)) *h = hide;
+  ZelSetButtonForFolder(1, giCurrentFolder, ZEL_MENU_COMMANDS, fresh);
+  vok_set_widgets(fresh, -1);
+  ctrl_unit(W_OPEN, fresh);
+  IconWindow& rec = gasIconWdw[ZEL_WDW_MENU];
+  rec.shown = fresh;
+  rec.id = ctrl_unit(W_GETWID, fresh);
+  if (rec.id >= 0) vok_winset(rec.id);
+  if (prev != menu_wdw && prev != VOK_NO_WINDOW) vok_winset(prev);
+  (void)added;  // manual pages and examples of new folders are registered with the manual pages
+  return fresh;
 }

@@ -2,6 +2,8 @@
 #ifndef ZEL_SHELL_CIRCUITS_H
 #define ZEL_SHELL_CIRCUITS_H
 
+#include <cstdio>
+
 #include "zel_plugin.h"
 
 struct CircuitBuffer {
@@ -38,5 +40,30 @@ int ZelMarkCircuitBufferAsFree(int mark, int n, int ask);
 int ZelGetCircuitOf(unitptr icon);
 // Removes the five buffers' circuits (end of the program).
 void ZelClearAllCircuits();
+void ZelNewCircuitRoot(unitptr container);
+void ZelEnableAutoStart();
+
+// Chooses a buffer for a load (the current one unless a whole circuit comes
+// while it holds one), reads the stream into a fresh root icon and returns it;
+// none when nothing was read. The stream stays open.
+unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp);
+// Removes the loading message window; the normal cursor.
+void EndLoadingMessage();
+// Moves what was loaded into the destination container.
+void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int take_user_windows);
+
+// The Move command's state between its two presses; no move is pending
+// while info_box is none.
+struct ZelMoveState {
+  unitptr info_box;
+  unitptr source;
+  int source_buffer;
+  unitptr source_root;
+  int auto_start_was_on;
+};
+void ZelCmdMove(ZelMoveState* st);
+
+// The command menu made again after folders were added or withdrawn.
+unitptr ZelUpdateMenue(unitptr menu, int added);
 
 #endif

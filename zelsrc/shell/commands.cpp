@@ -1,8 +1,11 @@
 #include "shell/commands.h"
 
 #include "canvas/windows.h"
+#include "folders/folder_menu.h"
 #include "model/dialog_entries.h"
+#include "model/scopes.h"
 #include "shell/circuits.h"
+#include "shell/main_loop.h"
 #include "shell/menu.h"
 
 namespace {
@@ -34,7 +37,7 @@ int first_pressed(unitptr menu, const int (&group)[N]) {
       // Move, Copy and Html do nothing while Hide is pressed.
       if ((e == ZEL_CMD_MOVE || e == ZEL_CMD_COPY || e == ZEL_CMD_HTML || e == ZEL_CMD_ADDNOTE) &&
           pressed(menu, ZEL_CMD_HIDE))
-        return 0;
+        return 1;
       run(menu, e);
       if (e == ZEL_CMD_STEP) {
         *ZelValuePin(menu, 0, ZEL_CMD_STEP) = 0;
@@ -54,7 +57,11 @@ void ZelSetCommand(int entry, ZelCommandFn fn) {
 int ZelDispatchCommands(unitptr menu) {
   if (!menu) return 0;
   if (!g_commands[ZEL_CMD_REDRAW]) g_commands[ZEL_CMD_REDRAW] = ZelCmdRedraw;
-  return first_pressed(menu, kFirstGroup) + first_pressed(menu, kSecondGroup);
+  int n = first_pressed(menu, kFirstGroup);
+  int m = first_pressed(menu, kSecondGroup);
+  // No command of the second group: the folder buttons behind the commands.
+  if (!m) guMenue = ZelDoFolderButtonAction(ZEL_MENU_COMMANDS, ZelCompactMenu() ? gacZelShortCommands : gacZelCommands, menu);
+  return n + m;
 }
 
 const std::vector<int>& ZelDispatchRecord() { return g_record; }
@@ -63,6 +70,7 @@ void ZelClearDispatchRecord() { g_record.clear(); }
 void ZelCmdRedraw(unitptr menu) {
   for (int k : {ZEL_WDW_MODULES, ZEL_WDW_CIRCUIT, ZEL_WDW_WIRE, ZEL_WDW_MENU})
     if (gasIconWdw[k].visible) ZelRedrawIconWdw(&gasIconWdw[k]);
+  ZelUpdateScopes(-1, gasIconWdw[ZEL_WDW_CIRCUIT].shown);
   if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
   if (menu) ctrl_unit(W_REDRAW, menu);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "canvas/annotations.h"
+#include "canvas/hot_zones.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/wires.h"
@@ -21,6 +22,7 @@ IconWindow* gpsNextFocusWdw = nullptr;
 ZelAction gEventHandler = nullptr;
 void* gpEventData = nullptr;
 int giPersistent = 0;
+ZelAction gLastRun = nullptr;
 
 void adapt(unitptr u) {
   if (u && !is_not_unit(u) && u->adapt) u->adapt(u);
@@ -79,6 +81,7 @@ void ZelInvalidateAsFocusObj(unitptr unit) {
 
 unitptr ZelFocusObj() { return guFocusObj; }
 ZelAction ZelRegisteredAction() { return gEventHandler; }
+void* ZelRegisteredActionData() { return gpEventData; }
 int ZelActionIsSticky() { return giPersistent; }
 
 void UpdateFocusObj(EditorEvent* ev, int keep_focus) {
@@ -133,6 +136,20 @@ void UpdateFocusObj(EditorEvent* ev, int keep_focus) {
     }
   }
   ev->code = code;
+}
+
+void UpdateFocusObjFromPointer(IconWindow* w, int keep_focus) {
+  if (!w || w->id < 0 || !w->visible) return;
+  EditorEvent probe = g_event;
+  probe.wdw = w;
+  probe.window = w->id;
+  probe.code = MotionNotify;
+  unsigned state = 0;
+  zel_query_pointer(w, &probe.x, &probe.y, &state);
+  EditorEvent* saved = g_current;
+  g_current = &probe;
+  UpdateFocusObj(&probe, keep_focus);
+  g_current = saved;
 }
 
 // Runs the focus object's adapt method for a key event (in its own window).
@@ -190,8 +207,11 @@ EditorEvent* ZelFillEvent(const XEvent* xev, int window_id) {
 }
 
 // The registered action with its data, for the loop.
+ZelAction ZelLastActionRun() { return gLastRun; }
+
 int ZelRunRegisteredAction(EditorEvent* ev) {
   if (!gEventHandler) return 0;
+  gLastRun = gEventHandler;
   gEventHandler(ev, gpEventData);
   return 1;
 }

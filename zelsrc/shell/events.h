@@ -33,8 +33,11 @@ void ZelRegisterAction(ZelAction action, void* data);
 int ZelRegisterStickyAction(ZelAction action, void* data);
 void ZelInvalidateAsFocusObj(unitptr unit);
 void UpdateFocusObj(EditorEvent* ev, int keep_focus);
+// The focus search for the pointer's place in an editor window (no event needed).
+void UpdateFocusObjFromPointer(IconWindow* w, int keep_focus);
 unitptr ZelFocusObj();
 ZelAction ZelRegisteredAction();
+void* ZelRegisteredActionData();
 int ZelActionIsSticky();
 
 // Fills the current event record from an X event and its runtime window id;
@@ -46,5 +49,7 @@ EditorEvent* ZelFillEvent(const XEvent* xev, int window_id);
 // window), and the registered action with its data (0 when there is none).
 void ZelAdaptFocusObjForKey();
 int ZelRunRegisteredAction(EditorEvent* ev);
+// The action the last event was handed to (none before the first).
+ZelAction ZelLastActionRun();
 
 #endif

@@ -17,6 +17,7 @@
 #include "shell/commands.h"
 #include "shell/events.h"
 #include "shell/load.h"
+#include "shell/prefs.h"
 #include "shell/startup.h"
 
 struct ZelLoopState {
@@ -29,6 +30,8 @@ struct ZelLoopState {
 namespace {
 
 int window_ids[5];
+ZelMoveState g_move;
+FILE** g_fifo = nullptr;
 
 // The steps of -x. Returns 0 when the program ends (exit code in *exit_code).
 int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
@@ -92,6 +95,7 @@ int command_dispatch(ZelLoopState* st, int* exit_code) {
     }
   }
   vok_no_current_unit();
+  if (float* hide = ZelValuePin(guMenue, 0, 2)) ZelCmdHide(*hide > 0, guMenue);
   int steps = st->a.steps;
   if (steps != 0 || giEmbedMode) {
     int hidden = steps < 0 ? giDoHide : 0;
@@ -116,10 +120,24 @@ bool no_button_held(const EditorEvent* ev) { return !ev->held[0] && !ev->held[1]
 ZelLoopState* ZelLoopBegin(const ZelLoopArgs& args) {
   ZelLoopState* st = new ZelLoopState;
   st->a = args;
+  g_move = ZelMoveState{};
+  g_fifo = &st->fifo;
+  ZelSetExitDialog(args.exit_dialog);
+  ZelInstallEditorCommands();
   return st;
 }
 
+ZelMoveState* ZelLoopMoveState() { return &g_move; }
+
+void ZelCloseInputFifo() {
+  if (g_fifo && *g_fifo) {
+    std::fclose(*g_fifo);
+    *g_fifo = nullptr;
+  }
+}
+
 void ZelLoopEnd(ZelLoopState* st) {
+  if (st && g_fifo == &st->fifo) g_fifo = nullptr;
   if (st && st->fifo) std::fclose(st->fifo);
   if (st && st->lock_held) vok_release_graphics();
   delete st;

@@ -34,6 +34,9 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code);
 // One iteration; returns 0 when the program is to end (exit code in *exit_code).
 int ZelLoopIteration(ZelLoopState* st, int* exit_code);
 void ZelLoopEnd(ZelLoopState* st);
+// The pending state of the Move command, kept across iterations.
+struct ZelMoveState* ZelLoopMoveState();
+void ZelCloseInputFifo();
 
 extern int giDoHide;
 extern int giEmbedMode;

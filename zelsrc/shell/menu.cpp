@@ -1,8 +1,10 @@
 #include "shell/menu.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "canvas/windows.h"
+#include "folders/folder_menu.h"
 #include "model/text_buffer.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
@@ -67,6 +69,12 @@ unitptr ZelCreateMenuUnit(int n, const char* const* commands) {
   rec.w = 50;
   rec.h = 1;
   std::string fmt = ZelMenuFormat(n, commands);
+  int toggles = 0;
+  char* full = ZelAppendMenuFmt(fmt.c_str(), &toggles, ZelCmdLabelColor(), ZelCmdLabelColor(), ZelFolderLabelColor());
+  if (full) {
+    fmt = full;
+    std::free(full);
+  }
   std::string spec = zel::Format("%s %d %d %d %d", rec.title, x, y, 50, 1);
   unitptr u = E_input_window(__LINE__, __FILE__, 0, spec.c_str(), fmt.c_str(), ROOT);
   guMenue = u;

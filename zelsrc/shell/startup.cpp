@@ -24,7 +24,10 @@
 #include "model/text_buffer.h"
 #include "model/variables.h"
 #include "shell/circuits.h"
+#include "folders/folder_menu.h"
+#include "shell/commands.h"
 #include "shell/menu.h"
+#include "shell/prefs.h"
 #include "shell/dialogs.h"
 #include "shell/options.h"
 
@@ -327,7 +330,6 @@ int ZelContainerLabelColor() { return giContainerLabelColor; }
 const char* ZelBrowser() { return g_browser.c_str(); }
 
 namespace {
-int g_pref_hide = 0;
 char* g_vars[21];
 
 // The option values live for the whole run (the loop reads their texts).
@@ -337,7 +339,7 @@ ZelStartup& startup_state() {
 }
 }  // namespace
 
-int ZelPrefHide() { return g_pref_hide; }
+int ZelPrefHide() { return giPrefHide; }
 
 int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   ZelStartup& st = startup_state();
@@ -494,12 +496,21 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   ZelInitializeCompiledFolders();
   ZelAddFoldersFromFile(nullptr, ".:~", o.s("-f"), 1);
   if (font >= 0) vok_font(font);
+  guMenue = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, ZelCompactMenu() ? gacZelShortCommands : gacZelCommands);
+  gasIconWdw[ZEL_WDW_MENU].shown = guMenue;
+  ZelSetButtonForFolder(1, giCurrentFolder, ZEL_MENU_COMMANDS, guMenue);
 
   if (!batch && !giEmbedMode && !o.flag("-Hide")) {
+    if (guMenue) {
+      ctrl_unit(W_OPEN, guMenue);
+      gasIconWdw[ZEL_WDW_MENU].id = ctrl_unit(W_GETWID, guMenue);
+      gasIconWdw[ZEL_WDW_MENU].visible = 1;
+    }
     int c = vok_colorname_to_id(o.s("-ContainerLabelColor"));
     giContainerLabelColor = c <= 999 ? c : 11;
   } else {
     gasIconWdw[ZEL_WDW_MENU].id = -1;
+    gasIconWdw[ZEL_WDW_MENU].visible = 0;
   }
   ZelRemoveHiddenIcons();
   ZelInitFontHalfWid();
@@ -511,8 +522,15 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   guQuerySaveFile = make_enter_dialog(kZelSaveFormat);
   guQueryCodeFile = make_enter_dialog(kCodeFormat);
   guQueryPrintFile = make_enter_dialog(kPrintFormat);
+  bool saved_state = ::access(".zel_exitstatus", R_OK) == 0;
   int rc = restore_dialog_states();
   if (rc) return rc;
+  if (saved_state) ZelReadPrefs();
+  if (saved_state && guMenue)
+    if (float* v = ZelValuePin(guMenue, 0, ZEL_CMD_HIDE)) {
+      *v = static_cast<float>(giDoHide);
+      vok_set_widgets(guMenue, -1);
+    }
   if (guQueryLoadFile) {
     if (float* v = ZelValuePin(guQueryLoadFile, 0, 0)) *v = static_cast<float>(giIgnoreData);
     if (float* v = ZelValuePin(guQueryLoadFile, 0, 1)) *v = static_cast<float>(giTraceLoading);
@@ -521,6 +539,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   }
   report_environment();
   open_editor_windows(hidden);
+  vok_focus_follows_pointer();  // the menu took the keyboard focus when it opened
 
   set_vok_inputfilter(zel_input_filter);
   char* name = o.holders[static_cast<size_t>(ZelOptionValues::index_of("-i"))].text;

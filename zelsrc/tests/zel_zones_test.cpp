@@ -91,4 +91,33 @@ TEST(HotZones, FieldSlotsAndPinInfoMode) {
   RemoveUnit(icon);
 }
 
+TEST(HotZones, TheShownContainer) {
+  zt::SetUpEditor();
+  int dims[3] = {2, 1, 1};  // two input fields of one pin
+  int none[1] = {0};
+  unitptr c = void_unit1(dims, none, ZelWrappedUnit(guRootIcon));
+  ASSERT_NE(c, nullptr);
+  c->exec = vok_exec_void_unit;
+  unitptr box = icon_unit(0, 0, nullptr, nullptr, nullptr, c, guRootIcon);
+  IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
+  unitptr shown = w.shown;
+  w.shown = box;
+  // The bar of input field 0 lines the left edge near the top.
+  EXPECT_EQ(Probe(box, 15, 400), StartWireFromContainerPinAction);
+  vok_field* f = nullptr;
+  EXPECT_EQ(ZelSelectsBoxField(&f, box, 15, 400), box);
+  EXPECT_EQ(f, c->inp[0]);
+  EXPECT_EQ(ZelSelectsBoxField(&f, box, 40, 400), nullptr);  // beside the narrowed bar
+  EXPECT_EQ(Probe(box, 300, 300), SelectAreaAction);
+  ZelMakeCircuitUnmodifyable(1);
+  EXPECT_EQ(Probe(box, 15, 400), SelectAreaAction);
+  ZelMakeCircuitUnmodifyable(0);
+  // A class container closes on button 3.
+  c->flags |= VOK_F_EXPORTS_METHODS;
+  EXPECT_EQ(Probe(box, 300, 300), CloseIconAction);
+  c->flags &= ~static_cast<uint64_t>(VOK_F_EXPORTS_METHODS);
+  w.shown = shown;
+  RemoveUnit(box);
+}
+
 }  // namespace

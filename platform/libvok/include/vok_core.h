@@ -727,6 +727,8 @@ VOK_API int vok_is_virtual_prog_op(const def_unittype *u);
 /* Embedding mode: moves the keyboard focus from the runtime's other windows
  * to its main window (the first shown top-level window). */
 VOK_API void vok_restrict_focus_to_main_window(void);
+/* Keys go to the window under the pointer (after a dialog took the focus). */
+VOK_API void vok_focus_follows_pointer(void);
 
 #ifdef __cplusplus
 }

@@ -34,4 +34,14 @@ void vok_restrict_focus_to_main_window(void) {
   XFlush(dpy);
 }
 
+// Keys go to the window under the pointer again (a dialog that opened took the focus).
+void vok_focus_follows_pointer(void) {
+  Display* dpy = vok_XDisplay();
+  if (!dpy) return;
+  vok_get_graphics();
+  XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XFlush(dpy);
+  vok_release_graphics();
+}
+
 }  // extern "C"

@@ -1,0 +1,144 @@
+#include "folders/folder_menu.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "canvas/windows.h"
+#include "folders/folders.h"
+#include "model/dialog_entries.h"
+#include "model/text_buffer.h"
+#include "shell/main_loop.h"
+#include "shell/menu.h"
+#include "shell/prefs.h"
+
+namespace {
+
+std::vector<ZelFolderButton> g_buttons;
+std::string g_modules_title;
+
+int button_of_folder(int folder) {
+  for (size_t k = 0; k < g_buttons.size(); ++k)
+    if (g_buttons[k].folder == folder) return static_cast<int>(k);
+  return -1;
+}
+
+float* entry(unitptr menu, int k) { return menu ? ZelValuePin(menu, 0, k) : nullptr; }
+
+// Folder toggles show the current folder only.
+void mark_current(int ncommands, unitptr menu) {
+  for (size_t k = 0; k < g_buttons.size(); ++k)
+    if (float* v = entry(menu, ncommands + static_cast<int>(k))) {
+      const ZelFolderButton& b = g_buttons[k];
+      *v = b.folder >= 0 ? (b.folder == giCurrentFolder ? 1.0f : 0.0f) : static_cast<float>(ZelFolderGroupIsOpen(b.group));
+    }
+  if (menu) vok_set_widgets(menu, -1);
+}
+
+}  // namespace
+
+char* ZelAppendMenuFmt(const char* fmt, int* counter, const char* command_colour, const char* group_colour,
+                       const char* folder_colour) {
+  (void)command_colour;
+  g_buttons.clear();
+  std::string out = fmt ? fmt : "";
+  out += "%[";
+  bool first = true;
+  auto toggle = [&](int slot) {
+    out += zel::Format(first ? "%%n%%0:1:0:10b%%l%s" : "%%n%%b%%l%s", gasFolders[slot].name);
+    first = false;
+    g_buttons.push_back({slot, ZelFolderGroupOf(slot)});
+  };
+  int groups = 0;
+  for (int g = 1; g < ZelNumFolderGroups(); ++g)
+    if (ZelFolderGroupSize(g) > 0) ++groups;
+  for (int s = 0; s < NUMICONFOLDERS; ++s)
+    if (groups < 2 || ZelFolderGroupOf(s) <= 0) toggle(s);
+  if (groups >= 2)
+    for (int g = 1; g < ZelNumFolderGroups(); ++g) {
+      if (ZelFolderGroupSize(g) <= 0) continue;
+      const char* name = ZelFolderGroupName(g);
+      if (ZelFolderGroupIsOpen(g)) {
+        out += zel::Format("%%n%%!<%s>%%b%%l%s:%%!<%s>", group_colour, name, folder_colour);
+        g_buttons.push_back({-1, g});
+        first = false;
+        for (int s = 0; s < NUMICONFOLDERS; ++s)
+          if (ZelFolderGroupOf(s) == g) toggle(s);
+      } else {
+        out += zel::Format("%%n%%!<%s>%%b%%l[%s]", group_colour, name);
+        g_buttons.push_back({-1, g});
+        first = false;
+      }
+    }
+  out += "%]";
+  if (counter) *counter = static_cast<int>(g_buttons.size());
+  return VokStrDup(out.c_str());
+}
+
+int ZelNumFolderButtons() { return static_cast<int>(g_buttons.size()); }
+const ZelFolderButton* ZelFolderButtonAt(int k) {
+  return k >= 0 && k < static_cast<int>(g_buttons.size()) ? &g_buttons[static_cast<size_t>(k)] : nullptr;
+}
+
+void ZelSetButtonForFolder(int on, int folder, int ncommands, unitptr menu) {
+  int k = button_of_folder(folder);
+  if (k < 0) return;  // its group is closed
+  if (float* v = entry(menu, ncommands + k)) {
+    *v = on ? 1.0f : 0.0f;
+    vok_set_widgets(menu, -1);
+  }
+}
+
+unitptr ZelDoFolderButtonAction(int ncommands, const char* const* labels, unitptr menu) {
+  if (!menu) return menu;
+  for (size_t k = 0; k < g_buttons.size(); ++k) {
+    const ZelFolderButton b = g_buttons[k];
+    float* v = entry(menu, ncommands + static_cast<int>(k));
+    if (!v) break;
+    int on = *v > 0 ? 1 : 0;
+    if (b.folder < 0) {
+      if (on == ZelFolderGroupIsOpen(b.group)) continue;
+      // A group opened or closed: the menu is made again where it stood.
+      ZelSetFolderGroupOpen(b.group, on);
+      int hide = 0;
+      if (float* h = entry(menu, 2)) hide = *h > 0;
+      unitptr fresh = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, labels);
+      if (!fresh) return menu;
+      ZelRemoveMenuUnit(menu);
+      guMenue = fresh;
+      if (float* h = entry(fresh, 2)) *h = static_cast<float>(hide);
+      mark_current(ncommands, fresh);
+      IconWindow& rec = gasIconWdw[ZEL_WDW_MENU];
+      rec.shown = fresh;
+      if (rec.id != -1) {
+        ctrl_unit(W_OPEN, fresh);
+        rec.id = vok_find_window_from_u(fresh);
+      }
+      return fresh;
+    }
+    if (on && b.folder != giCurrentFolder) {
+      ZelDisplayFolder(b.folder);
+      mark_current(ncommands, menu);
+      return menu;
+    }
+    if (!on && b.folder == giCurrentFolder) mark_current(ncommands, menu);  // the shown folder stays on
+  }
+  return menu;
+}
+
+void ZelDisplayFolder(int folder) {
+  if (folder < 0 || folder >= NUMICONFOLDERS) return;
+  IconWindow& w = gasIconWdw[ZEL_WDW_MODULES];
+  unitptr box = ZelIconBoxOfFolder(folder);
+  if (folder == giCurrentFolder && w.shown == box) return;
+  giCurrentFolder = folder;
+  const FolderInfo* fi = gasFolders[folder].info;
+  g_modules_title = zel::Format("%s %d.%d", gasFolders[folder].name, fi ? fi->major : 0, fi ? fi->minor : 0);
+  if (isLoadableFolder(folder))
+    g_modules_title += giPrefSaveLoadableIconsWithData ? " [loadable+D]" : " [loadable-D]";
+  else
+    g_modules_title += " [compiled]";
+  w.title = g_modules_title.c_str();
+  w.shown = box;
+  if (w.visible && w.id >= 0) ZelRedrawIconWdw(&w);
+}

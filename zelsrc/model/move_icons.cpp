@@ -1,0 +1,173 @@
+#include "model/move_icons.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "canvas/selection.h"
+#include "model/dialog_entries.h"
+#include "model/icons.h"
+#include "model/variables.h"
+#include "model/pin_info.h"
+#include "shell/circuits.h"
+#include "shell/dialogs.h"
+#include "shell/temp_files.h"
+
+namespace {
+
+bool lies_in_selected_icon_of(unitptr to, unitptr from) {
+  for (unitptr u = to; u && u != ROOT; u = u->host)
+    if (u->host == from && isIconUnit(u) && isSelected(u)) return true;
+  return false;
+}
+
+bool plain_container(unitptr u) { return isContainer0(u) != 0; }
+
+int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
+  if (!from || !to || from == to || !isIconUnit(from) || !isIconUnit(to)) return 0;
+  bool from_sel = isSelected(from), to_sel = isSelected(to);
+  ZelDeselectIcon(from);
+  ZelDeselectIcon(to);
+  if (guSelectedIcon == from || guSelectedIcon == to || from_sel || to_sel) guSelectedIcon = nullptr;
+  if (lies_in_selected_icon_of(to, from)) return 0;
+  ZelDeselectSubicons(to);
+  ZelResolveVarsWithSlotsOf(from);
+  unitptr to_wrapped = ZelWrappedUnit(to);
+  if (!to_wrapped) return 0;
+  int n = 0;
+  // The selected icons in queue order; the list is taken first, moving changes the queue.
+  std::vector<unitptr> moving;
+  for (unitptr s = from->first; s; s = s->next)
+    if (isIconUnit(s) && isSelected(s)) moving.push_back(s);
+  for (unitptr icon : moving) {
+    if (with_links) vok_change_host(icon, to);
+    else vok_change_host0(icon, to);
+    if (unitptr w = ZelWrappedUnit(icon)) {
+      if (with_links) vok_change_host(w, to_wrapped);
+      else vok_change_host0(w, to_wrapped);
+    }
+    RepositionLastIcon(to);
+    if (prefixes && *prefixes) ReplaceVarsByValuesForIcon(0, prefixes, icon);
+    ZelIconUsesVariables(icon);
+    ++n;
+  }
+  return n;
+}
+
+int uses(const char* text) {
+  int bits = 0;
+  for (const char* p = text; p && *p && bits != 3; ++p)
+    if ((*p == '@' || *p == '$') &&
+        (std::isalnum(static_cast<unsigned char>(p[1])) || p[1] == '_'))
+      bits |= *p == '@' ? 1 : 2;
+  return bits;
+}
+
+}  // namespace
+
+int ZelMoveIcons(unitptr from, unitptr to, const char* prefixes) { return move(from, to, prefixes, true); }
+int ZelMoveIcons0(unitptr from, unitptr to, const char* prefixes) { return move(from, to, prefixes, false); }
+
+void ReplaceVarsByValuesForIcon(int first, const char* prefixes, unitptr icon) {
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!r || !prefixes) return;
+  if (r->user_dialog) ReplaceVarsByValuesForWdw(first, prefixes, r->user_dialog);
+  const char* p = prefixes;
+  if (r->user_dialog && !plain_container(r->wrapped)) p = std::strchr(prefixes, '$') ? "$" : nullptr;
+  if (p) {
+    ReplaceVarsByValuesForWdw(first, p, r->creation_dialog);
+    ReplaceVarsByValuesForWdw(first, p, r->param_dialog);
+  }
+}
+
+int ZelWindowUsesVariables(unitptr window) {
+  if (!window || is_not_unit(window) || window->nout < 2) return 0;
+  int bits = 0;
+  for (int f = 1; f < window->nout && bits != 3; ++f) bits |= uses(ZelTextOfField(window, f));
+  return bits;
+}
+
+int ZelIconUsesVariables(unitptr icon) {
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!r) return 0;
+  int bits = r->user_dialog ? ZelWindowUsesVariables(r->user_dialog)
+                            : ZelWindowUsesVariables(r->creation_dialog) | ZelWindowUsesVariables(r->param_dialog);
+  if (!(bits & 2))
+    for (unitptr s = icon->first; s; s = s->next)
+      if (isIconUnit(s) && ZelIconUsesVariables(s) >= 2) bits |= 2;
+  r->var_use = static_cast<uint32_t>(bits);
+  return bits;
+}
+
+int giShiftOfCopy = 25;
+
+unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!r || !host || !isIconUnit(host)) return nullptr;
+  if (!icon->save || !host->load) {
+    vok_warning("zel: copying icons needs the circuit writer and reader, which are not part of this build\n");
+    return nullptr;
+  }
+  std::string path;
+  FILE* fp = ZelOpenTempFile(&path);
+  if (!fp) {
+    AlertBox("Error: cannot write temp file for copy!%n");
+    return nullptr;
+  }
+  if (icon != guRootIcon) ZelResolveVarsWithSlotsOf(icon->host);
+  float x, y;
+  ZelIconPos(icon, &x, &y);
+  ZelSetIconPos(icon, x + static_cast<float>(giShiftOfCopy), y - static_cast<float>(giShiftOfCopy));
+  uint32_t by_ref = r->flags & ZEL_ICON_BY_REFERENCE;
+  r->flags &= ~ZEL_ICON_BY_REFERENCE;
+  icon->save(fp, icon);
+  if (r->wrapped) save_unit(fp, r->wrapped);
+  r->flags |= by_ref;
+  ZelSetIconPos(icon, x, y);
+  std::rewind(fp);
+  guSelectedIcon = nullptr;
+  int read = host->load(fp, host);
+  unitptr copy = guSelectedIcon;
+  if (read < 0 || !copy || copy->host != host) {
+    if (copy && !is_not_unit(copy) && copy->host == host) RemoveUnit(copy);
+    guSelectedIcon = nullptr;
+    ZelCloseTempFile(fp, path);
+    return nullptr;
+  }
+  IconRecord* cr = ZelIconRecord(copy);
+  if (cr && by_ref) {
+    cr->flags |= ZEL_ICON_BY_REFERENCE;
+    std::free(cr->origin);
+    cr->origin = r->origin ? VokStrDup(r->origin) : nullptr;
+  }
+  if (cr && cr->wrapped) {
+    int trace = VOK_TRACE;
+    VOK_TRACE = -1;
+    if (load_unit(fp, cr->wrapped) < 0) error_msg(0, "Copy-Icon", 0, "error when copying data!");
+    VOK_TRACE = trace;
+    ctrl_unit(-38, cr->wrapped);
+  }
+  ZelCloseTempFile(fp, path);
+  return copy;
+}
+
+int ZelCopySelectedIcons(unitptr from, unitptr to) {
+  if (!from || !to) return 0;
+  std::vector<unitptr> sources;
+  for (unitptr s = from->first; s && sources.size() < 999; s = s->next)
+    if (isIconUnit(s) && isSelected(s)) sources.push_back(s);
+  std::vector<unitptr> copies;
+  vok_mask_windows(1);
+  for (unitptr s : sources)
+    if (unitptr c = ZelCopyOfIcon(s, to)) {
+      ZelSetIconId(c);
+      copies.push_back(c);
+    }
+  vok_mask_windows(0);
+  ZelDeselectSubicons(to);
+  for (unitptr c : copies) ZelSelectIcon(c);
+  vok_immediate_join();
+  return static_cast<int>(copies.size());
+}

@@ -1,0 +1,32 @@
+// Operand scopes: the dashed rectangle around an operator's operand icons,
+// kept consistent with the operator's operand count and offset.
+#ifndef ZEL_MODEL_SCOPES_H
+#define ZEL_MODEL_SCOPES_H
+
+#include "shell/events.h"
+#include "zel_plugin.h"
+
+struct ZelScope {
+  int32_t left, bottom, right, top;
+  int32_t offset, count;
+  int32_t shown;
+  int32_t dragged;  // 1 right edge, -1 left edge, 0 none
+  int32_t highlighted;
+};
+
+extern int giScopeColor;
+
+ZelScope* ZelScopeOf(unitptr icon);
+void ZelSetScope(unitptr icon);
+int ZelQueryScope(int* offset, int* count, unitptr icon);
+void ZelUpdateOperator(unitptr icon);
+void ZelUpdateScopes(int mode, unitptr container);
+void ZelMinimizeScopeChanges(unitptr container);
+int ZelSelectsScope(int x, int y, unitptr icon);
+void ZelDrawScope(int colour, unitptr icon);
+void ZelDrawAllScopes(int colour, unitptr container);
+void ZelHighlightScope(unitptr icon);
+void ZelUnhighlightScope(unitptr icon);
+int ZelAdjustScopeAction(EditorEvent* ev, void* icon);
+
+#endif

@@ -1,0 +1,37 @@
+// The commands the main loop carries out itself: Prefs and the preference
+// values, Hide, Quit and Name.
+#ifndef ZEL_SHELL_PREFS_H
+#define ZEL_SHELL_PREFS_H
+
+#include "shell/events.h"
+#include "zel_plugin.h"
+
+extern int giPrefHide;
+extern int giPrefConfirm;
+extern int giPrefSaveLoadableIconsWithData;
+
+// The preferences from the Prefs dialog (also at start-up after the saved state).
+void ZelReadPrefs();
+void UpdateCircuitPrefs();
+int ZelSetNewPrefs();
+void ZelUpdatePinInfoModeInPrefs(int mode);
+
+void ZelCmdPrefs(unitptr menu);
+void ZelCmdHide(int hide, unitptr menu);
+// The Exit dialog the Quit command asks (made at start-up).
+void ZelSetExitDialog(unitptr dialog);
+unitptr ZelExitDialog();
+void ZelCmdQuit(unitptr menu);
+void ZelCmdName(unitptr menu);
+int FinishNameAction(EditorEvent* ev, void* box);
+// Called before the program ends by Quit, when set.
+extern void (*ZelWithdrawFromApplication)();
+
+// The Copy command and the container it copies from (none: the shown one).
+extern unitptr guSourceIconForCopy;
+void ZelCmdCopy(unitptr menu);
+
+// Installs the commands of this build that have no other owner.
+void ZelInstallEditorCommands();
+
+#endif
