@@ -50,16 +50,7 @@ class PointerActions : public zt::EditorOnDisplayTest {
 
   // Moves the pointer to circuit coordinates of an editor window.
   static void PointerIn(int slot, int cx, int cy) {
-    const IconWindow& w = gasIconWdw[slot];
-    Window xw = vok_XWindow_of(w.id);
-    ASSERT_NE(xw, 0u);
-    int px = static_cast<int>(cx * gfZelXScale);
-    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
-    XSync(dpy, False);
+    zt::PointerToWindow(dpy, slot, cx, cy);
     Pump();
   }
   static void Button(bool down) {
