@@ -18,6 +18,8 @@
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/icons.h"
+#include "model/move_icons.h"
+#include "model/scopes.h"
 #include "model/wires.h"
 #include "shell/dialogs.h"
 
@@ -143,8 +145,8 @@ struct Drag {
   int drop_x = 0, drop_y = 0;  // giXllOfPickedIcon, giYllOfPickedIcon
   int off_x = 0, off_y = 0;
   int q = 0;
-  int modules_rect[4] = {0, 0, 0, 0};
-  int circuit_rect[4] = {0, 0, 0, 0};
+  int modules_rect[4] = {1 << 30, -(1 << 30), 1 << 30, -(1 << 30)};  // empty
+  int circuit_rect[4] = {1 << 30, -(1 << 30), 1 << 30, -(1 << 30)};
 } g_drag;
 
 void outline(IconWindow* w, int x, int y) {
@@ -176,10 +178,32 @@ struct Line {
   int ex = 0, ey = 0;
 } g_line;
 
-void rubber_line(int colour) {
+void rubber_line() {
+  int colour = circuit_window()->color;
   xor_in(circuit_window(), [&] {
     ZelDrawLine(colour, g_line.sx, g_line.sy, static_cast<float>(g_line.ex), static_cast<float>(g_line.ey));
   });
+}
+
+// A new wire's rubber line from the field's connection point.
+void start_line(unitptr icon, vok_field* f) {
+  set_skip(icon, true);
+  draw_in(circuit_window(), [&] { getFieldPos(icon, f, &g_line.sx, &g_line.sy); });
+  g_line.ex = static_cast<int>(g_line.sx);
+  g_line.ey = static_cast<int>(g_line.sy);
+}
+
+void follow_line(int x, int y) {
+  rubber_line();
+  g_line.ex = x;
+  g_line.ey = y;
+  rubber_line();
+  flush();
+}
+
+void end_line(unitptr icon) {
+  set_skip(icon, false);
+  rubber_line();
 }
 
 bool in_row(int row, int rx, int ry) {
@@ -311,6 +335,7 @@ unitptr supply_new_icon(int x, int y, VokIconDef_* def) {
     RepositionLastIcon(container);
     deselectSubIcons(0, container, 0);
     ZelSelectIcon(icon);
+    ZelUpdateScopes(1, container);
     ZelEndCall(icon);
   }
   guSelectedIcon = icon;
@@ -383,9 +408,16 @@ int DragIconAction(EditorEvent* ev, void* data) {
   unitptr made = nullptr;
   if (w && w == s) {
     if (allows(w, 'm')) {
-      draw_in(w, [] { ZelUndrawMovedWires(); });
+      draw_in(w, [&] {
+        ZelDrawScope(13, p);
+        ZelUndrawMovedWires();
+      });
       int moved = ZelRepositionIcons(d.drop_x, d.drop_y, w, p);
       ZelStraightenMovedWires();
+      if (p->host == displayed()) {
+        ZelMinimizeScopeChanges(p->host);
+        draw_in(w, [&] { ZelUpdateScopes(1, p->host); });
+      }
       if (moved) {
         ZelRedrawIconWdw(circuit_window());
         return 0;
@@ -399,16 +431,27 @@ int DragIconAction(EditorEvent* ev, void* data) {
       IconRecord* r = ZelIconRecord(p);
       made = supply_new_icon(d.drop_x, d.drop_y, r ? r->def : nullptr);
       gpsCurrentIconWdw = prev;
-    } else if (allows(s, 'S')) {
-      vok_warning("zel: copying icons between windows is not available in this build\n");
+    } else if (allows(s, 'S') && w->shown) {
+      made = ZelCopyOfIcon(p, w->shown);
+      if (made) {
+        ZelSetIconPos(made, static_cast<float>(d.drop_x), static_cast<float>(d.drop_y));
+        RepositionLastIcon(w->shown);
+        ZelUpdateScopes(1, w->shown);
+      }
     }
   } else if (w && w->index == ZEL_WDW_MODULES && s && s->index == ZEL_WDW_CIRCUIT && isLoadableFolder(giCurrentFolder)) {
     vok_warning("zel: copying icons into a loadable folder is not available in this build\n");
   }
-  (void)made;
   IconWindow* modules = &gasIconWdw[ZEL_WDW_MODULES];
-  if ((w == modules || s == modules) && is_open(modules)) ZelRedrawIconWdw(modules);
-  if (w == circuit_window() || s == circuit_window()) ZelRedrawIconWdw(circuit_window());
+  if (w == circuit_window()) widen(d.circuit_rect, d.drop_x, d.drop_y);
+  if (w == modules) widen(d.modules_rect, d.drop_x, d.drop_y);
+  if ((w == modules || s == modules) && is_open(modules))
+    ZelRedrawAfterIconMove(nullptr, 0, 0, d.modules_rect, modules);
+  if (w == circuit_window() || s == circuit_window()) {
+    unitptr moved = made ? made : (p->host == displayed() ? p : nullptr);
+    ZelRedrawAfterIconMove(moved, static_cast<float>(d.x0), static_cast<float>(d.y0), d.circuit_rect,
+                           circuit_window());
+  }
   return 0;
 }
 
@@ -470,26 +513,18 @@ int AttachWireAction(EditorEvent* ev, void* data) {
     vok_field* f = nullptr;
     if (!selectsField(&f, icon, ev->x - static_cast<int>(ix), ev->y - static_cast<int>(iy)) || f != pick->field)
       return 0;
-    set_skip(icon, true);
-    draw_in(circuit_window(), [&] { getFieldPos(icon, pick->field, &g_line.sx, &g_line.sy); });
-    g_line.ex = static_cast<int>(g_line.sx);
-    g_line.ey = static_cast<int>(g_line.sy);
+    start_line(icon, pick->field);
     return 0;
   }
   if (!has_skip(icon)) return 0;
   int x, y;
   circuit_point(ev, &x, &y);
   if (ev->code == MotionNotify) {
-    rubber_line(circuit_window()->color);
-    g_line.ex = x;
-    g_line.ey = y;
-    rubber_line(circuit_window()->color);
-    flush();
+    follow_line(x, y);
     return 0;
   }
   if (!release(ev, 1)) return 0;
-  set_skip(icon, false);
-  rubber_line(circuit_window()->color);
+  end_line(icon);
   unitptr host = icon->host;
   vok_field* target = nullptr;
   unitptr target_icon = target_in_strips(host, x, y, &target);
@@ -512,24 +547,16 @@ int StartWireFromContainerPinAction(EditorEvent* ev, void* data) {
   int x, y;
   circuit_point(ev, &x, &y);
   if (press(ev, 1)) {
-    set_skip(c, true);
-    draw_in(circuit_window(), [&] { getFieldPos(c, pick->field, &g_line.sx, &g_line.sy); });
-    g_line.ex = static_cast<int>(g_line.sx);
-    g_line.ey = static_cast<int>(g_line.sy);
+    start_line(c, pick->field);
     return 0;
   }
   if (!has_skip(c)) return 0;
   if (ev->code == MotionNotify) {
-    rubber_line(circuit_window()->color);
-    g_line.ex = x;
-    g_line.ey = y;
-    rubber_line(circuit_window()->color);
-    flush();
+    follow_line(x, y);
     return 0;
   }
   if (!release(ev, 1)) return 0;
-  set_skip(c, false);
-  rubber_line(circuit_window()->color);
+  end_line(c);
   vok_field* target = nullptr;
   unitptr target_icon = nullptr;
   for (unitptr s = c->first; s && !target_icon; s = s->next) {

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/annotations.h"
 #include "canvas/draw.h"
+#include "canvas/icon_draw.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
+#include "canvas/wire_routing.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/wires.h"
@@ -22,20 +25,28 @@ bool between(float v, float a, float b) { return std::min(a, b) < v && v < std::
 
 unitptr shown_container() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown; }
 
-// Icons with a lower left corner inside (a, b) or an upper right one, under the middle run.
-int middle_run_count(const WireShape& s) {
-  if (s.offset <= 0) return 0;
-  float lo = s.x - s.offset, hi = s.x + s.offset;
+// Sums count(ix, iy) over the icons of the Circuit window's container.
+template <typename F>
+int sum_over_icons(F count) {
   int n = 0;
   unitptr c = shown_container();
   for (unitptr u = c ? c->first : nullptr; u; u = u->next) {
     if (!isIconUnit(u)) continue;
     float ix, iy;
     ZelIconPos(u, &ix, &iy);
-    if (!(iy < s.y && s.y < iy + 80)) continue;
-    if ((lo < ix && ix < hi) || (lo < ix + 80 && ix + 80 < hi)) ++n;
+    n += count(ix, iy);
   }
   return n;
+}
+
+// Icons under the middle run with their left or right edge between the verticals.
+int middle_run_count(const WireShape& s) {
+  if (s.offset <= 0) return 0;
+  float lo = s.x - s.offset, hi = s.x + s.offset;
+  return sum_over_icons([&](float ix, float iy) {
+    if (!(iy < s.y && s.y < iy + 80)) return 0;
+    return (lo < ix && ix < hi) || (lo < ix + 80 && ix + 80 < hi) ? 1 : 0;
+  });
 }
 
 // Tries height t for the middle run; the whole shape returns to e when more
@@ -74,7 +85,12 @@ struct InCircuit {
   }
 };
 
-void redraw_area() { ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]); }
+// Repaints the Circuit window around the wire's two end points.
+void redraw_area(float x1, float y1, float x2, float y2) {
+  int area[4] = {static_cast<int>(std::min(x1, x2)), static_cast<int>(std::max(x1, x2)),
+                 static_cast<int>(std::min(y1, y2)), static_cast<int>(std::max(y1, y2))};
+  ZelRedrawAfterIconMove(nullptr, 0, 0, area, &gasIconWdw[ZEL_WDW_CIRCUIT]);
+}
 
 int selected_ends(WireRecord* r, unitptr container) {
   int n = 0;
@@ -107,8 +123,10 @@ int draw_wire_unit(unitptr wire, int colour, int straighten) {
 void ZelRedrawWires() {
   unitptr c = shown_container();
   InCircuit in;
-  for (unitptr u = c ? c->first : nullptr; u; u = u->next)
+  for (unitptr u = c ? c->first : nullptr; u; u = u->next) {
     if (isWireUnit(u)) exec_wire_unit(u);
+    else if (ZelIsAnnotationUnit(u)) exec_unit(u);
+  }
 }
 
 void ZelUndrawMovedWires() {
@@ -147,18 +165,14 @@ int icons_crossed_by_vseg_of(const WireShape* shape, float ya, float yb) {
   struct Seg {
     float x, lo, hi;
   } segs[2] = {{shape->x - shape->offset, std::min(y, ya), y}, {shape->x + shape->offset, y, std::max(y, yb)}};
-  int n = 0;
-  unitptr c = shown_container();
-  for (unitptr u = c ? c->first : nullptr; u; u = u->next) {
-    if (!isIconUnit(u)) continue;
-    float ix, iy;
-    ZelIconPos(u, &ix, &iy);
+  return sum_over_icons([&](float ix, float iy) {
+    int n = 0;
     for (const Seg& s : segs) {
       if (!(ix < s.x && s.x < ix + 80)) continue;
       if ((s.lo < iy && iy < s.hi) || (s.lo < iy + 80 && iy + 80 < s.hi)) ++n;
     }
-  }
-  return n;
+    return n;
+  });
 }
 
 void straightenWireShape(WireShape* shape, int erase, float x1, float y1, float x2, float y2) {
@@ -301,13 +315,20 @@ int AdjustWireAction(EditorEvent* ev, void* data) {
     if (ev->key == 0x64) {
       draw_wire_unit(wire, 13, 0);
       remove_unit(wire);
-      redraw_area();
+      redraw_area(x1, y1, x2, y2);
+    } else if (ev->key == 0x6f) {
+      draw_wire_unit(wire, 13, 0);
+      improve_wire_shape(r->source, static_cast<int>(x1), static_cast<int>(y1), r->destination,
+                         static_cast<int>(x2), static_cast<int>(y2), r->shape);
+      const float s[3] = {r->shape->x, r->shape->y, r->shape->offset};
+      ZelDrawWireShape(s, background(), x1, y1, x2, y2);
+      redraw_area(x1, y1, x2, y2);
     } else {
       g_band = *r->shape;
       const float s[3] = {g_band.x, g_band.y, g_band.offset};
       ZelDrawWireShape(s, 7, x1, y1, x2, y2);
       ZelDrawWireShape(s, background(), x1, y1, x2, y2);
-      redraw_area();
+      redraw_area(x1, y1, x2, y2);
     }
     g_adjusted = 0;
   } else if (type == MotionNotify) {
@@ -340,7 +361,7 @@ int AdjustWireAction(EditorEvent* ev, void* data) {
       const float s[3] = {r->shape->x, r->shape->y, r->shape->offset};
       ZelDrawWireShape(s, background(), x1, y1, x2, y2);
     }
-    redraw_area();
+    redraw_area(x1, y1, x2, y2);
     g_adjusted = 0;
   }
   return 0;

@@ -14,6 +14,7 @@
 #include "canvas/annotations.h"
 #include "canvas/draw.h"
 #include "canvas/wire_draw.h"
+#include "canvas/wire_routing.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "shell/dialogs.h"
@@ -275,6 +276,9 @@ unitptr wire_unit(unitptr a, unitptr b, vok_field* fa, vok_field* fb, int colour
   shape->x = (x1 + x2) / 2;
   shape->y = (y1 + y2) / 2;
   shape->offset = x2 > x1 ? 0.0f : -(std::abs(x1 - x2) / 2 + 15);
+  if (mode > 0)
+    improve_wire_shape(si, static_cast<int>(x1), static_cast<int>(y1), di, static_cast<int>(x2), static_cast<int>(y2),
+                       shape);
 
   auto* r = static_cast<WireRecord*>(std::calloc(1, sizeof(WireRecord)));
   r->source = si;

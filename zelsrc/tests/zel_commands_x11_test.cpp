@@ -30,6 +30,7 @@
 #include "shell/menu.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
+#include "canvas/note_edit.h"
 #include "zel_test_util.h"
 #include "zel_x11_util.h"
 

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -28,36 +29,18 @@
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
+#include "zel_x11_util.h"
 
 namespace {
 
-class PointerActions : public ::testing::Test {
+class PointerActions : public zt::EditorOnDisplayTest {
  protected:
-  static ZelLoopState* loop;
-  static Display* dpy;
-
   static void SetUpTestSuite() {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    std::string dir = zt::TempDir("pointer");
-    zt::WriteFile(dir + "/init", "-ModuleWdwOn 1\n");
-    static std::string init = "-@" + dir + "/init";
-    static char* argv[] = {const_cast<char*>("zel"), init.data(), const_cast<char*>("-f"),
-                           const_cast<char*>("/nonexistent"), nullptr};
-    ZelLoopArgs args{};
-    ASSERT_EQ(ZelStartUp(4, argv, &args), -1);
-    loop = ZelLoopBegin(args);
-    int code = 0;
-    ASSERT_EQ(ZelLoopStart(loop, &code), 1);
-    dpy = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy, nullptr);
+    StartEditor("pointer", "-ModuleWdwOn 1\n");
     ASSERT_EQ(ZelAddDynamicFolder(ZEL_TESTFOLDER, "ztest"), 1);
     guRootIcon->adapt = adapt_icon_unit;
   }
-
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    ZelLoopEnd(loop);
-  }
+  static void TearDownTestSuite() { StopEditor(); }
 
   void TearDown() override {
     while (guRootIcon->last) RemoveUnit(guRootIcon->last);
@@ -66,17 +49,8 @@ class PointerActions : public ::testing::Test {
   }
 
   // Moves the pointer to circuit coordinates of an editor window.
-  static void PointerTo(int slot, int cx, int cy) {
-    const IconWindow& w = gasIconWdw[slot];
-    Window xw = vok_XWindow_of(w.id);
-    ASSERT_NE(xw, 0u);
-    int px = static_cast<int>(cx * gfZelXScale);
-    int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
-    int rx, ry;
-    Window child;
-    XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
-    XSync(dpy, False);
+  static void PointerIn(int slot, int cx, int cy) {
+    zt::PointerToWindow(dpy, slot, cx, cy);
     Pump();
   }
   static void Button(bool down) {
@@ -86,7 +60,7 @@ class PointerActions : public ::testing::Test {
   }
   // Moves with button 1 held from one point to another in steps.
   static void DragTo(int slot, int x0, int y0, int x1, int y1, int steps = 8) {
-    for (int k = 1; k <= steps; ++k) PointerTo(slot, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
+    for (int k = 1; k <= steps; ++k) PointerIn(slot, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
   }
 
   // Runs loop iterations until no event came for 100 ms (at most 5 s).
@@ -121,6 +95,19 @@ class PointerActions : public ::testing::Test {
     ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
     Pump();
   }
+  // A wire from a at (100, 300) to b at (400, 300) with its middle run at
+  // height 200 between verticals 100 apart.
+  static unitptr BentWire(unitptr* a, unitptr* b) {
+    *a = Pins(100, 300, 0, 1);
+    *b = Pins(400, 300, 1, 0);
+    unitptr w = wire_unit(*a, *b, ZelWrappedUnit(*a)->out[0], ZelWrappedUnit(*b)->inp[0], 0, 2, guRootIcon);
+    if (WireRecord* r = ZelWireRecord(w)) {
+      r->shape->y = 200;
+      r->shape->offset = 50;
+    }
+    Redraw();
+    return w;
+  }
   static bool Selected(unitptr icon) { return (ZelIconRecord(icon)->flags & ZEL_ICON_SELECTED) != 0; }
   static unitptr OnlyWire() {
     unitptr found = nullptr;
@@ -132,8 +119,6 @@ class PointerActions : public ::testing::Test {
     return found;
   }
 };
-ZelLoopState* PointerActions::loop = nullptr;
-Display* PointerActions::dpy = nullptr;
 
 TEST_F(PointerActions, PrototypeDraggedIntoTheCircuitBecomesAnIcon) {
   FolderSlot* fs = ZelFindFolderByName("ztest");
@@ -162,12 +147,12 @@ TEST_F(PointerActions, PrototypeDraggedIntoTheCircuitBecomesAnIcon) {
   int before = *calls;
   vok_script_answer("Create_Unit*", "0=2.5 1=\"dropped\" 2=1 Ok");
 
-  PointerTo(ZEL_WDW_MODULES, 90, 300 + ry);
+  PointerIn(ZEL_WDW_MODULES, 90, 300 + ry);
   ASSERT_EQ(ZelRegisteredAction(), DragIconAction);
   Button(true);
   DragTo(ZEL_WDW_MODULES, 90, 300 + ry, 200, 250, 4);
   // Into the circuit window.
-  PointerTo(ZEL_WDW_CIRCUIT, 20, 250);
+  PointerIn(ZEL_WDW_CIRCUIT, 20, 250);
   DragTo(ZEL_WDW_CIRCUIT, 20, 250, 300, 200, 6);
   Button(false);
 
@@ -193,7 +178,7 @@ TEST_F(PointerActions, RubberBandSelectsExactlyTheIconsInside) {
   unitptr d = Make("probe", 260, 130, "0=1 1=\"d\" 2=0 Ok");  // sticks out on the right
   ZelSelectIcon(c);
   Redraw();
-  PointerTo(ZEL_WDW_CIRCUIT, 80, 60);
+  PointerIn(ZEL_WDW_CIRCUIT, 80, 60);
   ASSERT_EQ(ZelRegisteredAction(), SelectAreaAction);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 80, 60, 320, 240);
@@ -210,7 +195,7 @@ TEST_F(PointerActions, DragFromOutputToInputMakesAWire) {
   unitptr b = Pins(400, 300, 1, 0);
   unitptr c = Pins(400, 100, 1, 0);
   Redraw();
-  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);  // a's output strip
+  PointerIn(ZEL_WDW_CIRCUIT, 175, 340);  // a's output strip
   ASSERT_EQ(ZelRegisteredAction(), AttachWireAction);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 175, 340, 405, 345);  // b's input strip
@@ -228,13 +213,13 @@ TEST_F(PointerActions, DragFromOutputToInputMakesAWire) {
     EXPECT_EQ(in->pins[k]->writer, out->pins[k]);
   }
   // A drop on empty canvas makes nothing; onto the same icon's input nothing.
-  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);
+  PointerIn(ZEL_WDW_CIRCUIT, 175, 340);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 175, 340, 300, 250);
   Button(false);
   EXPECT_EQ(OnlyWire(), w);
   // A second drag onto the field it already joins replaces the wire.
-  PointerTo(ZEL_WDW_CIRCUIT, 175, 340);
+  PointerIn(ZEL_WDW_CIRCUIT, 175, 340);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, 175, 340, 405, 345);
   Button(false);
@@ -245,18 +230,13 @@ TEST_F(PointerActions, DragFromOutputToInputMakesAWire) {
 }
 
 TEST_F(PointerActions, DraggingAWireBendAdjustsItsShape) {
-  unitptr a = Pins(100, 300, 0, 1);
-  unitptr b = Pins(400, 300, 1, 0);
-  unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, 2, guRootIcon);
+  unitptr a, b;
+  unitptr w = BentWire(&a, &b);
   ASSERT_TRUE(isWireUnit(w));
   WireShape* s = ZelWireRecord(w)->shape;
-  s->y = 200;
-  s->offset = 50;
   int mx = static_cast<int>(s->x);
-  Redraw();
-
   // The middle run follows the pointer's height.
-  PointerTo(ZEL_WDW_CIRCUIT, mx, 201);
+  PointerIn(ZEL_WDW_CIRCUIT, mx, 201);
   ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
   EXPECT_EQ(guHighlightedWire, w);
   Button(true);
@@ -268,7 +248,7 @@ TEST_F(PointerActions, DraggingAWireBendAdjustsItsShape) {
   // The first vertical moves to the pointer; the second stays.
   float a0 = s->x - s->offset, b0 = s->x + s->offset;
   int ax = static_cast<int>(a0);
-  PointerTo(ZEL_WDW_CIRCUIT, ax, 250);
+  PointerIn(ZEL_WDW_CIRCUIT, ax, 250);
   ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
   Button(true);
   DragTo(ZEL_WDW_CIRCUIT, ax, 250, ax + 20, 250, 4);
@@ -276,6 +256,51 @@ TEST_F(PointerActions, DraggingAWireBendAdjustsItsShape) {
   EXPECT_FLOAT_EQ(s->x - s->offset, static_cast<float>(ax + 20));
   EXPECT_FLOAT_EQ(s->x + s->offset, b0);
   EXPECT_EQ(guSelectedWire, nullptr);  // a click on the selected wire deselects it
+}
+
+TEST_F(PointerActions, DraggingAnIconMovesItAndItsWires) {
+  unitptr a = Pins(100, 300, 0, 1);
+  unitptr b = Pins(400, 300, 1, 0);
+  unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, 2, guRootIcon);
+  ASSERT_TRUE(isWireUnit(w));
+  WireShape* s = ZelWireRecord(w)->shape;
+  s->offset = 5;  // nearly straight: straightened after the move
+  Redraw();
+  PointerIn(ZEL_WDW_CIRCUIT, 440, 330);  // b's inner area
+  ASSERT_EQ(ZelRegisteredAction(), DragIconAction);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, 440, 330, 470, 250);
+  Button(false);
+  float x, y;
+  ZelIconPos(b, &x, &y);
+  EXPECT_EQ(x, 430);
+  EXPECT_EQ(y, 220);
+  EXPECT_TRUE(Selected(b));
+  EXPECT_EQ(ZelIconRecord(b)->flags & ZEL_ICON_SKIP, 0u);
+  float x1, y1, x2, y2;
+  ASSERT_EQ(ZelWireEnds(w, &x1, &y1, &x2, &y2), 1);
+  EXPECT_FLOAT_EQ(s->offset, 0);
+  EXPECT_FLOAT_EQ(s->y, (y1 + y2) / 2);
+}
+
+TEST_F(PointerActions, PressWithDHeldRemovesTheWire) {
+  unitptr a, b;
+  unitptr w = BentWire(&a, &b);
+  ASSERT_TRUE(isWireUnit(w));
+  PointerIn(ZEL_WDW_CIRCUIT, static_cast<int>(ZelWireRecord(w)->shape->x), 201);
+  ASSERT_EQ(ZelRegisteredAction(), AdjustWireAction);
+  KeyCode kc = XKeysymToKeycode(dpy, XK_d);
+  XTestFakeKeyEvent(dpy, kc, True, CurrentTime);
+  XSync(dpy, False);
+  Pump();
+  Button(true);
+  Button(false);
+  XTestFakeKeyEvent(dpy, kc, False, CurrentTime);
+  XSync(dpy, False);
+  Pump();
+  EXPECT_EQ(OnlyWire(), nullptr);
+  vok_field* in = ZelWrappedUnit(b)->inp[0];
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(in->pins[k]->writer, nullptr);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "canvas/draw.h"
+#include "canvas/hot_zones.h"
+#include "canvas/pointer_actions.h"
+#include "canvas/windows.h"
 #include "canvas/selection.h"
 #include "canvas/wire_draw.h"
+#include "canvas/wire_routing.h"
 #include "model/icons.h"
 #include "model/wires.h"
 #include "shell/circuits.h"
@@ -453,6 +457,195 @@ TEST_F(Wires, MovesAndVoidWires) {
   EXPECT_EQ(guSelectedWire, w);
   remove_unit(w);
   EXPECT_EQ(guSelectedWire, nullptr);
+}
+
+TEST_F(Wires, WiresStayAfterTheIconsInTheQueue) {
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(300, 100, 1, 0, 1, 1);
+  unitptr w = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 2, guRootIcon);
+  RepositionLastIcon(guRootIcon);
+  EXPECT_EQ(guRootIcon->last, w);
+  unitptr c = Pins(100, 100, 1, 0, 1, 1);
+  RepositionLastIcon(guRootIcon);
+  // Icons by x, the wire after them; the wrapped units at the same places.
+  EXPECT_EQ(SubunitAtPos(0, guRootIcon), a);
+  EXPECT_EQ(SubunitAtPos(1, guRootIcon), c);
+  EXPECT_EQ(SubunitAtPos(2, guRootIcon), b);
+  EXPECT_EQ(SubunitAtPos(3, guRootIcon), w);
+  unitptr root = ZelWrappedUnit(guRootIcon);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(SubunitAtPos(k, root), ZelWrappedUnit(SubunitAtPos(k, guRootIcon)));
+  // The wire's entry names the icons by these places.
+  EXPECT_EQ(Saved(w).rfind("\nWIRE          0 0 -> 2 0 %", 0), 0u);
+}
+
+TEST_F(Wires, DraggedSelectionsTakeTheirWiresAlong) {
+  IconWindow* cw = &gasIconWdw[ZEL_WDW_CIRCUIT];
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(300, 100, 1, 0, 1, 1);
+  unitptr c = Pins(300, 300, 1, 0, 1, 1);
+  unitptr ab = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 2, guRootIcon);
+  unitptr ac = wire_unit(a, c, Out(a, 0), In(c, 0), 0, 2, guRootIcon);
+  ZelWireRecord(ac)->shape->offset = 5;
+  ZelSelectIcon(a);
+  ZelSelectIcon(b);
+  WireShape s_ab = *ZelWireRecord(ab)->shape;
+  EXPECT_EQ(ZelRepositionIcons(10, 95, cw, a), 1);
+  float x, y;
+  ZelIconPos(b, &x, &y);
+  EXPECT_EQ(x, 310);
+  EXPECT_EQ(y, 95);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ab)->shape->x, s_ab.x + 10);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ab)->shape->y, s_ab.y - 5);
+  // The wire with one moved end is straightened; the other keeps its shape.
+  ZelStraightenMovedWires();
+  float x1, y1, x2, y2;
+  ASSERT_EQ(ZelWireEnds(ac, &x1, &y1, &x2, &y2), 1);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ac)->shape->offset, 0);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ac)->shape->y, (y1 + y2) / 2);
+  EXPECT_FLOAT_EQ(ZelWireRecord(ab)->shape->x, s_ab.x + 10);
+  // Icons are kept inside the window.
+  EXPECT_EQ(ZelRepositionIcons(-200, 95, cw, b), 1);
+  ZelIconPos(a, &x, &y);
+  EXPECT_EQ(x, 0);
+  // A move without an offset moves nothing else.
+  ZelIconPos(b, &x, &y);
+  EXPECT_EQ(ZelRepositionIcons(static_cast<int>(x), static_cast<int>(y), cw, b), 0);
+}
+
+TEST_F(Wires, RoutingAroundIcons) {
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(400, 100, 1, 0, 1, 1);
+  // A window too small for candidates: only the straightening acts.
+  IconWindow* cw = &gasIconWdw[ZEL_WDW_CIRCUIT];
+  int saved = cw->w;
+  cw->w = 6;
+  WireShape t = {200, 300, 10};
+  improve_wire_shape(a, 85, 140, b, 405, 140, &t);
+  cw->w = saved;
+  EXPECT_FLOAT_EQ(t.offset, 0);
+  EXPECT_FLOAT_EQ(t.y, 140);
+
+  // Nothing between the ends: the default shape stays, straight.
+  unitptr w = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 1, guRootIcon);
+  float x1, y1, x2, y2;
+  ASSERT_EQ(ZelWireEnds(w, &x1, &y1, &x2, &y2), 1);
+  WireShape* s = ZelWireRecord(w)->shape;
+  EXPECT_FLOAT_EQ(s->x, (x1 + x2) / 2);
+  EXPECT_FLOAT_EQ(s->y, (y1 + y2) / 2);
+  EXPECT_FLOAT_EQ(s->offset, 0);
+  remove_unit(w);
+
+  // An icon across the straight path: the route crosses no icon.
+  unitptr blocker = Pins(200, 100, 0, 0, 1, 1);
+  w = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 1, guRootIcon);
+  s = ZelWireRecord(w)->shape;
+  int cx[3], cy[3], n = 0;
+  for (unitptr u : {a, blocker, b}) {
+    float ix, iy;
+    ZelIconPos(u, &ix, &iy);
+    cx[n] = static_cast<int>(ix - 4.5f);
+    cy[n++] = static_cast<int>(iy - 4.5f);
+  }
+  int ia = static_cast<int>(s->x - s->offset), ib = static_cast<int>(s->x + s->offset);
+  EXPECT_EQ(num_icons_in_path(static_cast<int>(x1), static_cast<int>(y1), ia, static_cast<int>(s->y), ib,
+                              static_cast<int>(x2), static_cast<int>(y2), 0, 2, cx, cy, 3),
+            0);
+  EXPECT_EQ(num_icons_in_path(static_cast<int>(x1), static_cast<int>(y1), 242, 140, 242, static_cast<int>(x2),
+                              static_cast<int>(y2), 0, 2, cx, cy, 3),
+            1);
+  bool on_grid = (static_cast<int>(s->x) - 3) % 16 == 0 || static_cast<int>(s->y) % 16 == 0;
+  EXPECT_TRUE(on_grid) << s->x << " " << s->y;
+
+}
+
+TEST_F(Wires, RoutingCounts) {
+  // One obstacle 89 wide at (100, 100); source and destination none.
+  const int cx[] = {100}, cy[] = {100};
+  struct Case {
+    int x1, y1, a, y, b, x2, y2, want;
+  } cases[] = {
+      {0, 150, 300, 150, 300, 400, 150, 1},  // first end run through it
+      {0, 50, 50, 50, 50, 400, 50, 0},       // below it
+      {0, 50, 150, 250, 150, 400, 250, 1},   // first vertical through it
+      {0, 50, 50, 150, 350, 400, 50, 1},     // middle run through it
+      {0, 50, 50, 150, 90, 400, 50, 0},      // middle run ends left of it
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(num_icons_in_path(c.x1, c.y1, c.a, c.y, c.b, c.x2, c.y2, -1, -1, cx, cy, 1), c.want)
+        << c.x1 << "," << c.y1 << " " << c.a << "," << c.y << "," << c.b;
+  EXPECT_EQ(num_icons_in_path(0, 150, 300, 150, 300, 400, 150, 0, -1, cx, cy, 1), 0);  // the source's own
+  // A vertical at X from ya to yb against the path (0,0) (100 | 50 | 200) (300,100).
+  EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 150, 0, 100), 1);  // middle run
+  EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 50, -10, 10), 1);  // first end run
+  EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 150, 60, 90), 0);
+  EXPECT_EQ(vertical_intersects_wireshape(0, 0, 100, 50, 200, 300, 100, 100, 10, 40), 1);  // along the first vertical
+}
+
+TEST_F(Wires, WiresOfAContainersOwnFields) {
+  // A container with one input and one output of a scalar each, two icons inside.
+  unitptr cu = void_unit(1, 1, ZelWrappedUnit(guRootIcon));
+  unitptr c = icon_unit(0, 0, nullptr, nullptr, nullptr, cu, guRootIcon);
+  ASSERT_NE(c, nullptr);
+  vok_script_answer("Create_Unit*", "0=1 1=1 2=1 3=1 4=0 5=0 Ok");
+  unitptr p = icon_unit(100, 100, "pins", nullptr, nullptr, nullptr, c);
+  vok_script_answer("Create_Unit*", "0=1 1=1 2=1 3=1 4=0 5=0 Ok");
+  unitptr q = icon_unit(300, 100, "pins", nullptr, nullptr, nullptr, c);
+  ASSERT_TRUE(p && q);
+  // The container's input feeds the inner icon's input, pin by pin when
+  // dragged from the container's pin, whole fields only the other way.
+  EXPECT_EQ(InstallOrRemoveWire(In(p, 0), cu->inp[0], p, c, c), 1);
+  EXPECT_EQ(ZelWireIsVoid(guSelectedWire), 1);
+  EXPECT_EQ(InstallOrRemoveWire(cu->inp[0], In(p, 0), c, p, c), 1);
+  unitptr w = guSelectedWire;
+  ASSERT_TRUE(isWireUnit(w));
+  EXPECT_EQ(ZelWireRecord(w)->source, c);
+  EXPECT_EQ(ZelWireRecord(w)->destination, p);
+  EXPECT_EQ(In(p, 0)->pins[0]->writer, cu->inp[0]->pins[0]);
+  EXPECT_EQ(Saved(w).rfind("\nWIRE          -1 0 -> 0 0 %", 0), 0u);
+  EXPECT_NE(Saved(w).find("CONNECTIONS:  1 0->0\n"), std::string::npos);
+  // The inner output into the container's output.
+  EXPECT_EQ(InstallOrRemoveWire(Out(q, 0), cu->out[0], q, c, c), 1);
+  unitptr w2 = guSelectedWire;
+  EXPECT_EQ(ZelWireRecord(w2)->destination, c);
+  EXPECT_EQ(cu->out[0]->pins[0]->writer, Out(q, 0)->pins[0]);
+  std::string text = Saved(w2);
+  EXPECT_EQ(text.rfind("\nWIRE          1 0 -> -1 0 %", 0), 0u);
+  remove_unit(w2);
+  EXPECT_EQ(cu->out[0]->pins[0]->writer, nullptr);
+  FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  load_wire_unit(f, c);
+  std::fclose(f);
+  EXPECT_EQ(cu->out[0]->pins[0]->writer, Out(q, 0)->pins[0]);
+  // No wire within one icon, none between two inputs of sibling icons.
+  EXPECT_EQ(InstallOrRemoveWire(Out(p, 0), In(p, 0), p, p, c), 0);
+  EXPECT_EQ(InstallOrRemoveWire(In(p, 0), In(q, 0), p, q, c), 0);
+  // Dragging onto the field a wire already joins replaces that wire; from
+  // the input side only whole fields are joined, so the new one is void.
+  EXPECT_EQ(InstallOrRemoveWire(Out(p, 0), In(q, 0), p, q, c), 1);
+  unitptr first = guSelectedWire;
+  EXPECT_EQ(In(q, 0)->pins[0]->writer, Out(p, 0)->pins[0]);
+  EXPECT_EQ(InstallOrRemoveWire(In(q, 0), Out(p, 0), q, p, c), 1);
+  EXPECT_NE(guSelectedWire, first);
+  EXPECT_EQ(ZelWireIsVoid(guSelectedWire), 1);
+  EXPECT_EQ(In(q, 0)->pins[0]->writer, nullptr);
+  int wires = 0;
+  for (unitptr s = c->first; s; s = s->next) wires += isWireUnit(s);
+  EXPECT_EQ(wires, 3);  // each second drag replaced the first
+  // Removing the container takes everything.
+  ZelRemoveIconWithWires(c);
+}
+
+TEST_F(Wires, Highlight) {
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(300, 100, 1, 0, 1, 1);
+  ZelHighlightIcon(1, a);
+  EXPECT_EQ(guHighlightedIcon, a);
+  ZelHighlightIcon(1, b);
+  EXPECT_EQ(guHighlightedIcon, b);
+  EXPECT_EQ(ZelIconRecord(a)->flags & ZEL_ICON_HIGHLIGHTED, 0u);
+  ZelHighlightIcon(0, b);
+  EXPECT_EQ(guHighlightedIcon, nullptr);
+  EXPECT_EQ(ZelIconRecord(b)->flags & ZEL_ICON_HIGHLIGHTED, 0u);
 }
 
 }  // namespace

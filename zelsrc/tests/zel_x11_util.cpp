@@ -34,8 +34,10 @@ ZelLoopState* StartEditorOnDisplay(const std::string& name, const std::string& i
   return loop;
 }
 
-void PointerToCircuit(Display* dpy, int cx, int cy) {
-  const IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
+void PointerToCircuit(Display* dpy, int cx, int cy) { PointerToWindow(dpy, ZEL_WDW_CIRCUIT, cx, cy); }
+
+void PointerToWindow(Display* dpy, int slot, int cx, int cy) {
+  const IconWindow& w = gasIconWdw[slot];
   Window xw = vok_XWindow_of(w.id);
   ASSERT_NE(xw, 0u);
   int px = static_cast<int>(cx * gfZelXScale);

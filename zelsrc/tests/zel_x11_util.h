@@ -16,6 +16,8 @@ namespace zt {
 // Starts the editor from an init file holding init (no folder file); the
 // loop after its start, or none.
 ZelLoopState* StartEditorOnDisplay(const std::string& name, const std::string& init);
+// Moves the pointer to circuit coordinates of an editor window (a slot).
+void PointerToWindow(Display* dpy, int slot, int cx, int cy);
 // Moves the pointer to circuit coordinates of the Circuit window.
 void PointerToCircuit(Display* dpy, int cx, int cy);
 // Types a key (with a held modifier) through XTest and waits a little.
