@@ -10,6 +10,7 @@
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/icons.h"
+#include "model/install.h"
 #include "model/variables.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"

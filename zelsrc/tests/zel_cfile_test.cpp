@@ -22,6 +22,7 @@
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
+#include "shell/file_access.h"
 #include "shell/main_loop.h"
 #include "zel_test_util.h"
 
@@ -341,6 +342,49 @@ TEST_F(CircuitFile, SeparateDataFileAndPositionSection) {
   EXPECT_EQ(Save(nullptr, Layout::kPositions), nodata);
   std::remove((dir + "/c.VOK").c_str());
   std::remove((dir + "/c.vok").c_str());
+  rmdir(dir.c_str());
+}
+
+// Written through gzip and read back through gunzip.
+TEST_F(CircuitFile, CompressedRoundTrip) {
+  BuildCorpus();
+  std::string dir = zt::TempDir("cfilegz");
+  std::string name = dir + "/c.VOK";
+  auto write = [&](const std::string& path) {
+    FILE* fp = ZelOpenFile(path.c_str(), nullptr, "Wgz");
+    ASSERT_NE(fp, nullptr);
+    ZelSaveCircuit(fp, guRootIcon);
+    SaveData(fp, guRootIcon);
+    std::fputs("\n##_____END_OF_VOKFILE_____\n", fp);
+    ASSERT_EQ(ZelCloseFile(fp, "Wgz"), 0);
+  };
+  write(name);
+  std::string plain = Save();
+  std::ifstream gz(name + ".gz", std::ios::binary);
+  ASSERT_TRUE(gz.good());
+  char magic[2] = {0, 0};
+  gz.read(magic, 2);
+  EXPECT_EQ(static_cast<unsigned char>(magic[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(magic[1]), 0x8b);
+  ClearRoot();
+  char* found = nullptr;
+  FILE* fp = ZelOpenFile(name.c_str(), &found, "Rgz");
+  ASSERT_NE(fp, nullptr);
+  load_icon_unit(fp, guRootIcon);
+  ASSERT_EQ(VokDataFileFollows(fp, guRootIcon), 1);
+  EXPECT_EQ(ZelLoadDataIntoCircuit(fp, guRootIcon), 1) << g_messages;
+  EXPECT_EQ(ZelCloseFile(fp, "Rgz"), 0);
+  std::free(found);
+  EXPECT_EQ(Save(), plain);
+  write(dir + "/d.VOK");
+  fp = ZelOpenFile((dir + "/d.VOK").c_str(), nullptr, "Rgz");
+  ASSERT_NE(fp, nullptr);
+  std::string back;
+  for (int c; (c = std::fgetc(fp)) != EOF;) back += static_cast<char>(c);
+  ZelCloseFile(fp, "Rgz");
+  EXPECT_EQ(back, plain);
+  std::remove((name + ".gz").c_str());
+  std::remove((dir + "/d.VOK.gz").c_str());
   rmdir(dir.c_str());
 }
 
