@@ -97,7 +97,10 @@ std::string generate(int n, const Kind& kind) {
     std::snprintf(line, sizeof line, "\nBEGIN %s { %%%d,%d #<A NAME=%s%d></A>\n", kind.type, 100 * k, 400, kind.type,
                   k);
     t += line;
-    t += tmpl;
+    t += tmpl.substr(0, tmpl.find("------\n"));
+    std::snprintf(line, sizeof line, "UNIQUE_ID:   %d\n", k + 1);
+    t += line;
+    t += tmpl.substr(tmpl.find("------\n"));
   }
   for (int k = 0; k < n; ++k) {
     std::snprintf(line, sizeof line, "\nWIRE          %d 0 -> %d 0 %%%g,%g+0\nCONNECTIONS:  1 0->0\n", k, (k + 1) % n,
@@ -131,7 +134,7 @@ void BM_LoadCircuit(benchmark::State& state) {
 
 BENCHMARK(BM_LoadCircuit)
     ->ArgNames({"icons", "kind"})
-    ->ArgsProduct({{10000, 20000}, {0, 1}})
+    ->ArgsProduct({{1000, 10000, 20000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

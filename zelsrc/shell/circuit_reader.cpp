@@ -61,7 +61,7 @@ bool read_line(FILE* fp, std::string* line, size_t max = std::string::npos) {
   line->clear();
   int c;
   bool any = false;
-  while ((c = std::fgetc(fp)) != EOF) {
+  while ((c = getc_unlocked(fp)) != EOF) {
     any = true;
     if (c == '\n') break;
     if (line->size() < max) *line += static_cast<char>(c);
@@ -72,7 +72,7 @@ bool read_line(FILE* fp, std::string* line, size_t max = std::string::npos) {
 
 int peek_nonblank(FILE* fp) {
   int c;
-  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
   }
   if (c != EOF) std::ungetc(c, fp);
   return c;
@@ -105,11 +105,11 @@ void skip_link_lines(FILE* fp) {
 bool read_token(FILE* fp, std::string* t, size_t max = 99) {
   t->clear();
   int c;
-  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
   }
   while (c != EOF && !std::isspace(c)) {
     if (t->size() < max) *t += static_cast<char>(c);
-    c = std::fgetc(fp);
+    c = getc_unlocked(fp);
   }
   if (c != EOF) std::ungetc(c, fp);
   return !t->empty();
@@ -591,7 +591,7 @@ char* header_reader(FILE* fp, int* flags, int* op1, int* op2, int* failed, unitp
 void ZelSkipComments(FILE* fp) {
   if (giEndOfCircuit || !fp) return;
   int c;
-  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
   }
   while (c == '#') {
     std::ungetc(c, fp);
@@ -601,7 +601,7 @@ void ZelSkipComments(FILE* fp) {
       giEndOfCircuit = 1;
       return;
     }
-    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+    while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
     }
   }
   if (c != EOF) std::ungetc(c, fp);
@@ -781,7 +781,7 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
       // and there a line of dashes is the end of an empty entry list.
       if (r->def) {
         int c;
-        while ((c = std::fgetc(fp)) == '-') {
+        while ((c = getc_unlocked(fp)) == '-') {
         }
         if (c != EOF) std::ungetc(c, fp);
       }
