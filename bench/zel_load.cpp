@@ -16,29 +16,16 @@
 #include "model/wires.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
+#include "shell/headless.h"
 
 namespace {
 
 void quiet(const char*) {}
 
 void set_up() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  vok_set_batchmode(1);
-  vok_init();
-  ZelResetWindowTable();
-  ZelSetTVALPointer();
-  ZelSetSRCLINEPointer();
-  vok_set_zel_varfinder(ZelFindVariable);
-  set_vok_inputfilter(zel_input_filter);
-  ZelMakeRootIcons();
-  ZelInitializeCompiledFolders();
-  gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
+  ZelSetUpHeadlessEditor(1);
   gasIconWdw[ZEL_WDW_CIRCUIT].w = 710;
   gasIconWdw[ZEL_WDW_CIRCUIT].h = 500;
-  ZelSetCurrentCircuit(0);
-  ZelGlobalVarIcon(guRootIcon);
   set_vok_errorhandler(quiet, nullptr);
 }
 

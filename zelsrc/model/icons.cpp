@@ -214,8 +214,9 @@ int remove_icon_unit(unitptr icon) {
   r->wrapped = nullptr;
   if (r->def) ZelReleaseId(icon);
   if (w != guCircuitRoot) {
+    // Pin infos are attached also when the constructor made no unit.
+    ZelFreeInfoOfIcon(icon);
     if (w) {
-      ZelFreeInfoOfIcon(icon);
       unitptr host = icon->host;
       bool method_of_class = host && isIconUnit(host) && ZelIconExportsMethods(host);
       if (!method_of_class && !is_not_unit(w)) remove_unit(w);

@@ -617,6 +617,9 @@ TEST_F(CircuitFile, MalformedFilesLoadNothingBroken) {
       "{header}\n------\nBEGIN var_unit { %1,1 #\n------\n#\n# CREATE WITH:\n#\nt \"v\"\nv 999999999\n------\n"
       "ENDOF var_unit }\n",
       std::string("{header}\n------\nBEGIN no_op { %1,1 #\n\0\0\0\n------\nENDOF no_op }\n", 54),
+      // Numbers beyond the int range where constructors read integers.
+      "{header}\n------\nBEGIN for_op { %1,1 #\n------\n#\n# CREATE WITH:\n#\nv -1e+30\nt \"\"\nv 1e+30\nt \"\"\n"
+      "v nan\nv 0\nv 0\nv 0\nt \"\"\nv 0\nv 1\n------\nENDOF for_op }\n",
   };
   for (const std::string& h : hostile) {
     SCOPED_TRACE(h.substr(0, 80));
