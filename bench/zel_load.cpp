@@ -30,7 +30,7 @@ void set_up() {
 }
 
 void clear_root() {
-  while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+  ZelEmptyRootIcon(guRootIcon);
   guSelectedIcon = nullptr;
 }
 

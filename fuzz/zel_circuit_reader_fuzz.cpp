@@ -22,26 +22,8 @@ namespace {
 void quiet(const char*) {}
 
 void clear_root() {
-  while (guRootIcon->last) {
-    unitptr s = guRootIcon->last;
-    RemoveUnit(s);
-    if (guRootIcon->last == s) std::abort();  // a unit that cannot be removed
-  }
+  if (!ZelEmptyRootIcon(guRootIcon)) std::abort();  // a unit that cannot be removed
   guSelectedIcon = nullptr;
-  IconRecord* r = ZelIconRecord(guRootIcon);
-  if (r->user_dialog) remove_unit(r->user_dialog);
-  if (r->user_dialog_def) remove_unit(r->user_dialog_def);
-  r->user_dialog = r->user_dialog_def = nullptr;
-  std::free(r->user_dialog_fmt);
-  r->user_dialog_fmt = nullptr;
-  std::free(r->user_name);
-  r->user_name = nullptr;
-  std::free(r->appl_window);
-  r->appl_window = nullptr;
-  for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
-  std::free(r->var_names);
-  r->var_names = nullptr;
-  r->nvars = 0;
 }
 
 }  // namespace

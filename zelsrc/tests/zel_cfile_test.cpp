@@ -23,6 +23,7 @@
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/file_access.h"
+#include "shell/headless.h"
 #include "shell/main_loop.h"
 #include "zel_test_util.h"
 
@@ -65,23 +66,8 @@ std::string DataOnly(unitptr icon = nullptr) {
 }
 
 void ClearRoot() {
-  while (guRootIcon->last) {
-    unitptr s = guRootIcon->last;
-    RemoveUnit(s);
-    ASSERT_NE(guRootIcon->last, s);
-  }
+  ASSERT_EQ(ZelEmptyRootIcon(guRootIcon), 1);
   guSelectedIcon = nullptr;
-  // The root's own header values.
-  IconRecord* r = ZelIconRecord(guRootIcon);
-  if (r->user_dialog) remove_unit(r->user_dialog);
-  if (r->user_dialog_def) remove_unit(r->user_dialog_def);
-  r->user_dialog = r->user_dialog_def = nullptr;
-  std::free(r->user_dialog_fmt);
-  r->user_dialog_fmt = nullptr;
-  for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
-  std::free(r->var_names);
-  r->var_names = nullptr;
-  r->nvars = 0;
 }
 
 struct LoadResult {
