@@ -251,8 +251,8 @@ TEST_F(CircuitFile, CorpusRoundTripIsByteIdentical) {
   EXPECT_NE(first.find("DISABLED  \n"), std::string::npos);
   EXPECT_NE(first.find("##_____BGN_OF_VOKDATA_____\n"), std::string::npos);
   EXPECT_EQ(first.compare(0, 19, "#<HTML><BODY><PRE>\n"), 0);
-  // Seeds for the reader's fuzzer, when asked for.
-  if (const char* dir = std::getenv("ZEL_CFILE_SEEDS")) {
+  // Starting inputs for the reader's fuzzer, when asked for.
+  if (const char* dir = std::getenv("ZEL_CFILE_FUZZ_INPUTS")) {
     zt::WriteFile(std::string(dir) + "/corpus.VOK", first);
     zt::WriteFile(std::string(dir) + "/positions.VOK", Save(nullptr, Layout::kPositions));
   }
