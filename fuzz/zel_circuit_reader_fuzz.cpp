@@ -10,9 +10,11 @@
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/icons.h"
+#include "model/install.h"
 #include "model/variables.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
+#include "shell/headless.h"
 #include "shell/main_loop.h"
 
 namespace {
@@ -20,45 +22,16 @@ namespace {
 void quiet(const char*) {}
 
 void clear_root() {
-  while (guRootIcon->last) {
-    unitptr s = guRootIcon->last;
-    RemoveUnit(s);
-    if (guRootIcon->last == s) std::abort();  // a unit that cannot be removed
-  }
+  if (!ZelEmptyRootIcon(guRootIcon)) std::abort();  // a unit that cannot be removed
   guSelectedIcon = nullptr;
-  IconRecord* r = ZelIconRecord(guRootIcon);
-  if (r->user_dialog) remove_unit(r->user_dialog);
-  if (r->user_dialog_def) remove_unit(r->user_dialog_def);
-  r->user_dialog = r->user_dialog_def = nullptr;
-  std::free(r->user_dialog_fmt);
-  r->user_dialog_fmt = nullptr;
-  std::free(r->user_name);
-  r->user_name = nullptr;
-  std::free(r->appl_window);
-  r->appl_window = nullptr;
-  for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
-  std::free(r->var_names);
-  r->var_names = nullptr;
-  r->nvars = 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vok_set_batchmode(1);
-  vok_init();
-  ZelResetWindowTable();
-  ZelSetTVALPointer();
-  ZelSetSRCLINEPointer();
-  vok_set_zel_varfinder(ZelFindVariable);
-  set_vok_inputfilter(zel_input_filter);
-  ZelMakeRootIcons();
-  ZelInitializeCompiledFolders();
-  gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
+  ZelSetUpHeadlessEditor(1);
   gasIconWdw[ZEL_WDW_CIRCUIT].w = 710;
   gasIconWdw[ZEL_WDW_CIRCUIT].h = 500;
-  ZelSetCurrentCircuit(0);
-  ZelGlobalVarIcon(guRootIcon);
   set_vok_errorhandler(quiet, nullptr);
   return 0;
 }

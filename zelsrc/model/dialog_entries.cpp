@@ -2,6 +2,7 @@
 #include "model/dialog_entries.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,12 @@ extern "C" {
 
 int IVAL(int i) {
   float* v = ZelValuePin(guDialogWindow, 0, i);
-  return v ? static_cast<int>(std::trunc(*v)) : 0;
+  if (!v || std::isnan(*v)) return 0;
+  // Values read from files may lie outside the int range (a blank entry holds -1e30).
+  double t = std::trunc(static_cast<double>(*v));
+  if (t >= 2147483647.0) return INT_MAX;
+  if (t <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(t);
 }
 
 float FVAL(int i) {

@@ -251,12 +251,11 @@ int remove_icon_unit(unitptr icon) {
   unitptr w = r->wrapped;
   r->wrapped = nullptr;
   if (r->def) ZelReleaseId(icon);
-  // An icon that wraps the circuit root (a buffer's root icon, the icon a
-  // load reads into) leaves the root in place; its record goes all the same.
-  if (w == guCircuitRoot) {
-    ZelFreeInfoOfIcon(icon);
-  } else if (w) {
-    ZelFreeInfoOfIcon(icon);
+  // Pin infos are attached also when the constructor made no unit. An icon
+  // that wraps the circuit root (a buffer's root icon, the icon a load reads
+  // into) leaves the root in place; its record goes all the same.
+  ZelFreeInfoOfIcon(icon);
+  if (w && w != guCircuitRoot) {
     unitptr host = icon->host;
     bool method_of_class = host && isIconUnit(host) && ZelIconExportsMethods(host);
     if (!method_of_class && !is_not_unit(w)) remove_unit(w);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas/annotations.h"
@@ -118,14 +119,25 @@ const char* unit_name(unitptr icon) {
   return u ? u->name : "?";
 }
 
+// The queue of the container whose wires the circuit reader reads now.
+unitptr g_places_of = nullptr;
+const std::vector<unitptr>* g_places = nullptr;
+
 unitptr icon_at_place(unitptr container, int place) {
   if (place == -1) return container;
   if (place < 0) return nullptr;
-  unitptr s = SubunitAtPos(place, container);
+  unitptr s = container == g_places_of && g_places && static_cast<size_t>(place) < g_places->size()
+                  ? (*g_places)[static_cast<size_t>(place)]
+                  : SubunitAtPos(place, container);
   return isIconUnit(s) ? s : nullptr;
 }
 
 }  // namespace
+
+void ZelSetWirePlaces(unitptr container, const std::vector<unitptr>* places) {
+  g_places_of = places ? container : nullptr;
+  g_places = places;
+}
 
 int ZelWireTableSize(const WireConnectionTable* t) { return !t ? 0 : (t->pin_count > 1 ? t->pin_count : 1); }
 
@@ -166,6 +178,87 @@ int ZelWireConnectedToIcon(unitptr wire, unitptr icon) {
 
 int isConnected(unitptr icon, unitptr unit) { return ZelWireConnectedToIcon(unit, icon); }
 
+namespace {
+
+// Grows the table of a wire whose destination field has gained pins.
+void grow_table(WireRecord* r) {
+  vok_field* f = nullptr;
+  getFieldsFromWireVarptr(nullptr, &f, r);
+  if (!f) {
+    std::printf("zel3:%d fields not yet made!\n", 210);
+    return;
+  }
+  WireConnectionTable* t = r->psWireDef;
+  int n = npins_of(f);
+  if (t && n > t->pin_count) {
+    int old = ZelWireTableSize(t);
+    if (n > old) {
+      t->SrcOf = static_cast<int32_t*>(std::realloc(t->SrcOf, sizeof(int32_t) * n));
+      t->WireThatFeeds = static_cast<unitptr*>(std::realloc(t->WireThatFeeds, sizeof(unitptr) * n));
+      for (int k = old; k < n; ++k) clear_entry(t, k);
+    }
+    t->pin_count = n;
+  }
+}
+
+// A wire into each destination field (icon, side, field id), so that a new
+// wire finds the table it shares without walking its container's queue.
+struct DestKey {
+  unitptr icon;
+  int side, id;
+  bool operator==(const DestKey& o) const { return icon == o.icon && side == o.side && id == o.id; }
+};
+struct DestKeyHash {
+  size_t operator()(const DestKey& k) const {
+    return std::hash<const void*>()(k.icon) ^ (static_cast<size_t>(k.id) * 2654435761u) ^ static_cast<size_t>(k.side);
+  }
+};
+std::unordered_map<DestKey, unitptr, DestKeyHash>& wire_into() {
+  static std::unordered_map<DestKey, unitptr, DestKeyHash> m;
+  return m;
+}
+
+DestKey key_of(const WireRecord* r) { return {r->destination, r->dest_is_output, r->dest_field}; }
+
+// The wire sharing the new wire's table: the one the index names when it
+// still ends at that field in the same container; otherwise the first in
+// queue order, as findWireTo finds it.
+unitptr wire_sharing_table(vok_field* dest, unitptr di, unitptr wire) {
+  DestKey key{di, is_out_f(dest), id_of_f(dest)};
+  auto& m = wire_into();
+  auto it = m.find(key);
+  if (it == m.end()) return nullptr;
+  unitptr c = it->second;
+  WireRecord* r = c != wire && isWireUnit(c) && c->host == wire->host ? ZelWireRecord(c) : nullptr;
+  if (r && key_of(r) == key && r->psWireDef) {
+    grow_table(r);
+    return c;
+  }
+  m.erase(it);
+  return findWireTo(dest, wire);
+}
+
+void index_wire(unitptr wire, WireRecord* r) { wire_into()[key_of(r)] = wire; }
+
+// A removed wire leaves the index; a wire still sharing its table takes its place.
+void unindex_wire(unitptr wire, WireRecord* r) {
+  auto& m = wire_into();
+  auto it = m.find(key_of(r));
+  if (it == m.end() || it->second != wire) return;
+  m.erase(it);
+  if (!r->psWireDef || r->psWireDef->share_count == 0 || !wire->host) return;
+  for (unitptr s = wire->host->first; s; s = s->next) {
+    if (s == wire || !isWireUnit(s)) continue;
+    WireRecord* o = ZelWireRecord(s);
+    if (o && o->psWireDef == r->psWireDef) {
+      m[key_of(o)] = s;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 unitptr findWireTo(vok_field* dest, unitptr wire) {
   if (!dest || !wire || !wire->host) return nullptr;
   unitptr du = u_of_f(dest);
@@ -174,23 +267,7 @@ unitptr findWireTo(vok_field* dest, unitptr wire) {
     if (s == wire || !isWireUnit(s)) continue;
     WireRecord* r = ZelWireRecord(s);
     if (!r || ZelWrappedUnit(r->destination) != du || r->dest_is_output != side || r->dest_field != id) continue;
-    vok_field* f = nullptr;
-    getFieldsFromWireVarptr(nullptr, &f, r);
-    if (!f) {
-      std::printf("zel3:%d fields not yet made!\n", 210);
-      return s;
-    }
-    WireConnectionTable* t = r->psWireDef;
-    int n = npins_of(f);
-    if (t && n > t->pin_count) {
-      int old = ZelWireTableSize(t);
-      if (n > old) {
-        t->SrcOf = static_cast<int32_t*>(std::realloc(t->SrcOf, sizeof(int32_t) * n));
-        t->WireThatFeeds = static_cast<unitptr*>(std::realloc(t->WireThatFeeds, sizeof(unitptr) * n));
-        for (int k = old; k < n; ++k) clear_entry(t, k);
-      }
-      t->pin_count = n;
-    }
+    grow_table(r);
     return s;
   }
   return nullptr;
@@ -264,7 +341,7 @@ unitptr wire_unit(unitptr a, unitptr b, vok_field* fa, vok_field* fb, int colour
 
   auto* shape = static_cast<WireShape*>(std::calloc(1, sizeof(WireShape)));
   WireConnectionTable* t = nullptr;
-  if (unitptr other = findWireTo(df, w)) {
+  if (unitptr other = wire_sharing_table(df, di, w)) {
     WireRecord* orec = ZelWireRecord(other);
     t = orec ? orec->psWireDef : nullptr;
     if (t) t->share_count++;
@@ -291,6 +368,7 @@ unitptr wire_unit(unitptr a, unitptr b, vok_field* fa, vok_field* fb, int colour
   r->dest_field = id_of_f(df);
   r->source_field = id_of_f(sf);
   v_put(w, 8, &r);
+  index_wire(w, r);
   w->exec = exec_wire_unit;
   w->adapt = adapt_wire_unit;
   w->remove = remove_wire_unit;
@@ -378,6 +456,7 @@ int remove_wire_unit(unitptr wire) {
   if (!giPreserveOrigWires) getFieldsFromWireVarptr(&src, &dst, r);
   std::free(r->shape);
   r->shape = nullptr;
+  unindex_wire(wire, r);
   if (WireConnectionTable* t = r->psWireDef) {
     for (int k = 0; k < ZelWireTableSize(t); ++k) {
       if (t->SrcOf[k] < 0 || t->WireThatFeeds[k] != wire) continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "zel_plugin.h"
 
@@ -57,6 +58,9 @@ int ctrl_wire_unit(int code, unitptr wire);
 int remove_wire_unit(unitptr wire);
 int save_wire_unit(FILE* fp, unitptr wire);
 int load_wire_unit(FILE* fp, unitptr container);
+// The units of the container's queue by place while a reader reads its wire
+// entries (units appended later are found in the queue); none ends it.
+void ZelSetWirePlaces(unitptr container, const std::vector<unitptr>* places);
 int DescribeWire(unitptr u);
 // A wire carrying none of its table's entries.
 int ZelWireIsVoid(unitptr wire);

@@ -61,7 +61,7 @@ bool read_line(FILE* fp, std::string* line, size_t max = std::string::npos) {
   line->clear();
   int c;
   bool any = false;
-  while ((c = std::fgetc(fp)) != EOF) {
+  while ((c = getc_unlocked(fp)) != EOF) {
     any = true;
     if (c == '\n') break;
     if (line->size() < max) *line += static_cast<char>(c);
@@ -72,7 +72,7 @@ bool read_line(FILE* fp, std::string* line, size_t max = std::string::npos) {
 
 int peek_nonblank(FILE* fp) {
   int c;
-  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
   }
   if (c != EOF) std::ungetc(c, fp);
   return c;
@@ -105,11 +105,11 @@ void skip_link_lines(FILE* fp) {
 bool read_token(FILE* fp, std::string* t, size_t max = 99) {
   t->clear();
   int c;
-  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
   }
   while (c != EOF && !std::isspace(c)) {
     if (t->size() < max) *t += static_cast<char>(c);
-    c = std::fgetc(fp);
+    c = getc_unlocked(fp);
   }
   if (c != EOF) std::ungetc(c, fp);
   return !t->empty();
@@ -325,12 +325,21 @@ void read_children(FILE* fp, unitptr icon) {
     load_icon_unit(fp, icon);
     ZelSkipComments(fp);
   }
+  // Wire entries name icons by their place in the queue.
+  std::vector<unitptr> places;
+  if (peek_nonblank(fp) == 'W')
+    for (unitptr s = icon->first; s; s = s->next) places.push_back(s);
+  struct PlacesGuard {
+    ~PlacesGuard() { ZelSetWirePlaces(nullptr, nullptr); }
+  } guard;
+  ZelSetWirePlaces(icon, &places);
   for (;;) {
     if (g_abort || giCancelLoading) return;
     if (peek_nonblank(fp) != 'W') break;
     long before = vok_ftell(fp);
     load_wire_unit(fp, icon);
-    RepositionLastIcon(icon);
+    // A new wire moves only a note unit standing before it.
+    if (icon->last && icon->last->prev && ZelIsAnnotationUnit(icon->last->prev)) RepositionLastIcon(icon);
     if (before >= 0 && vok_ftell(fp) == before) {
       vok_error("zel: unreadable wire entry in circuit file\n");
       g_failed = true;
@@ -340,7 +349,7 @@ void read_children(FILE* fp, unitptr icon) {
     ZelSkipComments(fp);
   }
   if (peek_nonblank(fp) == 'A') {
-    load_annotation_unit(fp, icon);
+    if (load_annotation_unit(fp, icon) < 0) g_failed = true;
     RepositionLastIcon(icon);
   }
 }
@@ -402,11 +411,24 @@ void read_root(FILE* fp, unitptr host) {
       else vok_error("zel: read illegal token (\"%s\") in header section of input file!\n", w.c_str());
     }
   }
-  ZelReadHeaderInfo(fp, nullptr, nullptr, nullptr, nullptr, host);
+  std::free(ZelReadHeaderInfo(fp, nullptr, nullptr, nullptr, nullptr, host));
   ZelSkipComments(fp);
   skip_link_lines(fp);
   read_children(fp, host);
   guSelectedIcon = nullptr;
+}
+
+bool in_order_at_end(unitptr host, unitptr icon) {
+  if (host->last != icon) return false;
+  unitptr prev = icon->prev;
+  if (!prev) return true;
+  if (!isIconUnit(prev)) return false;
+  float lx, ly, px, py;
+  ZelIconPos(icon, &lx, &ly);
+  ZelIconPos(prev, &px, &py);
+  unitptr w = ZelWrappedUnit(icon);
+  if (w && w->host && w->host->last != w) return false;
+  return lx > px || (lx == px && py >= ly);
 }
 
 void read_one(FILE* fp, unitptr host) {
@@ -511,7 +533,9 @@ void read_one(FILE* fp, unitptr host) {
     icon = make_dummy(fp, type, x, y, host, origin);
     if (!icon) return;
   }
-  RepositionLastIcon(host);
+  // Inside a unit being read the queue holds only what this load made, in
+  // order so far: an icon that comes after the one before it stays last.
+  if (iCallLevel == 1 || !in_order_at_end(host, icon)) RepositionLastIcon(host);
   ZelSelectIcon(icon);
   if (iCallLevel == 1) guSelectedIcon = icon;
   if (giDisableFlag) {
@@ -567,7 +591,7 @@ char* header_reader(FILE* fp, int* flags, int* op1, int* op2, int* failed, unitp
 void ZelSkipComments(FILE* fp) {
   if (giEndOfCircuit || !fp) return;
   int c;
-  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
   }
   while (c == '#') {
     std::ungetc(c, fp);
@@ -577,7 +601,7 @@ void ZelSkipComments(FILE* fp) {
       giEndOfCircuit = 1;
       return;
     }
-    while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+    while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
     }
   }
   if (c != EOF) std::ungetc(c, fp);
@@ -757,7 +781,7 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
       // and there a line of dashes is the end of an empty entry list.
       if (r->def) {
         int c;
-        while ((c = std::fgetc(fp)) == '-') {
+        while ((c = getc_unlocked(fp)) == '-') {
         }
         if (c != EOF) std::ungetc(c, fp);
       }

@@ -93,6 +93,24 @@ void write_var_names(FILE* fp, IconRecord* r) {
 
 bool has_user_dialog_def(IconRecord* r) { return r->user_dialog_fmt && *r->user_dialog_fmt; }
 
+// The user dialog's names, format and entries, and the end of the header
+// keywords. The root's comment lines carry two blanks and it has no "------"
+// before the entries; the entries are read only behind the format.
+void write_user_dialog(FILE* fp, IconRecord* r, bool root) {
+  bool with_dialog = has_user_dialog_def(r);
+  if (with_dialog) {
+    write_var_names(fp, r);
+    std::fputs(root ? "#\n#  USE DIALOG:\n#\n" : "#\n# USE DIALOG:\n#\n", fp);
+    aux_write_text_lines(fp, 0, r->user_dialog_fmt);
+  }
+  if (with_dialog && r->user_dialog) {
+    std::fputs(root ? "#\n#  USE VARIABLES:\n#\n" : "#\n# USE VARIABLES:\n#\n------\n", fp);
+    vok_fprintf_input_window(fp, 0, r->user_dialog);
+  } else {
+    std::fputs("------\n", fp);
+  }
+}
+
 void write_root_header(FILE* fp, unitptr icon, IconRecord* r) {
   std::fputs("{header}\n", fp);
   ZelWriteReferencedFolders(fp, icon);
@@ -108,19 +126,7 @@ void write_root_header(FILE* fp, unitptr icon, IconRecord* r) {
     std::fputs("APPLWINDOW:  ", fp);
     aux_write_text_lines(fp, 13, r->appl_window);
   }
-  bool with_dialog = has_user_dialog_def(r);
-  if (with_dialog) {
-    write_var_names(fp, r);
-    std::fputs("#\n#  USE DIALOG:\n#\n", fp);
-    aux_write_text_lines(fp, 0, r->user_dialog_fmt);
-  }
-  // The entries of a user dialog are read only behind its format.
-  if (with_dialog && r->user_dialog) {
-    std::fputs("#\n#  USE VARIABLES:\n#\n", fp);
-    vok_fprintf_input_window(fp, 0, r->user_dialog);
-  } else {
-    std::fputs("------\n", fp);
-  }
+  write_user_dialog(fp, r, true);
 }
 
 void write_unit_block(FILE* fp, unitptr icon, IconRecord* r) {
@@ -170,18 +176,7 @@ void write_unit_block(FILE* fp, unitptr icon, IconRecord* r) {
   }
   if (w && (w->flags & VOK_F_TRACE_MASK))
     std::fprintf(fp, "FLAGS:       %lu\n", static_cast<unsigned long>(w->flags & VOK_F_TRACE_MASK));
-  bool with_dialog = has_user_dialog_def(r);
-  if (with_dialog) {
-    write_var_names(fp, r);
-    std::fputs("#\n# USE DIALOG:\n#\n", fp);
-    aux_write_text_lines(fp, 0, r->user_dialog_fmt);
-  }
-  if (with_dialog && r->user_dialog) {
-    std::fputs("#\n# USE VARIABLES:\n#\n------\n", fp);
-    vok_fprintf_input_window(fp, 0, r->user_dialog);
-  } else {
-    std::fputs("------\n", fp);
-  }
+  write_user_dialog(fp, r, false);
   if (!byref) {
     if (r->def && !ZelIsContainerDef(r->def) && r->creation_dialog) {
       std::fputs("#\n# CREATE WITH:\n#\n", fp);

@@ -22,6 +22,8 @@
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
+#include "shell/file_access.h"
+#include "shell/headless.h"
 #include "shell/main_loop.h"
 #include "zel_test_util.h"
 
@@ -64,23 +66,8 @@ std::string DataOnly(unitptr icon = nullptr) {
 }
 
 void ClearRoot() {
-  while (guRootIcon->last) {
-    unitptr s = guRootIcon->last;
-    RemoveUnit(s);
-    ASSERT_NE(guRootIcon->last, s);
-  }
+  ASSERT_EQ(ZelEmptyRootIcon(guRootIcon), 1);
   guSelectedIcon = nullptr;
-  // The root's own header values.
-  IconRecord* r = ZelIconRecord(guRootIcon);
-  if (r->user_dialog) remove_unit(r->user_dialog);
-  if (r->user_dialog_def) remove_unit(r->user_dialog_def);
-  r->user_dialog = r->user_dialog_def = nullptr;
-  std::free(r->user_dialog_fmt);
-  r->user_dialog_fmt = nullptr;
-  for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
-  std::free(r->var_names);
-  r->var_names = nullptr;
-  r->nvars = 0;
 }
 
 struct LoadResult {
@@ -264,8 +251,8 @@ TEST_F(CircuitFile, CorpusRoundTripIsByteIdentical) {
   EXPECT_NE(first.find("DISABLED  \n"), std::string::npos);
   EXPECT_NE(first.find("##_____BGN_OF_VOKDATA_____\n"), std::string::npos);
   EXPECT_EQ(first.compare(0, 19, "#<HTML><BODY><PRE>\n"), 0);
-  // Seeds for the reader's fuzzer, when asked for.
-  if (const char* dir = std::getenv("ZEL_CFILE_SEEDS")) {
+  // Starting inputs for the reader's fuzzer, when asked for.
+  if (const char* dir = std::getenv("ZEL_CFILE_FUZZ_INPUTS")) {
     zt::WriteFile(std::string(dir) + "/corpus.VOK", first);
     zt::WriteFile(std::string(dir) + "/positions.VOK", Save(nullptr, Layout::kPositions));
   }
@@ -341,6 +328,49 @@ TEST_F(CircuitFile, SeparateDataFileAndPositionSection) {
   EXPECT_EQ(Save(nullptr, Layout::kPositions), nodata);
   std::remove((dir + "/c.VOK").c_str());
   std::remove((dir + "/c.vok").c_str());
+  rmdir(dir.c_str());
+}
+
+// Written through gzip and read back through gunzip.
+TEST_F(CircuitFile, CompressedRoundTrip) {
+  BuildCorpus();
+  std::string dir = zt::TempDir("cfilegz");
+  std::string name = dir + "/c.VOK";
+  auto write = [&](const std::string& path) {
+    FILE* fp = ZelOpenFile(path.c_str(), nullptr, "Wgz");
+    ASSERT_NE(fp, nullptr);
+    ZelSaveCircuit(fp, guRootIcon);
+    SaveData(fp, guRootIcon);
+    std::fputs("\n##_____END_OF_VOKFILE_____\n", fp);
+    ASSERT_EQ(ZelCloseFile(fp, "Wgz"), 0);
+  };
+  write(name);
+  std::string plain = Save();
+  std::ifstream gz(name + ".gz", std::ios::binary);
+  ASSERT_TRUE(gz.good());
+  char magic[2] = {0, 0};
+  gz.read(magic, 2);
+  EXPECT_EQ(static_cast<unsigned char>(magic[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(magic[1]), 0x8b);
+  ClearRoot();
+  char* found = nullptr;
+  FILE* fp = ZelOpenFile(name.c_str(), &found, "Rgz");
+  ASSERT_NE(fp, nullptr);
+  load_icon_unit(fp, guRootIcon);
+  ASSERT_EQ(VokDataFileFollows(fp, guRootIcon), 1);
+  EXPECT_EQ(ZelLoadDataIntoCircuit(fp, guRootIcon), 1) << g_messages;
+  EXPECT_EQ(ZelCloseFile(fp, "Rgz"), 0);
+  std::free(found);
+  EXPECT_EQ(Save(), plain);
+  write(dir + "/d.VOK");
+  fp = ZelOpenFile((dir + "/d.VOK").c_str(), nullptr, "Rgz");
+  ASSERT_NE(fp, nullptr);
+  std::string back;
+  for (int c; (c = std::fgetc(fp)) != EOF;) back += static_cast<char>(c);
+  ZelCloseFile(fp, "Rgz");
+  EXPECT_EQ(back, plain);
+  std::remove((name + ".gz").c_str());
+  std::remove((dir + "/d.VOK.gz").c_str());
   rmdir(dir.c_str());
 }
 
@@ -573,6 +603,9 @@ TEST_F(CircuitFile, MalformedFilesLoadNothingBroken) {
       "{header}\n------\nBEGIN var_unit { %1,1 #\n------\n#\n# CREATE WITH:\n#\nt \"v\"\nv 999999999\n------\n"
       "ENDOF var_unit }\n",
       std::string("{header}\n------\nBEGIN no_op { %1,1 #\n\0\0\0\n------\nENDOF no_op }\n", 54),
+      // Numbers beyond the int range where constructors read integers.
+      "{header}\n------\nBEGIN for_op { %1,1 #\n------\n#\n# CREATE WITH:\n#\nv -1e+30\nt \"\"\nv 1e+30\nt \"\"\n"
+      "v nan\nv 0\nv 0\nv 0\nt \"\"\nv 0\nv 1\n------\nENDOF for_op }\n",
   };
   for (const std::string& h : hostile) {
     SCOPED_TRACE(h.substr(0, 80));

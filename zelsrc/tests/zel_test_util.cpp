@@ -20,6 +20,7 @@
 #include "model/variables.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/headless.h"
 
 extern char** environ;
 
@@ -29,23 +30,7 @@ namespace {
 void* g_handle = nullptr;
 }
 
-void SetUpEditor(bool batch) {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  vok_set_batchmode(batch ? 1 : 0);
-  vok_init();
-  ZelResetWindowTable();
-  ZelSetTVALPointer();
-  ZelSetSRCLINEPointer();
-  vok_set_zel_varfinder(ZelFindVariable);
-  set_vok_inputfilter(zel_input_filter);
-  ZelMakeRootIcons();
-  ZelInitializeCompiledFolders();
-  gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
-  ZelSetCurrentCircuit(0);
-  ZelGlobalVarIcon(guRootIcon);
-}
+void SetUpEditor(bool batch) { ZelSetUpHeadlessEditor(batch ? 1 : 0); }
 
 void* LoadTestFolder() {
   if (g_handle) return g_handle;

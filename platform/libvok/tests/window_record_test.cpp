@@ -932,3 +932,48 @@ TEST(VokUnitWindows, EpsOfAUnitWindowRedrawsTheUnit) {
   std::remove(eps.c_str());
   remove_unit(u);
 }
+
+// The position section: every unit with a window writes one record while a
+// position file is set and reads the next one back in the same order.
+TEST(VokUnitWindows, PositionRecordsRoundTrip) {
+  vok_init();
+  def_unittype* box = void_unit(0, 0, ROOT);
+  def_unittype* a = void_unit(0, 0, box);
+  def_unittype* plain = void_unit(0, 0, box);
+  def_unittype* b = void_unit(0, 0, box);
+  winfo* wa = vok_init_window("VOK:first", 1, 10, 20, 64, 32, nullptr, 0, 0, 1, a);
+  vok_end_draw(wa);
+  winfo* wb = vok_init_window("VOK:second", 0, 30, 40, 50, 60, nullptr, 0, 0, 1, b);
+  vok_end_draw(wb);
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* out = open_memstream(&buf, &len);
+  ctrl_unit(W_SAVEPOS, box);  // no position file: nothing written
+  vok_set_posinfo_file(out);
+  EXPECT_EQ(vok_posinfo_file(), out);
+  ctrl_unit(W_SAVEPOS, box);
+  vok_set_posinfo_file(nullptr);
+  std::fclose(out);
+  std::string text(buf, len);
+  std::free(buf);
+  EXPECT_EQ(text, "P 10 20 64 32 1\nP 30 40 50 60 0\n");
+  // Other places read back: the windows take them, and the open states.
+  std::string other = "P 5 6 70 80 0\nP 7 8 90 100 1\n##_____END_OF_POSINFO_____\n";
+  FILE* in = fmemopen(other.data(), other.size(), "r");
+  vok_set_posinfo_file(in);
+  ctrl_unit(W_LOADPOS, box);
+  vok_set_posinfo_file(nullptr);
+  EXPECT_EQ(wa->x, 5);
+  EXPECT_EQ(wa->w, 70);
+  EXPECT_EQ(wa->h, 80);
+  EXPECT_EQ(wa->open, 0);
+  EXPECT_EQ(wb->x, 7);
+  EXPECT_EQ(wb->h, 100);
+  EXPECT_EQ(wb->open, 1);
+  char rest[40] = "";
+  EXPECT_EQ(std::fscanf(in, "%39s", rest), 1);
+  EXPECT_STREQ(rest, "##_____END_OF_POSINFO_____");  // the end mark stays for the caller
+  std::fclose(in);
+  (void)plain;
+  remove_unit(box);
+}
