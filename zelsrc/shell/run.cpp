@@ -284,6 +284,7 @@ int zel_exit_routine() {
 }
 
 void ZelSetControlDialog(unitptr dialog) { g_control_dialog = dialog; }
+unitptr ZelControlDialog() { return g_control_dialog; }
 
 void ZelCmdCtrl(unitptr dialog, int code) {
   if (!dialog) return;

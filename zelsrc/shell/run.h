@@ -26,6 +26,7 @@ const char* ZelIconTitleFromOrig(unitptr unit, unitptr icon);
 void ZelCmdCtrl(unitptr dialog, int code);
 // The Control dialog the Control button runs.
 void ZelSetControlDialog(unitptr dialog);
+unitptr ZelControlDialog();
 
 // Writes the pending exception to standard error: the heading (a format
 // taking the exception's kind), the failing unit's icon and each enclosing

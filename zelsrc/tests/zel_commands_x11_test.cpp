@@ -29,6 +29,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
+#include "shell/run.h"
 #include "shell/startup.h"
 #include "canvas/note_edit.h"
 #include "zel_test_util.h"
@@ -216,10 +217,14 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
       vok_set_widgets(guPrefs, -1);
       answer = AnswerWhenOpen(guPrefs, "Ok");
     }
+    if (k == ZEL_CMD_CONTROL) answer = AnswerWhenOpen(ZelControlDialog(), "Ok");
     if (k == ZEL_CMD_QUIT) answer = AnswerWhenOpen(ZelExitDialog(), "Cancel");
     if (k == ZEL_CMD_LOAD) answer = AnswerWhenOpen(guQueryLoadFile, "Cancel");
     if (k == ZEL_CMD_SAVE) answer = AnswerWhenOpen(guQuerySaveFile, "Cancel");
     if (k == ZEL_CMD_CLEAR) answer = EscapeWhenMapped("Choice");
+    // Commands this build lacks warn; the error report is answered No.
+    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND || k == ZEL_CMD_HTML || k == ZEL_CMD_MAKECODE || k == ZEL_CMD_DEFINE)
+      answer = EscapeWhenMapped("Choice");
     EXPECT_TRUE(ClickMenu(gacZelCommands[k], [k] { return Recorded(k); })) << gacZelCommands[k];
     if (answer.joinable()) {
       int held = vok_graphics_held();  // the helper takes the lock to find the button
@@ -283,10 +288,13 @@ TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {
     Drain();
     PointerTo(c.x, c.y);
     EXPECT_TRUE(RunUntil([&] { return ZelFocusObj() == icon && ZelRegisteredAction() == c.action; })) << c.zone;
+    // Actions this build lacks warn; their error report is answered No.
+    vok_script_answer("Choice", "No");
     Click();
     EXPECT_TRUE(RunUntil([&] { return ZelLastActionRun() == c.action; })) << c.zone;
     EXPECT_EQ(ZelGetCurrentEvent()->wdw, &gasIconWdw[ZEL_WDW_CIRCUIT]);
     Drain();
+    vok_script_clear();
   }
   // The pin pick names the icon's field under the pointer.
   EXPECT_EQ(ZelLastFieldPick()->icon, icon);

@@ -440,6 +440,11 @@ int vok_find_window_from_u(def_unittype* u) {
   if (!u) return VOK_NO_WINDOW;
   if (liveUnit(u))
     if (WinRec* w = windowOf(u->win)) return w->id;
+  // A dialog keeps its window with itself.
+  if (liveUnit(u) && vok_is_input_window_unit(u)) {
+    int id = ctrl_unit(W_GETWID, u);
+    if (id >= 0) return id;
+  }
   std::vector<int> ids = windowsOf(u, false);
   return ids.empty() ? VOK_NO_WINDOW : ids.front();
 }

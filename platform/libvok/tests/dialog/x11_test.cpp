@@ -200,3 +200,21 @@ TEST(DialogX11, AShownDialogTakesAScriptedAnswer) {
   ctrl_unit(W_CLOSE, w);
   remove_unit(w);
 }
+
+TEST(DialogX11, ADialogsWindowIsFoundFromItsUnit) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  vok_init();
+  vok_set_batchmode(0);
+  def_unittype* w = E_input_window(__LINE__, __FILE__, 0, "Find_Me 20 -20 100 60", kFmt, ROOT);
+  ASSERT_NE(w, nullptr);
+  ctrl_unit(W_OPEN, w);
+  int id = ctrl_unit(W_GETWID, w);
+  EXPECT_GE(id, 0);
+  EXPECT_EQ(vok_find_window_from_u(w), id);
+  // Closed and opened again, as the menu around a run: the same window.
+  ctrl_unit(W_CLOSE, w);
+  ctrl_unit(W_OPEN, w);
+  EXPECT_EQ(vok_find_window_from_u(w), id);
+  ctrl_unit(W_CLOSE, w);
+  remove_unit(w);
+}
