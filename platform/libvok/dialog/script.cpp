@@ -163,11 +163,11 @@ class Headless : public Backend {
       std::lock_guard<std::mutex> lock(g_mu);
       ++g_unanswered;
     }
+    // A masked button cannot be pressed (a masked Cancel leaves Ok).
+    auto button = [&](int k) { return k >= 0 && d.entries[k].kind == 'd' && !d.entries[k].masked ? k : -1; };
     int i = -1;
-    if (!d.info_box) i = d.cancel_index();
-    if (i >= 0 && d.entries[i].kind != 'd') i = -1;
-    if (i < 0) i = d.ok_index();
-    if (i >= 0 && d.entries[i].kind != 'd') i = -1;
+    if (!d.info_box) i = button(d.cancel_index());
+    if (i < 0) i = button(d.ok_index());
     for (size_t k = 0; i < 0 && k < d.entries.size(); ++k)
       if (d.entries[k].kind == 'r') i = static_cast<int>(k);
     std::string what = i >= 0 ? shown_label(d.item(d.entries[i]).label, nullptr) : std::string("nothing");

@@ -176,6 +176,17 @@ TEST_F(DialogUnits, NoAnswerLeftMeansCancelAndAWarning) {
   EXPECT_EQ(vok_script_unanswered(), before + 1);
   EXPECT_EQ(WARNINGS_FOUND, warnings_ + 1);
   remove_unit(w);
+  // With Cancel masked (a new icon's parameters) the answer is Ok.
+  w = E_input_window(__LINE__, __FILE__, 0, "Exit 0 0 0 0",
+                     "  Quit Zel: Are you sure? %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", ROOT);
+  vok_mask_button(w, "Cancel", 1);
+  vok_disable_button_reset(1);
+  for (int pass = 0; pass < 3 && val(w, 0) == 0 && val(w, 1) == 0; ++pass) exec_unit(w);
+  vok_disable_button_reset(0);
+  vok_mask_button(w, "Cancel", 0);
+  EXPECT_EQ(val(w, 0), 0);
+  EXPECT_EQ(val(w, 1), 1);
+  remove_unit(w);
 
   // A modal window with a return button ends too; an info box answers its button.
   def_unittype* r = E_input_window(__LINE__, __FILE__, 0, "Prefs 0 0 0 0", " Steps %1i %n %R%l`Ok%H", ROOT);
@@ -186,7 +197,7 @@ TEST_F(DialogUnits, NoAnswerLeftMeansCancelAndAWarning) {
   exec_unit(i);
   EXPECT_EQ(val(i, 0), 1);
   remove_unit(i);
-  EXPECT_EQ(vok_script_unanswered(), before + 3);
+  EXPECT_EQ(vok_script_unanswered(), before + 4);
 }
 
 TEST_F(DialogUnits, RadioGroupsChoicesAndHotKeys) {
