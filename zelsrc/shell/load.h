@@ -11,12 +11,12 @@
 extern char* gpcInfoHTMLFile;
 extern char* gpcInfoTextFile;
 
-// Circuit, data and help file names of a file specification; a data name
+// Circuit, data and help file names of a load request; a data name
 // that would be the circuit file's own gets the lower-case suffix.
 void ZelMakeCircuitAndDataNames(const char* spec, std::string* circuit, std::string* data, std::string* help);
-// Splits a file specification into its file name and folder items.
+// Splits a load request into its file name and folder items.
 int ZelParseFileSpec(const char* spec, std::vector<std::string>* items);
-// Loads from a request of 21 texts (specification, @0..@19); returns the
+// Loads from a request of 21 texts (file and folder items, @0..@19); returns the
 // command menu unit, or none when nothing was loaded. Mode bits: 1 replace
 // the displayed circuit, 2 never ask, 4 the next buffer, 8 the current
 // buffer, 16 crash recovery.

@@ -150,7 +150,7 @@ class FileCommands : public ::testing::Test {
     char* request[21] = {buf.data()};
     int before = ZelLoadCount();
     ZelCmdLoad(request, mode);
-    EXPECT_EQ(buf[0], 0) << "the specification is consumed";
+    EXPECT_EQ(buf[0], 0) << "the load request is consumed";
     return ZelLoadCount() == before + 1;
   }
   std::string dir_, old_cwd_, request_text_, last_output_;

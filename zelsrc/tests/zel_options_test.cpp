@@ -153,7 +153,7 @@ TEST(ZelOptions, StartMessageNamesTheInitFile) {
 
 TEST(ZelBatch, StartsAndExitsWithoutDisplay) {
   std::string dir = zt::TempDir("batch");
-  // The load specification holds only a folder item: the folder is loaded,
+  // The load request holds only a folder item: the folder is loaded,
   // the empty circuit runs two steps and the program ends.
   zt::Run r = zt::RunZel(dir, {"-hide", "-x", "2", "-i", std::string("+ztest=") + ZEL_TESTFOLDER},
                          {"DISPLAY=", "HOME=/nonexistent", "VOKPATH=/tmp"});
