@@ -37,32 +37,22 @@ enum class Layout { kData, kPositions, kNone };
 // The file the Save command writes: circuit section, then data or positions.
 std::string Save(unitptr icon = nullptr, Layout layout = Layout::kData) {
   if (!icon) icon = guRootIcon;
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* fp = open_memstream(&buf, &len);
-  ZelSaveCircuit(fp, icon);
-  if (layout == Layout::kData) {
-    SaveData(fp, icon);
-    std::fputs("\n##_____END_OF_VOKFILE_____\n", fp);
-  } else if (layout == Layout::kPositions) {
-    ZelWritePosInfoSection(fp, icon);
-  }
-  std::fclose(fp);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
+  return zt::Written([&](FILE* fp) {
+    ZelSaveCircuit(fp, icon);
+    if (layout == Layout::kData) {
+      SaveData(fp, icon);
+      std::fputs("\n##_____END_OF_VOKFILE_____\n", fp);
+    } else if (layout == Layout::kPositions) {
+      ZelWritePosInfoSection(fp, icon);
+    }
+  });
 }
 
 std::string DataOnly(unitptr icon = nullptr) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* fp = open_memstream(&buf, &len);
-  SaveData(fp, icon ? icon : guRootIcon);
-  std::fputs("\n##_____END_OF_VOKFILE_____\n", fp);
-  std::fclose(fp);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
+  return zt::Written([&](FILE* fp) {
+    SaveData(fp, icon ? icon : guRootIcon);
+    std::fputs("\n##_____END_OF_VOKFILE_____\n", fp);
+  });
 }
 
 void ClearRoot() {
@@ -377,13 +367,7 @@ TEST_F(CircuitFile, CompressedRoundTrip) {
 TEST_F(CircuitFile, SingleIconSaveHasNoHeader) {
   unitptr box = Make("container", "150=0 Ok", 100, 100, nullptr, "0=\"box\" Ok");
   Make("no_op", "Ok", 40, 40, box);
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* fp = open_memstream(&buf, &len);
-  ZelSaveCircuit(fp, box);
-  std::fclose(fp);
-  std::string s(buf, len);
-  std::free(buf);
+  std::string s = zt::Written([&](FILE* fp) { ZelSaveCircuit(fp, box); });
   EXPECT_EQ(s.find("{header}"), std::string::npos);
   EXPECT_EQ(s.compare(0, 32, "#<HTML><BODY><PRE>\n\nBEGIN contai"), 0) << s;
   EXPECT_NE(s.find("#\n# SUBUNITS:\n#\n<A HREF=#no_op0>no_op</A>\n#\n"), std::string::npos) << s;
@@ -554,14 +538,10 @@ TEST_F(CircuitFile, QuotedTextLines) {
       {"", "", ""},
   };
   for (const Case& c : cases) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* fp = open_memstream(&buf, &len);
-    aux_write_text_lines(fp, 3, c.text);
-    std::fputs("next", fp);
-    std::fclose(fp);
-    std::string s(buf, len);
-    std::free(buf);
+    std::string s = zt::Written([&](FILE* fp) {
+      aux_write_text_lines(fp, 3, c.text);
+      std::fputs("next", fp);
+    });
     EXPECT_EQ(s, std::string(c.written) + "next");
     FILE* in = fmemopen(s.data(), s.size(), "r");
     char* t = aux_read_text_lines(in, nullptr);

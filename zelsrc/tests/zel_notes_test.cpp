@@ -49,14 +49,7 @@ class Notes : public ::testing::Test {
     return r;
   }
   static std::string Saved(unitptr icon) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    save_annotation_unit(f, ZelAnnotationUnitOf(icon));
-    std::fclose(f);
-    std::string s(buf, len);
-    std::free(buf);
-    return s;
+    return zt::Written([&](FILE* f) { save_annotation_unit(f, ZelAnnotationUnitOf(icon)); });
   }
   // Reads text into a fresh container; the result of the reader in *result.
   static unitptr Loaded(const std::string& text, int* result = nullptr, std::string* rest = nullptr) {
@@ -410,13 +403,8 @@ TEST_F(Notes, CarryingNotes) {
 TEST_F(Notes, ManualBlock) {
   std::string out;
   auto prepend = [&](unitptr icon) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    int r = PrependManpage(f, icon);
-    std::fclose(f);
-    out.assign(buf, len);
-    std::free(buf);
+    int r = 0;
+    out = zt::Written([&](FILE* f) { r = PrependManpage(f, icon); });
     return r;
   };
   EXPECT_EQ(prepend(host), 0);
@@ -456,16 +444,7 @@ TEST_F(Notes, AnnotationUnitStaysLastInTheQueue) {
 
 namespace {
 
-std::string Written(const std::function<void(FILE*)>& write) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  write(f);
-  std::fclose(f);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
-}
+using zt::Written;
 
 TEST_F(Notes, CommentsOfGeneratedCode) {
   unitptr unit = nullptr;

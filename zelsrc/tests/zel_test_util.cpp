@@ -181,4 +181,15 @@ Run RunZel(const std::string& dir, const std::vector<std::string>& args, const s
   return r;
 }
 
+std::string Written(const std::function<void(FILE*)>& write) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  write(f);
+  std::fclose(f);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
 }  // namespace zt

@@ -2,6 +2,8 @@
 // test folder, and running the zel program.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,5 +58,8 @@ template <typename T>
 T* Sym(const char* name) {
   return static_cast<T*>(SymAddress(name));
 }
+
+// What write puts into a stream, as text.
+std::string Written(const std::function<void(FILE*)>& write);
 
 }  // namespace zt

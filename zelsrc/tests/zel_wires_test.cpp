@@ -95,14 +95,7 @@ class Wires : public ::testing::Test {
   }
 
   static std::string Saved(unitptr wire) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    save_wire_unit(f, wire);
-    std::fclose(f);
-    std::string s(buf, len);
-    std::free(buf);
-    return s;
+    return zt::Written([&](FILE* f) { save_wire_unit(f, wire); });
   }
 
   static int Load(const std::string& text, int times = 1) {
