@@ -11,14 +11,9 @@
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/variables.h"
+#include "model/move_icons.h"
 #include "shell/events.h"
 #include "shell/startup.h"
-
-// Weak: the circuit reader defines the format flag and the stretch factor, the
-// copy code the offset of copies; these are their values outside a load.
-__attribute__((weak)) int giNewFormat = 1;
-__attribute__((weak)) float ZelXStretchFactor() { return 1.0f; }
-__attribute__((weak)) int giShiftOfCopy = 25;
 
 namespace {
 
