@@ -116,6 +116,44 @@ ZEL_PLUGIN_API extern int giFindPSDimensions;
 
 #ifdef __cplusplus
 }
+
+#include <exception>
+
+/* ---- C++ plug-ins --------------------------------------------------------
+ * No C++ exception leaves a constructor, a second-dialog function or a unit
+ * method: the editor and the runtime call them through C records. A C++
+ * plug-in wraps each such body in one of these guards; the editor and the
+ * runtime also catch at their call sites, as a last resort only. */
+
+/* Constructors, second-dialog functions and the adapt, ctrl, load, save and
+ * remove methods: an exception is reported as the warning "<where>: <what>"
+ * and `failed` is returned (0 for a constructor: the unit is not made). */
+template <class R, class F>
+inline R zel_plugin_guard(const char *where, R failed, F &&body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception &e) {
+    vok_warning("%s: %s", where ? where : "plug-in", e.what());
+  } catch (...) {
+    vok_warning("%s: unknown C++ exception", where ? where : "plug-in");
+  }
+  return failed;
+}
+
+/* Exec methods: an exception becomes the runtime exception `kind` with the
+ * text "<where>: <what>", so exception handlers and the error report see it;
+ * the result is VOK_EXEC_EXCEPTION. */
+template <class F>
+inline int zel_plugin_guard_exec(const char *kind, const char *where, F &&body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception &e) {
+    return vok_throw(kind, "%s: %s", where ? where : "plug-in", e.what());
+  } catch (...) {
+    return vok_throw(kind, "%s: unknown C++ exception", where ? where : "plug-in");
+  }
+}
+
 #endif
 
 #endif /* ZEL_PLUGIN_H */
