@@ -11,6 +11,7 @@
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "canvas/scope_draw.h"
 #include "model/scopes.h"
 
 unitptr guHighlightedIcon = nullptr;

@@ -143,9 +143,6 @@ int FinishAddNoteImpl(EditorEvent* ev, void* box) {
   return 0;
 }
 
-// Add Note is installed with the command table.
-[[maybe_unused]] const bool g_installed = (ZelSetCommand(ZEL_CMD_ADDNOTE, ZelCmdAddNote), true);
-
 }  // namespace
 
 int adapt_annotation_unit(unitptr unit) {

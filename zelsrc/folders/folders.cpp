@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "folders/stdr.h"
+#include "model/hooks.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
-#include "shell/dialogs.h"
 
 FolderSlot gasFolders[ZEL_MAX_FOLDERS];
 int NUMICONFOLDERS = 0;
@@ -23,7 +23,6 @@ unitptr guFolderRoot = nullptr;
 namespace {
 
 std::string g_home;
-ZelIconConstructor g_container_fun1 = nullptr;
 std::string g_clashes;
 
 // Folder groups: names, sizes and states; group 0 is "no group".
@@ -166,7 +165,7 @@ void free_type_record(VokIconDef_* def) {
 int withdraw_folder(const std::string& name) {
   FolderSlot* fs = ZelFindFolderByName(name.c_str());
   if (!fs) {
-    AlertBox(zel::Format(" Unable to close folder: %%n Folder %s not in use! %%n",
+    gZelModelHooks.alert(zel::Format(" Unable to close folder: %%n Folder %s not in use! %%n",
                          zel::EscapeForFormat(name.c_str()).c_str()).c_str());
     return -1;
   }
@@ -175,14 +174,14 @@ int withdraw_folder(const std::string& name) {
   int live = 0;
   for (ZelIconRow* r = fs->rows; r && r->def; r = r->next) live += live_outside_box(r->def, fi->icon_box);
   if (live != 0) {
-    AlertBox(zel::Format(" Cannot close folder \"%s\": %%n there are still references to %%n dynamic units of this "
+    gZelModelHooks.alert(zel::Format(" Cannot close folder \"%s\": %%n there are still references to %%n dynamic units of this "
                          "folder! %%n",
                          zel::EscapeForFormat(name.c_str()).c_str()).c_str());
     return -1;
   }
   if (giCurrentFolder == k) giCurrentFolder = k == 0 ? 1 : 0;
   if (!fi->path) {
-    AlertBox(zel::Format(" Illegal attempt close compiled folder \"%s\"! %%n", zel::EscapeForFormat(name.c_str()).c_str())
+    gZelModelHooks.alert(zel::Format(" Illegal attempt close compiled folder \"%s\"! %%n", zel::EscapeForFormat(name.c_str()).c_str())
                  .c_str());
     return -1;
   }
@@ -236,12 +235,6 @@ int withdraw_folder(const std::string& name) {
 }  // namespace
 
 void ZelSetFolderHome(const char* home) { g_home = home ? home : ""; }
-
-IconDefRuntime* ZelTypeRecordOf(VokIconDef_* def) {
-  if (!def) return nullptr;
-  if (!def->rt) def->rt = std::calloc(1, sizeof(IconDefRuntime));
-  return static_cast<IconDefRuntime*>(def->rt);
-}
 
 void ZelInitializeCompiledFolders() {
   guFolderRoot = void_unit(0, 0, ROOT);
@@ -326,8 +319,6 @@ char* ZelRemoveTrailingChar(char* text, char c) {
   return text;
 }
 
-void ZelSetContainerConstructor(ZelIconConstructor fn) { g_container_fun1 = fn; }
-int ZelIsContainerDef(VokIconDef_* def) { return def && g_container_fun1 && def->fun1 == g_container_fun1 ? 1 : 0; }
 
 void ZelSetFolderGroup(const char* text) {
   init_groups();
@@ -554,13 +545,13 @@ int ZelAppendOrWithdrawFolder(const char* spec_in) {
   if (mode < 0) return withdraw_folder(name);
   if (NUMICONFOLDERS >= 98) {
     std::string t = zel::Format("   Unable to add folder: %%n already max nr (=%d) of folders in use! %%n", 99);
-    AlertBox(t.c_str());
+    gZelModelHooks.alert(t.c_str());
     return -1;
   }
   if (ZelFindFolderByName(name.c_str())) {
     std::string t = zel::Format(" Unable to add folder: %%n Folder %s already in use! %%n",
                                 zel::EscapeForFormat(name.c_str()).c_str());
-    AlertBox(t.c_str());
+    gZelModelHooks.alert(t.c_str());
     return -1;
   }
   return ZelAddDynamicFolder(file.c_str(), name.c_str()) > 0 ? 1 : 0;
@@ -767,3 +758,20 @@ int ZelFolderGroupIsOpen(int group) {
 void ZelSetFolderGroupOpen(int group, int open) {
   if (group >= 0 && static_cast<size_t>(group) < g_groups.size()) g_groups[static_cast<size_t>(group)].open = open ? 1 : 0;
 }
+
+// ---- the model's hook ----------------------------------------------------------
+
+namespace {
+
+VokIconDef_* find_icon_type(const char* name, int* slot) {
+  for (int k = 0; k < NUMICONFOLDERS; ++k)
+    if (VokIconDef_* def = searchFolderForDef(name, k)) {
+      *slot = k;
+      return def;
+    }
+  return nullptr;
+}
+
+[[maybe_unused]] const bool g_filled = (gZelModelHooks.find_icon_type = find_icon_type, true);
+
+}  // namespace

@@ -31,7 +31,4 @@ extern void (*ZelWithdrawFromApplication)();
 extern unitptr guSourceIconForCopy;
 void ZelCmdCopy(unitptr menu);
 
-// Installs the commands of this build that have no other owner.
-void ZelInstallEditorCommands();
-
 #endif

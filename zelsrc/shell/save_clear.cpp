@@ -185,14 +185,3 @@ void ZelCmdClear(int silent) {
     if (isIconUnit(s)) icons_left = true;
   if (!icons_left) ZelRedefineLoadPath(".");
 }
-
-namespace {
-void save_button(unitptr) { ZelCmdSave(nullptr, guQuerySaveFile); }
-void clear_button(unitptr) { ZelCmdClear(0); }
-}  // namespace
-
-void ZelInstallFileCommands() {
-  ZelSetCommand(ZEL_CMD_LOAD, ZelCmdLoadButton);
-  ZelSetCommand(ZEL_CMD_SAVE, save_button);
-  ZelSetCommand(ZEL_CMD_CLEAR, clear_button);
-}

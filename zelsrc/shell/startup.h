@@ -4,11 +4,11 @@
 #define ZEL_SHELL_STARTUP_H
 
 #include "shell/main_loop.h"
+#include "model/install.h"
 #include "zel_plugin.h"
 
 extern int giLoadWhichVersion;
 extern int giIgnoreData;
-extern int giTraceLoading;
 extern int giModuleWdwOn;
 extern int giCircuitWdwOn;
 extern int giWireEditWdwOn;

@@ -1,6 +1,7 @@
-# Link needs of the dialog module: Xlib for the widget back end.
+# Link needs of the dialog module: Xlib for the widget back end (its own;
+# users of the runtime see no X11).
 find_package(X11 REQUIRED)
-target_link_libraries(vok PUBLIC X11::X11)
+target_link_libraries(vok PRIVATE X11::X11)
 # The dialog units stand on the core (src/); without it only the format
 # language and the expressions are built.
 file(GLOB _vok_core_sources ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
