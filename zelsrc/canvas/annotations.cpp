@@ -12,7 +12,7 @@
 #include "model/icons.h"
 #include "model/variables.h"
 #include "shell/move_icons.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "shell/startup.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The canvas's part of the model's hooks: drawing icons, wires and scopes,
 // the cursor, and the circuit window.
 #include "canvas/draw.h"
+#include "canvas/events.h"
 #include "canvas/hot_zones.h"
 #include "canvas/icon_draw.h"
 #include "canvas/scope_draw.h"
@@ -37,6 +38,7 @@ bool fill() {
   h.set_busy_cursor = ZelSetBusyCursor;
   h.set_normal_cursor = ZelSetNormalCursor;
   h.circuit_icon = circuit_icon;
+  h.forget_focus = ZelInvalidateAsFocusObj;
   h.circuit_window = circuit_window;
   h.redraw_circuit_window = redraw_circuit_window;
   return true;

@@ -14,9 +14,8 @@
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/variables.h"
-#include "shell/commands.h"
 #include "shell/dialogs.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 
 int giEditAnnotationAlreadyInvoked = 0;
 

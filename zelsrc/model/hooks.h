@@ -30,6 +30,7 @@ struct ZelModelHooks {
   unitptr (*circuit_icon)();                                          // shown in the circuit window
   void (*circuit_window)(int* x, int* y, int* w, int* h);             // its place and size
   void (*redraw_circuit_window)();                                    // when it is open
+  void (*forget_focus)(unitptr unit);                                 // ZelInvalidateAsFocusObj
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag
@@ -38,7 +39,6 @@ struct ZelModelHooks {
   int (*alert)(const char* text);                                     // AlertBox
   unitptr (*query_window)(const char* title, const char* fmt, int below);  // makeQueryWdw
   int (*dialog_to_create_icon)(unitptr window, int mode);             // ZelDialogToCreateIcon1
-  void (*forget_focus)(unitptr unit);                                 // ZelInvalidateAsFocusObj
   float (*x_stretch_factor)();                                        // of the circuit being read
   int (*current_circuit)();                                           // buffer number
 

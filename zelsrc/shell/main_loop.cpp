@@ -16,7 +16,7 @@
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/errors.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/run.h"
 #include "shell/prefs.h"

@@ -4,7 +4,6 @@
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
-#include "shell/events.h"
 #include "shell/run.h"
 
 namespace {
@@ -21,7 +20,6 @@ bool fill() {
   h.alert = AlertBox;
   h.query_window = makeQueryWdw;
   h.dialog_to_create_icon = ZelDialogToCreateIcon1;
-  h.forget_focus = ZelInvalidateAsFocusObj;
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
   return true;

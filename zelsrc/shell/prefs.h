@@ -3,7 +3,7 @@
 #ifndef ZEL_SHELL_PREFS_H
 #define ZEL_SHELL_PREFS_H
 
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "zel_plugin.h"
 
 extern int giPrefHide;

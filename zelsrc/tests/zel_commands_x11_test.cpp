@@ -25,7 +25,7 @@
 #include "model/icons.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
