@@ -90,7 +90,11 @@ ZEL_PLUGIN_API unitptr _fun1_sdpsol(int, int, VokIconDef_ *, unitptr host)
 {
     return zel_plugin_guard<unitptr>("sdpsol", nullptr, [host]() -> unitptr {
         registerMethods();
-        const std::string command = TVAL(0), definitionFile = TVAL(1), resultFile = TVAL(2);
+        auto text = [](int i) -> std::string {
+            const char *t = TVAL(i);
+            return t ? t : "";
+        };
+        const std::string command = text(0), definitionFile = text(1), resultFile = text(2);
         return sdpsol(host, command.c_str(), definitionFile.c_str(), resultFile.c_str());
     });
 }
