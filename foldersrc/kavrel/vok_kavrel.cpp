@@ -718,7 +718,12 @@ int removeClm(unit* u) {
 
 constexpr int S = 0;  // a scalar pin; a positive size is a float vector of that many elements
 
-std::string desc(int size) { return size == S ? std::string("s1") : "f" + std::to_string(size); }
+std::string desc(int size) {
+  if (size == S) return "s1";
+  std::string d(1, 'f');
+  d += std::to_string(size);
+  return d;
+}
 
 // Makes the method sub-units under a unit; remembers a failure.
 class Methods {
