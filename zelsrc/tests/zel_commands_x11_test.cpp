@@ -23,8 +23,10 @@
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "model/wires.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
+#include "shell/errors.h"
 #include "shell/events.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
@@ -279,7 +281,7 @@ TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {
     const char* zone;
   } cases[] = {
       {150, 225, DragIconAction, "inner area"}, {117, 272, OpenIconAction, "= button"},
-      {140, 205, RemoveIconAction, "remove box"}, {147, 272, IconExecAction, "x button"},
+      {147, 272, IconExecAction, "x button"},
       {162, 272, FileIOAction, "c button"},     {105, 240, AttachWireAction, "input field"},
       {175, 240, AttachWireAction, "output field"}, {125, 205, NoAction, "elsewhere on the icon"},
   };
@@ -303,6 +305,78 @@ TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {
   PointerTo(500, 450);
   EXPECT_TRUE(RunUntil([] { return ZelRegisteredAction() == SelectAreaAction; }));
   RemoveUnit(icon);
+  Drain();
+}
+
+int g_execs = 0;
+int count_exec(unitptr) {
+  ++g_execs;
+  return 0;
+}
+
+// The "x" button steps its icon once; the remove box removes its icon with
+// its wires, after the question when it holds units.
+TEST_F(CommandsOnDisplay, XButtonStepsAndRemoveBoxRemovesItsIcon) {
+  ZelSetCurrentCircuit(2);
+  unitptr a = primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, guCircuitRoot);
+  unitptr b = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_HOST, guCircuitRoot);
+  a->exec = count_exec;
+  unitptr ia = icon_unit(100, 200, nullptr, nullptr, nullptr, a, guRootIcon);
+  unitptr ib = icon_unit(400, 200, nullptr, nullptr, nullptr, b, guRootIcon);
+  ASSERT_NE(ia, nullptr);
+  ASSERT_NE(ib, nullptr);
+  ASSERT_NE(wire_unit(ia, ib, a->out[0], b->inp[0], 0, 2, guRootIcon), nullptr);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  auto click_at = [](int x, int y, ZelAction action) {
+    PointerTo(600, 450);
+    Drain();
+    PointerTo(x, y);
+    EXPECT_TRUE(RunUntil([&] { return ZelRegisteredAction() == action; }));
+    Click();
+    EXPECT_TRUE(RunUntil([&] { return ZelLastActionRun() == action; }));
+    Drain();
+  };
+  auto wires = [] {
+    int n = 0;
+    for (unitptr s = guRootIcon->first; s; s = s->next) n += isWireUnit(s);
+    return n;
+  };
+
+  g_execs = 0;
+  click_at(147, 272, IconExecAction);
+  EXPECT_EQ(g_execs, 1);
+  // An exception handler is not run.
+  a->flags |= VOK_F_EXCEPTION_HANDLER;
+  zt::CaptureMessages();
+  click_at(147, 272, IconExecAction);
+  EXPECT_TRUE(zt::Said("is exception handler: no execution!"));
+  set_vok_errorhandler(ErrorPrinter, ErrorHandler);
+  EXPECT_EQ(g_execs, 1);
+  a->flags &= ~VOK_F_EXCEPTION_HANDLER;
+
+  // The remove box takes the icon and its wire; the other icon stays.
+  click_at(140, 205, RemoveIconAction);
+  EXPECT_EQ(NumSubiconsOf(guRootIcon), 1);
+  EXPECT_EQ(guRootIcon->first, ib);
+  EXPECT_EQ(wires(), 0);
+
+  // A container with units inside asks first.
+  unitptr box = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ASSERT_NE(box, nullptr);
+  ZelSetIconPos(box, 100, 200);
+  icon_unit(50, 50, nullptr, nullptr, nullptr, void_unit(0, 0, ZelWrappedUnit(box)), box);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  vok_script_answer("Choice", "Cancel");
+  click_at(140, 205, RemoveIconAction);
+  EXPECT_EQ(vok_script_pending(), 0);
+  EXPECT_EQ(NumSubiconsOf(guRootIcon), 2);
+  vok_script_answer("Choice", "Ok");
+  click_at(140, 205, RemoveIconAction);
+  EXPECT_EQ(vok_script_pending(), 0);
+  EXPECT_EQ(NumSubiconsOf(guRootIcon), 1);
+  EXPECT_EQ(guSelectedIcon, nullptr);
+  RemoveUnit(ib);
+  ZelSetCurrentCircuit(0);
   Drain();
 }
 
