@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>  // before Xlib
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
@@ -306,6 +307,56 @@ TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {
   EXPECT_TRUE(RunUntil([] { return ZelRegisteredAction() == SelectAreaAction; }));
   RemoveUnit(icon);
   Drain();
+}
+
+// The pixels of a menu button around its middle, as the menu window shows them.
+std::vector<unsigned long> ButtonPixels(Display* dpy, const char* label) {
+  vok_warp_pointer_to_button(label, guMenue);
+  Window menu = vok_XWindow_of(gasIconWdw[ZEL_WDW_MENU].id), root, child;
+  int rx, ry, x, y;
+  unsigned mask;
+  XSync(dpy, False);
+  XQueryPointer(dpy, menu, &root, &child, &rx, &ry, &x, &y, &mask);
+  std::vector<unsigned long> px;
+  XImage* img = XGetImage(dpy, menu, x - 12, y - 4, 24, 8, AllPlanes, ZPixmap);
+  if (!img) return px;
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 24; ++i) px.push_back(XGetPixel(img, i, j));
+  XDestroyImage(img);
+  return px;
+}
+
+// A command button is drawn released again once its command is done, also
+// when the command's own dialog took the button's release.
+TEST_F(CommandsOnDisplay, ButtonsAreReleasedAfterTheirCommand) {
+  const struct {
+    int entry;
+    const char* answer;  // the dialog the command opens, answered Cancel
+  } cases[] = {{ZEL_CMD_LOAD, "load"}, {ZEL_CMD_SAVE, "save"}, {ZEL_CMD_CLEAR, "Choice"}, {ZEL_CMD_COPY, nullptr}};
+  for (const auto& c : cases) {
+    const char* label = gacZelCommands[c.entry];
+    PointerTo(600, 500);
+    Drain();
+    std::vector<unsigned long> released = ButtonPixels(dpy, label);
+    ASSERT_FALSE(released.empty());
+    ZelClearDispatchRecord();
+    std::thread answer;
+    if (c.answer && std::string(c.answer) == "load") answer = AnswerWhenOpen(guQueryLoadFile, "Cancel");
+    else if (c.answer && std::string(c.answer) == "save") answer = AnswerWhenOpen(guQuerySaveFile, "Cancel");
+    else if (c.answer) answer = EscapeWhenMapped(c.answer);
+    EXPECT_TRUE(ClickMenu(label, [&] { return Recorded(c.entry); })) << label;
+    if (answer.joinable()) {
+      int held = vok_graphics_held();
+      for (int i = 0; i < held; ++i) vok_release_graphics();
+      answer.join();
+      for (int i = 0; i < held; ++i) vok_get_graphics();
+    }
+    Drain();
+    EXPECT_EQ(*ZelValuePin(guMenue, 0, c.entry), 0.0f) << label;
+    EXPECT_EQ(ButtonPixels(dpy, label), released) << label << " is drawn pressed";
+    PointerTo(600, 500);
+    Drain();
+  }
 }
 
 int g_execs = 0;
