@@ -359,6 +359,28 @@ TEST_F(CommandsOnDisplay, ButtonsAreReleasedAfterTheirCommand) {
   }
 }
 
+// The Load dialog opens on the working directory and lists its circuits.
+TEST_F(CommandsOnDisplay, LoadDialogListsTheCircuitsOfTheDirectory) {
+  for (const char* f : {"one.VOK", "two.VOK.gz", "notes.txt"}) zt::WriteFile(f, "");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  vok_input_wdw_strcpy(guQueryLoadFile, 1, "");
+  ZelClearDispatchRecord();
+  std::thread answer = AnswerWhenOpen(guQueryLoadFile, "Cancel");
+  EXPECT_TRUE(ClickMenu(gacZelCommands[ZEL_CMD_LOAD], [] { return Recorded(ZEL_CMD_LOAD); }));
+  int held = vok_graphics_held();
+  for (int i = 0; i < held; ++i) vok_release_graphics();
+  answer.join();
+  for (int i = 0; i < held; ++i) vok_get_graphics();
+  EXPECT_TRUE(g_answered);
+  std::string shown = ZelTextOfField(guQueryLoadFile, 1);
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), std::string(cwd) + "/");
+  EXPECT_NE(shown.find("\none.VOK"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\ntwo.VOK.gz"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("notes.txt"), std::string::npos) << shown;  // not a circuit
+  Drain();
+}
+
 int g_execs = 0;
 int count_exec(unitptr) {
   ++g_execs;
