@@ -3,6 +3,7 @@
 #include "canvas/draw.h"
 #include "canvas/events.h"
 #include "canvas/hot_zones.h"
+#include "canvas/icon_boxes.h"
 #include "canvas/icon_draw.h"
 #include "canvas/scope_draw.h"
 #include "canvas/windows.h"
@@ -39,6 +40,7 @@ bool fill() {
   h.set_normal_cursor = ZelSetNormalCursor;
   h.circuit_icon = circuit_icon;
   h.forget_focus = ZelInvalidateAsFocusObj;
+  h.arrange_icons = ZelArrangeIcons;
   h.circuit_window = circuit_window;
   h.redraw_circuit_window = redraw_circuit_window;
   return true;

@@ -29,6 +29,7 @@ int alert(const char* text) {
 }
 unitptr no_query(const char*, const char*, int) { return nullptr; }
 int no_dialog(unitptr, int) { return 0; }
+int no_layout(unitptr) { return 0; }
 float unstretched() { return 1.0f; }
 VokIconDef_* no_type(const char*, int*) { return nullptr; }
 
@@ -48,6 +49,7 @@ ZelModelHooks gZelModelHooks = {
     .circuit_window = no_window,
     .redraw_circuit_window = nothing,
     .forget_focus = no_unit,
+    .arrange_icons = no_layout,
     .exit_requested = no,
     .auto_start_enabled = yes,
     .report_runtime_exception = report,

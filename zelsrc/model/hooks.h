@@ -1,5 +1,6 @@
-// What the circuit model needs of the layers above it. The model includes
-// nothing of canvas/, shell/ or folders/: those fill their fields of this one
+// What the circuit model and the folder table need of the layers above them.
+// The model includes nothing of canvas/, shell/ or folders/, the folders
+// nothing of canvas/ or shell/: the layers above fill their fields of this one
 // table when the editor's library is loaded (canvas/model_hooks.cpp,
 // shell/model_hooks.cpp, folders/folders.cpp). Left alone, the fields do what
 // a model without windows needs: nothing is drawn, alerts go to the runtime's
@@ -31,6 +32,7 @@ struct ZelModelHooks {
   void (*circuit_window)(int* x, int* y, int* w, int* h);             // its place and size
   void (*redraw_circuit_window)();                                    // when it is open
   void (*forget_focus)(unitptr unit);                                 // ZelInvalidateAsFocusObj
+  int (*arrange_icons)(unitptr box);                                  // a folder's icon box
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag

@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include <array>
+#include <string>
 
 #include "canvas/note_edit.h"
 #include "canvas/windows.h"
@@ -108,11 +109,19 @@ bool pressed(unitptr menu, int entry) {
   return v && *v > 0;
 }
 
+// A label as the menu shows it: no hot-key mark, '~' a blank.
+std::string shown_label(const char* label) {
+  std::string s;
+  for (const char* p = label; p && *p; ++p)
+    if (*p != '`') s += *p == '~' ? ' ' : *p;
+  return s;
+}
+
 // A command whose code is not part of this build says so; nothing is done.
 void run(unitptr menu, int entry) {
   g_record.push_back(entry);
   if (ZelCommandFn fn = commands()[entry]) fn(menu);
-  else vok_warning("zel: the command %s is not available in this build\n", gacZelCommands[entry]);
+  else vok_warning("zel: the command %s is not available in this build\n", shown_label(gacZelCommands[entry]).c_str());
 }
 
 int first_pressed(unitptr menu, int group) {
@@ -122,10 +131,13 @@ int first_pressed(unitptr menu, int group) {
     if (pressed(menu, e)) {
       if (c.rests_while_hidden && pressed(menu, ZEL_CMD_HIDE)) return 1;
       run(menu, e);
-      if (e == ZEL_CMD_STEP) {
-        *ZelValuePin(menu, 0, ZEL_CMD_STEP) = 0;
-        vok_set_widgets(menu, -1);
-      }
+      // The button is drawn released again: a dialog of the command may have
+      // taken its release. (The command may have rebuilt the menu.)
+      if (float* v = guMenue ? ZelValuePin(guMenue, 0, e) : nullptr)
+        if (*v > 0) {
+          *v = 0;
+          vok_set_widgets(guMenue, -1);
+        }
       return 1;
     }
   }

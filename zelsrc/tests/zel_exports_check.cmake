@@ -1,7 +1,10 @@
 # libzelcore's dynamic symbols are its C interface and nothing more: the
-# names declared in zel_main.h and with ZEL_PLUGIN_API in zel_plugin.h.
-# cmake -DLIB=libzelcore.so -DHEADERS="a.h|b.h" -P zel_exports_check.cmake
+# names declared in zel_main.h and with ZEL_PLUGIN_API in zel_plugin.h, and
+# the records its built-in folder defines with ZEL_PLUGIN_API (FOLDERS: the
+# folder's sources; ICONDEF_<icon> for each DEF(<icon>, ...) line).
+# cmake -DLIB=libzelcore.so -DHEADERS="a.h|b.h" -DFOLDERS=stdr.cpp -P zel_exports_check.cmake
 string(REPLACE "|" ";" HEADERS "${HEADERS}")
+string(REPLACE "|" ";" FOLDERS "${FOLDERS}")
 set(expected "")
 foreach(header ${HEADERS})
   file(STRINGS ${header} lines)
@@ -17,6 +20,16 @@ foreach(header ${HEADERS})
       list(APPEND expected ${CMAKE_MATCH_1})
     else()
       message(FATAL_ERROR "cannot read the declared name of: ${line}")
+    endif()
+  endforeach()
+endforeach()
+foreach(source ${FOLDERS})
+  file(STRINGS ${source} lines)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^ZEL_PLUGIN_API [A-Za-z_]+ ([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND expected ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^DEF\\(([A-Za-z_][A-Za-z0-9_]*),")
+      list(APPEND expected ICONDEF_${CMAKE_MATCH_1})
     endif()
   endforeach()
 endforeach()
