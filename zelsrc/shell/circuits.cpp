@@ -15,6 +15,7 @@
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/variables.h"
+#include "model/wires.h"
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/move_icons.h"
@@ -96,6 +97,7 @@ void ZelSetCurrentCircuit(int n) {
   if (n == g_current) return;
   g_current = n;
   guSelectedIcon = nullptr;
+  guSelectedWire = nullptr;
   UpdateCircuitPrefs();
   ZelMakeCircuitUnmodifyable(gasCircuit[n].not_modifiable);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
@@ -209,13 +211,6 @@ unitptr g_loading_message = nullptr;
 
 unitptr displayed() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown; }
 
-void clear_container(unitptr c) {
-  while (c && c->last) {
-    unitptr s = c->last;
-    RemoveUnit(s);
-    if (!is_not_unit(s) && c->last == s) break;
-  }
-}
 
 // The nearest buffer below (then above) the current one that is empty or free.
 int free_buffer() {
@@ -274,7 +269,7 @@ unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
         wire.visible = wire_visible;
         return nullptr;
       }
-      clear_container(displayed());
+      ZelClearIconBox(displayed(), 1);
     }
   }
   if (auto_start) {

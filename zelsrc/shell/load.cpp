@@ -13,6 +13,7 @@
 #include "model/dialog_entries.h"
 #include "model/executor.h"
 #include "model/icons.h"
+#include "model/move_icons.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
 #include "shell/circuits.h"
@@ -208,7 +209,7 @@ unitptr ZelCmdLoad(char** request, int mode) {
   shown = displayed();
   if (mode & (1 | 4 | 8)) {
     ZelDropUserDefinition(shown);
-    ZelEmptyIconBox(shown);
+    ZelClearIconBox(shown, 1);
   }
   ZelReplaceCurrentCircuitWithBuffer(loaded, shown, whole ? 1 : 0);
   ZelRemoveLoadedIcon(loaded);

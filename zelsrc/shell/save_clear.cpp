@@ -12,6 +12,7 @@
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/move_icons.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
 #include "shell/circuits.h"
@@ -165,18 +166,10 @@ void ZelCmdClear(int silent) {
   }
   if (go) {
     if (clear_defs) ZelDropUserDefinition(shown);
+    ZelClearIconBox(shown, all ? 1 : 0);
     if (all) {
-      ZelEmptyIconBox(shown);
       ZelEnableAutoStart();
       ZelUpdateCircuitWindowTitle("-");
-    } else {
-      std::vector<unitptr> selected;
-      for (unitptr s = shown->last; s; s = s->prev)
-        if (isIconUnit(s) && isSelected(s)) selected.push_back(s);
-      for (unitptr s : selected) {
-        if (guSelectedIcon == s) guSelectedIcon = nullptr;
-        RemoveUnit(s);
-      }
     }
   }
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
