@@ -272,6 +272,9 @@ unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
       ZelClearIconBox(displayed(), 1);
     }
   }
+  // What the load changes besides the circuit, put back when it fails.
+  const int kept_disable = g_disable_auto_start, kept_buffer_disable = gasCircuit[g_current].auto_start_disabled;
+  const int kept_steps = giPrefSteps, kept_adapt = giPrefAdapt, kept_hide = giDoHide;
   if (auto_start) {
     ZelEnableAutoStart();
   } else {
@@ -294,6 +297,14 @@ unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
   reader(fp, fresh);
   ZelGlobalVarIcon(guRootIcon);
   wire.visible = wire_visible;
+  if (ZelLoadIncomplete()) {
+    g_disable_auto_start = kept_disable;
+    gasCircuit[g_current].auto_start_disabled = kept_buffer_disable;
+    giPrefSteps = kept_steps;
+    giPrefAdapt = kept_adapt;
+    giDoHide = kept_hide;
+    ZelSetNewPrefs();
+  }
   return fresh;
 }
 

@@ -89,7 +89,14 @@ int ZelCmdSave(unitptr, unitptr dialog) {
   if (pressed == kQuickSave) {
     const char* t = ZelTextOfField(dialog, 2);
     name = t ? t : "";
-    mode = "W";
+    // No question only over a file this run wrote itself; any other file
+    // of that name is the user's and is not replaced unasked.
+    std::string target = name.substr(0, name.find(' '));
+    if (target.size() > 3 && target.compare(target.size() - 3, 3, ".gz") == 0) target.resize(target.size() - 3);
+    std::string circuit;
+    ZelMakeCircuitAndDataNames(target.c_str(), &circuit, nullptr, nullptr);
+    if (value(dialog, kGzip) > 0) circuit += ".gz";
+    mode = ZelFileWrittenThisSession(circuit.c_str()) ? "W" : "w";
   } else {
     const char* t = ZelTextOfField(dialog, 1);
     name = t ? t : "";
