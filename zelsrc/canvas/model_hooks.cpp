@@ -6,6 +6,7 @@
 #include "canvas/icon_boxes.h"
 #include "canvas/icon_draw.h"
 #include "canvas/scope_draw.h"
+#include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "canvas/wire_draw.h"
 #include "canvas/wire_routing.h"
@@ -32,6 +33,7 @@ bool fill() {
   h.icon_methods.adapt = adapt_icon_unit;
   h.wire_methods.adapt = adapt_wire_unit;
   h.draw_icon = ZelDrawIcon;
+  h.snap_icon = snapIcon;
   h.draw_wire = draw_wire_unit;
   h.field_pos = getFieldPos;
   h.improve_wire_shape = improve_wire_shape;

@@ -39,6 +39,7 @@ ZelModelHooks gZelModelHooks = {
     .icon_methods = {exec_icon_unit, nullptr, ctrl_icon_unit, nullptr, nullptr, remove_icon_unit},
     .wire_methods = {exec_wire_unit, nullptr, ctrl_wire_unit, load_wire_unit, save_wire_unit, remove_wire_unit},
     .draw_icon = no_unit,
+    .snap_icon = no_unit,
     .draw_wire = no_draw,
     .field_pos = no_field_pos,
     .improve_wire_shape = no_shape,

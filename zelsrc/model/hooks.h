@@ -21,6 +21,7 @@ struct ZelModelHooks {
 
   // ---- canvas/ ---------------------------------------------------------------
   void (*draw_icon)(unitptr icon);                                   // ZelDrawIcon
+  void (*snap_icon)(unitptr icon);                                   // snapIcon: to the grid
   int (*draw_wire)(unitptr wire, int colour, int straighten);         // draw_wire_unit
   int (*field_pos)(unitptr icon, vok_field* f, float* x, float* y);   // getFieldPos
   void (*improve_wire_shape)(unitptr source, int x1, int y1, unitptr dest, int x2, int y2,

@@ -18,6 +18,7 @@
 unitptr guRootIcon = nullptr;
 unitptr guCircuitRoot = nullptr;
 unitptr guSelectedIcon = nullptr;
+unitptr guSourceIconForCopy = nullptr;
 
 namespace {
 
@@ -127,7 +128,10 @@ unitptr icon_unit(int x, int y, const char* type, const char* folder, const char
   (void)version;
   // Loadable icons of folder directories come with the folder directories.
   unitptr icon = icon_unit_fp(nullptr, x, y, type, nullptr, wrapped, host);
-  if (icon) ZelDeselectAllSubicons(icon);
+  if (icon) {
+    ZelDeselectAllSubicons(icon);
+    gZelModelHooks.snap_icon(icon);
+  }
   return icon;
 }
 
@@ -238,6 +242,8 @@ int remove_icon_unit(unitptr icon) {
   gZelModelHooks.forget_focus(icon);
   ZelVariablesForgetIcon(icon);
   if (g_current_icon == icon) g_current_icon = nullptr;
+  if (guSelectedIcon == icon) guSelectedIcon = nullptr;
+  if (guSourceIconForCopy == icon) guSourceIconForCopy = nullptr;
   if (!r) return DELETE_DEFAULT(icon);
   unitptr w = r->wrapped;
   r->wrapped = nullptr;

@@ -57,6 +57,8 @@ extern unitptr guRootIcon;
 extern unitptr guCircuitRoot;
 // The icon selected last (drawn selected even without its flag).
 extern unitptr guSelectedIcon;
+// The container the Copy command copies from (none: the shown one).
+extern unitptr guSourceIconForCopy;
 
 // The record of an icon (or of any editor unit that keeps its record first).
 IconRecord* ZelIconRecord(unitptr icon);

@@ -116,13 +116,22 @@ unitptr ZelDoFolderButtonAction(int ncommands, const char* const* labels, unitpt
       }
       return fresh;
     }
-    if (on && b.folder != giCurrentFolder) {
-      ZelDisplayFolder(b.folder);
-      mark_current(ncommands, menu);
-      return menu;
-    }
-    if (!on && b.folder == giCurrentFolder) mark_current(ncommands, menu);  // the shown folder stays on
   }
+  // The folder toggles are one radio group: pressing another folder's toggle
+  // also releases the shown folder's, so the pressed one is looked for first.
+  for (size_t k = 0; k < g_buttons.size(); ++k) {
+    const ZelFolderButton b = g_buttons[k];
+    float* v = entry(menu, ncommands + static_cast<int>(k));
+    if (!v) break;
+    if (b.folder >= 0 && *v > 0 && b.folder != giCurrentFolder) {
+      ZelDisplayFolder(b.folder);
+      break;
+    }
+  }
+  // The shown folder's toggle stays on.
+  int k = button_of_folder(giCurrentFolder);
+  if (float* v = k >= 0 ? entry(menu, ncommands + k) : nullptr)
+    if (*v <= 0) mark_current(ncommands, menu);
   return menu;
 }
 

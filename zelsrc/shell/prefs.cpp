@@ -163,7 +163,6 @@ void ZelCmdName(unitptr) {
   ZelRegisterStickyAction(FinishNameAction, box);
 }
 
-unitptr guSourceIconForCopy = nullptr;
 
 void ZelCmdCopy(unitptr) {
   unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
