@@ -75,6 +75,10 @@ class Boundary : public ::testing::Test {
     vok_script_answer("Parameters*", fail_params ? "0=1 Ok" : "Ok");
     return icon_unit(100, 100, "fragile", nullptr, nullptr, nullptr, host ? host : guRootIcon);
   }
+  static unitptr Guarded(const char* mode) {
+    vok_script_answer("Create_Unit*", (std::string("0=\"") + mode + "\" Ok").c_str());
+    return icon_unit(100, 100, "guarded", nullptr, nullptr, nullptr, guRootIcon);
+  }
   static unitptr ThreadBoxIcon() {
     vok_script_answer("Create_Unit*", "150=1 Ok");
     vok_script_answer("Parameters*", "Ok");
@@ -127,6 +131,19 @@ TEST_F(Boundary, ExecExceptionIsTheUnitsRuntimeExceptionAndTheCircuitRunsOn) {
   EXPECT_EQ(zel_exec_unit(ZelWrappedUnit(guRootIcon)), VOK_EXEC_EXCEPTION);
   EXPECT_EQ(vok_errunit(), ZelWrappedUnit(bad));
   EXPECT_STREQ(vok_errtype(), "C++");
+  vok_clear_exception();
+}
+
+// The guards of zel_plugin.h report the same failures in the plug-in's terms.
+TEST_F(Boundary, GuardedPluginReportsItsOwnFailures) {
+  EXPECT_EQ(Guarded("throw"), nullptr);
+  EXPECT_NE(g_said.find("guarded: constructor failed"), std::string::npos) << g_said;
+  vok_script_clear();
+  unitptr bad = Guarded("exec");
+  ASSERT_NE(bad, nullptr) << g_said;
+  EXPECT_EQ(zel_exec_unit(ZelWrappedUnit(bad)), VOK_EXEC_EXCEPTION);
+  EXPECT_STREQ(vok_errtype(), "badarg");
+  EXPECT_EQ(vok_errtext(), std::string(ZelWrappedUnit(bad)->name) + ": exec failed");
   vok_clear_exception();
 }
 
