@@ -113,7 +113,9 @@ class CommandsOnDisplay : public ::testing::Test {
     g_answered = false;
     return std::thread([title] {
       Display* d = XOpenDisplay(nullptr);
-      for (int k = 0; k < 200 && d; ++k) {
+      // The machine is shared: the box may take long to appear.
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+      while (d && std::chrono::steady_clock::now() < end) {
         if (Window w = FindTitled(d, DefaultRootWindow(d), title)) {
           usleep(150000);
           XWarpPointer(d, None, w, 0, 0, 0, 0, 5, 5);
@@ -144,7 +146,8 @@ class CommandsOnDisplay : public ::testing::Test {
     g_answered = false;
     return std::thread([dialog, label] {
       Display* d = XOpenDisplay(nullptr);
-      for (int k = 0; k < 600 && d; ++k) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+      while (d && std::chrono::steady_clock::now() < end) {
         vok_get_graphics();
         bool open = vok_input_window_is_open(dialog);
         vok_release_graphics();
