@@ -118,6 +118,7 @@ ZEL_PLUGIN_API extern int giFindPSDimensions;
 }
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 /* ---- C++ plug-ins --------------------------------------------------------
@@ -141,10 +142,11 @@ ZEL_PLUGIN_API extern int giFindPSDimensions;
 /* Constructors, second-dialog functions, dialog hooks and the adapt, ctrl,
  * load, save and remove methods: an exception is reported as the warning
  * "<where>: <what>" and `failed` is returned (null for a constructor: the
- * unit is not made). The result type is the body's. */
-template <class F>
-inline auto zel_plugin_guard(const char *where, decltype(std::declval<F &>()()) failed, F &&body) noexcept
-    -> decltype(body()) {
+ * unit is not made). The result type is R when given
+ * (zel_plugin_guard<unitptr>(...)), else the body's. */
+template <class R = void, class F,
+          class Result = std::conditional_t<std::is_void_v<R>, decltype(std::declval<F &>()()), R>>
+inline Result zel_plugin_guard(const char *where, std::type_identity_t<Result> failed, F &&body) noexcept {
   try {
     return body();
   } catch (const std::exception &e) {
