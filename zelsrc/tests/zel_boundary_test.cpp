@@ -72,7 +72,8 @@ class Boundary : public ::testing::Test {
   // A fragile icon of a mode (its creation text) with the Parameters toggle.
   static unitptr Fragile(const char* mode, unitptr host = nullptr, bool fail_params = false) {
     vok_script_answer("Create_Unit*", (std::string("0=\"") + mode + "\" Ok").c_str());
-    vok_script_answer("Parameters*", fail_params ? "0=1 Ok" : "Ok");
+    // The Parameters dialog keeps the last values of the type: both are given.
+    vok_script_answer("Parameters*", fail_params ? "0=1 Ok" : "0=0 Ok");
     return icon_unit(100, 100, "fragile", nullptr, nullptr, nullptr, host ? host : guRootIcon);
   }
   static unitptr Guarded(const char* mode) {
@@ -102,11 +103,13 @@ TEST_F(Boundary, ConstructorAndParameterExceptionsAreReported) {
   g_said.clear();
   unitptr icon = Fragile("kept", nullptr, true);
   ASSERT_NE(icon, nullptr) << g_said;
-  EXPECT_NE(g_said.find("fragile: parameters failed"), std::string::npos) << g_said;
+  EXPECT_EQ(Count(g_said, "fragile: parameters failed"), 1u) << g_said;
   EXPECT_STREQ(ZelWrappedUnit(icon)->name, "kept");
   vok_script_clear();
   // Later icons of the folder are made as usual.
+  g_said.clear();
   EXPECT_NE(Fragile("next"), nullptr) << g_said;
+  EXPECT_EQ(g_said, "");
 }
 
 TEST_F(Boundary, ExecExceptionIsTheUnitsRuntimeExceptionAndTheCircuitRunsOn) {
@@ -187,6 +190,7 @@ TEST_F(Boundary, BatchRunOfACircuitWithThrowingUnits) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("fragile: constructor failed"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("fragile: failed to create unit, replacing by dummy"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("parameters failed"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "tick A 1\ntick A 2\ntick A 3\n") << r.err;
   EXPECT_NE(r.err.find("3 steps completed.\n"), std::string::npos) << r.err;
 }

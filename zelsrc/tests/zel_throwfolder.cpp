@@ -51,7 +51,7 @@ unitptr _fun1_guarded(int, int, VokIconDef_*, unitptr host) {
   return zel_plugin_guard("guarded", nullptr, [host] { return make_unit(host, exec_guarded); });
 }
 
-// The Parameters dialog: its toggle on makes the function throw.
+// The Parameters dialog: its toggle "Fail" on makes the function throw.
 int _fun2_fragile(int, int, VokIconDef_*, unitptr) {
   if (FVAL(0) != 0) throw std::runtime_error("parameters failed");
   return 0;
@@ -63,7 +63,7 @@ extern "C" {
 
 ZEL_PLUGIN_API VokIconDef_ ICONDEF_fragile = {
     nullptr, _fun1_fragile, _fun2_fragile, " Mode %{tick%}%20t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
-    " Fail %0:1:0b%loff|on %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "fragile", "fragile", nullptr};
+    " %0:1:0b%lFail %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "fragile", "fragile", nullptr};
 
 ZEL_PLUGIN_API VokIconDef_ ICONDEF_guarded = {
     nullptr, _fun1_guarded, nullptr, " Mode %{tick%}%20t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
