@@ -823,6 +823,12 @@ VokIconDef_* find_icon_type(const char* name, int* slot) {
   return nullptr;
 }
 
-[[maybe_unused]] const bool g_filled = (gZelModelHooks.find_icon_type = find_icon_type, true);
+bool fill() {
+  gZelModelHooks.find_icon_type = find_icon_type;
+  gZelModelHooks.icon_type_name = getIconNameByDef;
+  return true;
+}
+
+[[maybe_unused]] const bool g_filled = fill();
 
 }  // namespace

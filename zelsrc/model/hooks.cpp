@@ -32,6 +32,7 @@ int no_dialog(unitptr, int) { return 0; }
 int no_layout(unitptr) { return 0; }
 float unstretched() { return 1.0f; }
 VokIconDef_* no_type(const char*, int*) { return nullptr; }
+const char* no_name(VokIconDef_*) { return nullptr; }
 
 }  // namespace
 
@@ -60,4 +61,5 @@ ZelModelHooks gZelModelHooks = {
     .x_stretch_factor = unstretched,
     .current_circuit = no,
     .find_icon_type = no_type,
+    .icon_type_name = no_name,
 };

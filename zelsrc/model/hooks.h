@@ -48,6 +48,8 @@ struct ZelModelHooks {
   // ---- folders/ --------------------------------------------------------------
   // The type of the icon name in the first folder that has it; its slot in *slot.
   VokIconDef_* (*find_icon_type)(const char* name, int* slot);
+  // The icon name of a type (getIconNameByDef), or none.
+  const char* (*icon_type_name)(VokIconDef_* def);
 };
 
 extern ZelModelHooks gZelModelHooks;
