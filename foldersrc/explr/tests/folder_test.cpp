@@ -224,6 +224,16 @@ TEST_F(ExplrFolder, CortLayParametersStoreThenReset)
     remove_unit(spy);
 }
 
+// The twin cort_lay_dyn takes correction rate and scale the same way.
+TEST_F(ExplrFolder, CortLayDynParameters)
+{
+    unitptr icon = Make("cort_lay_dyn", "0=3 1=0 Ok", 100, 100, "1=0.5 2=3 Ok");
+    ASSERT_NE(icon, nullptr);
+    unitptr u = ZelWrappedUnit(icon);
+    EXPECT_FLOAT_EQ(*vok_inp_cell(u, 2, 0), 0.5f);
+    EXPECT_FLOAT_EQ(*vok_inp_cell(u, 2, 1), 3);
+}
+
 // The skin icon's Parameters dialog fills the five pins of input field 3.
 TEST_F(ExplrFolder, SkinParameters)
 {
