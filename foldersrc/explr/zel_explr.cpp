@@ -2,49 +2,40 @@
 // the icon constructors that turn dialog entries into a unit, and the
 // second-dialog functions. The unit side lives in one vok_<family> source
 // per family of units.
-#include <cstdint>
-
 #include "vok_colour.h"
 #include "vok_cortical.h"
 
 namespace {
 
+// The second dialog of the icons without parameters.
 const char kNoParameters[] = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 
-// creation and Parameters dialogs of cort_lay
+// Creation dialogs, in list order, and the Parameters dialogs of the icons
+// that have one.
 const char kCreate_cort_lay[] =
     " unit cort_lay - %n X/Y Dim per Map %100i %74i %n  Number of Layers: %0:20:9i %n  Flat Elimination %10i  Manipulation Layers %1i %n  %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 const char kParameters_cort_lay[] =
     "Resetting values %n %b%lReset %n Correction Rate ( 0-1 = no to full algebra solution) : %n  Value: %f %n  Scaling Factor for Output: %3f %n  Radius for gausian overlap(0 = disable) %0f %n  %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of cort_lay_dyn
 const char kCreate_cort_lay_dyn[] =
     " unit cort_lay_dyn - %n Number of Layers: %0:20:9i %n  Flat Elimination %10i  %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 const char kParameters_cort_lay_dyn[] =
     "Resetting values %n %b%lReset %n Correction Rate ( 0-1 = no to full algebra solution) : %n  Value: %f %n  Scaling Factor for Output: %3f %n  %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of skin
 const char kCreate_skin[] =
     " unit skin - %n xdim %i, ydim %i %n  %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 const char kParameters_skin[] =
     " Filter Params (for HSI Modell): %n  H-Center  %f, S-Center %f %n  H-Varianz  %f, S-Varianz %f %n  lower Intensity threshold %f %n  %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of moddiff
 const char kCreate_moddiff[] =
     " Dim %i %n Threshold %i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of visskin
 const char kCreate_visskin[] =
     " unit visskin - %n xdim %i, ydim %i  %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of selthr
 const char kCreate_selthr[] =
     " unit selthr - %n xdim, %i , ydim %i, dummy value %i , threshold %i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of dfadeout
 const char kCreate_dfadeout[] =
     " unit dfadeout - %n xdim %i , ydim %i %n  Steps %i %n  Lower fade value %i %n  Fade Out Blop xdim %i %n  Fade Out Blop ydim %i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of eye_rgb2hsi
 const char kCreate_eye_rgb2hsi[] =
     " eye_rgb2hsi - %n image-size dx: %485i dy: %363i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of eye_hsi2rgb
 const char kCreate_eye_hsi2rgb[] =
     " eye_hsi2rgb - %n image-size dx: %485i dy: %363i %n input-format: %1'%0:6b%lHSI|HS-|H-I|H--|-SI|-S-|--I %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
-// creation and Parameters dialogs of colors
 const char kCreate_colors[] =
     " Farbpalette (HSI) %n quad. Bildgroesse dx: %200i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 
