@@ -25,6 +25,7 @@
 #include "shell/menu.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
+#include "shell/window_placement.h"
 
 CircuitBuffer gasCircuit[5];
 unitptr guIconRoot = nullptr;
@@ -449,6 +450,7 @@ unitptr ZelUpdateMenue(unitptr menu, int added) {
   rec.id = ctrl_unit(W_GETWID, fresh);
   if (rec.id >= 0) vok_winset(rec.id);
   if (prev != menu_wdw && prev != VOK_NO_WINDOW) vok_winset(prev);
+  ZelReinitializeWindowPlacement();
   (void)added;  // manual pages and examples of new folders are registered with the manual pages
   return fresh;
 }

@@ -4,6 +4,7 @@
 
 #include "canvas/selection.h"
 #include "model/icons.h"
+#include "shell/window_placement.h"
 
 #include "canvas/windows.h"
 #include "folders/folders.h"
@@ -27,6 +28,7 @@ void ZelSetUpHeadlessEditor(int batch) {
   gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
   ZelSetCurrentCircuit(0);
   ZelGlobalVarIcon(guRootIcon);
+  ZelInitializeWindowPlacement();
 }
 
 int ZelEmptyRootIcon(unitptr root_icon) {

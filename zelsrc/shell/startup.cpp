@@ -32,6 +32,7 @@
 #include "shell/dialogs.h"
 #include "shell/errors.h"
 #include "shell/options.h"
+#include "shell/window_placement.h"
 
 extern char** environ;
 
@@ -521,6 +522,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   }
   ZelRemoveHiddenIcons();
   ZelInitFontHalfWid();
+  ZelInitializeWindowPlacement();
 
   guPrefs = make_dialog("Prefs 115 -35 498 240 ", kPrefsFormat);
   unitptr control = make_dialog("Control 115 -35 290 400 ", kZelControlFormat);

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <set>
 
-#include "vok_prog.h"
+#include "vok.h"
 
 namespace vokprog {
 
@@ -617,6 +617,38 @@ const Library* importLibrary(const std::string& name, std::string* err) {
   return out;
 }
 
+namespace {
+
+bool libraryLiesIn(const Library& lib, bool (*inObject)(const void*, void*), void* handle) {
+  for (const auto& d : lib.decls)
+    if (d->addr) return inObject(d->addr, handle);
+  return false;
+}
+
+}  // namespace
+
+int libraryUsersIn(bool (*inObject)(const void*, void*), void* handle) {
+  std::lock_guard<std::mutex> lk(g_libMutex);
+  int n = 0;
+  for (auto& [name, lib] : libraries())
+    if (libraryLiesIn(*lib, inObject, handle)) n += lib->users.load();
+  return n;
+}
+
+void forgetLibrariesIn(bool (*inObject)(const void*, void*), void* handle) {
+  std::lock_guard<std::mutex> lk(g_libMutex);
+  auto& libs = libraries();
+  for (auto it = libs.begin(); it != libs.end();) {
+    Library& lib = *it->second;
+    if (lib.users.load() == 0 && libraryLiesIn(lib, inObject, handle)) {
+      for (const std::string& t : lib.pinTypes) vok_typedef(t.c_str(), nullptr, nullptr, nullptr);
+      it = libs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 // ---- calling wrappers ---------------------------------------------------------------
 
 void invokeWrapper(const LibDecl& d, int32_t* argDims, void** argv, void* self, CallResult& r) {
@@ -654,6 +686,10 @@ void invokeDestructor(const LibDecl& d, void* self) { reinterpret_cast<void (*)(
 
 int invokeCtrlHook(const LibDecl& d, int code, void* self) {
   return reinterpret_cast<int (*)(int, void*)>(d.addr)(code, self);
+}
+
+void* invokeCopyHook(const LibDecl& d, void* dst, void* src) {
+  return reinterpret_cast<void* (*)(void*, void*)>(d.addr)(dst, src);
 }
 
 int invokeFileHook(const LibDecl& d, void* file, void* self) {
