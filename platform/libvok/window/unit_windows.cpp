@@ -82,8 +82,9 @@ void applyRecordChanges(WinRec& w, winfo* wi) {
   if (!move && !size) return;
   int saved = vok_winget();
   vok_winset(w.id);
-  if (move) vok_winmove(wi->x, wi->y);
+  // The size first: a resize keeps the top edge, the place is the lower left corner.
   if (size) vok_winresize(wi->w, wi->h, 1);
+  if ((move || size) && !w.parentX) vok_winmove(wi->x, wi->y);
   vok_winset(saved);
 }
 
