@@ -65,6 +65,10 @@ int DescribeWire(unitptr u);
 // A wire carrying none of its table's entries.
 int ZelWireIsVoid(unitptr wire);
 
+// Sends W_REDRAW to every wire inside the icon and its sub-icons, which
+// joins again what they carry (packed wires are read back without joins).
+void ZelJoinWiresOf(unitptr icon);
+
 // Removes an icon and the wires that touch it.
 int ZelRemoveIconWithWires(unitptr icon);
 

@@ -13,6 +13,7 @@
 #include "model/dialog_entries.h"
 #include "model/executor.h"
 #include "model/icons.h"
+#include "model/wires.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
 #include "shell/circuits.h"
@@ -235,6 +236,8 @@ unitptr ZelCmdLoad(char** request, int mode) {
 
   EndLoadingMessage();
   if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
+  // The wires lie in the icons' queues, which the circuit root's code does not reach.
+  ZelJoinWiresOf(displayed());
   if (unitptr w = ZelWrappedUnit(displayed())) vok_infer_thread_safety_for(w);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
 
