@@ -12,7 +12,7 @@ int nothing_to_apply(int, int, VokIconDef_*, unitptr) { return 1; }
 
 unitptr _fun1_CImageToPins(int, int, VokIconDef_*, unitptr host) {
   return zel_plugin_guard<unitptr>("CImageToPins", nullptr, [&] {
-    if (IVAL(0) * IVAL(1) < 1) return CImageToDynPins(IVAL(2), IVAL(3), host);
+    if (static_cast<long long>(IVAL(0)) * IVAL(1) < 1) return CImageToDynPins(IVAL(2), IVAL(3), host);
     return CImageToFixPins(IVAL(0), IVAL(1), IVAL(2), IVAL(3), host);
   });
 }

@@ -9,6 +9,7 @@
 
 #include "prog_classlib.h"
 #include "vision_test_util.h"
+#include "vok_zelvision.h"
 
 namespace {
 
@@ -212,6 +213,30 @@ TEST_F(Vision, CImageToPinsIconChoosesTheVariant) {
     RemoveUnit(icon);
   }
   vok_script_clear();
+}
+
+// The display icon: its window is placed by the editor, its Parameters
+// dialog sets the channel index pins.
+TEST_F(Vision, DisplayIconFromItsDialogs) {
+  vok_script_answer("Create_Unit*", "0=\"my image\" Ok");
+  vok_script_answer("Parameters*", "0=2 1=0 2=1 Ok");
+  testing::internal::CaptureStdout();
+  unitptr icon = icon_unit(100, 100, "display_image", nullptr, nullptr, nullptr, guRootIcon);
+  testing::internal::GetCapturedStdout();
+  vok_script_clear();
+  ASSERT_NE(icon, nullptr) << (g_said.empty() ? "" : g_said.back());
+  unitptr u = ZelWrappedUnit(icon);
+  ASSERT_NE(u, nullptr);
+  auto* rec = static_cast<var_display_image_*>(u->object);
+  EXPECT_STREQ(rec->pcTitle, "VOK:my~image");
+  EXPECT_EQ(rec->iImgWidth, 80);
+  EXPECT_EQ(rec->iMode, 1);
+  ASSERT_EQ(u->ninp, 2);
+  ASSERT_EQ(u->inp[1]->npins, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(*static_cast<float*>(Pin(u, false, 1, k)->val), k == 0 ? 2 : k - 1.0f);
+  EXPECT_EQ(vok_find_window_from_u(u) != VOK_NO_WINDOW, true);
+  EXPECT_NE(u->flags & VOK_F_THREAD_SAFE, 0u);
+  RemoveUnit(icon);
 }
 
 TEST_F(Vision, DynamicOutputsShowThePlanes) {
