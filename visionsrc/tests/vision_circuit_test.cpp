@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "canvas/selection.h"
 #include "model/wires.h"
 #include "shell/circuit_file.h"
 #include "vision_test_util.h"
@@ -37,6 +40,28 @@ unitptr Wire(unitptr a, unitptr b, int out, int in, int mode = 2) {
   unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[out], ZelWrappedUnit(b)->inp[in], 0, mode, guRootIcon);
   EXPECT_NE(w, nullptr) << g_said;
   return w;
+}
+
+std::string SaveRoot() {
+  return zt::Written([&](FILE* out) {
+    ZelSaveCircuit(out, guRootIcon);
+    SaveData(out, guRootIcon);
+    std::fputs("\n##_____END_OF_VOKFILE_____\n", out);
+  });
+}
+
+// Read back in the editor, a saved circuit is saved to the same text.
+void ExpectRoundTrip(const std::string& text) {
+  std::string copy = text;
+  FILE* fp = fmemopen(copy.data(), copy.size(), "r");
+  load_icon_unit(fp, guRootIcon);
+  ASSERT_EQ(VokDataFileFollows(fp, guRootIcon), 1);
+  EXPECT_EQ(ZelLoadDataIntoCircuit(fp, guRootIcon), 1);
+  std::fclose(fp);
+  for (unitptr i = guRootIcon->first; i; i = i->next) EXPECT_FALSE(isDummyIcon(i));
+  EXPECT_EQ(SaveRoot(), text);
+  ASSERT_EQ(ZelEmptyRootIcon(guRootIcon), 1);
+  guSelectedIcon = nullptr;
 }
 
 const char kSource[] = R"(int step;
@@ -101,14 +126,34 @@ TEST(VisionCircuit, RunsInTheEditor) {
   Wire(toPins, sink, 0, 0);
 
   std::string dir = zt::TempDir("vision_circuit");
-  std::string text = zt::Written([&](FILE* fp) {
-    ZelSaveCircuit(fp, guRootIcon);
-    SaveData(fp, guRootIcon);
-    std::fputs("\n##_____END_OF_VOKFILE_____\n", fp);
-  });
+  std::string text = SaveRoot();
   EXPECT_NE(text.find(std::string("{folders}\n  +zelvision  ") + ZEL_VISION_LIBRARY), std::string::npos) << text;
   zt::WriteFile(dir + "/images.VOK", text);
   ASSERT_EQ(ZelEmptyRootIcon(guRootIcon), 1);
+  ExpectRoundTrip(text);
+  // One icon of each type, saved and read back.
+  vok_script_answer("Parameters*", "0=2 1=1 2=0 Ok");
+  testing::internal::CaptureStdout();
+  for (const char* type : {"display_image", "HSI_RGB_Filter", "CortLayerFilter", "CImageToPins", "PinsToCImage",
+                           "ConvolutionFilter"})
+    Make(type, "Ok", 100, 100);
+  std::string units = SaveRoot();
+  ASSERT_EQ(ZelEmptyRootIcon(guRootIcon), 1);
+  ExpectRoundTrip(units);
+  testing::internal::GetCapturedStdout();
+  vok_script_clear();
+  EXPECT_NE(units.find("\nP "), std::string::npos);
+  EXPECT_NE(units.find("zoom: 1\n"), std::string::npos);
+  // Starting inputs for the circuit reader's fuzzer, when asked for.
+  if (const char* seeds = std::getenv("ZEL_CFILE_FUZZ_INPUTS")) {
+    auto portable = [](std::string t) {
+      size_t at = t.find(ZEL_VISION_LIBRARY);
+      if (at != std::string::npos) t.replace(at, std::strlen(ZEL_VISION_LIBRARY), "zel_zelvision.so");
+      return t;
+    };
+    zt::WriteFile(std::string(seeds) + "/images.VOK", portable(text));
+    zt::WriteFile(std::string(seeds) + "/units.VOK", portable(units));
+  }
   set_vok_errorhandler(nullptr, nullptr);
 
   zt::Run r = zt::RunZel(dir, {"-hide", "-x", "3", "-i", "images.VOK"});
