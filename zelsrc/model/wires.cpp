@@ -449,12 +449,10 @@ int ctrl_wire_unit(int code, unitptr wire) {
   return 0;
 }
 
-void ZelJoinWiresOf(unitptr icon) {
+void ZelRedrawWiresOf(unitptr icon) {
   for (unitptr s = icon ? icon->first : nullptr; s; s = s->next) {
-    if (isWireUnit(s))
-      ctrl_wire_unit(W_REDRAW, s);
-    else if (isIconUnit(s))
-      ZelJoinWiresOf(s);
+    if (isWireUnit(s)) ctrl_wire_unit(W_REDRAW, s);
+    else if (isIconUnit(s)) ZelRedrawWiresOf(s);
   }
 }
 

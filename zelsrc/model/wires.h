@@ -55,6 +55,9 @@ int isLegalConnection(unitptr a, unitptr b, int a_is_output, int b_is_output);
 int ZelWireConnectedToIcon(unitptr wire, unitptr icon);
 int exec_wire_unit(unitptr wire);
 int ctrl_wire_unit(int code, unitptr wire);
+// Sends W_REDRAW to every wire inside icon, at any depth: a loaded packed
+// connection, saved without pins, is joined again.
+void ZelRedrawWiresOf(unitptr icon);
 int remove_wire_unit(unitptr wire);
 int save_wire_unit(FILE* fp, unitptr wire);
 int load_wire_unit(FILE* fp, unitptr container);
@@ -64,10 +67,6 @@ void ZelSetWirePlaces(unitptr container, const std::vector<unitptr>* places);
 int DescribeWire(unitptr u);
 // A wire carrying none of its table's entries.
 int ZelWireIsVoid(unitptr wire);
-
-// Sends W_REDRAW to every wire inside the icon and its sub-icons, which
-// joins again what they carry (packed wires are read back without joins).
-void ZelJoinWiresOf(unitptr icon);
 
 // Removes an icon and the wires that touch it.
 int ZelRemoveIconWithWires(unitptr icon);

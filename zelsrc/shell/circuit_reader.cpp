@@ -401,7 +401,9 @@ void read_root(FILE* fp, unitptr host) {
     read_token(fp, &w);
     if (w == "{folders}") {
       ZelSetFolderGroup("+");
+      int before = NUMICONFOLDERS;
       ZelAddFoldersFromFile(fp, nullptr, "???", 0);
+      if (NUMICONFOLDERS != before) guMenue = ZelUpdateMenue(guMenue, NUMICONFOLDERS - before);
       skip_comments(fp, '#');
       w.clear();
       if (peek_nonblank(fp) == '{') read_token(fp, &w);

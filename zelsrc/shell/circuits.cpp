@@ -2,12 +2,14 @@
 
 #include "shell/circuit_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "canvas/annotations.h"
+#include "canvas/icon_boxes.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
@@ -451,7 +453,9 @@ unitptr ZelUpdateMenue(unitptr menu, int added) {
   if (rec.id >= 0) vok_winset(rec.id);
   if (prev != menu_wdw && prev != VOK_NO_WINDOW) vok_winset(prev);
   ZelReinitializeWindowPlacement();
-  (void)added;  // manual pages and examples of new folders are registered with the manual pages
+  // The boxes of the folders added are laid out (manual pages and examples
+  // of new folders are registered with the manual pages).
+  for (int k = std::max(0, NUMICONFOLDERS - added); k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));
   return fresh;
 }
 

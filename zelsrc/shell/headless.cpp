@@ -6,6 +6,7 @@
 #include "model/icons.h"
 #include "shell/window_placement.h"
 
+#include "canvas/icon_boxes.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/install.h"
@@ -25,6 +26,8 @@ void ZelSetUpHeadlessEditor(int batch) {
   set_vok_inputfilter(zel_input_filter);
   ZelMakeRootIcons();
   ZelInitializeCompiledFolders();
+  ZelRemoveHiddenIcons();
+  for (int k = 0; k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));
   gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
   ZelSetCurrentCircuit(0);
   ZelGlobalVarIcon(guRootIcon);

@@ -236,8 +236,8 @@ unitptr ZelCmdLoad(char** request, int mode) {
 
   EndLoadingMessage();
   if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
-  // The wires lie in the icons' queues, which the circuit root's code does not reach.
-  ZelJoinWiresOf(displayed());
+  // The wires live with the icons, outside the circuit root.
+  ZelRedrawWiresOf(displayed());
   if (unitptr w = ZelWrappedUnit(displayed())) vok_infer_thread_safety_for(w);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
 
