@@ -21,6 +21,7 @@
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/events.h"
+#include "shell/prefs.h"
 
 namespace {
 
@@ -130,7 +131,10 @@ unitptr icon_unit(int x, int y, const char* type, const char* folder, const char
   (void)version;
   // Loadable icons of folder directories come with the folder directories.
   unitptr icon = icon_unit_fp(nullptr, x, y, type, nullptr, wrapped, host);
-  if (icon) ZelDeselectAllSubicons(icon);
+  if (icon) {
+    ZelDeselectAllSubicons(icon);
+    snapIcon(icon);
+  }
   return icon;
 }
 
@@ -247,6 +251,8 @@ int remove_icon_unit(unitptr icon) {
   ZelInvalidateAsFocusObj(icon);
   ZelVariablesForgetIcon(icon);
   if (g_current_icon == icon) g_current_icon = nullptr;
+  if (guSelectedIcon == icon) guSelectedIcon = nullptr;
+  if (guSourceIconForCopy == icon) guSourceIconForCopy = nullptr;
   if (!r) return DELETE_DEFAULT(icon);
   unitptr w = r->wrapped;
   r->wrapped = nullptr;

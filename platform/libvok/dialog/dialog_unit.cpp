@@ -591,9 +591,27 @@ def_unittype* vok_info_box(const char* txt) {
   return u;
 }
 
+// An alert's text on one line: line breaks become blanks, runs of blanks one.
+static std::string alert_line(const char* txt) {
+  std::string out = "Alert:";
+  bool blank = true;
+  for (const char* p = txt ? txt : ""; *p; ++p) {
+    char c = *p;
+    if (c == '%' && (p[1] == 'n' || p[1] == '%')) c = *++p == 'n' ? ' ' : '%';
+    if (c == ' ' || c == '\t' || c == '\n') {
+      blank = true;
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out + "\n";
+}
+
 void vok_alert_box(const char* txt) {
   if (vok_batchmode()) {
-    vok_warning("Alert: %s\n", txt ? txt : "");
+    vok_alert_message(alert_line(txt).c_str());
     return;
   }
   std::string f = std::string(txt ? txt : "") + " %n %R%lOK";

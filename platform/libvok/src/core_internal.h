@@ -79,7 +79,7 @@ void thread_box_free(def_unittype *u);
 int thread_box_ctrl(int code, def_unittype *u);
 
 // Messages.
-enum class MsgKind { info = 0, warning = 1, error = 2 };
+enum class MsgKind { info = 0, warning = 1, error = 2, alert = 3 };
 void deliver_message(MsgKind kind, const std::string &text);
 std::string vformat_str(const char *fmt, va_list ap, bool trace_codes);
 
