@@ -60,6 +60,7 @@ ZelModelHooks gZelModelHooks = {
     .dialog_to_create_icon = no_dialog,
     .x_stretch_factor = unstretched,
     .current_circuit = no,
+    .finish_window_placement = no_unit,
     .find_icon_type = no_type,
     .icon_type_name = no_name,
 };

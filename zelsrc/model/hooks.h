@@ -44,6 +44,7 @@ struct ZelModelHooks {
   int (*dialog_to_create_icon)(unitptr window, int mode);             // ZelDialogToCreateIcon1
   float (*x_stretch_factor)();                                        // of the circuit being read
   int (*current_circuit)();                                           // buffer number
+  void (*finish_window_placement)(unitptr unit);                      // the windows a constructor opened
 
   // ---- folders/ --------------------------------------------------------------
   // The type of the icon name in the first folder that has it; its slot in *slot.

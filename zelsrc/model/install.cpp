@@ -425,6 +425,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     U = D->fun1 ? zel_plugin_guard(gZelModelHooks.icon_type_name(D), nullptr,
                                    [&] { return D->fun1(entries_of(dialog), fields_of(dialog), D, H); })
                 : nullptr;
+    gZelModelHooks.finish_window_placement(U);
     if (!shown_dialog) {
       if (!U) {
         std::free(saved_src);

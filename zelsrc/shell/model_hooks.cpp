@@ -5,6 +5,7 @@
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/run.h"
+#include "shell/window_placement.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ bool fill() {
   h.dialog_to_create_icon = ZelDialogToCreateIcon1;
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
+  h.finish_window_placement = zel_finish_window_placement;
   return true;
 }
 

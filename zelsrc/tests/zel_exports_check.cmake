@@ -1,40 +1,12 @@
 # libzelcore's dynamic symbols are its C interface and nothing more: the
 # names declared in zel_main.h and with ZEL_PLUGIN_API in zel_plugin.h, and
-# the records its built-in folder defines with ZEL_PLUGIN_API (FOLDERS: the
-# folder's sources; ICONDEF_<icon> for each DEF(<icon>, ...) line).
+# the records of its built-in folder (zel_exported_names): every one defined
+# and exported, nothing else.
 # cmake -DLIB=libzelcore.so -DHEADERS="a.h|b.h" -DFOLDERS=stdr.cpp -P zel_exports_check.cmake
 string(REPLACE "|" ";" HEADERS "${HEADERS}")
 string(REPLACE "|" ";" FOLDERS "${FOLDERS}")
-set(expected "")
-foreach(header ${HEADERS})
-  file(STRINGS ${header} lines)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "#define" OR NOT line MATCHES "ZEL_PLUGIN_API|visibility\\(\"default\"\\)")
-      continue()
-    endif()
-    string(REGEX REPLACE "__attribute__\\(\\(.*\\)\\)" "" decl "${line}")
-    string(REPLACE "ZEL_PLUGIN_API" "" decl "${decl}")
-    if(decl MATCHES "\\(\\*[ ]*([A-Za-z_][A-Za-z0-9_]*)[ ]*\\)")
-      list(APPEND expected ${CMAKE_MATCH_1})
-    elseif(decl MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ ]*[(;\\[]")
-      list(APPEND expected ${CMAKE_MATCH_1})
-    else()
-      message(FATAL_ERROR "cannot read the declared name of: ${line}")
-    endif()
-  endforeach()
-endforeach()
-foreach(source ${FOLDERS})
-  file(STRINGS ${source} lines)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^ZEL_PLUGIN_API [A-Za-z_]+ ([A-Za-z_][A-Za-z0-9_]*)")
-      list(APPEND expected ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^DEF\\(([A-Za-z_][A-Za-z0-9_]*),")
-      list(APPEND expected ICONDEF_${CMAKE_MATCH_1})
-    endif()
-  endforeach()
-endforeach()
-list(REMOVE_DUPLICATES expected)
-list(SORT expected)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ZelExports.cmake)
+zel_exported_names(expected HEADERS ${HEADERS} FOLDERS ${FOLDERS})
 
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
