@@ -11,8 +11,8 @@
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/variables.h"
-#include "model/move_icons.h"
-#include "shell/events.h"
+#include "shell/move_icons.h"
+#include "canvas/events.h"
 #include "shell/startup.h"
 
 namespace {
@@ -134,12 +134,9 @@ unitptr annotation_unit(unitptr host) {
   AnnotationRecord* rec = static_cast<AnnotationRecord*>(std::calloc(1, sizeof(AnnotationRecord)));
   rec->unit = u;
   rec->highlight = 3;
-  u->exec = exec_annotation_unit;
-  u->remove = remove_annotation_unit;
-  u->adapt = adapt_annotation_unit;
-  u->ctrl = ctrl_annotation_unit;
-  u->load = load_annotation_unit;
-  u->save = save_annotation_unit;
+  static const vok_unit_methods methods = {exec_annotation_unit, adapt_annotation_unit, ctrl_annotation_unit,
+                                           load_annotation_unit, save_annotation_unit,  remove_annotation_unit};
+  vok_apply_methods(u, &methods);
   v_put(u, 8, &rec);
   label(u, "annotation_unit");
   return u;

@@ -12,6 +12,7 @@
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "shell/startup.h"
 

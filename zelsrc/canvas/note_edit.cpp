@@ -14,9 +14,8 @@
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/variables.h"
-#include "shell/commands.h"
 #include "shell/dialogs.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 
 int giEditAnnotationAlreadyInvoked = 0;
 
@@ -142,9 +141,6 @@ int FinishAddNoteImpl(EditorEvent* ev, void* box) {
   }
   return 0;
 }
-
-// Add Note is installed with the command table.
-[[maybe_unused]] const bool g_installed = (ZelSetCommand(ZEL_CMD_ADDNOTE, ZelCmdAddNote), true);
 
 }  // namespace
 
