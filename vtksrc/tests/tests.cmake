@@ -1,5 +1,11 @@
 # Tests of the render engines; all of them render, so all run on the private Xvfb.
+find_program(ZEL_GM gm)
 zel_add_gtest(vtk_offscreen_test
   SOURCES tests/offscreen_window_test.cpp tests/vtk_test_util.cpp
   LIBS zelvtk_core
+  NEEDS X11)
+zel_add_gtest(vtk_engine_offscreen_test
+  SOURCES tests/engine_offscreen_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core vok
+  DEFINES ZEL_GM="${ZEL_GM}"
   NEEDS X11)

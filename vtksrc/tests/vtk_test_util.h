@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -18,5 +19,11 @@ void pinGLDrivers();
 // The background (0.5, 0.5, 0.7) as bytes, give or take one.
 bool isBackground(const unsigned char* rgb);
 bool isRed(const unsigned char* rgb);
+
+// Runs a program (no shell) and returns its standard output; exit status in *status.
+std::string runCapture(const std::vector<std::string>& argv, int* status);
+std::string readFile(const std::string& path);
+// A fresh path in the test's working directory.
+std::string tempPath(const std::string& name);
 
 }  // namespace vtkt

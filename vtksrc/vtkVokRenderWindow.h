@@ -1,0 +1,30 @@
+// vtkVokRenderWindow: a VTK X/OpenGL render window that renders into a window
+// of the runtime. The engine sets its display, X window and size before the
+// first render and records the runtime's id of the window.
+#ifndef VTKVOKRENDERWINDOW_H
+#define VTKVOKRENDERWINDOW_H
+
+#include <vtkXOpenGLRenderWindow.h>
+
+class vtkVokRenderWindow : public vtkXOpenGLRenderWindow {
+ public:
+  static vtkVokRenderWindow* New();
+  vtkTypeMacro(vtkVokRenderWindow, vtkXOpenGLRenderWindow);
+
+  void Render() override;
+
+  vtkSetMacro(VokWindowId, int);
+  vtkGetMacro(VokWindowId, int);
+
+ protected:
+  vtkVokRenderWindow() = default;
+  ~vtkVokRenderWindow() override = default;
+
+  int VokWindowId = 0;
+
+ private:
+  vtkVokRenderWindow(const vtkVokRenderWindow&) = delete;
+  void operator=(const vtkVokRenderWindow&) = delete;
+};
+
+#endif
