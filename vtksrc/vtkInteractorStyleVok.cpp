@@ -16,7 +16,10 @@
 
 vtkObjectFactoryNewMacro(vtkInteractorStyleVok);
 
-vtkInteractorStyleVok::vtkInteractorStyleVok() : EventMask(0x7f), ButtonState(0) {
+vtkInteractorStyleVok::vtkInteractorStyleVok() : EventMask(0x7f), ButtonState(0), MouseCommand(vtkCallbackCommand::New()) {
+  this->MouseCommand->SetClientData(this);
+  this->MouseCommand->SetCallback(vtkInteractorStyleVok::ProcessMouseEvents);
+  this->MouseCommand->PassiveObserverOn();
   // The sub-styles' own keys (exit, wireframe, surface, fly-to, stereo, reset,
   // pick, ...) are not offered: an observer of their character event keeps
   // their OnChar from running.
@@ -27,18 +30,39 @@ vtkInteractorStyleVok::vtkInteractorStyleVok() : EventMask(0x7f), ButtonState(0)
     if (s) s->AddObserver(vtkCommand::CharEvent, swallow);
 }
 
+vtkInteractorStyleVok::~vtkInteractorStyleVok() {
+  if (this->Interactor) this->Interactor->RemoveObserver(this->MouseCommand);
+  this->MouseCommand->Delete();
+}
+
+void vtkInteractorStyleVok::ProcessMouseEvents(vtkObject*, unsigned long event, void* clientData, void*) {
+  auto* self = static_cast<vtkInteractorStyleVok*>(clientData);
+  switch (event) {
+    case vtkCommand::MouseMoveEvent: self->OnMouseMove(); break;
+    case vtkCommand::LeftButtonPressEvent: self->OnLeftButtonDown(); break;
+    case vtkCommand::LeftButtonReleaseEvent: self->OnLeftButtonUp(); break;
+    case vtkCommand::MiddleButtonPressEvent: self->OnMiddleButtonDown(); break;
+    case vtkCommand::MiddleButtonReleaseEvent: self->OnMiddleButtonUp(); break;
+    case vtkCommand::RightButtonPressEvent: self->OnRightButtonDown(); break;
+    case vtkCommand::RightButtonReleaseEvent: self->OnRightButtonUp(); break;
+    default: break;
+  }
+}
+
 void vtkInteractorStyleVok::SetInteractor(vtkRenderWindowInteractor* interactor) {
   if (interactor == this->Interactor) return;
+  if (this->Interactor) this->Interactor->RemoveObserver(this->MouseCommand);
   // The switch observes the character event and hands the interactor to the
   // current sub-style.
   this->Superclass::SetInteractor(interactor);
   if (!interactor) return;
-  // The own mouse handlers run beside those of the sub-style.
+  // The own mouse handlers run beside those of the sub-style, whose drags
+  // grab the interactor's focus.
   const unsigned long events[] = {vtkCommand::MouseMoveEvent,          vtkCommand::LeftButtonPressEvent,
                                   vtkCommand::LeftButtonReleaseEvent,  vtkCommand::MiddleButtonPressEvent,
                                   vtkCommand::MiddleButtonReleaseEvent, vtkCommand::RightButtonPressEvent,
                                   vtkCommand::RightButtonReleaseEvent};
-  for (unsigned long e : events) interactor->AddObserver(e, this->EventCallbackCommand, this->Priority);
+  for (unsigned long e : events) interactor->AddObserver(e, this->MouseCommand, this->Priority);
 }
 
 void vtkInteractorStyleVok::OnChar() {

@@ -8,6 +8,8 @@
 
 #include <vtkInteractorStyleSwitch.h>
 
+class vtkCallbackCommand;
+
 // User events of the 3-D folder on VTK objects.
 enum {
   VOK_PICK_EVENT = 1001,   // raised on a picked prop
@@ -45,10 +47,14 @@ class vtkInteractorStyleVok : public vtkInteractorStyleSwitch {
 
  protected:
   vtkInteractorStyleVok();
-  ~vtkInteractorStyleVok() override = default;
+  ~vtkInteractorStyleVok() override;
 
   void MouseEvent(int bit, int set, int clear);
+  static void ProcessMouseEvents(vtkObject* object, unsigned long event, void* clientData, void* callData);
 
+  // Observes the interactor's mouse events as a passive observer, so that the
+  // own handlers run also while a sub-style holds the focus of a drag.
+  vtkCallbackCommand* MouseCommand;
   int EventMask;
   int ButtonState;
 

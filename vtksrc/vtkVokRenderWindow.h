@@ -1,6 +1,7 @@
 // vtkVokRenderWindow: a VTK X/OpenGL render window that renders into a window
 // of the runtime. The engine sets its display, X window and size before the
-// first render and records the runtime's id of the window.
+// first render and records the runtime's id of the window. The runtime's
+// window stays shown when the render window goes.
 #ifndef VTKVOKRENDERWINDOW_H
 #define VTKVOKRENDERWINDOW_H
 
@@ -18,7 +19,11 @@ class vtkVokRenderWindow : public vtkXOpenGLRenderWindow {
 
  protected:
   vtkVokRenderWindow() = default;
-  ~vtkVokRenderWindow() override = default;
+  ~vtkVokRenderWindow() override;
+
+  // VTK unmaps a window it does not own when it lets go of it; a shown
+  // runtime window is mapped again at once.
+  void DestroyWindow() override;
 
   int VokWindowId = 0;
 

@@ -9,3 +9,7 @@ zel_add_gtest(vtk_engine_offscreen_test
   LIBS zelvtk_core vok
   DEFINES ZEL_GM="${ZEL_GM}"
   NEEDS X11)
+zel_add_gtest(vtk_engine_onscreen_test
+  SOURCES tests/engine_onscreen_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core vok X11::Xtst
+  NEEDS X11)
