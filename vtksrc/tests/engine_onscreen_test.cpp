@@ -366,9 +366,15 @@ TEST(EngineOnscreen, JoystickTimerBringsTimerEventsWithoutInput) {
 TEST(EngineOnscreen, CloseKeepsTheWindowSizeAndReopensTheVtkWindow) {
   Scene s(100, 80);
   int id = s.e.WindowRecord->id;
-  vok_winset(id);
-  vok_winresize(140, 70, 1);
-  drain(100);
+  // resized from outside, as a user or window manager does
+  Display* other = vtkt::openDisplay();
+  ASSERT_NE(other, nullptr);
+  XResizeWindow(other, s.xw(), 140, 70);
+  XSync(other, False);
+  XCloseDisplay(other);
+  pump([&] { return s.iren()->GetSize()[0] == 140; }, 2000);
+  EXPECT_EQ(s.iren()->GetSize()[1], 70);
+  EXPECT_EQ(s.e.RenderWindow->GetSize()[0], 140);
   s.e.CloseWindow();
   EXPECT_FALSE(s.e.WindowInitialized);
   EXPECT_EQ(s.e.Interactor, nullptr);
