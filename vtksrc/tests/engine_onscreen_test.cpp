@@ -407,3 +407,29 @@ TEST(EngineOnscreen, CloseKeepsTheWindowSizeAndReopensTheVtkWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EnginePlainVtk, OpensAPlainVtkWindowWithItsInteractor) {
+  CRender e(50, 40);
+  e.OpenWindow();
+  ASSERT_TRUE(e.WindowInitialized);
+  ASSERT_NE(e.Interactor, nullptr);
+  EXPECT_EQ(e.Interactor->GetInteractorStyle(), e.DefaultStyle);
+  EXPECT_EQ(e.Interactor->GetPicker(), e.Picker);
+  EXPECT_EQ(e.Interactor->GetLightFollowCamera(), 0);
+  e.Update(1);
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  unsigned char* px = e.GetImage(x1, y1, x2, y2, 1);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(x2, 49);
+  EXPECT_EQ(y2, 39);
+  EXPECT_TRUE(vtkt::isBackground(px));
+  std::free(px);
+  e.Close();
+  EXPECT_EQ(e.Interactor->GetEnabled(), 0);
+  e.CloseWindow();
+  EXPECT_EQ(e.RenderWindow, nullptr);
+}
+
+}  // namespace
