@@ -52,11 +52,11 @@ class vtkInteractorStyleVok : public vtkInteractorStyleSwitch {
   void MouseEvent(int bit, int set, int clear);
   static void ProcessMouseEvents(vtkObject* object, unsigned long event, void* clientData, void* callData);
 
+  int EventMask;
+  int ButtonState;
   // Observes the interactor's mouse events as a passive observer, so that the
   // own handlers run also while a sub-style holds the focus of a drag.
   vtkCallbackCommand* MouseCommand;
-  int EventMask;
-  int ButtonState;
 
  private:
   vtkInteractorStyleVok(const vtkInteractorStyleVok&) = delete;
