@@ -19,6 +19,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkSphereSource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vtk_engine: needs a display (start an Xvfb and set DISPLAY)\n");
     return 2;
   }
+  // A busy X server may reset a connection being set up: a failed connection, not a dead program.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> defaults = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
                                        "--benchmark_report_aggregates_only=true"};
   std::vector<char*> args = {argv[0]};

@@ -37,6 +37,11 @@ CVokRender::~CVokRender() {
 void CVokRender::OpenWindow() { this->VokOpenWindow(0, 0, 1); }
 
 void CVokRender::VokOpenWindow(int x, int y, int mode) {
+  // Opened again: the engine's earlier window goes, not left behind.
+  if (this->WindowRecord) {
+    this->CloseWindow();
+    vok_free_winfo(this->WindowRecord);
+  }
   this->WindowRecord = vok_init_rgb3d_window(this->WindowName, mode, x, y, this->Width, this->Height, nullptr, 0,
                                              0, 1, this->Unit);
   if (this->WindowRecord && this->WindowRecord->open) {

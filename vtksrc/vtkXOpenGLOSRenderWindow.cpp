@@ -335,6 +335,8 @@ void vtkXOpenGLOSRenderWindow::InitializeContext() {
     this->ReleaseDrawables();
     return;
   }
+  vtkDebugMacro(<< (this->DrawableId == this->PBufferId ? "GLX pbuffer " : "GLX pixmap ") << this->DrawableId
+                << " of " << this->Size[0] << " x " << this->Size[1]);
   this->Mapped = 1;
   this->ForceMakeCurrent = 1;
   this->MakeCurrent();
@@ -451,6 +453,7 @@ void vtkXOpenGLOSRenderWindow::ReleaseDrawables() {
 
 void vtkXOpenGLOSRenderWindow::DestroyContext() {
   if (!this->ContextId) return;
+  vtkDebugMacro(<< "destroying GL context " << this->ContextId);
   // VTK's framebuffers, shaders and buffers of this context go with it.
   this->MakeCurrent();
   this->ReleaseGraphicsResources(this);

@@ -40,7 +40,8 @@ class XEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     vok_init();
-    vok_init_X11();
+    // a connection that the busy server resets while it is set up is tried again
+    for (int i = 0; i < 3 && !vok_X11_is_open(); ++i) vok_init_X11();
     ASSERT_EQ(vok_X11_is_open(), 1) << "no display: the Xvfb fixture must be running";
   }
 };
@@ -404,6 +405,12 @@ TEST(EngineOnscreen, CloseKeepsTheWindowSizeAndReopensTheVtkWindow) {
   vok_map_window(id);
   s.e.InitializeWindow();
   EXPECT_TRUE(s.e.WindowInitialized);
+  // opening again replaces the window, it leaves none behind
+  s.e.OpenWindow();
+  EXPECT_TRUE(s.e.WindowInitialized);
+  EXPECT_NE(s.e.WindowRecord->id, id);
+  EXPECT_EQ(vok_wintitle_of(id), nullptr);
+  EXPECT_EQ(s.e.Width, 140);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,16 @@
 extern char** environ;
 
 namespace vtkt {
+namespace {
+
+// An X server under load now and then resets a connection while it is being
+// set up; Xlib's write then raises SIGPIPE. The tests take the failed
+// connection as such (and try again) instead of dying of the signal.
+struct IgnoreSigpipe {
+  IgnoreSigpipe() { signal(SIGPIPE, SIG_IGN); }
+} gIgnoreSigpipe;
+
+}  // namespace
 
 Display* openDisplay() {
   for (int i = 0; i < 5; ++i)
