@@ -449,6 +449,13 @@ int ctrl_wire_unit(int code, unitptr wire) {
   return 0;
 }
 
+void ZelRedrawWiresOf(unitptr icon) {
+  for (unitptr s = icon ? icon->first : nullptr; s; s = s->next) {
+    if (isWireUnit(s)) ctrl_wire_unit(W_REDRAW, s);
+    else if (isIconUnit(s)) ZelRedrawWiresOf(s);
+  }
+}
+
 int remove_wire_unit(unitptr wire) {
   WireRecord* r = ZelWireRecord(wire);
   if (!r) return DELETE_DEFAULT(wire);

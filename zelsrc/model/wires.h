@@ -55,6 +55,9 @@ int isLegalConnection(unitptr a, unitptr b, int a_is_output, int b_is_output);
 int ZelWireConnectedToIcon(unitptr wire, unitptr icon);
 int exec_wire_unit(unitptr wire);
 int ctrl_wire_unit(int code, unitptr wire);
+// Sends W_REDRAW to every wire inside icon, at any depth: a loaded packed
+// connection, saved without pins, is joined again.
+void ZelRedrawWiresOf(unitptr icon);
 int remove_wire_unit(unitptr wire);
 int save_wire_unit(FILE* fp, unitptr wire);
 int load_wire_unit(FILE* fp, unitptr container);

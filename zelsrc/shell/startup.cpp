@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/icon_boxes.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
@@ -520,6 +521,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
     gasIconWdw[ZEL_WDW_MENU].visible = 0;
   }
   ZelRemoveHiddenIcons();
+  for (int k = 0; k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));
   ZelInitFontHalfWid();
 
   guPrefs = make_dialog("Prefs 115 -35 498 240 ", kPrefsFormat);

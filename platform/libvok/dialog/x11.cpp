@@ -130,7 +130,8 @@ class X11 : public Backend {
     for (const Box& b : boxes_)
       if (b.entry == entry) {
         XWarpPointer(c_.dpy, 0, win_, 0, 0, 0, 0, b.x + b.w / 2, b.y + b.h / 2);
-        XFlush(c_.dpy);
+        // Done when the call returns: input that other clients send next finds the pointer moved.
+        XSync(c_.dpy, False);
       }
   }
 

@@ -216,10 +216,43 @@ void callObjectCtrl(ProgUnit& pu, int code) {
   });
 }
 
+// The unit's outputs as a new unit has them: numbers 0, texts empty.
+void clearOutputs(def_unittype* u) {
+  for (int f = 0; f < u->nout; ++f) {
+    vok_field* fl = u->out[f];
+    for (int k = 0; fl && k < fl->npins; ++k) {
+      vok_pin* p = fl->pins[k];
+      void* v = p ? ((p->flags & VOK_PF_ALIAS) ? p->own : p->val) : nullptr;
+      if (!v) continue;
+      int n = p->dim > 0 ? p->dim : 0;
+      switch (p->type) {
+        case 's':
+          *static_cast<float*>(v) = 0;
+          break;
+        case 'f':
+        case 'i':
+          std::memset(v, 0, sizeof(float) * static_cast<size_t>(n));
+          break;
+        case 'c':
+          std::memset(v, 0, static_cast<size_t>(n));
+          break;
+        case 't':
+          VokOutStrCpy(u, f, k, "");
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
 int ctrl_prog_unit(int code, def_unittype* u) {
   auto* pu = static_cast<ProgUnit*>(u->kind_data);
   if (!pu) return vok_ctrl0(code, u);
   if (code == INIT || code == RESET) {
+    // RESET starts the unit again: a program that keeps its state in its
+    // outputs (a counter) begins from 0 as well.
+    if (code == RESET) clearOutputs(u);
     Running running(pu->unit);
     bindRows(*pu);
     pu->machine->userBreak = userBreak;

@@ -55,10 +55,8 @@ bool same_storage(const vok_pin *a, const vok_pin *b) {
   return a->type == b->type && a->dim == b->dim && std::strchr("sfict", a->type) && a->val && b->val;
 }
 
-int exec_use_method(def_unittype *u) {
-  auto *d = static_cast<MethodCallData *>(u->kind_data);
-  def_unittype *t = resolve(u);
-  if (!t) return vok_throw("badarg", "use_method(%s): method %s not found", u->name, d->name.c_str());
+// The call's input values into the method's inputs.
+void pass_inputs(def_unittype *u, def_unittype *t, const MethodCallData *d) {
   for (int k = 0; k < u->ninp && k < t->ninp; ++k) {
     vok_field *src = u->inp[k], *dst = t->inp[k];
     if (!src || !dst) continue;
@@ -69,7 +67,13 @@ int exec_use_method(def_unittype *u) {
     for (int i = 0; i < src->npins && i < dst->npins; ++i)
       if (src->pins[i] && src->pins[i]->writer) copy_pin_value(dst->pins[i], src->pins[i]);
   }
-  // Redirection: the method's output pins write into the caller's storage.
+}
+
+// Runs one call of the method: with redirection the method's output pins write
+// into the caller's storage; otherwise its outputs are copied afterwards.
+template <class Call>
+int call_method(def_unittype *u, def_unittype *t, const MethodCallData *d, Call call) {
+  pass_inputs(u, t, d);
   std::vector<std::pair<vok_pin *, void *>> redirected;
   if (d->out_mode == OUT_REDIRECT)
     for (int k = 0; k < u->nout && k < t->nout; ++k) {
@@ -81,10 +85,7 @@ int exec_use_method(def_unittype *u) {
         b->val = a->val;
       }
     }
-  uint64_t marks = t->flags & (VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
-  t->flags &= ~(VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
-  int r = exec_unit(t);
-  t->flags |= marks;
+  int r = call();
   // The pins may be gone when the method removed itself.
   if (!is_not_unit(t))
     for (auto &[pin, own] : redirected) pin->val = own;
@@ -101,6 +102,55 @@ int exec_use_method(def_unittype *u) {
   }
   publish_outputs(u);
   return 0;
+}
+
+// An operator method of the iterator form called by a unit with operands of its
+// own: the iteration runs the call's operands, which read the call's outputs and
+// write its inputs, in place of the units after the method.
+int iterate_method(def_unittype *u, def_unittype *t, const MethodCallData *d) {
+  auto it = reinterpret_cast<vok_iterator_fn>(reinterpret_cast<void (*)(void)>(t->exec));
+  def_unittype *next = nullptr;
+  int r = call_method(u, t, d, [&] {
+    next = it(nullptr, t);
+    return 0;
+  });
+  while (r >= 0 && next == t && !is_not_unit(t)) {
+    def_unittype *s = u->next;
+    bool stop = false;
+    for (int i = 0; i < u->nopnd && s; ++i, s = s->next) {
+      s->flags &= ~(VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
+      int sr = exec_unit(s);
+      if (sr == VOK_EXEC_BREAK) {
+        stop = true;
+        break;
+      }
+      if (sr == VOK_EXEC_EXCEPTION || (sr < 0 && sr != VOK_EXEC_CONTINUE)) {
+        r = sr;
+        break;
+      }
+    }
+    if (r < 0 || stop || vok_user_break()) break;
+    r = call_method(u, t, d, [&] {
+      next = it(t, t);
+      return 0;
+    });
+  }
+  mark_operands(u->next, u->nopnd);
+  return r < 0 ? r : 0;
+}
+
+int exec_use_method(def_unittype *u) {
+  auto *d = static_cast<MethodCallData *>(u->kind_data);
+  def_unittype *t = resolve(u);
+  if (!t) return vok_throw("badarg", "use_method(%s): method %s not found", u->name, d->name.c_str());
+  if (u->nopnd > 0 && t->nopnd > 0 && t->exec && !vok_kind_of_exec(t->exec)) return iterate_method(u, t, d);
+  return call_method(u, t, d, [t] {
+    uint64_t marks = t->flags & (VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
+    t->flags &= ~(VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
+    int r = exec_unit(t);
+    if (!is_not_unit(t)) t->flags |= marks;
+    return r;
+  });
 }
 
 const bool registered = [] {

@@ -379,8 +379,17 @@ VOK_API int remove_unit(def_unittype *u) {
       s->host = nullptr;
     }
   }
-  if (u->remove) return u->remove(u);
-  return vok_remove0(u);
+  if (!u->remove) return vok_remove0(u);
+  char name[sizeof u->name];
+  std::memcpy(name, u->name, sizeof name);
+  try {
+    return u->remove(u);
+  } catch (...) {
+    method_threw("remove", name);
+  }
+  // The unit goes all the same (its object may be lost).
+  if (!is_not_unit(u)) vok_remove0(u);
+  return -1;
 }
 
 VOK_API int vok_remove0(def_unittype *u) {

@@ -115,4 +115,64 @@ TEST_F(UseMethodTest, NamesThatNameNoMethod) {
   EXPECT_EQ(exec_unit(u), 0) << vok_errtext();
 }
 
+
+// An iterator method: hands out 1, 2, 3 on its output and sums what comes back
+// on its input, then ends.
+def_unittype* counting_method(void* value, def_unittype* m) {
+  float& handed = outF(m, 0);
+  if (!value) {
+    handed = 1;
+    outF(m, 1) = 0;
+    return m;
+  }
+  outF(m, 1) += inF(m, 1);
+  if (handed == 3) return nullptr;
+  handed += 1;
+  return m;
+}
+
+// The operand: twice the value handed out plus its own input 1.
+int g_operand_runs = 0;
+int doubling_operand(def_unittype* u) {
+  ++g_operand_runs;
+  outF(u, 0) = 2 * inF(u, 0) + inF(u, 1);
+  return 0;
+}
+
+TEST_F(UseMethodTest, AnOperatorMethodRunsTheCallsOperands) {
+  def_unittype* klass = primitive_unit(VOK_HOST, circuit_);
+  vok_indicate_export_of_methods(klass);
+  ASSERT_EQ(vok_name_unit("K", klass), 1);
+  def_unittype* m = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_INP, VOK_SCALAR, 1, VOK_OUT, VOK_SCALAR, 1, VOK_OUT,
+                                   VOK_SCALAR, 1, VOK_HOST, klass);
+  ASSERT_EQ(vok_name_unit("sweep", m), 1);
+  m->nopnd = 1;
+  m->exec = VOK_ITERATOR(counting_method);
+  for (const char* mode : {"", "%o", "%O"}) {
+    SCOPED_TRACE(mode);
+    def_unittype* call = use_method("K:sweep", 0, nullptr, 0, nullptr, mode, circuit_);
+    ASSERT_TRUE(call) << messages();
+    call->nopnd = 1;
+    def_unittype* operand =
+        primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_INP, VOK_SCALAR, 1, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, circuit_);
+    operand->exec = doubling_operand;
+    ASSERT_EQ(call->next, operand);
+    ASSERT_GE(join(call, operand, out_[0], in_[0], 0, 0), 0);
+    ASSERT_GE(join(operand, call, out_[0], in_[1], 0, 0), 0);
+    inF(operand, 1) = 10;
+    g_operand_runs = 0;
+    ASSERT_EQ(exec_unit(circuit_), 0) << vok_errtext();
+    // (2 + 10) + (4 + 10) + (6 + 10); the queue walk passed over the operand.
+    EXPECT_EQ(outF(call, 1), 42.0f);
+    EXPECT_EQ(g_operand_runs, 3);
+    remove_unit(operand);
+    remove_unit(call);
+  }
+  // Without operands of its own the call runs the method as any other.
+  def_unittype* call = use_method("K:sweep", 0, nullptr, 0, nullptr, "", circuit_);
+  ASSERT_TRUE(call);
+  ASSERT_EQ(exec_unit(call), 0);
+  EXPECT_EQ(outF(call, 0), 3.0f);
+}
+
 }  // namespace

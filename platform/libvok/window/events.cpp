@@ -379,7 +379,8 @@ void vok_warp_pointer(int x, int y) {
   if (!w || !d || !w->xwin) return;
   int top = y >= 0 ? w->h - 1 - y : -y;
   XWarpPointer(d, None, w->xwin, 0, 0, 0, 0, x, top);
-  XFlush(d);
+  // Done when the call returns: input that other clients send next finds the pointer moved.
+  XSync(d, False);
 }
 
 uint64_t vok_XGetKey(void) {
