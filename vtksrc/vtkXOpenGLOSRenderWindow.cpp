@@ -14,13 +14,16 @@
 
 struct vtkXVisualInfo : public XVisualInfo {};
 
+#define GLX_ENTRY_EXPORT __attribute__((visibility("default")))
+
 extern "C" {
-__GLXFBConfigRec** (*gpfglXChooseFBConfigSGIX)(Display*, int, int*, int*) = nullptr;
-XVisualInfo* (*gpfglXGetVisualFromFBConfigSGIX)(Display*, __GLXFBConfigRec*) = nullptr;
-int (*gpfglXGetFBConfigAttribSGIX)(Display*, __GLXFBConfigRec*, int, int*) = nullptr;
-XID (*gpfglXCreateGLXPbufferSGIX)(Display*, __GLXFBConfigRec*, unsigned int, unsigned int, int*) = nullptr;
-int (*gpfglXQueryGLXPbufferSGIX)(Display*, XID, int, unsigned int*) = nullptr;
-void (*gpfglXDestroyGLXPbufferSGIX)(Display*, XID) = nullptr;
+GLX_ENTRY_EXPORT __GLXFBConfigRec** (*gpfglXChooseFBConfigSGIX)(Display*, int, int*, int*) = nullptr;
+GLX_ENTRY_EXPORT XVisualInfo* (*gpfglXGetVisualFromFBConfigSGIX)(Display*, __GLXFBConfigRec*) = nullptr;
+GLX_ENTRY_EXPORT int (*gpfglXGetFBConfigAttribSGIX)(Display*, __GLXFBConfigRec*, int, int*) = nullptr;
+GLX_ENTRY_EXPORT XID (*gpfglXCreateGLXPbufferSGIX)(Display*, __GLXFBConfigRec*, unsigned int, unsigned int,
+                                                   int*) = nullptr;
+GLX_ENTRY_EXPORT int (*gpfglXQueryGLXPbufferSGIX)(Display*, XID, int, unsigned int*) = nullptr;
+GLX_ENTRY_EXPORT void (*gpfglXDestroyGLXPbufferSGIX)(Display*, XID) = nullptr;
 }
 
 namespace {

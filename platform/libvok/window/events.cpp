@@ -118,10 +118,8 @@ void dispatch(XEvent& e) {
   if (!w) return;
   int id = w->id;
   if (w->eventFn) {
-    // The record follows the window also while a handler takes its events.
-    if (e.type == MapNotify || e.type == UnmapNotify) {
-      w->mapped = e.type == MapNotify;
-    } else if (e.type == ConfigureNotify && (e.xconfigure.width != w->w || e.xconfigure.height != w->h)) {
+    // The record keeps the window's size also while a handler takes its events.
+    if (e.type == ConfigureNotify && (e.xconfigure.width != w->w || e.xconfigure.height != w->h)) {
       w->w = e.xconfigure.width;
       w->h = e.xconfigure.height;
       recordResize(*w);
