@@ -146,8 +146,12 @@ void vtkVokRenderWindowInteractor::HandleEvent(XEvent* event) {
   switch (event->type) {
     case ConfigureNotify: {
       XEvent last = *event;
-      while (this->DisplayId && XCheckTypedWindowEvent(this->DisplayId, this->WindowId, ConfigureNotify, &last)) {
-      }
+      bool drained = false;
+      while (this->DisplayId && XCheckTypedWindowEvent(this->DisplayId, this->WindowId, ConfigureNotify, &last))
+        drained = true;
+      // The runtime saw only the first: the last goes back to it, so that its
+      // record of the window's size follows (here it then changes nothing).
+      if (drained) vok_put_back_event(&last);
       int w = last.xconfigure.width, h = last.xconfigure.height;
       if (w != this->Size[0] || h != this->Size[1]) {
         this->UpdateSize(w, h);

@@ -370,10 +370,14 @@ TEST(EngineOnscreen, CloseKeepsTheWindowSizeAndReopensTheVtkWindow) {
   // resized from outside, as a user or window manager does
   Display* other = vtkt::openDisplay();
   ASSERT_NE(other, nullptr);
+  XResizeWindow(other, s.xw(), 120, 60);
+  XResizeWindow(other, s.xw(), 130, 90);
   XResizeWindow(other, s.xw(), 140, 70);
   XSync(other, False);
   XCloseDisplay(other);
+  vok_XSync();
   pump([&] { return s.iren()->GetSize()[0] == 140; }, 2000);
+  drain(60);
   EXPECT_EQ(s.iren()->GetSize()[1], 70);
   EXPECT_EQ(s.e.RenderWindow->GetSize()[0], 140);
   s.e.CloseWindow();
