@@ -109,6 +109,14 @@ ZEL_PLUGIN_API void INFO_FOR_INP(int pin, const char *fmt, ...)
 ZEL_PLUGIN_API void INFO_FOR_OUT(int pin, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
+/* Window placement: writes into dst the window specification of a window
+ * the unit being made opens: "VOK:<name> x y w h" ("VOK:<name> x y w" when
+ * h is 0), the title with its blanks as '~' (a blank title: the icon's
+ * label and serial number); x = y = 0 asks the editor for the place. dst
+ * must hold ZEL_WINDOW_PLACEMENT_MAX bytes. Returns dst. */
+#define ZEL_WINDOW_PLACEMENT_MAX 360
+ZEL_PLUGIN_API extern char *(*zel_window_placement)(char *dst, const char *title, int x, int y, int w, int h);
+
 /* PostScript output of the editor: the stream while an EPS drawing is written,
  * and the measuring-pass mark; written by the runtime only. */
 ZEL_PLUGIN_API extern FILE *fpPostScript;

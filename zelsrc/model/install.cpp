@@ -18,6 +18,7 @@
 #include "model/variables.h"
 #include "shell/dialogs.h"
 #include "shell/startup.h"
+#include "shell/window_placement.h"
 
 const char* const kZelBareFormat = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 
@@ -424,6 +425,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     U = D->fun1 ? zel_plugin_guard(getIconNameByDef(D), nullptr,
                                    [&] { return D->fun1(entries_of(dialog), fields_of(dialog), D, H); })
                 : nullptr;
+    zel_finish_window_placement(U);
     if (!shown_dialog) {
       if (!U) {
         std::free(saved_src);

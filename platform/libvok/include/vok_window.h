@@ -126,6 +126,18 @@ typedef struct winfo {
  * size and open state. None (null) outside a section. */
 VOK_API void vok_set_posinfo_file(FILE* fp);
 VOK_API FILE* vok_posinfo_file(void);
+/* A unit's own position record in its data block: "P x y w h open", then an
+ * optional text to the end of the line. Reading stores what the record gives
+ * (open keeps its value when the record has no open flag; nothing changes
+ * when no record stands there) and returns the text (malloc'ed, "" when
+ * none); writing puts the record and the text. A unit that writes a new
+ * place or size into its window record moves its window there at the next
+ * window control code. */
+VOK_API char* vok_read_posinfo(FILE* fp, int* x, int* y, int* w, int* h, int* open);
+VOK_API void vok_write_posinfo(FILE* fp, int x, int y, int w, int h, int open, const char* txt);
+/* Passes a control code to the units whose windows lie in the unit's
+ * windows; returns their number. */
+VOK_API int vok_ctrl_attached_units(int code, struct def_unittype* u);
 
 /* Clears the current window in the current colour; with a record, that window. */
 VOK_API void vok_clear(winfo* wi VOKW_DEFAULT(0));

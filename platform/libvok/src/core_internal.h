@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace vok {
 
@@ -12,6 +13,8 @@ namespace vok {
 void registry_add(def_unittype *u);
 void registry_remove(def_unittype *u);
 bool registry_has(const void *p);
+// The live units now (a copy).
+std::vector<def_unittype *> registry_units();
 
 // Allocation that reports and aborts on exhaustion (records must exist).
 void *xcalloc(size_t n, size_t size);

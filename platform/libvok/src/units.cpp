@@ -90,6 +90,15 @@ bool registry_has(const void *p) {
   return r.live.count(p) != 0;
 }
 
+std::vector<def_unittype *> registry_units() {
+  Registry &r = registry();
+  std::lock_guard<std::mutex> lk(r.m);
+  std::vector<def_unittype *> v;
+  v.reserve(r.live.size());
+  for (const void *p : r.live) v.push_back(const_cast<def_unittype *>(static_cast<const def_unittype *>(p)));
+  return v;
+}
+
 void *xcalloc(size_t n, size_t size) {
   void *p = std::calloc(n ? n : 1, size ? size : 1);
   if (!p) {
