@@ -11,16 +11,15 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkPolyDataNormals.h>
-#include <vtkProgrammableGlyphFilter.h>
 #include <vtkProperty.h>
 #include <vtkSphereSource.h>
 #include <vtkTransform.h>
-#include <vtkTransformPolyDataFilter.h>
 
 #include <cmath>
 
 #include "CPolyData.h"
 #include "CRender.h"
+#include "vtkVokGlyphFilter.h"
 
 namespace {
 
@@ -49,8 +48,7 @@ CGlyphs::CGlyphs()
       Cone(vtkConeSource::New()),
       Sphere(vtkSphereSource::New()),
       Cylinder(vtkCylinderSource::New()),
-      GlyphFilter(vtkProgrammableGlyphFilter::New()),
-      TransformFilter(vtkTransformPolyDataFilter::New()),
+      GlyphFilter(vtkVokGlyphFilter::New()),
       Transform(vtkTransform::New()),
       Enabled(1) {
   this->Mapper = vtkPolyDataMapper::New();
@@ -75,7 +73,6 @@ CGlyphs::CGlyphs()
   this->Cylinder->SetResolution(8);
   this->Cylinder->CappingOn();
   this->Cylinder->Update();
-  this->TransformFilter->SetTransform(this->Transform);
 }
 
 CGlyphs::~CGlyphs() {
@@ -84,7 +81,6 @@ CGlyphs::~CGlyphs() {
   this->Actor->SetMapper(nullptr);
   this->Mapper->Delete();
   this->Mapper = nullptr;
-  this->TransformFilter->Delete();
   this->Transform->Delete();
   this->Cube->Delete();
   this->ConeNormals->Delete();
@@ -102,7 +98,7 @@ CGlyphs::~CGlyphs() {
 
 void glyphMethod(void* glyphs) {
   auto* g = static_cast<CGlyphs*>(glyphs);
-  vtkProgrammableGlyphFilter* filter = g->GlyphFilter;
+  vtkVokGlyphFilter* filter = g->GlyphFilter;
   vtkIdType i = filter->GetPointId();
   double p[3];
   filter->GetPoint(p);
@@ -140,11 +136,11 @@ void glyphMethod(void* glyphs) {
       source = g->Cube;
       break;
   }
-  g->TransformFilter->SetInputConnection(source->GetOutputPort());
-  g->TransformFilter->Update();
-  int cells = static_cast<int>(g->TransformFilter->GetOutput()->GetNumberOfCells());
+  // The solids were made once, in the constructor.
+  vtkPolyData* solid = vtkPolyData::SafeDownCast(source->GetOutputDataObject(0));
+  int cells = static_cast<int>(solid->GetNumberOfCells());
   if (g->CellCounts && i >= 0 && i < g->PointCount) g->CellCounts[i] = i == 0 ? cells : g->CellCounts[i - 1] + cells;
-  filter->SetSourceConnection(g->TransformFilter->GetOutputPort());
+  filter->SetGlyph(solid, t);
 }
 
 void CGlyphs::BuildRenderPipeLine() {

@@ -1,6 +1,7 @@
 // CGlyphs: a small solid at every point of a CPolyData (cube, sphere,
 // cylinder or cone), rotated, scaled and chosen per point by constants or by
-// columns of the data. The glyph filter calls glyphMethod once per point.
+// columns of the data. The glyph filter calls glyphMethod once per point,
+// which hands it the point's solid and transform.
 #ifndef CGLYPHS_H
 #define CGLYPHS_H
 
@@ -12,10 +13,9 @@ class vtkConeSource;
 class vtkCubeSource;
 class vtkCylinderSource;
 class vtkPolyDataNormals;
-class vtkProgrammableGlyphFilter;
 class vtkSphereSource;
 class vtkTransform;
-class vtkTransformPolyDataFilter;
+class vtkVokGlyphFilter;
 class CPolyData;
 
 class CGlyphs : public CActor {
@@ -63,8 +63,7 @@ class CGlyphs : public CActor {
   vtkConeSource* Cone;
   vtkSphereSource* Sphere;
   vtkCylinderSource* Cylinder;
-  vtkProgrammableGlyphFilter* GlyphFilter;
-  vtkTransformPolyDataFilter* TransformFilter;
+  vtkVokGlyphFilter* GlyphFilter;
   vtkTransform* Transform;
   int Enabled;
 };

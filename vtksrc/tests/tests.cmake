@@ -22,3 +22,8 @@ zel_add_gtest(vtk_scene_objects_test
   SOURCES tests/scene_objects_test.cpp tests/vtk_test_util.cpp
   LIBS zelvtk_core
   DEFINES ZEL_GM="${ZEL_GM}")
+zel_add_gtest(vtk_scene_render_test
+  SOURCES tests/scene_render_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core
+  DEFINES ZEL_GM="${ZEL_GM}"
+  NEEDS X11)
