@@ -27,3 +27,7 @@ zel_add_gtest(vtk_scene_render_test
   LIBS zelvtk_core
   DEFINES ZEL_GM="${ZEL_GM}"
   NEEDS X11)
+zel_add_gtest(vtk_scene_onscreen_test
+  SOURCES tests/scene_onscreen_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core vok X11::Xtst
+  NEEDS X11)
