@@ -3,6 +3,8 @@
 // data and removal.
 #include "vok_tcl_prog.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -40,6 +42,25 @@ const char *ErrorInfo(Tcl_Interp *interp)
 {
     const char *e = Tcl_GetVar2(interp, "errorInfo", nullptr, TCL_GLOBAL_ONLY);
     return e ? e : Tcl_GetStringResult(interp);
+}
+
+// Tcl's notifier thread runs in libtcl once an interpreter exists: the
+// libraries stay loaded when the folder library is closed.
+void PinTclAndTk()
+{
+    for (void *sym : {reinterpret_cast<void *>(&Tcl_CreateInterp), reinterpret_cast<void *>(&Tk_Init)}) {
+        Dl_info info;
+        if (dladdr(sym, &info) && info.dli_fname)
+            dlopen(info.dli_fname, RTLD_LAZY | RTLD_GLOBAL | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+// Output of puts waits in Tcl's channel buffers, which nothing flushes at
+// the end of the program.
+void FlushStandardChannels()
+{
+    for (int type : {TCL_STDOUT, TCL_STDERR})
+        if (Tcl_Channel c = Tcl_GetStdChannel(type)) Tcl_Flush(c);
 }
 
 // ---- Tcl commands -------------------------------------------------------------------
@@ -215,6 +236,7 @@ int RunMethod(int i, unitptr u)
     try_main_event_loop();
     tcl_end(i, r);
     Tcl_Release(r->interp);
+    FlushStandardChannels();
     m->uPinUnit = pins;
     vok_omit_next_copy_for_method();
     r->iCurrentMethod = current;
@@ -300,6 +322,7 @@ void ReadWindowBlock(FILE *fp)
 
 bool gKindRegistered = false;
 
+
 }  // namespace
 
 extern "C" {
@@ -310,6 +333,7 @@ void tcl_set_vok_instruction(tcl_vok_instruction_fn fn) { gpVokInstruction = fn;
 int init_tcl_interpreter(tcl_prog_t *r)
 {
     static const bool found = [] {
+        PinTclAndTk();
         Tcl_FindExecutable(nullptr);
         return true;
     }();
@@ -504,6 +528,7 @@ unitptr vok_tcl_prog(const char *script, unitptr host)
     ProcessEventsQuietly();
     gpVar = r;
     tcl_end(0, r);
+    FlushStandardChannels();
     label(u, "tcl");
     return u;
 }
@@ -522,6 +547,7 @@ int exec_tcl_prog(unitptr u)
     try_main_event_loop();
     tcl_end(0, r);
     Tcl_Release(r->interp);
+    FlushStandardChannels();
     if (u->nopnd > 0) MarkOperands(u);
     return 0;
 }

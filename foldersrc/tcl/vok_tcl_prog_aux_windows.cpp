@@ -243,6 +243,9 @@ void tcl_load_window_status(FILE *fp, const char *paths)
             EvalWords(interp, {"wm", "geometry", path,
                                std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
                                    std::to_string(y)});
+        // The move is done before a state change can withdraw the window.
+        while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+        }
         const char *command = std::strcmp(state, "withdrawn") == 0 ? "withdraw"
                               : std::strcmp(state, "normal") == 0  ? "deiconify"
                               : std::strcmp(state, "iconic") == 0  ? "iconify"
