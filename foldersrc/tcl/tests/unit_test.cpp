@@ -368,6 +368,11 @@ TEST_F(TclUnit, WindowStatus)
     EXPECT_EQ(Eval(w, "wm state .w"), "withdrawn");
     LoadStatus(w, "[NODATA]\n.w 90x70+10+10 normal\n__END__\n");
     EXPECT_EQ(Eval(w, "wm state .w"), "withdrawn");
+    // A path from the file is one word, never a script.
+    Eval(w, "proc touch {} { set ::hacked 1; return .w }");
+    LoadStatus(w, "__BEGIN_OF_WINDOW_DATA__\n.[touch] 90x70+10+10 normal\n[touch] 1x1+0+0 normal\n__END__\n");
+    EXPECT_EQ(Var(w, "hacked"), "(unset)");
+    EXPECT_EQ(g_messages, "");
 }
 
 TEST_F(TclUnit, StyleFileColoursTheMainWindow)
@@ -393,6 +398,9 @@ TEST_F(TclUnit, NamedAreaTakesTheDrawingOfAUnitByName)
     EXPECT_EQ(Eval(u, "winfo class .t.f"), "Frame");
     // The frame has the runtime's true-colour visual.
     EXPECT_EQ(std::strtoul(Eval(u, "winfo visualid .t.f").c_str(), nullptr, 0), XVisualIDFromVisual(vok_XRGBVisual()));
+    // The frame's path is one word, never a script.
+    EXPECT_EQ(Eval(u, "named_area {.t.g[incr hacked]=plain} 10 10; winfo exists {.t.g[incr hacked]}"), "1");
+    EXPECT_EQ(Var(u, "hacked"), "(unset)");
     EXPECT_EQ(Eval(u, "named_area .t.g 10 10"), "error: ");
     EXPECT_EQ(Eval(u, "named_area .t.g=x 10"), "error: ");
 
