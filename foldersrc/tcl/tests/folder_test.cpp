@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,6 +75,8 @@ protected:
         vok_script_clear();
         set_vok_errorhandler(nullptr, nullptr);
         EXPECT_EQ(::chdir(cwd_.c_str()), 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
     static VokIconDef_ *Def(const char *type)
     {
