@@ -62,6 +62,9 @@ function(zel_add_plugin target)
   add_library(${target} MODULE ${P_SOURCES})
   set_target_properties(${target} PROPERTIES PREFIX "")
   target_link_libraries(${target} PRIVATE ${P_LIBS})
+  # The library's own records (ICONDEF_<icon>, its tables) bind to its own
+  # definitions, also where the editor exports a record of the same name.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
 endfunction()
 
 # zel_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program.

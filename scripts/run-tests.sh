@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer test build and runs the whole test suite.
+# Installs what is missing, builds the test builds and runs the whole test suite in each.
 # Extra arguments go to ctest (e.g. -R mlbase, -L x11).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,12 +8,20 @@ bash scripts/install-deps.sh
 build=${ZEL_TEST_BUILD_DIR:-$top/build-test}
 jobs=$(nproc)
 cleanup() {
-  tests/harness/xvfb.sh stop "$build/harness" >/dev/null 2>&1 || true
-  tests/harness/mariadb.sh stop "$build/harness" >/dev/null 2>&1 || true
+  "$top/tests/harness/xvfb.sh" stop "$1/harness" >/dev/null 2>&1 || true
+  "$top/tests/harness/mariadb.sh" stop "$1/harness" >/dev/null 2>&1 || true
 }
-trap cleanup EXIT
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_SANITIZE=ON \
-  -DZEL_TESTS=ON -DZEL_BENCH=OFF >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j "$jobs"
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+# The suite runs twice: under AddressSanitizer and UBSan, and in a plain build,
+# where freed memory is reused as it is for users.
+plain=${ZEL_PLAIN_BUILD_DIR:-$top/build-plain}
+trap 'cleanup "$build"; cleanup "$plain"' EXIT
+run_suite() {
+  local dir=$1; shift
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_TESTS=ON -DZEL_BENCH=OFF \
+    "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "${ctest_args[@]}")
+}
+ctest_args=("$@")
+run_suite "$build" -DZEL_SANITIZE=ON
+run_suite "$plain" -DZEL_SANITIZE=OFF

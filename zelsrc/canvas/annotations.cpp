@@ -461,12 +461,14 @@ unitptr ZelCopyOfAnnotationUnit(unitptr unit, unitptr newIcon) {
 
 int ZelMoveAllAnnotations(unitptr icon, unitptr destination) {
   if (!icon || !destination || icon == destination) return 0;
+  // Without notes to move nothing is refused (a unit loaded into a circuit
+  // that has notes brings none).
+  unitptr u = ZelAnnotationUnitOf(icon);
+  if (!u) return 0;
   if (ZelAnnotationUnitOf(destination)) {
     error_msg(1, "ZelMoveAllAnnotations", 0, "destination must not yet have any annotations (refused request)");
     return 0;
   }
-  unitptr u = ZelAnnotationUnitOf(icon);
-  if (!u) return 0;
   change_host(u, destination);
   RepositionLastIcon(destination);
   return 1;

@@ -8,10 +8,16 @@
 #include "canvas/pointer_actions.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
+#include "canvas/wire_draw.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/scopes.h"
+#include "model/wires.h"
+#include "shell/circuits.h"
+#include "shell/dialogs.h"
+#include "shell/prefs.h"
+#include "shell/run.h"
 
 unitptr guHighlightedIcon = nullptr;
 int giDisplayFieldInfo = 0;
@@ -190,11 +196,62 @@ int adapt_icon_unit(unitptr icon) {
 int NoAction(EditorEvent*, void*) { return 0; }
 int OpenIconAction(EditorEvent* ev, void*) { return unavailable(ev, "opening icons"); }
 int ModifyIconAction(EditorEvent* ev, void*) { return unavailable(ev, "modifying icons"); }
-int RemoveIconAction(EditorEvent* ev, void*) { return unavailable(ev, "removing icons"); }
+
+int RemoveIconAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  if (!button1_press(ev) || !isIconUnit(icon)) return 0;
+  if (vok_is_active_thread_box(ZelWrappedUnit(icon))) {
+    AlertBox(" Cannot remove thread_box %n       while running      %n        ");
+    return 0;
+  }
+  if (giPrefConfirm && HasSubunits(icon) && !ZelIconExportsMethods(icon)) {
+    unitptr box = ChooseBox(" Delete the selected unit? %n     [has subunits!] %n");
+    int answer = box ? QueryLoop(box) : 0;
+    if (box) remove_unit(box);
+    if (answer == 0) return 0;
+  }
+  RmSelectedWireIfVoid();
+  // Nothing may point into the icon once it is gone.
+  for (unitptr u = guSelectedIcon; u; u = u->host)
+    if (u == icon) guSelectedIcon = nullptr;
+  for (unitptr u = guHighlightedIcon; u; u = u->host)
+    if (u == icon) guHighlightedIcon = nullptr;
+  unitptr host = icon->host;
+  ZelSetInteractiveMode(1);
+  ZelRemoveIconWithWires(icon);
+  if (NumSubiconsOf(host) == 0) ZelRedefineLoadPath(".");
+  ZelSetInteractiveMode(0);
+  unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  ZelUpdateScopes(1, shown);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  return 0;
+}
+
 int FileIOAction(EditorEvent* ev, void*) { return unavailable(ev, "the icon command menu"); }
 int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual page"); }
 int ExampleAction(EditorEvent* ev, void*) { return unavailable(ev, "loading examples"); }
-int IconExecAction(EditorEvent* ev, void*) { return unavailable(ev, "executing icons"); }
+
+int IconExecAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  if (!button1_press(ev) || !isIconUnit(icon)) return 0;
+  unitptr host = icon->host;
+  unitptr w = ZelWrappedUnit(icon);
+  bool method = host && isIconUnit(host) && ZelIconExportsMethods(host);
+  if (method && w && w->nopnd > 0) {  // an operator among the methods of a class
+    vok_no_current_unit();
+    return 0;
+  }
+  UndrawVoidWires(guSelectedWire, host);
+  if (w && (w->flags & VOK_F_EXCEPTION_HANDLER)) {
+    vok_warning("is exception handler: no execution!\n");
+  } else {
+    ZelCmdStep(icon);
+    if (w && vok_is_thread_box(w)) ZelRedrawUnitIn(icon, &gasIconWdw[ZEL_WDW_CIRCUIT]);
+  }
+  vok_no_current_unit();
+  return 0;
+}
+
 int FieldInfoAction(EditorEvent* ev, void*) { return unavailable(ev, "field information"); }
 int CloseIconAction(EditorEvent* ev, void*) {
   if (ev->code == ButtonPress && ev->button == 3) vok_warning("zel: closing containers is not available in this build\n");

@@ -51,7 +51,17 @@ unitptr ZelFirstSelectedIcon(unitptr container) {
 }
 
 int isSelected(unitptr u) {
-  if (!u || !isIconUnit(u)) return 0;
+  if (!u) return 0;
+  if (isWireUnit(u)) {
+    // A wire counts its selected end icons.
+    WireRecord* r = ZelWireRecord(u);
+    if (!r) return 0;
+    int n = 0;
+    for (unitptr end : {r->source, r->destination})
+      if (end && isIconUnit(end) && isSelected(end)) ++n;
+    return n;
+  }
+  if (!isIconUnit(u)) return 0;
   return u == guSelectedIcon || selected_bit(u);
 }
 

@@ -11,6 +11,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
+#include "shell/window_placement.h"
 
 namespace {
 
@@ -47,13 +48,13 @@ char* ZelAppendMenuFmt(const char* fmt, int* counter, const char* command_colour
   auto toggle = [&](int slot) {
     out += zel::Format(first ? "%%n%%0:1:0:10b%%l%s" : "%%n%%b%%l%s", gasFolders[slot].name);
     first = false;
-    g_buttons.push_back({slot, ZelFolderGroupOf(slot)});
+    g_buttons.push_back({slot, ZelGroupOfFolder(slot)});
   };
   int groups = 0;
   for (int g = 1; g < ZelNumFolderGroups(); ++g)
     if (ZelFolderGroupSize(g) > 0) ++groups;
   for (int s = 0; s < NUMICONFOLDERS; ++s)
-    if (groups < 2 || ZelFolderGroupOf(s) <= 0) toggle(s);
+    if (groups < 2 || ZelGroupOfFolder(s) <= 0) toggle(s);
   if (groups >= 2)
     for (int g = 1; g < ZelNumFolderGroups(); ++g) {
       if (ZelFolderGroupSize(g) <= 0) continue;
@@ -63,7 +64,7 @@ char* ZelAppendMenuFmt(const char* fmt, int* counter, const char* command_colour
         g_buttons.push_back({-1, g});
         first = false;
         for (int s = 0; s < NUMICONFOLDERS; ++s)
-          if (ZelFolderGroupOf(s) == g) toggle(s);
+          if (ZelGroupOfFolder(s) == g) toggle(s);
       } else {
         out += zel::Format("%%n%%!<%s>%%b%%l[%s]", group_colour, name);
         g_buttons.push_back({-1, g});
@@ -114,15 +115,25 @@ unitptr ZelDoFolderButtonAction(int ncommands, const char* const* labels, unitpt
         ctrl_unit(W_OPEN, fresh);
         rec.id = vok_find_window_from_u(fresh);
       }
+      ZelReinitializeWindowPlacement();
       return fresh;
     }
-    if (on && b.folder != giCurrentFolder) {
-      ZelDisplayFolder(b.folder);
-      mark_current(ncommands, menu);
-      return menu;
-    }
-    if (!on && b.folder == giCurrentFolder) mark_current(ncommands, menu);  // the shown folder stays on
   }
+  // The folder toggles are one radio group: pressing another folder's toggle
+  // also releases the shown folder's, so the pressed one is looked for first.
+  for (size_t k = 0; k < g_buttons.size(); ++k) {
+    const ZelFolderButton b = g_buttons[k];
+    float* v = entry(menu, ncommands + static_cast<int>(k));
+    if (!v) break;
+    if (b.folder >= 0 && *v > 0 && b.folder != giCurrentFolder) {
+      ZelDisplayFolder(b.folder);
+      break;
+    }
+  }
+  // The shown folder's toggle stays on.
+  int k = button_of_folder(giCurrentFolder);
+  if (float* v = k >= 0 ? entry(menu, ncommands + k) : nullptr)
+    if (*v <= 0) mark_current(ncommands, menu);
   return menu;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/icon_boxes.h"
 #include "folders/stdr.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
@@ -34,18 +35,6 @@ struct Group {
 };
 std::vector<Group> g_groups;
 int g_current_group = 0;
-
-void init_groups() {
-  if (!g_groups.empty()) return;
-  g_groups.push_back(Group{});
-  g_current_group = 0;
-}
-
-void add_to_current_group(int slot) {
-  init_groups();
-  gasFolders[slot].info->group = g_current_group;
-  g_groups[static_cast<size_t>(g_current_group)].size++;
-}
 
 unitptr new_icon_box() { return icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, guFolderRoot), guFolderRoot); }
 
@@ -120,14 +109,6 @@ bool file_exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-void prepend_path(int slot, const char* dir) {
-  if (!dir) return;
-  FolderInfo* fi = gasFolders[slot].info;
-  std::string p = fi->package_path && *fi->package_path ? std::string(dir) + ":" + fi->package_path : dir;
-  std::free(fi->package_path);
-  fi->package_path = VokStrDup(p.c_str());
-}
-
 void report_clashes(const std::string& name) {
   if (g_clashes.empty()) return;
   vok_warning("\nWhen adding folder \"%s\":\n%s\n", name.c_str(), g_clashes.c_str());
@@ -163,6 +144,16 @@ void free_type_record(VokIconDef_* def) {
   def->rt = nullptr;
 }
 
+// The definitions whose prototypes the box holds: a superseded definition
+// keeps its prototype but has no row any more.
+std::vector<VokIconDef_*> prototype_defs(unitptr box) {
+  std::vector<VokIconDef_*> defs;
+  for (unitptr p = box ? box->first : nullptr; p; p = p->next)
+    if (IconRecord* r = ZelIconRecord(p))
+      if (r->def) defs.push_back(r->def);
+  return defs;
+}
+
 int withdraw_folder(const std::string& name) {
   FolderSlot* fs = ZelFindFolderByName(name.c_str());
   if (!fs) {
@@ -174,6 +165,9 @@ int withdraw_folder(const std::string& name) {
   FolderInfo* fi = fs->info;
   int live = 0;
   for (ZelIconRow* r = fs->rows; r && r->def; r = r->next) live += live_outside_box(r->def, fi->icon_box);
+  // Values on pins of the library's types and program objects of its classes
+  // need its code as well.
+  if (fi->handle) live += vok_library_in_use(fi->handle);
   if (live != 0) {
     AlertBox(zel::Format(" Cannot close folder \"%s\": %%n there are still references to %%n dynamic units of this "
                          "folder! %%n",
@@ -189,8 +183,9 @@ int withdraw_folder(const std::string& name) {
   if (giCurrentFolder > k) --giCurrentFolder;
   if (TRACE_ON) std::fprintf(stderr, "unloading folder \"%s\" ...\n", name.c_str());
   --NUMICONFOLDERS;
-  if (fi->group > 0 && static_cast<size_t>(fi->group) < g_groups.size()) g_groups[static_cast<size_t>(fi->group)].size--;
+  ZelRemoveFromFolderGroup(k);
   // The prototypes go first: the library's code may still be needed to remove them.
+  std::vector<VokIconDef_*> superseded = prototype_defs(fi->icon_box);
   if (fi->icon_box) RemoveUnit(fi->icon_box);
   fi->icon_box = nullptr;
   for (ZelIconRow* r = fs->rows; r && r->def;) {
@@ -200,6 +195,7 @@ int withdraw_folder(const std::string& name) {
     std::free(r);
     r = next;
   }
+  for (VokIconDef_* d : superseded) free_type_record(d);
   if (fi->handle) {
     std::string fsym = "_ZelFini_" + name;
     auto fini = reinterpret_cast<void (*)()>(dlsym(fi->handle, fsym.c_str()));
@@ -207,6 +203,7 @@ int withdraw_folder(const std::string& name) {
       if (TRACE_ON) std::fprintf(stderr, " ..calling FINI() function\n");
       fini();
     }
+    vok_forget_library(fi->handle);
     if (dlclose(fi->handle) != 0) {
       const char* err = dlerror();
       std::fprintf(stderr, "Error %s while unloading %s!\n", err ? err : "", fi->path);
@@ -252,32 +249,51 @@ void ZelInitializeCompiledFolders() {
     s.info->icon_box = new_icon_box();
   }
   NUMICONFOLDERS = 0;
-  init_groups();
-  ZelTypeRecordOf(ZelStdrVoidUnitDef())->flags |= ZEL_TYPE_HIDDEN;
-  ZelInstallCompiledFolder("stdr", ZelStdrRows());
-  ZelSetContainerConstructor(ZelStdrContainerDef()->fun1);
+  ZelInitializeFolderGroups();
+  ZelSetContainerConstructor(ICONDEF_container.fun1);
+  ZelFillCompiledFolders();
 }
 
-int ZelInstallCompiledFolder(const char* name, ZelIconRow* rows) {
-  if (!name || NUMICONFOLDERS >= ZEL_MAX_FOLDERS || ZelFindFolderByName(name)) return 0;
-  int slot = NUMICONFOLDERS++;
-  FolderSlot& s = gasFolders[slot];
-  s.name = VokStrDup(name);
-  s.rows = rows;
-  s.info->package_path = VokStrDup(g_home.c_str());
-  add_to_current_group(slot);
-  for (ZelIconRow* r = rows; r && r->def; ++r) {
-    r->next = r[1].def ? r + 1 : nullptr;
-    ZelTypeRecordOf(r->def)->folder = slot;
+void ZelFillCompiledFolders() {
+  // stdr is the only folder built into this editor.
+  ZelAddCompiledFolder(&gsFolder_stdr);
+  ZelTypeRecordOf(&ICONDEF_void_unit)->flags |= ZEL_TYPE_HIDDEN;
+}
+
+int ZelAddCompiledFolder(const ZelFolderRecord* record) {
+  if (!record || !record->name) return 0;
+  // Every row up to the end row points to the row after it.
+  for (ZelIconRow* r = record->rows; r && r->def; ++r) r->next = r + 1;
+  int slot;
+  if (FolderSlot* existing = ZelFindFolderByName(record->name)) {
+    slot = ZelFolderIndex(existing);
+    ZelAddToCurrentFolderGroup(slot);
+  } else {
+    if (NUMICONFOLDERS >= ZEL_MAX_FOLDERS) {
+      error_msg(1, "zel", 99, "max nr (%d) of folders exceeded!\n");
+      return 0;
+    }
+    slot = NUMICONFOLDERS;
+    FolderSlot& s = gasFolders[slot];
+    s.name = VokStrDup(record->name);
+    vok_prog_def_builtin_lib(record->name);
+    s.rows = record->rows;
+    s.info->package_path = VokStrDup(g_home.c_str());
+    ZelAddToCurrentFolderGroup(slot);
+    ++NUMICONFOLDERS;
   }
-  ZelMakeCompiledPrototypes(slot);
-  return 1;
-}
-
-void ZelMakeCompiledPrototypes(int slot) {
-  if (slot < 0 || slot >= NUMICONFOLDERS || gasFolders[slot].info->path) return;
-  for (ZelIconRow* r = gasFolders[slot].rows; r && r->def; r = r->next)
-    if (!(ZelTypeRecordOf(r->def)->flags & ZEL_TYPE_HIDDEN)) make_prototype(r->icon, slot, r->def);
+  for (ZelIconRow* r = record->rows; r && r->def; r = r->next) {
+    IconDefRuntime* rt = ZelTypeRecordOf(r->def);
+    FolderSlot* home = ZelFindFolderByName(r->folder);
+    if (!home) {
+      std::fprintf(stderr, "Error: unknown folder: %s\n", r->folder ? r->folder : "");
+      continue;
+    }
+    rt->folder = ZelFolderIndex(home);
+    make_prototype(r->icon, rt->folder, r->def);
+  }
+  report_clashes(record->name);
+  return 0;
 }
 
 VokIconDef_* searchFolderForDef(const char* icon_name, int slot) {
@@ -318,6 +334,14 @@ unitptr ZelIconBoxOfFolder(int slot) {
 
 int isLoadableFolder(int slot) { return slot >= 0 && slot < NUMICONFOLDERS && gasFolders[slot].info->path ? 1 : 0; }
 
+void ZelPrependPath(int slot, const char* dir) {
+  if (!dir || slot < 0 || slot >= ZEL_MAX_FOLDERS) return;
+  FolderInfo* fi = gasFolders[slot].info;
+  std::string p = fi->package_path && *fi->package_path ? std::string(dir) + ":" + fi->package_path : dir;
+  std::free(fi->package_path);
+  fi->package_path = VokStrDup(p.c_str());
+}
+
 char* ZelRemoveTrailingChar(char* text, char c) {
   if (text) {
     size_t n = std::strlen(text);
@@ -329,8 +353,33 @@ char* ZelRemoveTrailingChar(char* text, char c) {
 void ZelSetContainerConstructor(ZelIconConstructor fn) { g_container_fun1 = fn; }
 int ZelIsContainerDef(VokIconDef_* def) { return def && g_container_fun1 && def->fun1 == g_container_fun1 ? 1 : 0; }
 
+void ZelInitializeFolderGroups() {
+  if (!g_groups.empty()) return;
+  g_groups.push_back(Group{});
+  g_current_group = 0;
+}
+
+int ZelGetFolderGroupId() { return g_current_group; }
+
+void ZelSetFolderGroupId(int id) {
+  if (id >= 0 && static_cast<size_t>(id) < g_groups.size()) g_current_group = id;
+}
+
+void ZelAddToCurrentFolderGroup(int slot) {
+  ZelInitializeFolderGroups();
+  if (slot < 0 || slot >= ZEL_MAX_FOLDERS) return;
+  gasFolders[slot].info->group = g_current_group;
+  g_groups[static_cast<size_t>(g_current_group)].size++;
+}
+
+void ZelRemoveFromFolderGroup(int slot) {
+  if (slot < 0 || slot >= ZEL_MAX_FOLDERS) return;
+  int g = gasFolders[slot].info->group;
+  if (g >= 0 && static_cast<size_t>(g) < g_groups.size()) g_groups[static_cast<size_t>(g)].size--;
+}
+
 void ZelSetFolderGroup(const char* text) {
-  init_groups();
+  ZelInitializeFolderGroups();
   std::string n = text ? text : "";
   int open = 1;
   if (!n.empty() && n[0] == '[') {
@@ -509,12 +558,12 @@ int ZelAddDynamicFolder(const char* path_in, const char* folder_spec) {
     s.info->handle = h;
     s.info->explicit_path = explicit_path;
     s.info->package_path = VokStrDup(g_home.c_str());
-    add_to_current_group(slot);
+    ZelAddToCurrentFolderGroup(slot);
   } else {
     slot = ZelFolderIndex(existing);
     if (!existing->info->handle) existing->info->handle = h;
   }
-  if (pkg != g_home) prepend_path(slot, pkg.c_str());
+  if (pkg != g_home) ZelPrependPath(slot, pkg.c_str());
   for (ZelIconRow* r = table; r && r->def; ++r)
     if (r->icon) ZelAddDynamicIcon(h, name.c_str(), r->icon);
   report_clashes(name);
@@ -563,7 +612,9 @@ int ZelAppendOrWithdrawFolder(const char* spec_in) {
     AlertBox(t.c_str());
     return -1;
   }
-  return ZelAddDynamicFolder(file.c_str(), name.c_str()) > 0 ? 1 : 0;
+  if (ZelAddDynamicFolder(file.c_str(), name.c_str()) <= 0) return 0;
+  if (FolderSlot* added = ZelFindFolderByName(name.c_str())) ZelArrangeIcons(added->info->icon_box);
+  return 1;
 }
 
 int ZelAddFoldersFromFile(FILE* stream, const char* search_path, const char* name, int quiet) {
@@ -668,8 +719,10 @@ void ZelUnloadAllLibraries() {
     // A library whose units still exist stays open: their methods are its code.
     int live = 0;
     for (ZelIconRow* r = s.rows; r && r->def; r = r->next) live += live_outside_box(r->def, s.info->icon_box);
-    if (live > 0) continue;
+    if (live > 0 || vok_library_in_use(s.info->handle) > 0) continue;
     for (ZelIconRow* r = s.rows; r && r->def; r = r->next) free_type_record(r->def);
+    for (VokIconDef_* d : prototype_defs(s.info->icon_box)) free_type_record(d);
+    vok_forget_library(s.info->handle);
     if (dlclose(s.info->handle) != 0) {
       const char* err = dlerror();
       std::fprintf(stderr, "Error %s while unloading %s!\n", err ? err : "", s.info->path ? s.info->path : "");
@@ -744,7 +797,11 @@ void ZelWriteReferencedFolders(FILE* fp, unitptr root) {
   if (written) std::fputs("{end}\n", fp);
 }
 
-int ZelFolderGroupOf(int slot) { return slot >= 0 && slot < NUMICONFOLDERS ? gasFolders[slot].info->group : -1; }
+int ZelGroupOfFolder(int slot) { return slot >= 0 && slot < NUMICONFOLDERS ? gasFolders[slot].info->group : -1; }
+
+void ZelSetGroupOfFolder(int slot, int group) {
+  if (slot >= 0 && slot < ZEL_MAX_FOLDERS) gasFolders[slot].info->group = group;
+}
 
 const char* ZelFolderGroupName(int group) {
   return group >= 0 && static_cast<size_t>(group) < g_groups.size() ? g_groups[static_cast<size_t>(group)].name.c_str()
@@ -756,7 +813,7 @@ int ZelFolderGroupSize(int group) {
 }
 
 int ZelNumFolderGroups() {
-  init_groups();
+  ZelInitializeFolderGroups();
   return static_cast<int>(g_groups.size());
 }
 

@@ -65,10 +65,11 @@ extern int giCurrentFolder;
 extern unitptr guFolderRoot;
 
 void ZelInitializeCompiledFolders();
-// Installs a folder compiled into the editor (rows ended by a null definition).
-int ZelInstallCompiledFolder(const char* name, ZelIconRow* rows);
-// One prototype per visible icon type in the box of a compiled folder.
-void ZelMakeCompiledPrototypes(int slot);
+// The built-in folders, in slot order; hides the types without a prototype.
+void ZelFillCompiledFolders();
+// Installs a folder record {0, name, rows ended by a null definition}: a new
+// slot, or the current group for a folder of that name; a prototype per row.
+int ZelAddCompiledFolder(const ZelFolderRecord* record);
 // The editor's home directory (package path of every folder).
 void ZelSetFolderHome(const char* home);
 
@@ -84,6 +85,8 @@ const char* ZelPackagePathOfFolder(int slot);
 unitptr ZelIconBoxOfFolder(int slot);
 int isLoadableFolder(int slot);
 char* ZelRemoveTrailingChar(char* text, char c);
+// Puts dir in front of the slot's package path (none: no change).
+void ZelPrependPath(int slot, const char* dir);
 
 // The built-in container type: its constructor is registered by the folder
 // that defines it.
@@ -99,8 +102,16 @@ void ZelRemoveHiddenIcons();
 void ZelUnloadAllLibraries();
 // Writes the "{folders}" section for the icons of a circuit.
 void ZelWriteReferencedFolders(FILE* fp, unitptr root);
-// Folder groups: a slot's group id, a group's name and number of folders.
-int ZelFolderGroupOf(int slot);
+// Folder groups: group 0 (no group) on the first call only.
+void ZelInitializeFolderGroups();
+int ZelGetFolderGroupId();
+void ZelSetFolderGroupId(int id);
+// The slot joins the current group; leaves its group.
+void ZelAddToCurrentFolderGroup(int slot);
+void ZelRemoveFromFolderGroup(int slot);
+// A slot's group id, a group's name and number of folders.
+int ZelGroupOfFolder(int slot);
+void ZelSetGroupOfFolder(int slot, int group);
 const char* ZelFolderGroupName(int group);
 int ZelFolderGroupSize(int group);
 // Number of groups (group 0, no group, included); a group's open state.

@@ -522,8 +522,13 @@ std::string g_fmt_container = fmt_container(), g_fmt_void = fmt_void_unit(), g_f
             g_fmt_vfor = std::string(" Inner %1:1000:1i Outer %0:1000:1i %n Iterations %0:100000000:1i %n") +
                          kModeButtons + kEnd;
 
+}  // namespace
+
+// The folder's records, exported as every folder library exports its own.
+extern "C" {
+
 #define DEF(icon, f1, f2, fmt1, fmt2, label, man) \
-  VokIconDef_ ICONDEF_##icon = {nullptr, f1, f2, fmt1, fmt2, label, man, nullptr}
+  ZEL_PLUGIN_API VokIconDef_ ICONDEF_##icon = {nullptr, f1, f2, fmt1, fmt2, label, man, nullptr}
 
 DEF(container, _fun1_container, _fun2_label, g_fmt_container.c_str(), " Label %{con|tainer%}%20t %n%[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
     "cont_ainer", "container");
@@ -571,7 +576,7 @@ DEF(while_idle, _fun1_while_idle, nullptr,
 
 #undef DEF
 
-ZelIconRow gasIconsOfFolder_stdr[] = {
+ZEL_PLUGIN_API ZelIconRow gasIconsOfFolder_stdr[] = {
     {gacThisFolder, "container", &ICONDEF_container, nullptr, nullptr},
     {gacThisFolder, "void_unit", &ICONDEF_void_unit, nullptr, nullptr},
     {gacThisFolder, "for_op", &ICONDEF_for_op, nullptr, nullptr},
@@ -595,7 +600,9 @@ ZelIconRow gasIconsOfFolder_stdr[] = {
     {gacThisFolder, "while_idle", &ICONDEF_while_idle, nullptr, nullptr},
     {"", "", nullptr, nullptr, nullptr}};
 
-}  // namespace
+ZEL_PLUGIN_API ZelFolderRecord gsFolder_stdr = {nullptr, gacThisFolder, gasIconsOfFolder_stdr};
+
+}  // extern "C"
 
 char* MkLengthLimitedName(char* out, const char* text, const char* prefix) {
   std::string s = prefix ? prefix : "";
@@ -608,7 +615,3 @@ char* MkLengthLimitedName(char* out, const char* text, const char* prefix) {
   std::memcpy(out, s.c_str(), s.size() + 1);
   return out;
 }
-
-ZelIconRow* ZelStdrRows() { return gasIconsOfFolder_stdr; }
-VokIconDef_* ZelStdrContainerDef() { return &ICONDEF_container; }
-VokIconDef_* ZelStdrVoidUnitDef() { return &ICONDEF_void_unit; }

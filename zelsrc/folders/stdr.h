@@ -8,8 +8,12 @@
 // blank and to 19 characters; out holds at least 20 bytes.
 char* MkLengthLimitedName(char* out, const char* text, const char* prefix);
 
-ZelIconRow* ZelStdrRows();
-VokIconDef_* ZelStdrContainerDef();
-VokIconDef_* ZelStdrVoidUnitDef();
+// The folder's records (Zel_V_of_stdr, gasIconsOfFolder_stdr and one
+// ICONDEF_<icon> per icon are exported as well).
+extern "C" {
+extern ZelFolderRecord gsFolder_stdr;
+extern VokIconDef_ ICONDEF_container;
+extern VokIconDef_ ICONDEF_void_unit;
+}
 
 #endif

@@ -21,6 +21,7 @@
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/events.h"
+#include "shell/prefs.h"
 
 namespace {
 
@@ -130,7 +131,10 @@ unitptr icon_unit(int x, int y, const char* type, const char* folder, const char
   (void)version;
   // Loadable icons of folder directories come with the folder directories.
   unitptr icon = icon_unit_fp(nullptr, x, y, type, nullptr, wrapped, host);
-  if (icon) ZelDeselectAllSubicons(icon);
+  if (icon) {
+    ZelDeselectAllSubicons(icon);
+    snapIcon(icon);
+  }
   return icon;
 }
 
@@ -247,6 +251,8 @@ int remove_icon_unit(unitptr icon) {
   ZelInvalidateAsFocusObj(icon);
   ZelVariablesForgetIcon(icon);
   if (g_current_icon == icon) g_current_icon = nullptr;
+  if (guSelectedIcon == icon) guSelectedIcon = nullptr;
+  if (guSourceIconForCopy == icon) guSourceIconForCopy = nullptr;
   if (!r) return DELETE_DEFAULT(icon);
   unitptr w = r->wrapped;
   r->wrapped = nullptr;
@@ -312,7 +318,8 @@ int ctrl_icon_unit(int code, unitptr icon) {
   if (code != 0) {
     // The wrapped unit's own method: its subunits are reached through their icons.
     unitptr w = r->wrapped;
-    return w->ctrl ? w->ctrl(code, w) : vok_ctrl0(code, w);
+    if (!w->ctrl) return vok_ctrl0(code, w);
+    return zel_plugin_guard(w->name, -1, [&] { return w->ctrl(code, w); });
   }
   // Code 0: the Parameters dialog.
   VokIconDef_* def = r->def;
@@ -343,7 +350,10 @@ int ctrl_icon_unit(int code, unitptr icon) {
   ZelSetBusyCursor();
   ZelSetIcon(icon);
   ZelSetDialogWindow(dialog);
-  if (def->fun2) def->fun2(dialog->out[0]->fmtnum - 2, dialog->nout - 1, def, r->wrapped);
+  if (def->fun2)
+    zel_plugin_guard(getIconNameByDef(def), 0, [&] {
+      return def->fun2(dialog->out[0]->fmtnum - 2, dialog->nout - 1, def, r->wrapped);
+    });
   ZelSetNormalCursor();
   if (backup) remove_unit(backup);
   ctrl_unit(W_CLOSE, dialog);

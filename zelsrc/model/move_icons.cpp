@@ -9,9 +9,12 @@
 #include "canvas/annotations.h"
 #include "canvas/selection.h"
 #include "model/dialog_entries.h"
+#include "model/executor.h"
 #include "model/icons.h"
 #include "model/variables.h"
 #include "model/pin_info.h"
+#include "model/wires.h"
+#include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/temp_files.h"
@@ -37,14 +40,31 @@ int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
   unitptr to_wrapped = ZelWrappedUnit(to);
   if (!to_wrapped) return 0;
   int n = ZelMoveAnnotations(from, to);  // the selected notes
+  // A wire with one end staying behind cannot follow: it goes, with its joins.
+  for (bool again = true; again;) {
+    again = false;
+    for (unitptr s = from->first; s; s = s->next)
+      if (isWireUnit(s) && isSelected(s) == 1) {
+        remove_unit(s);
+        again = true;
+        break;
+      }
+  }
   ZelResolveVarsWithSlotsOf(from);
-  // The selected icons in queue order; the list is taken first, moving changes the queue.
+  // The selected icons and the wires between them in queue order; the list
+  // is taken first, moving changes the queue.
   std::vector<unitptr> moving;
   for (unitptr s = from->first; s; s = s->next)
-    if (isIconUnit(s) && isSelected(s)) moving.push_back(s);
+    if ((isIconUnit(s) && isSelected(s)) || (isWireUnit(s) && isSelected(s) == 2)) moving.push_back(s);
   for (unitptr icon : moving) {
     if (with_links) vok_change_host(icon, to);
     else vok_change_host0(icon, to);
+    if (isWireUnit(icon)) {
+      RepositionLastIcon(to);
+      ctrl_unit(W_REDRAW, icon);
+      ++n;
+      continue;
+    }
     if (unitptr w = ZelWrappedUnit(icon)) {
       if (with_links) vok_change_host(w, to_wrapped);
       else vok_change_host0(w, to_wrapped);
@@ -123,7 +143,8 @@ unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
   ZelSetIconPos(icon, x + static_cast<float>(giShiftOfCopy), y - static_cast<float>(giShiftOfCopy));
   uint32_t by_ref = r->flags & ZEL_ICON_BY_REFERENCE;
   r->flags &= ~ZEL_ICON_BY_REFERENCE;
-  icon->save(fp, icon);
+  // The whole block: a container's subunits, wires and notes come along.
+  ZelSaveIcon(fp, icon);
   if (r->wrapped) save_unit(fp, r->wrapped);
   r->flags |= by_ref;
   ZelSetIconPos(icon, x, y);
@@ -169,7 +190,24 @@ int ZelCopySelectedIcons(unitptr from, unitptr to) {
   vok_mask_windows(0);
   ZelCopySelectedAnnotations(from, to);
   ZelDeselectSubicons(to);
-  for (unitptr c : copies) ZelSelectIcon(c);
+  ZelFindWindowHosts(to);
+  for (unitptr c : copies) {
+    ZelSelectIcon(c);
+    ZelExecInitMethods(c);
+  }
   vok_immediate_join();
   return static_cast<int>(copies.size());
+}
+
+void ZelClearIconBox(unitptr container, int all) {
+  if (!container || is_not_unit(container)) return;
+  // Icons and note units, last first; their wires go with the icons.
+  std::vector<unitptr> doomed;
+  for (unitptr s = container->last; s; s = s->prev)
+    if ((isIconUnit(s) && (all || isSelected(s))) || (all && ZelIsAnnotationUnit(s))) doomed.push_back(s);
+  for (unitptr s : doomed) {
+    if (isIconUnit(s)) ZelRemoveIconWithWires(s);
+    else RemoveUnit(s);
+  }
+  if (!all) ZelMoveAnnotations(container, nullptr);
 }

@@ -23,6 +23,9 @@ int ZelWindowUsesVariables(unitptr window);
 unitptr ZelCopyOfIcon(unitptr icon, unitptr host);
 // Copies the selected icons of from into to; the copies are selected. Returns their number.
 int ZelCopySelectedIcons(unitptr from, unitptr to);
+// Removes the selected icons with their wires and the selected notes of a
+// container (all = 0), or every icon with its wires and every note unit.
+void ZelClearIconBox(unitptr container, int all);
 // Where a copy lies beside its source.
 extern int giShiftOfCopy;
 

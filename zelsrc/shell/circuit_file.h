@@ -47,6 +47,16 @@ void ZelInstallCircuitReader();
 // 1 when the last outermost load met an error that left part of the file
 // unread (a cancelled or broken block), else 0.
 int ZelLoadFailed();
+// 1 when the last outermost load found no unit or circuit in its stream (an
+// empty file, or one that is no circuit file).
+int ZelLoadFoundNoCircuit();
+// 1 when the last outermost load gave no whole unit or circuit: nothing
+// found, part of the stream left unread, or the end line of the circuit
+// section missing (a truncated file), or a unit given up.
+int ZelLoadIncomplete();
+// With 0, the outermost load does not report a stream that holds no unit
+// or circuit (its caller names the file); 1 (the start) reports it.
+void ZelSetLoadReportsNoCircuit(int on);
 // The file's editor and runtime versions as read from its status line.
 void ZelFileVersions(int* zel_major, int* zel_minor, int* vok_major, int* vok_minor);
 

@@ -18,6 +18,7 @@
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/main_loop.h"
+#include "shell/prefs.h"
 #include "shell/startup.h"
 #include "vok_dialog.h"
 
@@ -41,6 +42,9 @@ float gfXStretchFactor = 1.0f;
 char acFormatInfo[100] = "";
 bool g_abort = false;   // the load is given up: every level returns
 bool g_failed = false;  // something of the file was left unread
+bool g_no_circuit = false;   // the stream held no unit or circuit
+bool g_reached_end = false;  // the end line of the circuit section was read
+bool g_quiet_no_circuit = false;
 int g_versions[4] = {0, 0, 0, 0};
 char* g_saved_home = nullptr;
 bool g_home_changed = false;
@@ -53,6 +57,15 @@ const char* kDefineInterfaceFmt =
 
 void trace_text(const std::string& t) {
   if (giTraceLoading) std::fputs(t.c_str(), stderr);
+}
+
+// A word read from a file as it may be shown: bytes that are not printable
+// become '?'.
+std::string printable(const std::string& w) {
+  std::string out = w;
+  for (char& c : out)
+    if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
+  return out;
 }
 
 // Reads one line (its end not included); at most max characters are kept,
@@ -392,6 +405,7 @@ void read_status(FILE* fp) {
       std::sscanf(w.c_str() + 5, "%d.%d", &g_versions[0], &g_versions[1]);
     }
   }
+  ZelSetNewPrefs();
 }
 
 void read_root(FILE* fp, unitptr host) {
@@ -401,7 +415,9 @@ void read_root(FILE* fp, unitptr host) {
     read_token(fp, &w);
     if (w == "{folders}") {
       ZelSetFolderGroup("+");
+      int before = NUMICONFOLDERS;
       ZelAddFoldersFromFile(fp, nullptr, "???", 0);
+      if (NUMICONFOLDERS != before) guMenue = ZelUpdateMenue(guMenue, NUMICONFOLDERS - before);
       skip_comments(fp, '#');
       w.clear();
       if (peek_nonblank(fp) == '{') read_token(fp, &w);
@@ -435,7 +451,8 @@ void read_one(FILE* fp, unitptr host) {
   ZelSkipComments(fp);
   std::string line;
   if (!read_line(fp, &line, 998)) {
-    vok_warning("cannot find keyword in file!\n");
+    if (iCallLevel == 1) g_no_circuit = true;
+    if (!(iCallLevel == 1 && g_quiet_no_circuit)) vok_warning("cannot find keyword in file!\n");
     return;
   }
   std::string rest;
@@ -463,7 +480,10 @@ void read_one(FILE* fp, unitptr host) {
     giNewFormat = 1;
   } else {
     giNewFormat = 0;
-    vok_error("zel: circuit files of the old format (unit \"%.60s\") cannot be read by this build\n", word.c_str());
+    if (iCallLevel == 1) g_no_circuit = true;
+    if (!(iCallLevel == 1 && g_quiet_no_circuit))
+      vok_error("zel: circuit files of the old format (unit \"%.60s\") cannot be read by this build\n",
+                printable(word).c_str());
     g_failed = true;
     g_abort = true;
     return;
@@ -560,6 +580,8 @@ void begin_outermost() {
   giNumDummyIcons = 0;
   g_abort = false;
   g_failed = false;
+  g_no_circuit = false;
+  g_reached_end = false;
   if (gpcZelAlternateHomePath && *gpcZelAlternateHomePath) {
     char* old = vok_set_homepath(gpcZelAlternateHomePath);
     g_saved_home = old ? VokStrDup(old) : nullptr;
@@ -599,6 +621,7 @@ void ZelSkipComments(FILE* fp) {
     read_line(fp, &line, 999);
     if (line.compare(0, 26, "##_____END_OF_CIRCUIT_____") == 0) {
       giEndOfCircuit = 1;
+      g_reached_end = true;
       return;
     }
     while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
@@ -622,6 +645,14 @@ int isSubcircuit(const char* text) {
 }
 
 int ZelLoadFailed() { return g_failed ? 1 : 0; }
+
+int ZelLoadFoundNoCircuit() { return g_no_circuit ? 1 : 0; }
+
+int ZelLoadIncomplete() {
+  return g_no_circuit || g_failed || !g_reached_end ? 1 : 0;
+}
+
+void ZelSetLoadReportsNoCircuit(int on) { g_quiet_no_circuit = !on; }
 
 void ZelFileVersions(int* zm, int* zn, int* vm, int* vn) {
   if (zm) *zm = g_versions[0];
@@ -647,6 +678,8 @@ int load_icon_unit(FILE* fp, unitptr host) {
     g_failed = true;
   } else if (!g_abort) {
     read_one(fp, host);
+    // A unit's file goes on to the end line of its circuit section.
+    if (iCallLevel == 1 && !g_abort && !g_no_circuit) ZelSkipComments(fp);
   }
   if (--iCallLevel == 0) end_outermost();
   if (giTraceLoading && !giNewFormat) std::fprintf(stderr, "Returning (iCallLevel=%d).\n", iCallLevel);

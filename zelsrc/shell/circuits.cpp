@@ -2,12 +2,14 @@
 
 #include "shell/circuit_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "canvas/annotations.h"
+#include "canvas/icon_boxes.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
@@ -15,6 +17,7 @@
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/variables.h"
+#include "model/wires.h"
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/move_icons.h"
@@ -25,6 +28,7 @@
 #include "shell/menu.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
+#include "shell/window_placement.h"
 
 CircuitBuffer gasCircuit[5];
 unitptr guIconRoot = nullptr;
@@ -96,6 +100,7 @@ void ZelSetCurrentCircuit(int n) {
   if (n == g_current) return;
   g_current = n;
   guSelectedIcon = nullptr;
+  guSelectedWire = nullptr;
   UpdateCircuitPrefs();
   ZelMakeCircuitUnmodifyable(gasCircuit[n].not_modifiable);
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
@@ -209,13 +214,6 @@ unitptr g_loading_message = nullptr;
 
 unitptr displayed() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown; }
 
-void clear_container(unitptr c) {
-  while (c && c->last) {
-    unitptr s = c->last;
-    RemoveUnit(s);
-    if (!is_not_unit(s) && c->last == s) break;
-  }
-}
 
 // The nearest buffer below (then above) the current one that is empty or free.
 int free_buffer() {
@@ -274,9 +272,12 @@ unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
         wire.visible = wire_visible;
         return nullptr;
       }
-      clear_container(displayed());
+      ZelClearIconBox(displayed(), 1);
     }
   }
+  // What the load changes besides the circuit, put back when it fails.
+  const int kept_disable = g_disable_auto_start, kept_buffer_disable = gasCircuit[g_current].auto_start_disabled;
+  const int kept_steps = giPrefSteps, kept_adapt = giPrefAdapt, kept_hide = giDoHide;
   if (auto_start) {
     ZelEnableAutoStart();
   } else {
@@ -299,6 +300,14 @@ unitptr ZelLoadCircuitFileIntoBuffer(int ask, int auto_start, FILE* fp) {
   reader(fp, fresh);
   ZelGlobalVarIcon(guRootIcon);
   wire.visible = wire_visible;
+  if (ZelLoadIncomplete()) {
+    g_disable_auto_start = kept_disable;
+    gasCircuit[g_current].auto_start_disabled = kept_buffer_disable;
+    giPrefSteps = kept_steps;
+    giPrefAdapt = kept_adapt;
+    giDoHide = kept_hide;
+    ZelSetNewPrefs();
+  }
   return fresh;
 }
 
@@ -449,7 +458,10 @@ unitptr ZelUpdateMenue(unitptr menu, int added) {
   rec.id = ctrl_unit(W_GETWID, fresh);
   if (rec.id >= 0) vok_winset(rec.id);
   if (prev != menu_wdw && prev != VOK_NO_WINDOW) vok_winset(prev);
-  (void)added;  // manual pages and examples of new folders are registered with the manual pages
+  ZelReinitializeWindowPlacement();
+  // The boxes of the folders added are laid out (manual pages and examples
+  // of new folders are registered with the manual pages).
+  for (int k = std::max(0, NUMICONFOLDERS - added); k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));
   return fresh;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/commands.h"
 
+#include <string>
+
 #include "canvas/windows.h"
 #include "folders/folder_menu.h"
 #include "model/dialog_entries.h"
@@ -23,11 +25,19 @@ bool pressed(unitptr menu, int entry) {
   return v && *v > 0;
 }
 
+// A label as the menu shows it: no hot-key mark, '~' a blank.
+std::string shown_label(const char* label) {
+  std::string s;
+  for (const char* p = label; p && *p; ++p)
+    if (*p != '`') s += *p == '~' ? ' ' : *p;
+  return s;
+}
+
 // A command whose code is not part of this build says so; nothing is done.
 void run(unitptr menu, int entry) {
   g_record.push_back(entry);
   if (g_commands[entry]) g_commands[entry](menu);
-  else vok_warning("zel: the command %s is not available in this build\n", gacZelCommands[entry]);
+  else vok_warning("zel: the command %s is not available in this build\n", shown_label(gacZelCommands[entry]).c_str());
 }
 
 template <size_t N>
@@ -39,10 +49,13 @@ int first_pressed(unitptr menu, const int (&group)[N]) {
           pressed(menu, ZEL_CMD_HIDE))
         return 1;
       run(menu, e);
-      if (e == ZEL_CMD_STEP) {
-        *ZelValuePin(menu, 0, ZEL_CMD_STEP) = 0;
-        vok_set_widgets(menu, -1);
-      }
+      // The button is drawn released again: a dialog of the command may have
+      // taken its release. (The command may have rebuilt the menu.)
+      if (float* v = guMenue ? ZelValuePin(guMenue, 0, e) : nullptr)
+        if (*v > 0) {
+          *v = 0;
+          vok_set_widgets(guMenue, -1);
+        }
       return 1;
     }
   return 0;

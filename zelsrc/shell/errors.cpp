@@ -144,6 +144,13 @@ void ErrorPrinter(const char* text) {
   const bool batch = vok_batchmode() != 0;
   const bool main_thread = vok_is_main_thread() != 0;
   std::string shown = shown_text(text);
+  if (batch && kind == 3) {
+    // An alert (on one line already) asks nothing.
+    vok_fprintf(stderr, "%s%s", shown.c_str(), ends_with(shown, "\n") ? "" : "\n");
+    giErrorPrinterActive = 0;
+    unlock_report();
+    return;
+  }
   if (reports_off() || remembered(shown)) {
     giErrorPrinterActive = 0;
     unlock_report();

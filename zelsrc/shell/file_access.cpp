@@ -36,6 +36,16 @@ struct OpenRecord {
 };
 
 std::vector<OpenRecord> g_open;
+// The files this run of the editor has written (their real paths).
+std::vector<std::string> g_written;
+
+std::string real_path(const std::string& name) {
+  char* r = ::realpath(name.c_str(), nullptr);
+  if (!r) return name;
+  std::string s = r;
+  std::free(r);
+  return s;
+}
 
 int pipe_count() {
   int n = 0;
@@ -98,7 +108,14 @@ std::vector<std::string> search_dirs(bool additional) {
 
 bool fits(const std::string& s) { return s.size() <= kMaxName; }
 
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A file that can be read: a directory opens, but holds nothing to read.
 bool readable(const std::string& path) {
+  if (is_directory(path)) return false;
   FILE* fp = std::fopen(path.c_str(), "r");
   if (!fp) return false;
   std::fclose(fp);
@@ -314,11 +331,18 @@ int finish_write(OpenRecord& r) {
     if (::close(r.out_fd) != 0) ok = false;
   }
   if (ok && ::rename(r.tmp.c_str(), r.target.c_str()) != 0) ok = false;
-  if (ok) return 0;
+  if (ok) {
+    std::string done = real_path(r.target);
+    bool known = false;
+    for (const std::string& w : g_written) known = known || w == done;
+    if (!known) g_written.push_back(done);
+    return 0;
+  }
   int e = errno;
   ::unlink(r.tmp.c_str());
   if (r.pid > 0 && status != 0)
-    std::fprintf(stderr, "zel: gzip ended with status %d; \"%s\" not written\n", status, r.target.c_str());
+    std::fprintf(stderr, "zel: %s; \"%s\" not written\n", ZelDescribeExit("gzip", status).c_str(),
+                 r.target.c_str());
   else
     std::fprintf(stderr, "zel: \"%s\" not written: %s\n", r.target.c_str(), std::strerror(e));
   alert_create(r.target);
@@ -333,7 +357,7 @@ FILE* ZelFopen(const char* name, char** found) {
   std::vector<std::string> cands{name};
   for (const std::string& d : search_dirs(true)) cands.push_back(d + "/" + name);
   for (const std::string& c : cands) {
-    if (!fits(c)) continue;  // a cut name would be another file
+    if (!fits(c) || is_directory(c)) continue;  // a cut name would be another file
     if (FILE* fp = std::fopen(c.c_str(), "r")) {
       set_found(found, c);
       return fp;
@@ -347,6 +371,10 @@ FILE* ZelOpenFile(const char* name, char** found, const char* mode) {
   const char* m = mode ? mode : "";
   std::string e = expand_name(name);
   bool gz = std::strcmp(m, "rgz") == 0 || std::strcmp(m, "Rgz") == 0;
+  if ((gz || std::strcmp(m, "r") == 0 || std::strcmp(m, "R") == 0) && is_directory(e)) {
+    if (m[0] == 'r') alert("  Error - unable to read file  %%n  %s %%n  [is a directory] %%n       ", e);
+    return nullptr;
+  }
   if (std::strcmp(m, "w") == 0 || std::strcmp(m, "W") == 0) {
     if (m[0] == 'w' && readable(e) && !ask_overwrite(e)) return nullptr;
     FILE* fp = open_for_writing(e, false);
@@ -503,4 +531,19 @@ int ZelReplaceToken(unitptr container, const char* token, const char* value, int
     count += ZelReplaceToken_1(s, token, value);
   }
   return count;
+}
+
+std::string ZelDescribeExit(const char* program, int status) {
+  if (WIFEXITED(status)) return zel::Format("%s ended with exit code %d", program, WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return zel::Format("%s was ended by signal %d (%s)", program, WTERMSIG(status), strsignal(WTERMSIG(status)));
+  return zel::Format("%s ended with status %d", program, status);
+}
+
+int ZelFileWrittenThisSession(const char* name) {
+  if (!name) return 0;
+  std::string e = real_path(expand_name(name));
+  for (const std::string& w : g_written)
+    if (w == e) return 1;
+  return 0;
 }

@@ -5,6 +5,7 @@
 #define ZEL_SHELL_FILE_ACCESS_H
 
 #include <cstdio>
+#include <string>
 
 #include "zel_plugin.h"
 
@@ -20,6 +21,12 @@ FILE* ZelOpenFile(const char* name, char** found, const char* mode);
 // of a gunzip pipe, 0 for a plain file. Writes: 0 when the file is in place,
 // else nonzero (reported; the previous file is kept).
 int ZelCloseFile(FILE* fp, const char* mode);
+// 1 when this run of the editor has written the file (ZelCloseFile put it
+// in place), else 0.
+int ZelFileWrittenThisSession(const char* name);
+// How a child program ended, from its wait status: "gzip ended with exit
+// code 1", "gzip was ended by signal 9 (Killed)".
+std::string ZelDescribeExit(const char* program, int status);
 // Closes a stream opened for writing without putting the file in place: the
 // previous file stays as it was. Other streams are closed as ZelCloseFile does.
 void ZelDiscardFile(FILE* fp);

@@ -4,7 +4,9 @@
 
 #include "canvas/selection.h"
 #include "model/icons.h"
+#include "shell/window_placement.h"
 
+#include "canvas/icon_boxes.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/install.h"
@@ -24,9 +26,12 @@ void ZelSetUpHeadlessEditor(int batch) {
   set_vok_inputfilter(zel_input_filter);
   ZelMakeRootIcons();
   ZelInitializeCompiledFolders();
+  ZelRemoveHiddenIcons();
+  for (int k = 0; k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));
   gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
   ZelSetCurrentCircuit(0);
   ZelGlobalVarIcon(guRootIcon);
+  ZelInitializeWindowPlacement();
 }
 
 int ZelEmptyRootIcon(unitptr root_icon) {

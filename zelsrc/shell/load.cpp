@@ -13,6 +13,8 @@
 #include "model/dialog_entries.h"
 #include "model/executor.h"
 #include "model/icons.h"
+#include "model/move_icons.h"
+#include "model/text_buffer.h"
 #include "model/wires.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
@@ -30,12 +32,20 @@ namespace {
 char** g_request = nullptr;
 int g_last_load_whole = 0;
 int g_loads = 0;
+int g_last_load_failed = 0;
 
 unitptr displayed() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown ? gasIconWdw[ZEL_WDW_CIRCUIT].shown : guRootIcon; }
 
 void set_text(char*& field, const char* value) {
   std::free(field);
   field = value ? VokStrDup(value) : nullptr;
+}
+
+// The alert of a load that found nothing it could take from the file.
+void report_unusable(const std::string& file, const char* reason) {
+  AlertBox(zel::Format(" Unable to load %%n  %s %%n [%s] %%n       ", zel::EscapeForFormat(file.c_str()).c_str(),
+                       reason)
+               .c_str());
 }
 
 // Reads the data of the loaded circuit from fp (closing it with mode).
@@ -58,6 +68,7 @@ void ZelMakeCircuitAndDataNames(const char* spec, std::string* circuit, std::str
 void ZelSetLoadRequest(char** request) { g_request = request; }
 int ZelLastLoadWasWholeCircuit() { return g_last_load_whole; }
 int ZelLoadCount() { return g_loads; }
+int ZelLastLoadFailed() { return g_last_load_failed; }
 
 void ZelQueryLoadStatus() {
   if (!guQueryLoadFile) return;
@@ -94,6 +105,7 @@ int ZelParseFileSpec(const char* spec, std::vector<std::string>* items) {
 }
 
 unitptr ZelCmdLoad(char** request, int mode) {
+  g_last_load_failed = 0;
   unitptr shown = displayed();
   if (shown && ZelIconExportsMethods(shown)) {
     AlertBox(" No Load command from within this container! %n        [is fixed set of methods] %n               ");
@@ -134,7 +146,7 @@ unitptr ZelCmdLoad(char** request, int mode) {
   if (file.empty()) return nullptr;
 
   FILE* fp = nullptr;
-  std::string circuit, data, help, load_dir;
+  std::string circuit, data, help, load_dir, opened;
   bool have_dir = true;
   if (file == "-") {
     fp = stdin;
@@ -156,13 +168,25 @@ unitptr ZelCmdLoad(char** request, int mode) {
     }
     char* found = nullptr;
     fp = ZelOpenFile(circuit.c_str(), &found, "rgz");
-    if (!fp) return nullptr;
+    if (!fp) {
+      g_last_load_failed = 1;
+      return nullptr;
+    }
+    opened = found ? found : circuit;
     char* d = ZelPathFromFile(found);
     load_dir = d ? d : ".";
     std::free(d);
     std::free(found);
   }
 
+  if (opened.empty()) opened = "(standard input)";
+  // Nothing but comments: no buffer is chosen or emptied for it.
+  if (vok_file_type(fp) < 0) {
+    ZelCloseFile(fp, "rgz");
+    report_unusable(opened, "the file holds no circuit");
+    g_last_load_failed = 1;
+    return nullptr;
+  }
   int ask = (mode & 2) ? 0 : 1;
   int cur = ZelGetCurrentCircuit();
   int ok = 1;
@@ -172,11 +196,31 @@ unitptr ZelCmdLoad(char** request, int mode) {
     ZelCloseFile(fp, "rgz");
     return nullptr;
   }
+  ZelSetLoadReportsNoCircuit(0);
   unitptr loaded = ZelLoadCircuitFileIntoBuffer(ask, 1, fp);
+  ZelSetLoadReportsNoCircuit(1);
   if (!loaded) {
     ZelCloseFile(fp, "rgz");
     for (int n = 0; n < 5; ++n) ZelMarkCircuitBufferAsFree(0, n, 0);
     EndLoadingMessage();
+    return nullptr;
+  }
+  if (ZelLoadIncomplete()) {
+    // Nothing of it is kept: the buffers, their names and their contents
+    // stay as they were.
+    const bool none = ZelLoadFoundNoCircuit() != 0;
+    ZelEmptyIconBox(loaded);
+    ZelRemoveLoadedIcon(loaded);
+    guSelectedIcon = nullptr;
+    ZelCloseFile(fp, "rgz");
+    for (int n = 0; n < 5; ++n) ZelMarkCircuitBufferAsFree(0, n, 0);
+    EndLoadingMessage();
+    if (ZelGetCurrentCircuit() != cur) ZelSetCurrentCircuit(cur);
+    if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+    report_unusable(opened, none ? "not a circuit file"
+                                 : "the circuit in the file could not be read completely; nothing was loaded");
+    g_last_load_failed = 1;
+    if (noted_window >= 0) vok_winset(noted_window);
     return nullptr;
   }
   vok_immediate_join();
@@ -209,7 +253,7 @@ unitptr ZelCmdLoad(char** request, int mode) {
   shown = displayed();
   if (mode & (1 | 4 | 8)) {
     ZelDropUserDefinition(shown);
-    ZelEmptyIconBox(shown);
+    ZelClearIconBox(shown, 1);
   }
   ZelReplaceCurrentCircuitWithBuffer(loaded, shown, whole ? 1 : 0);
   ZelRemoveLoadedIcon(loaded);

@@ -30,6 +30,9 @@ void ZelQueryLoadStatus();
 int ZelLastLoadWasWholeCircuit();
 // Number of circuit files (or units) loaded so far.
 int ZelLoadCount();
+// 1 when the last Load found nothing it could take: the file did not open,
+// held no circuit, or its circuit was incomplete (nothing was changed).
+int ZelLastLoadFailed();
 
 // The Save command with its dialog; 1 when the files were written.
 int ZelCmdSave(unitptr unused, unitptr dialog);

@@ -184,6 +184,15 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
     return 0;
   }
   if (st->a.steps == 0 && !giEmbedMode) return 1;
+  if (ZelLastLoadFailed() && !giEmbedMode) {
+    // Nothing is run on what was there before: the steps of a run that
+    // ends ends with the failure; otherwise the editor goes on.
+    if (st->a.steps > 0) {
+      *exit_code = 1;
+      return 0;
+    }
+    return 1;
+  }
   int stay_hidden = st->a.steps < 0 ? giDoHide : 0;
   return execution_block(st, stay_hidden, exit_code);
 }

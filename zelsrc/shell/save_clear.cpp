@@ -12,6 +12,7 @@
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/move_icons.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
 #include "shell/circuits.h"
@@ -88,7 +89,14 @@ int ZelCmdSave(unitptr, unitptr dialog) {
   if (pressed == kQuickSave) {
     const char* t = ZelTextOfField(dialog, 2);
     name = t ? t : "";
-    mode = "W";
+    // No question only over a file this run wrote itself; any other file
+    // of that name is the user's and is not replaced unasked.
+    std::string target = name.substr(0, name.find(' '));
+    if (target.size() > 3 && target.compare(target.size() - 3, 3, ".gz") == 0) target.resize(target.size() - 3);
+    std::string circuit;
+    ZelMakeCircuitAndDataNames(target.c_str(), &circuit, nullptr, nullptr);
+    if (value(dialog, kGzip) > 0) circuit += ".gz";
+    mode = ZelFileWrittenThisSession(circuit.c_str()) ? "W" : "w";
   } else {
     const char* t = ZelTextOfField(dialog, 1);
     name = t ? t : "";
@@ -165,18 +173,10 @@ void ZelCmdClear(int silent) {
   }
   if (go) {
     if (clear_defs) ZelDropUserDefinition(shown);
+    ZelClearIconBox(shown, all ? 1 : 0);
     if (all) {
-      ZelEmptyIconBox(shown);
       ZelEnableAutoStart();
       ZelUpdateCircuitWindowTitle("-");
-    } else {
-      std::vector<unitptr> selected;
-      for (unitptr s = shown->last; s; s = s->prev)
-        if (isIconUnit(s) && isSelected(s)) selected.push_back(s);
-      for (unitptr s : selected) {
-        if (guSelectedIcon == s) guSelectedIcon = nullptr;
-        RemoveUnit(s);
-      }
     }
   }
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/icon_boxes.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
@@ -32,6 +33,7 @@
 #include "shell/dialogs.h"
 #include "shell/errors.h"
 #include "shell/options.h"
+#include "shell/window_placement.h"
 
 extern char** environ;
 
@@ -520,7 +522,9 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
     gasIconWdw[ZEL_WDW_MENU].visible = 0;
   }
   ZelRemoveHiddenIcons();
+  for (int k = 0; k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));
   ZelInitFontHalfWid();
+  ZelInitializeWindowPlacement();
 
   guPrefs = make_dialog("Prefs 115 -35 498 240 ", kPrefsFormat);
   unitptr control = make_dialog("Control 115 -35 290 400 ", kZelControlFormat);

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "canvas/draw.h"
+#include "canvas/icon_boxes.h"
 #include "canvas/icon_draw.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "shell/circuits.h"
+#include "shell/startup.h"
 #include "zel_test_util.h"
 
 namespace {
@@ -337,6 +339,57 @@ TEST_F(Canvas, IconOfAFolderBoxIsSqueezed) {
   for (const Prim& p : v) EXPECT_FALSE(p.kind == VOK_PRIM_TEXT && p.text.size() > 2 && p.text[0] == '-') << p.text;
   UpdateWdw(w, 0);
   w->shown = nullptr;
+}
+
+// Prototypes in rows from the top left of the Modules window, or of the
+// compact layout's bottom strip; rows pressed together when they do not fit.
+TEST_F(Canvas, IconBoxIsLaidOutInRows) {
+  const int kept_modules = giModuleWdwOn;
+  const IconWindow kept_m = gasIconWdw[ZEL_WDW_MODULES], kept_c = gasIconWdw[ZEL_WDW_CIRCUIT];
+  gasIconWdw[ZEL_WDW_MODULES].w = 301, gasIconWdw[ZEL_WDW_MODULES].h = 540;
+  gasIconWdw[ZEL_WDW_CIRCUIT].w = 1000, gasIconWdw[ZEL_WDW_CIRCUIT].h = 540;
+  const float ih = 80 - giZelSqueezeDy * gfVokCurrentFontDy;
+  ASSERT_LT(ih, 80.0f);
+  struct Case {
+    int modules_on, n;
+    float dx;          // column step
+    int per_row;
+    float top, last_y;  // y of the first and of the last icon
+  } cases[] = {
+      {1, 5, 95, 3, 540 - ih - 15, 540 - ih - 15 - (ih + 15)},
+      {1, 25, 95, 3, 540 - ih - 15, 15},  // 9 rows pressed into the window
+      {0, 20, 95, 10, 172 - ih - 15, 15},  // a strip of 172 holds one row
+      {0, 25, 89, 11, 172 - ih - 15, 15},
+  };
+  for (const Case& c : cases) {
+    giModuleWdwOn = c.modules_on;
+    unitptr box = icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), guRootIcon);
+    void_unit(0, 0, box);  // not an icon: skipped
+    std::vector<unitptr> icons;
+    for (int k = 0; k < c.n; ++k)
+      icons.push_back(icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), box));
+    EXPECT_EQ(ZelArrangeIcons(box), 0);
+    float x, y, x1, y1;
+    ZelIconPos(icons[0], &x, &y);
+    EXPECT_EQ(x, 15);
+    EXPECT_FLOAT_EQ(y, c.top) << c.n;
+    ZelIconPos(icons[1], &x1, &y1);
+    EXPECT_EQ(x1 - x, c.dx) << c.n;
+    EXPECT_EQ(y1, y);
+    ZelIconPos(icons[static_cast<size_t>(c.per_row)], &x1, &y1);
+    EXPECT_EQ(x1, 15) << c.n;  // the second row
+    EXPECT_LT(y1, y);
+    ZelIconPos(icons.back(), &x, &y);
+    EXPECT_NEAR(y, c.last_y, 1e-3) << c.n;
+    RemoveUnit(box);
+  }
+  // An empty box is left alone.
+  unitptr empty = icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), guRootIcon);
+  EXPECT_EQ(ZelArrangeIcons(empty), 0);
+  RemoveUnit(empty);
+  giModuleWdwOn = kept_modules;
+  gasIconWdw[ZEL_WDW_MODULES] = kept_m;
+  gasIconWdw[ZEL_WDW_CIRCUIT] = kept_c;
 }
 
 TEST_F(Canvas, WireShapeCutsItsCorners) {

@@ -431,15 +431,22 @@ TEST(FolderButtons, FormatAndFolderChoice) {
   ASSERT_NE(ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + NUMICONFOLDERS - 1), nullptr);
   giCurrentFolder = 0;
   ZelSetButtonForFolder(1, 0, ZEL_MENU_COMMANDS, menu);
-  // Pressing the second folder's button shows that folder.
+  // Pressing the second folder's button shows that folder; the toggles are a
+  // radio group, so the shown folder's button is released with it.
   int slot = NUMICONFOLDERS - 1;
   *ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + slot) = 1;
+  *ZelValuePin(menu, 0, ZEL_MENU_COMMANDS) = 0;
   EXPECT_EQ(ZelDoFolderButtonAction(ZEL_MENU_COMMANDS, gacZelCommands, menu), menu);
   EXPECT_EQ(giCurrentFolder, slot);
   EXPECT_EQ(gasIconWdw[ZEL_WDW_MODULES].shown, ZelIconBoxOfFolder(slot));
   EXPECT_EQ(std::string(gasIconWdw[ZEL_WDW_MODULES].title).rfind(gasFolders[slot].name, 0), 0u);
   EXPECT_NE(std::strstr(gasIconWdw[ZEL_WDW_MODULES].title, " [loadable"), nullptr);
   EXPECT_EQ(*ZelValuePin(menu, 0, ZEL_MENU_COMMANDS), 0);  // the other folder's button is released
+  EXPECT_EQ(*ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + slot), 1);
+  // Releasing the shown folder's toggle alone keeps it shown and its toggle on.
+  *ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + slot) = 0;
+  EXPECT_EQ(ZelDoFolderButtonAction(ZEL_MENU_COMMANDS, gacZelCommands, menu), menu);
+  EXPECT_EQ(giCurrentFolder, slot);
   EXPECT_EQ(*ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + slot), 1);
   ZelDisplayFolder(0);
   EXPECT_STREQ(gasIconWdw[ZEL_WDW_MODULES].title, "stdr 0.0 [compiled]");

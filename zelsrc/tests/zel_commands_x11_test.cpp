@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>  // before Xlib
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
@@ -23,8 +24,10 @@
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "model/wires.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
+#include "shell/errors.h"
 #include "shell/events.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
@@ -282,7 +285,7 @@ TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {
     const char* zone;
   } cases[] = {
       {150, 225, DragIconAction, "inner area"}, {117, 272, OpenIconAction, "= button"},
-      {140, 205, RemoveIconAction, "remove box"}, {147, 272, IconExecAction, "x button"},
+      {147, 272, IconExecAction, "x button"},
       {162, 272, FileIOAction, "c button"},     {105, 240, AttachWireAction, "input field"},
       {175, 240, AttachWireAction, "output field"}, {125, 205, NoAction, "elsewhere on the icon"},
   };
@@ -306,6 +309,150 @@ TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {
   PointerTo(500, 450);
   EXPECT_TRUE(RunUntil([] { return ZelRegisteredAction() == SelectAreaAction; }));
   RemoveUnit(icon);
+  Drain();
+}
+
+// The pixels of a menu button around its middle, as the menu window shows them.
+std::vector<unsigned long> ButtonPixels(Display* dpy, const char* label) {
+  vok_warp_pointer_to_button(label, guMenue);
+  Window menu = vok_XWindow_of(gasIconWdw[ZEL_WDW_MENU].id), root, child;
+  int rx, ry, x, y;
+  unsigned mask;
+  XSync(dpy, False);
+  XQueryPointer(dpy, menu, &root, &child, &rx, &ry, &x, &y, &mask);
+  std::vector<unsigned long> px;
+  XImage* img = XGetImage(dpy, menu, x - 12, y - 4, 24, 8, AllPlanes, ZPixmap);
+  if (!img) return px;
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 24; ++i) px.push_back(XGetPixel(img, i, j));
+  XDestroyImage(img);
+  return px;
+}
+
+// A command button is drawn released again once its command is done, also
+// when the command's own dialog took the button's release.
+TEST_F(CommandsOnDisplay, ButtonsAreReleasedAfterTheirCommand) {
+  const struct {
+    int entry;
+    const char* answer;  // the dialog the command opens, answered Cancel
+  } cases[] = {{ZEL_CMD_LOAD, "load"}, {ZEL_CMD_SAVE, "save"}, {ZEL_CMD_CLEAR, "Choice"}, {ZEL_CMD_COPY, nullptr}};
+  for (const auto& c : cases) {
+    const char* label = gacZelCommands[c.entry];
+    PointerTo(600, 500);
+    Drain();
+    std::vector<unsigned long> released = ButtonPixels(dpy, label);
+    ASSERT_FALSE(released.empty());
+    ZelClearDispatchRecord();
+    std::thread answer;
+    if (c.answer && std::string(c.answer) == "load") answer = AnswerWhenOpen(guQueryLoadFile, "Cancel");
+    else if (c.answer && std::string(c.answer) == "save") answer = AnswerWhenOpen(guQuerySaveFile, "Cancel");
+    else if (c.answer) answer = EscapeWhenMapped(c.answer);
+    EXPECT_TRUE(ClickMenu(label, [&] { return Recorded(c.entry); })) << label;
+    if (answer.joinable()) {
+      int held = vok_graphics_held();
+      for (int i = 0; i < held; ++i) vok_release_graphics();
+      answer.join();
+      for (int i = 0; i < held; ++i) vok_get_graphics();
+    }
+    Drain();
+    EXPECT_EQ(*ZelValuePin(guMenue, 0, c.entry), 0.0f) << label;
+    EXPECT_EQ(ButtonPixels(dpy, label), released) << label << " is drawn pressed";
+    PointerTo(600, 500);
+    Drain();
+  }
+}
+
+// The Load dialog opens on the working directory and lists its circuits.
+TEST_F(CommandsOnDisplay, LoadDialogListsTheCircuitsOfTheDirectory) {
+  for (const char* f : {"one.VOK", "two.VOK.gz", "notes.txt"}) zt::WriteFile(f, "");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  vok_input_wdw_strcpy(guQueryLoadFile, 1, "");
+  ZelClearDispatchRecord();
+  std::thread answer = AnswerWhenOpen(guQueryLoadFile, "Cancel");
+  EXPECT_TRUE(ClickMenu(gacZelCommands[ZEL_CMD_LOAD], [] { return Recorded(ZEL_CMD_LOAD); }));
+  int held = vok_graphics_held();
+  for (int i = 0; i < held; ++i) vok_release_graphics();
+  answer.join();
+  for (int i = 0; i < held; ++i) vok_get_graphics();
+  EXPECT_TRUE(g_answered);
+  std::string shown = ZelTextOfField(guQueryLoadFile, 1);
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), std::string(cwd) + "/");
+  EXPECT_NE(shown.find("\none.VOK"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\ntwo.VOK.gz"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("notes.txt"), std::string::npos) << shown;  // not a circuit
+  Drain();
+}
+
+int g_execs = 0;
+int count_exec(unitptr) {
+  ++g_execs;
+  return 0;
+}
+
+// The "x" button steps its icon once; the remove box removes its icon with
+// its wires, after the question when it holds units.
+TEST_F(CommandsOnDisplay, XButtonStepsAndRemoveBoxRemovesItsIcon) {
+  ZelSetCurrentCircuit(2);
+  unitptr a = primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, guCircuitRoot);
+  unitptr b = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_HOST, guCircuitRoot);
+  a->exec = count_exec;
+  unitptr ia = icon_unit(100, 200, nullptr, nullptr, nullptr, a, guRootIcon);
+  unitptr ib = icon_unit(400, 200, nullptr, nullptr, nullptr, b, guRootIcon);
+  ASSERT_NE(ia, nullptr);
+  ASSERT_NE(ib, nullptr);
+  ASSERT_NE(wire_unit(ia, ib, a->out[0], b->inp[0], 0, 2, guRootIcon), nullptr);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  auto click_at = [](int x, int y, ZelAction action) {
+    PointerTo(600, 450);
+    Drain();
+    PointerTo(x, y);
+    EXPECT_TRUE(RunUntil([&] { return ZelRegisteredAction() == action; }));
+    Click();
+    EXPECT_TRUE(RunUntil([&] { return ZelLastActionRun() == action; }));
+    Drain();
+  };
+  auto wires = [] {
+    int n = 0;
+    for (unitptr s = guRootIcon->first; s; s = s->next) n += isWireUnit(s);
+    return n;
+  };
+
+  g_execs = 0;
+  click_at(147, 272, IconExecAction);
+  EXPECT_EQ(g_execs, 1);
+  // An exception handler is not run.
+  a->flags |= VOK_F_EXCEPTION_HANDLER;
+  zt::CaptureMessages();
+  click_at(147, 272, IconExecAction);
+  EXPECT_TRUE(zt::Said("is exception handler: no execution!"));
+  set_vok_errorhandler(ErrorPrinter, ErrorHandler);
+  EXPECT_EQ(g_execs, 1);
+  a->flags &= ~VOK_F_EXCEPTION_HANDLER;
+
+  // The remove box takes the icon and its wire; the other icon stays.
+  click_at(140, 205, RemoveIconAction);
+  EXPECT_EQ(NumSubiconsOf(guRootIcon), 1);
+  EXPECT_EQ(guRootIcon->first, ib);
+  EXPECT_EQ(wires(), 0);
+
+  // A container with units inside asks first.
+  unitptr box = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ASSERT_NE(box, nullptr);
+  ZelSetIconPos(box, 100, 200);
+  icon_unit(50, 50, nullptr, nullptr, nullptr, void_unit(0, 0, ZelWrappedUnit(box)), box);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  vok_script_answer("Choice", "Cancel");
+  click_at(140, 205, RemoveIconAction);
+  EXPECT_EQ(vok_script_pending(), 0);
+  EXPECT_EQ(NumSubiconsOf(guRootIcon), 2);
+  vok_script_answer("Choice", "Ok");
+  click_at(140, 205, RemoveIconAction);
+  EXPECT_EQ(vok_script_pending(), 0);
+  EXPECT_EQ(NumSubiconsOf(guRootIcon), 1);
+  EXPECT_EQ(guSelectedIcon, nullptr);
+  RemoveUnit(ib);
+  ZelSetCurrentCircuit(0);
   Drain();
 }
 

@@ -283,15 +283,23 @@ TEST_F(FileCommands, SaveDialogAndFailedSaves) {
   EXPECT_EQ(ZelCmdSave(nullptr, guQuerySaveFile), 1);
   EXPECT_TRUE(Exists("dlg.VOK.gz"));
   EXPECT_TRUE(Exists("dlg.vok.gz"));
-  // Cancel saves nothing; the quick Save takes the circuit's name and never asks.
+  // Cancel saves nothing; the quick Save takes the circuit's name. Over a
+  // file this run has not written it asks first; over its own it does not.
   vok_script_answer("In directory *", "0=\"other.VOK\" Cancel");
   EXPECT_EQ(ZelCmdSave(nullptr, guQuerySaveFile), 0);
   EXPECT_FALSE(Exists("other.VOK"));
   ZelSetCircuitName("quick.VOK");
   zt::WriteFile("quick.VOK", "old");
   vok_script_answer("In directory *", "0=\"other.VOK\" 3=0 4=2 Save");
+  vok_script_answer("Choice*", "Cancel");
+  EXPECT_EQ(ZelCmdSave(nullptr, guQuerySaveFile), 0);
+  EXPECT_EQ(Slurp("quick.VOK"), "old");
+  vok_script_answer("In directory *", "0=\"other.VOK\" 3=0 4=2 Save");
+  vok_script_answer("Choice*", "Ok");
   EXPECT_EQ(ZelCmdSave(nullptr, guQuerySaveFile), 1);
   EXPECT_NE(Slurp("quick.VOK").find("##_____BGN_OF_POSINFO_____"), std::string::npos);
+  vok_script_answer("In directory *", "0=\"other.VOK\" 3=0 4=2 Save");
+  EXPECT_EQ(ZelCmdSave(nullptr, guQuerySaveFile), 1);
   EXPECT_FALSE(Exists("other.VOK"));
 
   ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, "keep", "W", 0), 1);

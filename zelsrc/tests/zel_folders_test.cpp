@@ -1,7 +1,9 @@
 // The folder table with folder libraries of the tests' own: installing,
-// version refusal, name clashes, withdrawal and re-adding, the folder file
-// with its groups, and the "{folders}" section.
+// the version checks, name clashes, merging, withdrawal and re-adding, the
+// folder file with its groups, the "{folders}" section, and stdr's records.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "folders/folders.h"
+#include "folders/stdr.h"
 #include "model/icons.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
@@ -130,8 +133,8 @@ TEST_F(Folders, FolderFileLoadsFoldersIntoGroups) {
   int before = NUMICONFOLDERS;
   EXPECT_EQ(ZelAddFoldersFromFile(nullptr, dir_.c_str(), ".zelfolders", 0), 2);
   EXPECT_EQ(NUMICONFOLDERS, before + 2);
-  int g1 = ZelFolderGroupOf(ZelFolderIndex(ZelFindFolderByName("fgood")));
-  int g2 = ZelFolderGroupOf(ZelFolderIndex(ZelFindFolderByName("ztest")));
+  int g1 = ZelGroupOfFolder(ZelFolderIndex(ZelFindFolderByName("fgood")));
+  int g2 = ZelGroupOfFolder(ZelFolderIndex(ZelFindFolderByName("ztest")));
   ASSERT_GT(g1, 0);
   ASSERT_GT(g2, 0);
   EXPECT_STREQ(ZelFolderGroupName(g1), "tools");
@@ -164,6 +167,160 @@ TEST_F(Folders, FolderFileLoadsFoldersIntoGroups) {
   std::free(text);
   EXPECT_EQ(ZelAppendOrWithdrawFolder("-ztest=x"), 1);
   ZelSetFolderGroup("NONE");
+}
+
+TEST_F(Folders, VersionRecordDecidesWhetherALibraryLoads) {
+  const struct {
+    const char* folder;
+    int loads;
+    const char* said;
+  } cases[] = {
+      {"fold1", 1,
+       " Folder \"fold1\" in shared library \n \"%s\" :\n minor VOK or ZEL version number differs from current!\n "
+       "(ZEL 7.3 01/01/02 ZV vs. ZEL 7.9 17/07/02 ZV) \n"},
+      {"fold3", 0,
+       " Unable to load folder \"fold3\" in shared library \n \"%s\" :\n VOK version mismatch: \n VOK 6.9 01/01/99 ZV "
+       "vs. VOK 7.9 17/07/02 ZV, \n recompile this folder before use!\n"},
+      {"fold4", 0,
+       " Unable to load folder \"fold4\" in shared library \n \"%s\" :\n ZEL/VOK version mismatch: \n ZEL 6.2 01/01/99 "
+       "ZV vs. ZEL 7.9 17/07/02 ZV and\n  VOK 5.1 01/01/98 ZV vs. VOK 7.9 17/07/02 ZV, \n recompile this folder before "
+       "use!\n"},
+      {"foldnv", 1,
+       " Folder \"foldnv\" in shared library \n \"%s\" :\n incomplete or missing VOK/ZEL version definition:\n trying "
+       "to load without verifying version!\n"},
+      // A missing runtime text is not checked, even with an editor text of another major.
+      {"foldnull", 1,
+       " Folder \"foldnull\" in shared library \n \"%s\" :\n incomplete or missing VOK/ZEL version definition:\n "
+       "trying to load without verifying version!\n"},
+  };
+  for (const auto& c : cases) {
+    g_messages.clear();
+    std::string lib = std::string(ZEL_FOLD_DIR) + "/zel_" + c.folder + ".so";
+    int before = NUMICONFOLDERS;
+    EXPECT_EQ(ZelAppendOrWithdrawFolder((std::string("+") + c.folder + "=" + lib).c_str()), c.loads) << c.folder;
+    EXPECT_EQ(NUMICONFOLDERS, before + c.loads) << c.folder;
+    char said[600];
+    std::snprintf(said, sizeof said, c.said, lib.c_str());
+    EXPECT_NE(g_messages.find(said), std::string::npos) << c.folder << ":\n" << g_messages;
+    FolderSlot* s = ZelFindFolderByName(c.folder);
+    EXPECT_EQ(s != nullptr, c.loads == 1) << c.folder;
+    if (!s) continue;
+    EXPECT_NE(searchFolderForDef((std::string("relic_") + c.folder).c_str(), ZelFolderIndex(s)), nullptr);
+    EXPECT_EQ(ZelAppendOrWithdrawFolder((std::string("-") + c.folder + "=x").c_str()), 1) << c.folder;
+  }
+}
+
+TEST_F(Folders, ASecondLibraryOfAFolderMergesIntoItAndSupersedes) {
+  ASSERT_EQ(ZelAppendOrWithdrawFolder((std::string("+fgood=") + ZEL_FGOOD).c_str()), 1);
+  const int slot = ZelFolderIndex(ZelFindFolderByName("fgood"));
+  const int folders = NUMICONFOLDERS;
+  VokIconDef_* first = searchFolderForDef("gadget", slot);
+  ASSERT_NE(first, nullptr);
+  unitptr box = ZelIconBoxOfFolder(slot);
+  ASSERT_EQ(NumSubiconsOf(box), 2);
+
+  // With '+' a loaded folder is left alone.
+  EXPECT_EQ(ZelAddDynamicFolder(ZEL_FGOOD2, "+fgood"), -1);
+  EXPECT_EQ(searchFolderForDef("gadget", slot), first);
+  EXPECT_EQ(searchFolderForDef("widget", slot), nullptr);
+
+  g_messages.clear();
+  EXPECT_EQ(ZelAddDynamicFolder(ZEL_FGOOD2, "fgood.so"), 1);
+  EXPECT_EQ(NUMICONFOLDERS, folders);
+  EXPECT_EQ(ZelFolderIndex(ZelFindFolderByName("fgood")), slot);
+  VokIconDef_* second = searchFolderForDef("gadget", slot);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_STREQ(second->label, "gadget|two");
+  EXPECT_NE(searchFolderForDef("widget", slot), nullptr);
+  EXPECT_NE(searchFolderForDef("for_op", slot), nullptr);
+  // The superseded icon keeps its prototype; the new icon gets one.
+  EXPECT_EQ(NumSubiconsOf(box), 3);
+  EXPECT_NE(g_messages.find("\nWhen adding folder \"fgood\":\n newly loaded icon \"gadgettwo\" in folder \"fgood\" will "
+                            "supersede \n   existing icon \"gadget\"! \n [internal names are \"gadget\" and \"gadget\"] \n"),
+            std::string::npos)
+      << g_messages;
+  EXPECT_EQ(g_messages.find("widget"), std::string::npos) << g_messages;
+  EXPECT_EQ(ReadFile(log_), "init\ninit\n");  // each library's own init
+}
+
+TEST_F(Folders, GroupsAreMadeCurrentByName) {
+  ZelSetFolderGroup("[vision]");
+  const int vision = ZelGetFolderGroupId();
+  ASSERT_GT(vision, 0);
+  EXPECT_STREQ(ZelFolderGroupName(vision), "vision");
+  EXPECT_EQ(ZelFolderGroupIsOpen(vision), 0);
+  EXPECT_EQ(ZelFolderGroupSize(vision), 0);
+  ZelSetFolderGroup("NONE");
+  EXPECT_EQ(ZelGetFolderGroupId(), 0);
+  ZelSetFolderGroup("vision");  // reopened
+  EXPECT_EQ(ZelGetFolderGroupId(), vision);
+  EXPECT_EQ(ZelFolderGroupIsOpen(vision), 1);
+  ZelSetFolderGroup("averyverylongname");
+  const int longer = ZelGetFolderGroupId();
+  EXPECT_NE(longer, vision);
+  EXPECT_STREQ(ZelFolderGroupName(longer), "averyver");
+  ZelSetFolderGroupId(vision);
+  EXPECT_EQ(ZelGetFolderGroupId(), vision);
+  // A folder joins the current group and leaves it again.
+  ASSERT_EQ(ZelAppendOrWithdrawFolder((std::string("+fgood=") + ZEL_FGOOD).c_str()), 1);
+  const int slot = ZelFolderIndex(ZelFindFolderByName("fgood"));
+  EXPECT_EQ(ZelGroupOfFolder(slot), vision);
+  EXPECT_EQ(ZelFolderGroupSize(vision), 1);
+  EXPECT_EQ(ZelAppendOrWithdrawFolder("-fgood=x"), 1);
+  EXPECT_EQ(ZelFolderGroupSize(vision), 0);
+  ZelSetFolderGroup("NONE");
+}
+
+// stdr is installed from its exported records, as a folder library would be.
+TEST_F(Folders, StdrIsInstalledFromItsExportedRecords) {
+  auto* record = static_cast<ZelFolderRecord*>(dlsym(RTLD_DEFAULT, "gsFolder_stdr"));
+  auto* table = static_cast<ZelIconRow*>(dlsym(RTLD_DEFAULT, "gasIconsOfFolder_stdr"));
+  auto* version = static_cast<ZelVersionRecord*>(dlsym(RTLD_DEFAULT, "Zel_V_of_stdr"));
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(record->info, nullptr);
+  EXPECT_STREQ(record->name, "stdr");
+  EXPECT_EQ(record->rows, table);
+  EXPECT_STREQ(version->zel, "7.9 17/07/02 ZV");
+  EXPECT_STREQ(version->vok, "7.9 17/07/02 ZV");
+  EXPECT_EQ(gasFolders[0].rows, table);
+  int rows = 0;
+  for (ZelIconRow* r = table; r->def; ++r, ++rows) {
+    EXPECT_STREQ(r->folder, "stdr");
+    EXPECT_EQ(r->def, dlsym(RTLD_DEFAULT, (std::string("ICONDEF_") + r->icon).c_str())) << r->icon;
+    EXPECT_EQ(r->next, r + 1) << r->icon;  // linked up to the end row
+    EXPECT_EQ(ZelTypeRecordOf(r->def)->folder, 0) << r->icon;
+  }
+  EXPECT_EQ(rows, 21);
+  // void_unit is hidden: a prototype for every other row.
+  EXPECT_NE(ZelTypeRecordOf(&ICONDEF_void_unit)->flags & ZEL_TYPE_HIDDEN, 0u);
+  EXPECT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(0)), 20);
+  for (unitptr p = ZelIconBoxOfFolder(0)->first; p; p = p->next)
+    EXPECT_NE(ZelIconRecord(p)->def, &ICONDEF_void_unit);
+
+
+  // A record of the editor's own: a new slot with its rows linked and a
+  // prototype per row; a second record of that name adds no slot.
+  static VokIconDef_ gizmo = {nullptr, nullptr, nullptr, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+                              " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "giz|mo", "gizmo", nullptr};
+  static ZelIconRow rows_of_built[] = {{"fbuilt", "gizmo", &gizmo, nullptr, nullptr}, {"", "", nullptr, nullptr, nullptr}};
+  static ZelFolderRecord built = {nullptr, "fbuilt", rows_of_built};
+  const int before = NUMICONFOLDERS;
+  EXPECT_EQ(ZelAddCompiledFolder(&built), 0);
+  ASSERT_EQ(NUMICONFOLDERS, before + 1);
+  EXPECT_STREQ(gasFolders[before].name, "fbuilt");
+  EXPECT_EQ(gasFolders[before].rows, rows_of_built);
+  EXPECT_EQ(rows_of_built[0].next, &rows_of_built[1]);
+  EXPECT_EQ(ZelTypeRecordOf(&gizmo)->folder, before);
+  EXPECT_EQ(isLoadableFolder(before), 0);
+  ASSERT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(before)), 1);
+  EXPECT_EQ(ZelIconRecord(ZelIconBoxOfFolder(before)->first)->def, &gizmo);
+  ZelFolderRecord again = {nullptr, "fbuilt", &rows_of_built[1]};
+  EXPECT_EQ(ZelAddCompiledFolder(&again), 0);
+  EXPECT_EQ(NUMICONFOLDERS, before + 1);
+  EXPECT_EQ(gasFolders[before].rows, rows_of_built);
 }
 
 // Runs last: it closes the libraries of the process.

@@ -117,4 +117,30 @@ TEST(Menu, PressedButtonsDispatchInTheirOrder) {
   guMenue = saved;
 }
 
+// A command this build lacks names itself as the menu shows it.
+TEST(Menu, MissingCommandsAreNamedWithoutTheHotKeyMark) {
+  zt::SetUpEditor();
+  unitptr saved = guMenue;
+  unitptr menu = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, gacZelCommands);
+  ASSERT_NE(menu, nullptr);
+  const struct {
+    int entry;
+    const char* said;
+  } cases[] = {{ZEL_CMD_MAKECODE, "zel: the command MakeCode is not available in this build\n"},
+               {ZEL_CMD_HTML, "zel: the command Html is not available in this build\n"},
+               {ZEL_CMD_INFO, "zel: the command Info is not available in this build\n"}};
+  for (const auto& c : cases) {
+    *ZelValuePin(menu, 0, c.entry) = 1;
+    zt::CaptureMessages();
+    ZelDispatchCommands(menu);
+    std::vector<std::string> said = zt::Messages();
+    zt::ReleaseMessages();
+    ASSERT_EQ(said.size(), 1u) << gacZelCommands[c.entry];
+    EXPECT_EQ(said[0], c.said);
+    EXPECT_EQ(*ZelValuePin(menu, 0, c.entry), 0);  // released
+  }
+  ZelRemoveMenuUnit(menu);
+  guMenue = saved;
+}
+
 }  // namespace

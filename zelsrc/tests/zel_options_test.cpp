@@ -146,7 +146,7 @@ TEST(ZelOptions, InitFileFromHomeAndFromOption) {
 
 TEST(ZelOptions, StartMessageNamesTheInitFile) {
   std::string dir = zt::TempDir("start");
-  zt::Run r = zt::RunZel(dir, {"-hide", "-x", "1", "-i", "nothing.VOK"}, {"DISPLAY=", "HOME=/nonexistent"});
+  zt::Run r = zt::RunZel(dir, {"-hide", "-x", "1"}, {"DISPLAY=", "HOME=/nonexistent"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find(": initializing from file .zel\n"), std::string::npos) << r.err;
 }
@@ -164,7 +164,7 @@ TEST(ZelBatch, StartsAndExitsWithoutDisplay) {
   // A folder file in the working directory is read at start.
   zt::WriteFile(dir + "/.zelfolders", std::string("# test folder\nFOLDERGROUP tests\n ztest ") + ZEL_TESTFOLDER +
                                           "\n+ztest " + ZEL_TESTFOLDER + "\n{end}\nnever read\n");
-  r = zt::RunZel(dir, {"-hide", "-x", "1", "-i", "nothing.VOK"}, {"DISPLAY=", "HOME=/nonexistent"});
+  r = zt::RunZel(dir, {"-hide", "-x", "1"}, {"DISPLAY=", "HOME=/nonexistent"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("Folder file \"./.zelfolders\":\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("adding folder \"ztest\""), r.err.rfind("adding folder \"ztest\"")) << r.err;

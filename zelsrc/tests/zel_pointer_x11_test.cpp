@@ -15,7 +15,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "canvas/draw.h"
 #include "canvas/hot_zones.h"
 #include "canvas/icon_draw.h"
 #include "canvas/selection.h"
@@ -119,6 +121,53 @@ class PointerActions : public zt::EditorOnDisplayTest {
     return found;
   }
 };
+
+// The Modules window as the editor starts: stdr's prototypes lie apart
+// inside the window, and a drag from each starts its creation dialog.
+TEST_F(PointerActions, EveryStdrPrototypeLiesApartAndStartsItsDialog) {
+  const IconWindow& mw = gasIconWdw[ZEL_WDW_MODULES];
+  unitptr box = ZelIconBoxOfFolder(0);
+  ASSERT_EQ(mw.shown, box);
+  std::vector<unitptr> protos;
+  for (unitptr s = box->first; s; s = s->next)
+    if (isIconUnit(s)) protos.push_back(s);
+  ASSERT_EQ(protos.size(), 20u);  // void_unit has no prototype
+  const int ih = static_cast<int>(80 - giZelSqueezeDy * gfVokCurrentFontDy);
+  for (size_t i = 0; i < protos.size(); ++i) {
+    float x, y;
+    ZelGetIconPos(protos[i], &x, &y);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + 80, mw.w) << i;
+    EXPECT_LE(y + ih, mw.h) << i;
+    for (size_t j = 0; j < i; ++j) {
+      float x2, y2;
+      ZelGetIconPos(protos[j], &x2, &y2);
+      EXPECT_TRUE(x + 80 <= x2 || x2 + 80 <= x || y + ih <= y2 || y2 + ih <= y) << i << " overlaps " << j;
+    }
+  }
+  int q = static_cast<int>(giZelSqueezeDy * gfVokCurrentFontDy + 2);
+  int ry = q < 40 ? 40 - q / 2 : 1;  // inside the inner area of a squeezed icon
+  for (unitptr p : protos) {
+    const char* type = getIconNameByDef(ZelIconRecord(p)->def);
+    float x, y;
+    ZelGetIconPos(p, &x, &y);
+    const int px = static_cast<int>(x) + 40, py = static_cast<int>(y) + ry;
+    PointerIn(ZEL_WDW_CIRCUIT, 500, 500);
+    PointerIn(ZEL_WDW_MODULES, px, py);
+    EXPECT_EQ(ZelFocusObj(), p) << type;
+    EXPECT_EQ(ZelRegisteredAction(), DragIconAction) << type;
+    vok_script_answer("Create_Unit*", "Cancel");
+    Button(true);
+    DragTo(ZEL_WDW_MODULES, px, py, px + 20, py - 20, 2);
+    PointerIn(ZEL_WDW_CIRCUIT, 100, 300);
+    DragTo(ZEL_WDW_CIRCUIT, 100, 300, 300, 300, 3);
+    Button(false);
+    EXPECT_EQ(vok_script_pending(), 0) << type << ": no creation dialog";
+    EXPECT_EQ(NumSubiconsOf(guRootIcon), 0) << type;  // cancelled
+    vok_script_clear();
+  }
+}
 
 TEST_F(PointerActions, PrototypeDraggedIntoTheCircuitBecomesAnIcon) {
   FolderSlot* fs = ZelFindFolderByName("ztest");

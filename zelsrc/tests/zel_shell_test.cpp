@@ -141,7 +141,7 @@ TEST(FileQuery, DirectoryEntryMovesTheBrowser) {
   vok_script_answer("Load*", "5=\"sub/\" Ok");
   vok_script_answer("Load*", "5=\"net.VOK\" Ok");
   EXPECT_EQ(ZelQueryFile(w), 1);
-  EXPECT_EQ(std::string(ZelTextOfField(w, 1)), dir + "/sub/\n");
+  EXPECT_EQ(std::string(ZelTextOfField(w, 1)), dir + "/sub/\n../");  // the browser lists it
   EXPECT_STREQ(ZelTextOfField(w, 3), "net.VOK");
   // A directory that cannot be opened closes the dialog like a file name.
   vok_script_answer("Load*", "5=\"/nonexistent/\" Ok");

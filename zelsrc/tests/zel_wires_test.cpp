@@ -616,9 +616,11 @@ TEST_F(Wires, WiresOfAContainersOwnFields) {
   // the input side only whole fields are joined, so the new one is void.
   EXPECT_EQ(InstallOrRemoveWire(Out(p, 0), In(q, 0), p, q, c), 1);
   unitptr first = guSelectedWire;
+  EXPECT_EQ(ZelWireIsVoid(first), 0);
   EXPECT_EQ(In(q, 0)->pins[0]->writer, Out(p, 0)->pins[0]);
   EXPECT_EQ(InstallOrRemoveWire(In(q, 0), Out(p, 0), q, p, c), 1);
-  EXPECT_NE(guSelectedWire, first);
+  // The selected wire is a new one (void, where the first carried a join);
+  // the first is freed, so its address may come back.
   EXPECT_EQ(ZelWireIsVoid(guSelectedWire), 1);
   EXPECT_EQ(In(q, 0)->pins[0]->writer, nullptr);
   int wires = 0;

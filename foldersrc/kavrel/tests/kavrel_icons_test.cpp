@@ -18,7 +18,8 @@ namespace {
 
 const char* const kIcons[] = {"CCFSCLM", "CCSRSCLM", "LWFSCLM", "LWSRSCLM", "ALWFSCLM", "ALWSRSCLM"};
 
-void* g_lib = nullptr;
+void* g_lib = nullptr;    // the folder the editor loaded: the icon side alone
+void* g_units = nullptr;  // the whole library, opened apart, for the real constructors
 
 // What the last call of a unit constructor got.
 struct Call {
@@ -37,7 +38,7 @@ def_unittype* record(const char* type, int n, int featureType, int layers, float
   g_call.layers = layers;
   g_call.params.assign(p, p + 10);
   g_call.host = host;
-  auto real = reinterpret_cast<Maker>(dlsym(g_lib, type));
+  auto real = reinterpret_cast<Maker>(dlsym(g_units, type));
   return real ? real(n, featureType, layers, p, host) : nullptr;
 }
 
@@ -63,7 +64,9 @@ class KavrelIcons : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     zt::SetUpEditor();
-    if (!ZelFindFolderByName("Kavrel")) ASSERT_EQ(ZelAddDynamicFolder(ZEL_KAVREL, "Kavrel"), 1);
+    if (!ZelFindFolderByName("Kavrel")) ASSERT_EQ(ZelAddDynamicFolder(ZEL_KAVREL_PROBE, "Kavrel"), 1);
+    g_units = dlopen(ZEL_KAVREL, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(g_units, nullptr) << dlerror();
     FolderSlot* s = ZelFindFolderByName("Kavrel");
     ASSERT_NE(s, nullptr);
     g_lib = s->info->handle;

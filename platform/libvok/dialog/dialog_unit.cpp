@@ -1,5 +1,11 @@
 // Dialog units: the unit record, its fields and pins, and the methods that
 // connect them to the dialog model and its back end.
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -199,11 +205,60 @@ int remove_dialog(def_unittype* u) {
 
 void apply_initial_token(Dialog& d);
 
+// A directory browser (%A) shows its directory, the text before the first
+// newline (the working directory when there is none), ended by '/', and
+// below it the subdirectories and the files that match its filter: the text
+// entry after it that carries the next selector (%1'%A ... %2'%t).
+void fill_browsers(def_unittype* u, Dialog& d) {
+  for (size_t k = 0; k < d.entries.size(); ++k) {
+    Entry& e = d.entries[k];
+    const Item& it = d.item(e);
+    if (it.letter != 'A' || it.text_index < 0) continue;
+    std::string dir = e.text.substr(0, e.text.find('\n'));
+    if (dir.empty()) dir = ".";
+    if (char* real = ::realpath(dir.c_str(), nullptr)) {
+      dir = real;
+      std::free(real);
+    }
+    if (dir.empty() || dir.back() != '/') dir += '/';  // names are appended to it
+    std::string filter;
+    for (size_t j = k + 1; j < d.entries.size(); ++j) {
+      const Item& f = d.item(d.entries[j]);
+      if (f.text_index >= 0 && f.letter != 'A' && it.selector != 0 && f.selector == it.selector + 1) {
+        filter = d.entries[j].text;
+        break;
+      }
+    }
+    filter.erase(0, filter.find_first_not_of(" \t"));
+    filter.erase(filter.find_last_not_of(" \t\n") + 1);
+    std::vector<std::string> dirs, files;
+    if (DIR* dp = ::opendir(dir.c_str())) {
+      while (dirent* de = ::readdir(dp)) {
+        std::string n = de->d_name;
+        if (n == ".") continue;
+        struct stat st {};
+        bool is_dir = ::stat((dir + n).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (is_dir) dirs.push_back(n + "/");
+        else if (filter.empty() || ::fnmatch(filter.c_str(), n.c_str(), 0) == 0) files.push_back(n);
+      }
+      ::closedir(dp);
+    }
+    std::sort(dirs.begin(), dirs.end());
+    std::sort(files.begin(), files.end());
+    std::string t = dir;
+    for (const std::vector<std::string>* names : {&dirs, &files})
+      for (const std::string& n : *names) t += "\n" + n;
+    e.text = t.substr(0, static_cast<size_t>(std::max(e.capacity, 0)));
+    set_text_pin(u, d, it, e.text);
+  }
+}
+
 int ctrl_dialog(int code, def_unittype* u) {
   Dialog* d = dialog_of(u);
   if (!d) return vok_ctrl0(code, u);
   switch (code) {
     case W_OPEN:
+      fill_browsers(u, *d);
       d->backend->open(*d);
       apply_initial_token(*d);
       return 0;
@@ -214,6 +269,7 @@ int ctrl_dialog(int code, def_unittype* u) {
       return 0;
     case T_GETPINS:
       load_pins(u, *d, -1);
+      fill_browsers(u, *d);
       d->backend->redraw(*d);
       return 0;
     case T_SETPINS: store_pins(u, *d); return 0;
@@ -535,9 +591,27 @@ def_unittype* vok_info_box(const char* txt) {
   return u;
 }
 
+// An alert's text on one line: line breaks become blanks, runs of blanks one.
+static std::string alert_line(const char* txt) {
+  std::string out = "Alert:";
+  bool blank = true;
+  for (const char* p = txt ? txt : ""; *p; ++p) {
+    char c = *p;
+    if (c == '%' && (p[1] == 'n' || p[1] == '%')) c = *++p == 'n' ? ' ' : '%';
+    if (c == ' ' || c == '\t' || c == '\n') {
+      blank = true;
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out + "\n";
+}
+
 void vok_alert_box(const char* txt) {
   if (vok_batchmode()) {
-    vok_warning("Alert: %s\n", txt ? txt : "");
+    vok_alert_message(alert_line(txt).c_str());
     return;
   }
   std::string f = std::string(txt ? txt : "") + " %n %R%lOK";

@@ -20,7 +20,11 @@ extern "C" {
 #define VOK_DEFARG(v)
 #endif
 
+/* Marks every name of the runtime's interface: libvok exports these and
+ * nothing else. */
+#ifndef VOK_API
 #define VOK_API __attribute__((visibility("default")))
+#endif
 
 /* ------------------------------------------------------------------ */
 /* Records                                                              */
@@ -584,7 +588,10 @@ VOK_API void error_msg(int code, const char *where, int n, const char *txt);
 /* Installs the printer (entered from any thread, also with null) and a
  * second hook; (0, 0) uninstalls. Without one, texts go to stderr. */
 VOK_API void set_vok_errorhandler(void (*printer)(const char *txt), void (*handler)(void));
-VOK_API int vok_diagnostics_type(void); /* 1 warning, 2 error, 0 other */
+VOK_API int vok_diagnostics_type(void); /* 1 warning, 2 error, 3 alert, 0 other */
+/* The text of an alert in batch mode: to the printer as kind 3, counted as
+ * a warning; it asks nothing. */
+VOK_API void vok_alert_message(const char *text);
 /* Filter of typed dialog entry texts: called with the text, the entry's slot
  * letter and its value (which it may set); nonzero accepts the text. Null
  * switches the installed one off (dialogs then use vok_default_filter of

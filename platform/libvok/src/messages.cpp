@@ -73,7 +73,7 @@ std::string vformat_str(const char *fmt, va_list ap, bool trace_codes) {
 }
 
 void deliver_message(MsgKind kind, const std::string &text) {
-  if (kind == MsgKind::warning) __atomic_fetch_add(&WARNINGS_FOUND, 1, __ATOMIC_RELAXED);
+  if (kind == MsgKind::warning || kind == MsgKind::alert) __atomic_fetch_add(&WARNINGS_FOUND, 1, __ATOMIC_RELAXED);
   if (kind == MsgKind::error) __atomic_fetch_add(&ERRORS_FOUND, 1, __ATOMIC_RELAXED);
   int saved = t_diag_type;
   t_diag_type = static_cast<int>(kind);
@@ -156,6 +156,8 @@ VOK_API void set_vok_errorhandler(void (*printer)(const char *txt), void (*handl
 }
 
 VOK_API int vok_diagnostics_type(void) { return t_diag_type; }
+
+VOK_API void vok_alert_message(const char *text) { deliver_message(MsgKind::alert, text ? text : ""); }
 
 VOK_API void *set_vok_inputfilter(vok_inputfilter_fn fn, void *unused) {
   (void)unused;

@@ -270,6 +270,22 @@ TEST_F(ProgUnitTest, InitResetAndControlCodes) {
   EXPECT_EQ(ctrl_unit(W_GETWID, u), -1);
 }
 
+// A program that keeps its count in its outputs starts again from 0 after
+// RESET; INIT leaves the outputs as they are.
+TEST_F(ProgUnitTest, ResetClearsTheOutputs) {
+  def_unittype* u = prog("method main(out float step, out char note[8]) { step = step + 1; note = \"x\"; }\n");
+  ASSERT_TRUE(u);
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(exec_unit(u), 0) << vok_errtext();
+  EXPECT_EQ(outF(u, 0), 3.0f);
+  ctrl_unit(INIT, u);
+  EXPECT_EQ(outF(u, 0), 3.0f);
+  ctrl_unit(RESET, u);
+  EXPECT_EQ(outF(u, 0), 0.0f);
+  EXPECT_STREQ(outT(u, 1), "");
+  ASSERT_EQ(exec_unit(u), 0);
+  EXPECT_EQ(outF(u, 0), 1.0f);
+}
+
 TEST_F(ProgUnitTest, DataBlocksKeepPinsAndObjects) {
   const char* program =
       "#import <vtest>\n"

@@ -381,3 +381,40 @@ TEST_F(DialogUnits, ExternalEditorGetsTheTextFileAsItsOnlyArgument) {
   std::remove(ed.c_str());
   rmdir(dir);
 }
+
+// The Load dialog's browser lists its directory: the working directory at
+// first, then the one written into it; subdirectories and the files that
+// match the filter of the next selector.
+TEST_F(DialogUnits, DirectoryBrowserListsItsDirectoryThroughTheFilter) {
+  char tmpl[] = "/tmp/vokdlg-browse-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  for (const char* f : {"b.VOK", "a.VOK.gz", "notes.txt"}) std::fclose(std::fopen((dir + "/" + f).c_str(), "w"));
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+  std::fclose(std::fopen((dir + "/sub/c.VOK").c_str(), "w"));
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const char* fmt =
+      " Load file from directory: %n %1'%78:-32:2:1A%2^%n Filter with : %2'%{*.VOK*%}%66t %n Selected file: %n "
+      "%80:1:65t %n %[%0:1:0:10d%l`Cancel %d%l`Ok%]%H";
+  def_unittype* w = E_input_window(__LINE__, __FILE__, 0, "Enter: 10 -20 100 50", fmt, ROOT);
+  ASSERT_NE(w, nullptr);
+  ctrl_unit(W_OPEN, w);
+  EXPECT_EQ(std::string(txt(w, 1)), dir + "/\n../\nsub/\na.VOK.gz\nb.VOK");
+  vok_input_wdw_strcpy(w, 1, (dir + "/sub/\n").c_str());
+  ctrl_unit(T_GETPINS, w);
+  EXPECT_EQ(std::string(txt(w, 1)), dir + "/sub/\n../\nc.VOK");
+  // Without a filter entry every file is listed.
+  def_unittype* all = E_input_window(__LINE__, __FILE__, 0, "Enter: 10 -20 100 50", " %78:-32:2:1A %n %d%l`Ok%H", ROOT);
+  ASSERT_NE(all, nullptr);
+  ctrl_unit(W_OPEN, all);
+  EXPECT_EQ(std::string(static_cast<const char*>(all->out[1]->pins[0]->val)),
+            dir + "/\n../\nsub/\na.VOK.gz\nb.VOK\nnotes.txt");
+  remove_unit(all);
+  remove_unit(w);
+  ASSERT_EQ(chdir(cwd), 0);
+  for (const char* f : {"b.VOK", "a.VOK.gz", "notes.txt", "sub/c.VOK"}) std::remove((dir + "/" + f).c_str());
+  rmdir((dir + "/sub").c_str());
+  rmdir(dir.c_str());
+}
