@@ -67,9 +67,11 @@ void FlushStandardChannels()
 
 int Dispatch(int kind, Tcl_Interp *interp, int argc, const char *argv[])
 {
-    tcl_prog_t *r = RecordOf(interp);
-    if (gpVokInstruction && r) gpVokInstruction(kind, argc, const_cast<char **>(argv), r);
-    return TCL_OK;
+    return zel_plugin_guard(kCommandNames[kind], TCL_ERROR, [&] {
+        tcl_prog_t *r = RecordOf(interp);
+        if (gpVokInstruction && r) gpVokInstruction(kind, argc, const_cast<char **>(argv), r);
+        return TCL_OK;
+    });
 }
 
 int ExecOpndCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
@@ -246,13 +248,13 @@ int RunMethod(int i, unitptr u)
 template <int I>
 int exec_method(unitptr u)
 {
-    return RunMethod(I, u);
+    return zel_plugin_guard_exec("tcl_prog", u->name, [u] { return RunMethod(I, u); });
 }
 
 template <int I>
 unitptr exec_iterator(void *, unitptr u)
 {
-    RunMethod(I, u);
+    zel_plugin_guard_exec("tcl_prog", u->name, [u] { return RunMethod(I, u); });
     return nullptr;
 }
 
@@ -440,7 +442,7 @@ int vok_instruction(int kind, int argc, char **argv, tcl_prog_t *r)
     return 0;
 }
 
-unitptr vok_tcl_prog(const char *script, unitptr host)
+static unitptr MakeTclProg(const char *script, unitptr host)
 {
     if (is_not_unit(host)) {
         error_msg(2, "tcl_prog", 1, nullptr);
@@ -535,7 +537,7 @@ unitptr vok_tcl_prog(const char *script, unitptr host)
 
 int vok_is_tcl_prog(unitptr u) { return u && !is_not_unit(u) && u->remove == remove_tcl_prog ? 1 : 0; }
 
-int exec_tcl_prog(unitptr u)
+static int ExecMain(unitptr u)
 {
     auto *r = static_cast<tcl_prog_t *>(u->object);
     if (!r || !r->interp) return 0;
@@ -554,7 +556,7 @@ int exec_tcl_prog(unitptr u)
 
 int adapt_tcl_prog(unitptr) { return 0; }
 
-int ctrl_tcl_prog(int code, unitptr u)
+static int Ctrl(int code, unitptr u)
 {
     auto *r = static_cast<tcl_prog_t *>(u->object);
     if (!r || !r->interp) return 0;
@@ -581,7 +583,7 @@ int ctrl_tcl_prog(int code, unitptr u)
     return 0;
 }
 
-int save_tcl_prog(FILE *fp, unitptr u)
+static int Save(FILE *fp, unitptr u)
 {
     gpVar = static_cast<tcl_prog_t *>(u->object);
     int r = ivwrite(fp, FFMT, u);
@@ -590,7 +592,7 @@ int save_tcl_prog(FILE *fp, unitptr u)
     return 0;
 }
 
-int load_tcl_prog(FILE *fp, unitptr u)
+static int Load(FILE *fp, unitptr u)
 {
     gpVar = static_cast<tcl_prog_t *>(u->object);
     int r = ivread(fp, FFMT, u);
@@ -608,7 +610,7 @@ int load_tcl_prog(FILE *fp, unitptr u)
     return 0;
 }
 
-int remove_tcl_prog(unitptr u)
+static int Remove(unitptr u)
 {
     auto *r = static_cast<tcl_prog_t *>(u->object);
     vok_remove_subwindows_of(u);
@@ -620,6 +622,36 @@ int remove_tcl_prog(unitptr u)
         FreeRecord(r);
     }
     return vok_remove0(u);
+}
+
+unitptr vok_tcl_prog(const char *script, unitptr host)
+{
+    return zel_plugin_guard<unitptr>("tcl_prog", nullptr, [&] { return MakeTclProg(script, host); });
+}
+
+int exec_tcl_prog(unitptr u)
+{
+    return zel_plugin_guard_exec("tcl_prog", u->name, [u] { return ExecMain(u); });
+}
+
+int ctrl_tcl_prog(int code, unitptr u)
+{
+    return zel_plugin_guard("tcl_prog", 0, [&] { return Ctrl(code, u); });
+}
+
+int save_tcl_prog(FILE *fp, unitptr u)
+{
+    return zel_plugin_guard("tcl_prog", -1, [&] { return Save(fp, u); });
+}
+
+int load_tcl_prog(FILE *fp, unitptr u)
+{
+    return zel_plugin_guard("tcl_prog", -1, [&] { return Load(fp, u); });
+}
+
+int remove_tcl_prog(unitptr u)
+{
+    return zel_plugin_guard("tcl_prog", 0, [u] { return Remove(u); });
 }
 
 }  // extern "C"

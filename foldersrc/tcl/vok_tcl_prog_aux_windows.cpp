@@ -3,6 +3,7 @@
 #include "vok_tcl_prog_aux.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ bool IsTopLevel(Tcl_Interp *interp, const std::string &path)
 }
 
 // named_area path=[:|::]name width height
-int NamedAreaCmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv[])
+int NamedArea(ClientData data, Tcl_Interp *interp, int argc, const char *argv[])
 {
     if (argc != 4) return TCL_ERROR;
     const char *eq = std::strchr(argv[1], '=');
@@ -118,6 +119,11 @@ int NamedAreaCmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv
     vok_import_subwindow(kind, Tk_WindowId(frame), gc, width, height, name, static_cast<unitptr>(data));
     Tcl_ResetResult(interp);
     return TCL_OK;
+}
+
+int NamedAreaCmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv[])
+{
+    return zel_plugin_guard("named_area", TCL_ERROR, [&] { return NamedArea(data, interp, argc, argv); });
 }
 
 // A window of "." is shown; pending idle work (the mapping of new windows)
