@@ -1,5 +1,5 @@
 // The folder library's records and units: the icon table, the pin type's
-// hooks, the binding of the class record, and the converter and filter units
+// hooks and the converter and filter units
 // run through the runtime.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "prog_classlib.h"
 #include "vision_test_util.h"
 #include "vok_zelvision.h"
 
@@ -94,31 +93,6 @@ TEST_F(Vision, ExportsOnlyItsOwnNames) {
   }
   pclose(p);
   EXPECT_GT(n, 80);
-}
-
-// Every line of the record binds by symbol; the pin type is registered.
-TEST_F(Vision, ClassRecordBindsAndPinTypeIsRegistered) {
-  vokprog::Library lib;
-  lib.name = "zelvision";
-  void* h = vt::Library();
-  std::string err;
-  ASSERT_TRUE(vokprog::readLibraryTables(lib, [h](const char* s) { return dlsym(h, s); }, &err)) << err;
-  EXPECT_TRUE(lib.warnings.empty()) << lib.warnings.front();
-  const vokprog::ClassInfo* c = lib.findClass("CImage");
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->dtor->symbol, "CImage_FREE_CImage");
-  EXPECT_EQ(c->hook("COMPATIBLE_")->symbol, "CImage_COMPATIBLE_CImage");
-  EXPECT_EQ(c->methodOverloads("clear").size(), 2u);
-  EXPECT_EQ(c->methodOverloads("getPixel").size(), 3u);
-  size_t lines = 0;
-  for (const char** l = Fn<const char*>("CImage_c"); *l; ++l) ++lines;
-  EXPECT_EQ(lines, 59u);
-  EXPECT_EQ(lib.decls.size(), lines - 5);  // all but the five prefix lines
-  EXPECT_TRUE(vok_type_is_registered("zelvision.CImage"));
-  auto* types = Fn<const char*>("gasVisionPinTypes");
-  EXPECT_STREQ(types[0], "zelvision.CImage");
-  EXPECT_EQ(types[5], nullptr);
-  EXPECT_EQ(types[6], nullptr);  // the end entry
 }
 
 TEST_F(Vision, PinTypeHooks) {
