@@ -8,6 +8,7 @@
 #include "explr_correlate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -66,9 +67,11 @@ __attribute__((always_inline)) inline void row(float *out, int n, const float *c
 #pragma GCC target("avx2")
 void rowAvx2(float *out, int n, const float *const *rows, const float *mask, int mh, int mw)
 {
-    row<Vec8, 4>(out, n, rows, mask, mh, mw);
+    row<Vec8, 8>(out, n, rows, mask, mh, mw);
 }
 #pragma GCC pop_options
+
+std::atomic<bool> avx2Allowed{true};
 
 bool hasAvx2()
 {
@@ -82,7 +85,7 @@ bool hasAvx2()
 
 void rowBaseline(float *out, int n, const float *const *rows, const float *mask, int mh, int mw)
 {
-    row<Vec4, 4>(out, n, rows, mask, mh, mw);
+    row<Vec4, 8>(out, n, rows, mask, mh, mw);
 }
 
 }  // namespace
@@ -111,13 +114,23 @@ void correlateClamped(const float *in, int xdim, int ydim, const float *mask, in
     }
     void (*kernel)(float *, int, const float *const *, const float *, int, int) = rowBaseline;
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasAvx2()) kernel = rowAvx2;
+    if (avx2Allowed.load(std::memory_order_relaxed) && hasAvx2()) kernel = rowAvx2;
 #endif
     for (int j = 0; j < ydim; ++j) {
         for (int l = 0; l < mh; ++l)
             rows[l] = padded.data() + static_cast<long>(std::clamp(j - rh + l, 0, ydim - 1)) * width;
         kernel(out + static_cast<long>(j) * xdim, xdim, rows.data(), mask, mh, mw);
     }
+}
+
+bool allowAvx2Correlation(bool allowed)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return avx2Allowed.exchange(allowed);
+#else
+    (void)allowed;
+    return false;
+#endif
 }
 
 }  // namespace explr

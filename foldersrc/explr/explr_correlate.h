@@ -11,6 +11,11 @@ namespace explr __attribute__((visibility("hidden"))) {
 // All sizes at least 0; out holds xdim * ydim elements and may not overlap in.
 void correlateClamped(const float *in, int xdim, int ydim, const float *mask, int mh, int mw, float *out);
 
+// Whether the AVX2 row kernel may be used where the processor has it (it is
+// by default); false keeps to the baseline kernel. Returns the previous
+// setting. Both give the same results.
+bool allowAvx2Correlation(bool allowed);
+
 }  // namespace explr
 
 #endif  // ZEL_EXPLR_CORRELATE_H

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "explr_correlate.h"
 #include "explr_test_util.h"
 #include "vok_filter.h"
 
@@ -81,26 +82,35 @@ TEST_F(Filter, CopiesWithOneByOneMaskAndClampsAtTheCorner)
 }
 
 // Bit for bit the loop's sums for widths around the kernels' block sizes,
-// even and odd masks, masks larger than the image and empty masks.
+// even and odd masks, masks larger than the image and empty masks, with the
+// baseline row kernel and with the AVX2 one where the processor has it.
 TEST_F(Filter, EqualsTheLoopOfTheFormula)
 {
     struct Case {
         int x, y, mh, mw;
-    } cases[] = {{1, 1, 3, 3},  {7, 3, 3, 3},  {16, 2, 1, 5}, {33, 5, 7, 7}, {45, 4, 2, 4},
-                 {70, 9, 5, 3}, {3, 2, 9, 11}, {12, 12, 4, 1}, {8, 8, 0, 3}, {31, 1, 1, 31}};
-    unsigned seed = 1;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << " x " << c.y << ", mask " << c.mh << " x " << c.mw);
-        unitptr u = eye_filter(c.x, c.y, c.mh, c.mw, top);
-        ASSERT_NE(u, nullptr);
-        const std::vector<float> image = randomValues(c.x * c.y, seed++), mask = randomValues(c.mh * c.mw, seed++, -1, 1);
-        set(u, 0, image);
-        setFloats(u, 1, mask);
-        fill(out(u, 0), c.x * c.y, 99);
-        EXPECT_EQ(exec_unit(u), 0);
-        EXPECT_EQ(outs(u, 0), correlated(image, c.x, c.y, mask, c.mh, c.mw));
-        remove_unit(u);
+    } cases[] = {{1, 1, 3, 3},  {7, 3, 3, 3},  {16, 2, 1, 5},  {33, 5, 7, 7}, {45, 4, 2, 4},  {70, 9, 5, 3},
+                 {3, 2, 9, 11}, {12, 12, 4, 1}, {8, 8, 0, 3}, {31, 1, 1, 31}, {130, 3, 7, 7}};
+    const bool allowed = explr::allowAvx2Correlation(true);
+    for (bool avx2 : {false, true}) {
+        explr::allowAvx2Correlation(avx2);
+        unsigned seed = 1;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << " x " << c.y << ", mask " << c.mh << " x " << c.mw
+                                            << (avx2 ? ", AVX2 allowed" : ", baseline"));
+            unitptr u = eye_filter(c.x, c.y, c.mh, c.mw, top);
+            EXPECT_NE(u, nullptr);
+            if (!u) continue;
+            const std::vector<float> image = randomValues(c.x * c.y, seed++),
+                                     mask = randomValues(c.mh * c.mw, seed++, -1, 1);
+            set(u, 0, image);
+            setFloats(u, 1, mask);
+            fill(out(u, 0), c.x * c.y, 99);
+            EXPECT_EQ(exec_unit(u), 0);
+            EXPECT_EQ(outs(u, 0), correlated(image, c.x, c.y, mask, c.mh, c.mw));
+            remove_unit(u);
+        }
     }
+    explr::allowAvx2Correlation(allowed);
     messages().clear();
     EXPECT_EQ(eye_filter(4, -1, 3, 3, top), nullptr);
     EXPECT_TRUE(said("eye_filter: failed to create unit!"));
