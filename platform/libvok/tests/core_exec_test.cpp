@@ -136,6 +136,27 @@ TEST_F(Exec, FlagsSkipDisableAndSetTheTraceLevel) {
   EXPECT_TRUE(g_log.empty());
 }
 
+TEST_F(Exec, AKindsMethodRecordSetsOnlyItsOwnSlots) {
+  def_unittype *u = logged(top, "kind");
+  vok_ctrl_fn ctrl = u->ctrl;
+  vok_load_fn load = u->load;
+  vok_remove_fn remove = u->remove;
+  const vok_unit_methods methods = {logged_exec, counting_adapt, nullptr, nullptr, nullptr, nullptr};
+  vok_apply_methods(u, &methods);
+  EXPECT_EQ(u->exec, logged_exec);
+  EXPECT_EQ(u->adapt, counting_adapt);
+  EXPECT_EQ(u->ctrl, ctrl);
+  EXPECT_EQ(u->load, load);
+  EXPECT_EQ(u->remove, remove);
+  const vok_unit_methods control = {nullptr, nullptr, logging_ctrl, nullptr, nullptr, nullptr};
+  vok_apply_methods(u, &control);
+  EXPECT_EQ(u->ctrl, logging_ctrl);
+  EXPECT_EQ(u->exec, logged_exec);
+  vok_apply_methods(u, nullptr);  // no record: nothing changes
+  vok_apply_methods(nullptr, &control);
+  EXPECT_EQ(u->adapt, counting_adapt);
+}
+
 TEST_F(Exec, ExceptionsAreCaughtByALaterHandler) {
   // u1 ok, u2 throws, u3 ok, handler returns 0 -> u3 skipped, handler once.
   def_unittype *box = void_unit(0, 0, top);
