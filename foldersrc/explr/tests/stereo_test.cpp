@@ -304,6 +304,13 @@ TEST_F(Linhisto, RefusedSizesAndHosts)
     messages().clear();
     EXPECT_EQ(linhisto(4, 4, 3, 1, 0, 0, nullptr), nullptr);
     EXPECT_TRUE(said("linhisto: illegal host unit!"));
+    // A histogram of length 0: the cluster is described, nothing is counted.
+    unitptr none = make(4, 4, 0, 1, 1, 1);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->out[3]->npins, 0);
+    fill(in(none, 0), 16, 1);
+    EXPECT_EQ(exec_unit(none), 0);
+    EXPECT_EQ(output(none, 6, 0), 16);
     messages().clear();
     EXPECT_EQ(stereo(4, -4, 1, 1, top), nullptr);
     EXPECT_TRUE(said("stereo: failed to create unit!"));
