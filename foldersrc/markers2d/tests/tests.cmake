@@ -1,0 +1,7 @@
+# Tests of markers2d. The table tests link the library's objects with the
+# runtime; the others import markers2d.so as programs do.
+set(_m2d_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+
+zel_add_gtest(markers2d_set_test
+  SOURCES ${_m2d_tests}/marker_set_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
