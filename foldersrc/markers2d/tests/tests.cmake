@@ -5,3 +5,9 @@ set(_m2d_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 zel_add_gtest(markers2d_set_test
   SOURCES ${_m2d_tests}/marker_set_test.cpp $<TARGET_OBJECTS:markers2d_objects>
   LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+zel_add_gtest(markers2d_callbacks_test
+  SOURCES ${_m2d_tests}/callbacks_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+zel_add_gtest(markers2d_mouse_test
+  SOURCES ${_m2d_tests}/marker_set_mouse_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
