@@ -5,11 +5,6 @@
 #include "CVectorOperations.h"
 
 template <class T>
-std::string CAngleMetric<T>::className() const {
-  return "CAngleMetric";
-}
-
-template <class T>
 T CAngleMetric<T>::distance(const CVector<T>& x, const CVector<T>& y) const {
   const T s = x * y;
   const T lx = std::sqrt(x * x);

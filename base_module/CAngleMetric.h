@@ -7,7 +7,7 @@
 template <class T>
 class CAngleMetric : public CMetric<T> {
  public:
-  std::string className() const override;
+  ML_TYPE_MACRO("CAngleMetric")
   T distance(const CVector<T>& x, const CVector<T>& y) const override;
   void adaptVec(CVector<T>& target, const CVector<T>& x, float rate) override;
 };

@@ -24,11 +24,6 @@ bool CAnovaKernel<T>::serialize2(CArchiv& archive) {
 }
 
 template <class T>
-std::string CAnovaKernel<T>::className() const {
-  return "CAnoveKernel";
-}
-
-template <class T>
 T CAnovaKernel<T>::term(T a, T b) const {
   const T d = a - b;
   return std::exp(-(d * d) / this->bandwidth());
@@ -60,16 +55,6 @@ T CAnovaKernel<T>::execute(const T* x, const T* y, int dim) const {
 template <class T>
 T CAnovaKernel<T>::execute(T) const {
   return T(-1);
-}
-
-template <class T>
-CKernel<T>* CAnovaKernel<T>::clone() const {
-  return new CAnovaKernel<T>(*this);
-}
-
-template <class T>
-std::string CAnovaKernel<T>::factoryObject() const {
-  return "CAnovaKernelFactory.so";
 }
 
 template class CAnovaKernel<float>;

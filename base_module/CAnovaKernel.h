@@ -21,13 +21,12 @@ class CAnovaKernel : public CKernel<T> {
 
   bool serialize(std::fstream& stream, IO_MODE mode) override;
   bool serialize2(CArchiv& archive) override;
-  std::string className() const override;
+  ML_TYPE_MACRO("CAnoveKernel")
   T execute(const CVector<T>& x, const CVector<T>& y) const override;
   T execute(const CVector<T>& x, const T* y) const override;
   T execute(const T* x, const T* y, int dim) const override;
   T execute(T s) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CAnovaKernel, "CAnovaKernelFactory.so")
 
   void setDegree(int degree) { m_iDegree = degree; }
 

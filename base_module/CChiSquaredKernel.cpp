@@ -8,11 +8,6 @@ CChiSquaredKernel<T>::CChiSquaredKernel(T bandwidth) : CKernel<T>(bandwidth) {
 }
 
 template <class T>
-std::string CChiSquaredKernel<T>::className() const {
-  return "CChiSquaredKernelFactoryKernel";
-}
-
-template <class T>
 T CChiSquaredKernel<T>::term(T a, T b) const {
   const T d = a - b;
   return d * d / ((a + b) * this->bandwidth());
@@ -36,16 +31,6 @@ T CChiSquaredKernel<T>::execute(const T* x, const T* y, int dim) const {
 template <class T>
 T CChiSquaredKernel<T>::execute(T) const {
   return T(-1);
-}
-
-template <class T>
-CKernel<T>* CChiSquaredKernel<T>::clone() const {
-  return new CChiSquaredKernel<T>(*this);
-}
-
-template <class T>
-std::string CChiSquaredKernel<T>::factoryObject() const {
-  return "CChiSquaredKernelFactory.so";
 }
 
 template class CChiSquaredKernel<float>;

@@ -16,13 +16,12 @@ class CChiSquaredKernel : public CKernel<T> {
   CChiSquaredKernel(const CChiSquaredKernel& other) = default;
   CChiSquaredKernel& operator=(const CChiSquaredKernel& other) = default;
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CChiSquaredKernelFactoryKernel")
   T execute(const CVector<T>& x, const CVector<T>& y) const override;
   T execute(const CVector<T>& x, const T* y) const override;
   T execute(const T* x, const T* y, int dim) const override;
   T execute(T s) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CChiSquaredKernel, "CChiSquaredKernelFactory.so")
 
  private:
   T term(T a, T b) const;

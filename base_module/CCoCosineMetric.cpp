@@ -5,11 +5,6 @@
 #include "CVectorOperations.h"
 
 template <class T>
-std::string CCoCosineMetric<T>::className() const {
-  return "CCoCosineMetric";
-}
-
-template <class T>
 T CCoCosineMetric<T>::distance(const CVector<T>& x, const CVector<T>& y) const {
   return T(1) - x.coCosineDistance(y);
 }

@@ -7,11 +7,6 @@ CConstantRate<T>::CConstantRate(T rate) {
 }
 
 template <class T>
-std::string CConstantRate<T>::className() const {
-  return "CConstantRate";
-}
-
-template <class T>
 T CConstantRate<T>::iterate() {
   this->advanceIteration();
   return this->m_tCurrent;

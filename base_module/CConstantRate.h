@@ -9,7 +9,7 @@ class CConstantRate : public CLearnRate<T> {
  public:
   explicit CConstantRate(T rate);
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CConstantRate")
   // Counts the step; returns the rate.
   T iterate() override;
   T rate(int t) const override;

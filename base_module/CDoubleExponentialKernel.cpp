@@ -18,11 +18,6 @@ CDoubleExponentialKernel<T>::CDoubleExponentialKernel(T bandwidth) : CKernel<T>(
 }
 
 template <class T>
-std::string CDoubleExponentialKernel<T>::className() const {
-  return "CDoubleExponentialKernel";
-}
-
-template <class T>
 T CDoubleExponentialKernel<T>::ofManhattanDistance(T sum) const {
   return std::exp(-sum / this->bandwidth());
 }
@@ -45,16 +40,6 @@ T CDoubleExponentialKernel<T>::execute(const T* x, const T* y, int dim) const {
 template <class T>
 T CDoubleExponentialKernel<T>::execute(T) const {
   return T(-1);
-}
-
-template <class T>
-CKernel<T>* CDoubleExponentialKernel<T>::clone() const {
-  return new CDoubleExponentialKernel<T>(*this);
-}
-
-template <class T>
-std::string CDoubleExponentialKernel<T>::factoryObject() const {
-  return "CDoubleExponentialKernelFactory.so";
 }
 
 template class CDoubleExponentialKernel<float>;

@@ -13,13 +13,12 @@ class CDoubleExponentialKernel : public CKernel<T> {
   CDoubleExponentialKernel(const CDoubleExponentialKernel& other) = default;
   CDoubleExponentialKernel& operator=(const CDoubleExponentialKernel& other) = default;
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CDoubleExponentialKernel")
   T execute(const CVector<T>& x, const CVector<T>& y) const override;
   T execute(const CVector<T>& x, const T* y) const override;
   T execute(const T* x, const T* y, int dim) const override;
   T execute(T s) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CDoubleExponentialKernel, "CDoubleExponentialKernelFactory.so")
 
  private:
   T ofManhattanDistance(T sum) const;

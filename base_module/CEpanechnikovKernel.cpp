@@ -31,15 +31,5 @@ T CEpanechnikovKernel<T>::execute(T s) const {
   return std::exp(-s / (sigma * sigma));
 }
 
-template <class T>
-CKernel<T>* CEpanechnikovKernel<T>::clone() const {
-  return new CEpanechnikovKernel<T>(*this);
-}
-
-template <class T>
-std::string CEpanechnikovKernel<T>::factoryObject() const {
-  return "CEpanechnikovKernelFactory.so";
-}
-
 template class CEpanechnikovKernel<float>;
 template class CEpanechnikovKernel<double>;

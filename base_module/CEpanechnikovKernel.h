@@ -21,8 +21,7 @@ class CEpanechnikovKernel : public CKernel<T> {
   T execute(const CVector<T>& x, const T* y) const override;
   T execute(const T* x, const T* y, int dim) const override;
   T execute(T s) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CEpanechnikovKernel, "CEpanechnikovKernelFactory.so")
 };
 
 extern template class CEpanechnikovKernel<float>;

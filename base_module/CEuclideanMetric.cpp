@@ -5,11 +5,6 @@
 #include "CVectorOperations.h"
 
 template <class T>
-std::string CEuclideanMetric<T>::className() const {
-  return "CEuclideanMetric";
-}
-
-template <class T>
 T CEuclideanMetric<T>::distance(const CVector<T>& x, const CVector<T>& y) const {
   return x.euclideanDistance(y, false);
 }

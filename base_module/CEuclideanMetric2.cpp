@@ -5,11 +5,6 @@
 #include "CVectorOperations.h"
 
 template <class T>
-std::string CEuclideanMetric2<T>::className() const {
-  return "CEuclideanMetric2";
-}
-
-template <class T>
 T CEuclideanMetric2<T>::distance(const CVector<T>& x, const CVector<T>& y) const {
   return x.euclideanDistance(y, true);
 }

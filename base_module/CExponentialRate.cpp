@@ -13,11 +13,6 @@ CExponentialRate<T>::CExponentialRate(T start, T end, int steps) {
 }
 
 template <class T>
-std::string CExponentialRate<T>::className() const {
-  return "CExponentialRate";
-}
-
-template <class T>
 T CExponentialRate<T>::iterate() {
   return this->followRate();
 }

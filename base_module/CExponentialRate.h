@@ -12,7 +12,7 @@ class CExponentialRate : public CLearnRate<T> {
  public:
   CExponentialRate(T start, T end, int steps);
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CExponentialRate")
   T iterate() override;
   T rate(int t) const override;
 };

@@ -11,11 +11,6 @@ CGaussianKernel<T>::CGaussianKernel(T bandwidth) : CKernel<T>(bandwidth) {
 }
 
 template <class T>
-std::string CGaussianKernel<T>::className() const {
-  return "CGaussianKernel";
-}
-
-template <class T>
 T CGaussianKernel<T>::ofSquaredDistance(T q) const {
   const T sigma = this->bandwidth();
   return std::exp(-q / (T(2) * sigma * sigma));
@@ -39,16 +34,6 @@ T CGaussianKernel<T>::execute(const T* x, const T* y, int dim) const {
 template <class T>
 T CGaussianKernel<T>::execute(T distance) const {
   return ofSquaredDistance(distance * distance);
-}
-
-template <class T>
-CKernel<T>* CGaussianKernel<T>::clone() const {
-  return new CGaussianKernel<T>(*this);
-}
-
-template <class T>
-std::string CGaussianKernel<T>::factoryObject() const {
-  return "CGaussianKernelFactory.so";
 }
 
 template class CGaussianKernel<float>;

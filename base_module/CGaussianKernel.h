@@ -13,13 +13,12 @@ class CGaussianKernel : public CKernel<T> {
   CGaussianKernel(const CGaussianKernel& other) = default;
   CGaussianKernel& operator=(const CGaussianKernel& other) = default;
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CGaussianKernel")
   T execute(const CVector<T>& x, const CVector<T>& y) const override;
   T execute(const CVector<T>& x, const T* y) const override;
   T execute(const T* x, const T* y, int dim) const override;
   T execute(T distance) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CGaussianKernel, "CGaussianKernelFactory.so")
 
  private:
   T ofSquaredDistance(T q) const;

@@ -8,11 +8,6 @@ CHarmonicRate<T>::CHarmonicRate(T rate) {
 }
 
 template <class T>
-std::string CHarmonicRate<T>::className() const {
-  return "CHarmonicRate";
-}
-
-template <class T>
 T CHarmonicRate<T>::iterate() {
   this->advanceIteration();
   this->m_tCurrent = rate(this->m_iIteration);

@@ -10,7 +10,7 @@ class CHarmonicRate : public CLearnRate<T> {
  public:
   explicit CHarmonicRate(T rate);
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CHarmonicRate")
   T iterate() override;
   T rate(int t) const override;
 };

@@ -5,11 +5,6 @@
 #include "CVectorOperations.h"
 
 template <class T>
-std::string CHyperbolicMetric<T>::className() const {
-  return "CHyperbolicMetric";
-}
-
-template <class T>
 T CHyperbolicMetric<T>::distance(const CVector<T>& x, const CVector<T>& y) const {
   const T x0 = x[0], x1 = x[1], y0 = y[0], y1 = y[1];
   const T d2 = (x0 - y0) * (x0 - y0) + (x1 - y1) * (x1 - y1);

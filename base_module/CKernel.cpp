@@ -39,11 +39,6 @@ void CKernel<T>::transfer(CArchiv& archive, int32_t& field) {
 }
 
 template <class T>
-std::string CKernel<T>::className() const {
-  return "CKernel";
-}
-
-template <class T>
 bool CKernel<T>::isA(const char* name) const {
   return CObject<T>::isA(name);
 }

@@ -19,6 +19,13 @@
 #include "CObject.h"
 #include "CVector.h"
 
+// Type macro of a concrete kernel: clone(), a new kernel of the class with the
+// same parameters owned by the caller, and factoryObject(), the file name of
+// its factory plug-in. ML_KERNEL_MACRO(CGaussianKernel, "CGaussianKernelFactory.so")
+#define ML_KERNEL_MACRO(Class, factory)                                 \
+  CKernel<T>* clone() const override { return new Class<T>(*this); } \
+  std::string factoryObject() const override { return factory; }
+
 template <class T>
 class CKernel : public CObject<T> {
  public:
@@ -27,7 +34,7 @@ class CKernel : public CObject<T> {
 
   bool serialize(std::fstream& stream, IO_MODE mode) override;
   bool serialize2(CArchiv& archive) override;
-  std::string className() const override;
+  ML_TYPE_MACRO("CKernel")
   bool isA(const char* name) const override;
 
   virtual T execute(const CVector<T>& x, const CVector<T>& y) const = 0;

@@ -32,11 +32,6 @@ bool CLearnRate<T>::serialize(std::fstream& stream, IO_MODE mode) {
 }
 
 template <class T>
-std::string CLearnRate<T>::className() const {
-  return "CLearnRate";
-}
-
-template <class T>
 bool CLearnRate<T>::isA(const char* name) const {
   return CObject<T>::isA(name);
 }

@@ -23,7 +23,7 @@ class CLearnRate : public CObject<T> {
   ~CLearnRate() override;
 
   bool serialize(std::fstream& stream, IO_MODE mode) override;
-  std::string className() const override;
+  ML_TYPE_MACRO("CLearnRate")
   bool isA(const char* name) const override;
 
   virtual T iterate();

@@ -16,11 +16,6 @@ CLinearKernel<T>& CLinearKernel<T>::operator=(const CLinearKernel&) {
 }
 
 template <class T>
-std::string CLinearKernel<T>::className() const {
-  return "CLinearKernel";
-}
-
-template <class T>
 T CLinearKernel<T>::execute(const CVector<T>& x, const CVector<T>& y) const {
   return x * y;
 }
@@ -38,16 +33,6 @@ T CLinearKernel<T>::execute(const T* x, const T* y, int dim) const {
 template <class T>
 T CLinearKernel<T>::execute(T scalarProduct) const {
   return scalarProduct;
-}
-
-template <class T>
-CKernel<T>* CLinearKernel<T>::clone() const {
-  return new CLinearKernel<T>(*this);
-}
-
-template <class T>
-std::string CLinearKernel<T>::factoryObject() const {
-  return "CLinearKernelFactory.so";
 }
 
 template class CLinearKernel<float>;

@@ -16,13 +16,12 @@ class CLinearKernel : public CKernel<T> {
   CLinearKernel(const CLinearKernel& other);
   CLinearKernel& operator=(const CLinearKernel& other);
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CLinearKernel")
   T execute(const CVector<T>& x, const CVector<T>& y) const override;
   T execute(const CVector<T>& x, const T* y) const override;
   T execute(const T* x, const T* y, int dim) const override;
   T execute(T scalarProduct) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CLinearKernel, "CLinearKernelFactory.so")
 };
 
 extern template class CLinearKernel<float>;

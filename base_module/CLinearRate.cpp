@@ -8,11 +8,6 @@ CLinearRate<T>::CLinearRate(T start, T end, int steps) {
 }
 
 template <class T>
-std::string CLinearRate<T>::className() const {
-  return "CLinearRate";
-}
-
-template <class T>
 T CLinearRate<T>::iterate() {
   return this->followRate();
 }

@@ -11,7 +11,7 @@ class CLinearRate : public CLearnRate<T> {
  public:
   CLinearRate(T start, T end, int steps);
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CLinearRate")
   T iterate() override;
   T rate(int t) const override;
 };

@@ -5,11 +5,6 @@
 #include "CVectorOperations.h"
 
 template <class T>
-std::string CManhattenMetric<T>::className() const {
-  return "CManhattenMetric";
-}
-
-template <class T>
 T CManhattenMetric<T>::distance(const CVector<T>& x, const CVector<T>& y) const {
   this->requireSameDimension(x, y, "CManhattenMetric");
   const int n = x.dimension();

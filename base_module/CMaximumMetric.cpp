@@ -5,11 +5,6 @@
 #include "CVectorOperations.h"
 
 template <class T>
-std::string CMaximumMetric<T>::className() const {
-  return "CMaximumMetric";
-}
-
-template <class T>
 T CMaximumMetric<T>::distance(const CVector<T>& x, const CVector<T>& y) const {
   this->requireSameDimension(x, y, "CMaximumMetric");
   const int n = x.dimension();

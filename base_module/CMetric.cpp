@@ -3,11 +3,6 @@
 #include "CException.h"
 
 template <class T>
-std::string CMetric<T>::className() const {
-  return "CMetric";
-}
-
-template <class T>
 T CMetric<T>::distance(const CVector<T>&, const CVector<T>&) const {
   return 0;
 }

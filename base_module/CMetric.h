@@ -11,7 +11,7 @@
 template <class T>
 class CMetric : public CObject<T> {
  public:
-  std::string className() const override;
+  ML_TYPE_MACRO("CMetric")
   virtual T distance(const CVector<T>& x, const CVector<T>& y) const;
   virtual void adaptVec(CVector<T>& target, const CVector<T>& x, float rate);
 

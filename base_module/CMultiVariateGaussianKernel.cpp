@@ -54,11 +54,6 @@ bool CMultiVariateGaussianKernel<T>::serialize2(CArchiv& archive) {
 }
 
 template <class T>
-std::string CMultiVariateGaussianKernel<T>::className() const {
-  return "CMultiVariateGaussianKernel";
-}
-
-template <class T>
 T CMultiVariateGaussianKernel<T>::term(T a, T b, int i) const {
   const T d = a - b;
   const T w = m_bandwidths.getElement(i);
@@ -88,16 +83,6 @@ T CMultiVariateGaussianKernel<T>::execute(const T* ptVector1, const T* ptVector2
 template <class T>
 T CMultiVariateGaussianKernel<T>::execute(T) const {
   return T(-1);
-}
-
-template <class T>
-CKernel<T>* CMultiVariateGaussianKernel<T>::clone() const {
-  return new CMultiVariateGaussianKernel<T>(*this);
-}
-
-template <class T>
-std::string CMultiVariateGaussianKernel<T>::factoryObject() const {
-  return "";
 }
 
 template <class T>

@@ -22,13 +22,12 @@ class CMultiVariateGaussianKernel : public CKernel<T> {
 
   bool serialize(std::fstream& stream, IO_MODE mode) override;
   bool serialize2(CArchiv& archive) override;
-  std::string className() const override;
+  ML_TYPE_MACRO("CMultiVariateGaussianKernel")
   T execute(const CVector<T>& rtVector1, const CVector<T>& rtVector2) const override;
   T execute(const CVector<T>& rtVector1, const T* ptVector2) const override;
   T execute(const T* ptVector1, const T* ptVector2, int iDim) const override;
   T execute(T s) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CMultiVariateGaussianKernel, "")
 
   void setBandwidth(const CDenseVector<T>& bandwidths);
   void setBandwidth(T bandwidth);

@@ -23,6 +23,13 @@ constexpr VERBOSE_LEVEL ML_DEFAULT_VERBOSE = VERBOSE_LEVEL(3);
 
 class CArchiv;
 
+// Type macro of a class, as VTK's vtkTypeMacro: one line in the class body
+// instead of the member every class repeats. ML_TYPE_MACRO("CEuclideanMetric")
+// declares className(), answering the name (which stored records and factory
+// lookups know; it need not be the C++ class name).
+#define ML_TYPE_MACRO(name) \
+  std::string className() const override { return name; }
+
 template <class T>
 class CObject {
  public:

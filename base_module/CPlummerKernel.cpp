@@ -22,11 +22,6 @@ bool CPlummerKernel<T>::serialize2(CArchiv& archive) {
 }
 
 template <class T>
-std::string CPlummerKernel<T>::className() const {
-  return "CPlummerKernel";
-}
-
-template <class T>
 T CPlummerKernel<T>::execute(const CVector<T>& x, const CVector<T>& y) const {
   return execute(x.euclideanDistance(y, true));
 }
@@ -45,16 +40,6 @@ template <class T>
 T CPlummerKernel<T>::execute(T squaredDistance) const {
   const T epsilon = static_cast<T>(m_dEpsilon);
   return std::pow(squaredDistance + epsilon * epsilon, -this->bandwidth() / T(2));
-}
-
-template <class T>
-CKernel<T>* CPlummerKernel<T>::clone() const {
-  return new CPlummerKernel<T>(*this);
-}
-
-template <class T>
-std::string CPlummerKernel<T>::factoryObject() const {
-  return "CPlummerFactory.so";
 }
 
 template <class T>

@@ -26,11 +26,6 @@ bool CPolynomialKernel<T>::serialize2(CArchiv& archive) {
 }
 
 template <class T>
-std::string CPolynomialKernel<T>::className() const {
-  return "CPolynomialKernel";
-}
-
-template <class T>
 T CPolynomialKernel<T>::execute(const CVector<T>& x, const CVector<T>& y) const {
   return execute(x * y);
 }
@@ -48,16 +43,6 @@ T CPolynomialKernel<T>::execute(const T* x, const T* y, int dim) const {
 template <class T>
 T CPolynomialKernel<T>::execute(T scalarProduct) const {
   return std::pow(scalarProduct / this->bandwidth() + static_cast<T>(m_dR), static_cast<T>(m_iDegree));
-}
-
-template <class T>
-CKernel<T>* CPolynomialKernel<T>::clone() const {
-  return new CPolynomialKernel<T>(*this);
-}
-
-template <class T>
-std::string CPolynomialKernel<T>::factoryObject() const {
-  return "CPolynomialKernelFactory.so";
 }
 
 template class CPolynomialKernel<float>;

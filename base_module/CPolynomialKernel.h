@@ -20,13 +20,12 @@ class CPolynomialKernel : public CKernel<T> {
 
   bool serialize(std::fstream& stream, IO_MODE mode) override;
   bool serialize2(CArchiv& archive) override;
-  std::string className() const override;
+  ML_TYPE_MACRO("CPolynomialKernel")
   T execute(const CVector<T>& x, const CVector<T>& y) const override;
   T execute(const CVector<T>& x, const T* y) const override;
   T execute(const T* x, const T* y, int dim) const override;
   T execute(T scalarProduct) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CPolynomialKernel, "CPolynomialKernelFactory.so")
 
   void setR(T r) { m_dR = static_cast<double>(r); }
   void setDegree(int degree) { m_iDegree = degree; }

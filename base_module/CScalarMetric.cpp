@@ -5,11 +5,6 @@
 #include "CVectorOperations.h"
 
 template <class T>
-std::string CScalarMetric<T>::className() const {
-  return "CScalarMetric";
-}
-
-template <class T>
 T CScalarMetric<T>::distance(const CVector<T>& x, const CVector<T>& y) const {
   return T(1) - x * y;
 }

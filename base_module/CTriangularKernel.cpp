@@ -8,11 +8,6 @@ template <class T>
 CTriangularKernel<T>::CTriangularKernel(T bandwidth) : CKernel<T>(bandwidth) {}
 
 template <class T>
-std::string CTriangularKernel<T>::className() const {
-  return "CTriangularKernel";
-}
-
-template <class T>
 T CTriangularKernel<T>::execute(const CVector<T>& x, const CVector<T>& y) const {
   return -x.euclideanDistance(y, false) / this->bandwidth();
 }
@@ -30,16 +25,6 @@ T CTriangularKernel<T>::execute(const T* x, const T* y, int dim) const {
 template <class T>
 T CTriangularKernel<T>::execute(T) const {
   return T(-1);
-}
-
-template <class T>
-CKernel<T>* CTriangularKernel<T>::clone() const {
-  return new CTriangularKernel<T>(*this);
-}
-
-template <class T>
-std::string CTriangularKernel<T>::factoryObject() const {
-  return "CTriangularKernelFactory.so";
 }
 
 template class CTriangularKernel<float>;

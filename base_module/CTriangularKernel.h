@@ -12,13 +12,12 @@ class CTriangularKernel : public CKernel<T> {
   CTriangularKernel(const CTriangularKernel& other) = default;
   CTriangularKernel& operator=(const CTriangularKernel& other) = default;
 
-  std::string className() const override;
+  ML_TYPE_MACRO("CTriangularKernel")
   T execute(const CVector<T>& x, const CVector<T>& y) const override;
   T execute(const CVector<T>& x, const T* y) const override;
   T execute(const T* x, const T* y, int dim) const override;
   T execute(T s) const override;
-  CKernel<T>* clone() const override;
-  std::string factoryObject() const override;
+  ML_KERNEL_MACRO(CTriangularKernel, "CTriangularKernelFactory.so")
 };
 
 extern template class CTriangularKernel<float>;

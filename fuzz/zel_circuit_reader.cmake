@@ -3,3 +3,7 @@ if(TARGET zelcore)
   zel_add_fuzzer(zel_circuit_reader_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/zel_circuit_reader_fuzz.cpp
                  LIBS zelcore)
 endif()
+if(TARGET zel_circuit_reader_fuzz AND TARGET zel_zelvision)
+  target_compile_definitions(zel_circuit_reader_fuzz PRIVATE ZEL_VISION_LIBRARY="$<TARGET_FILE:zel_zelvision>")
+  add_dependencies(zel_circuit_reader_fuzz zel_zelvision)
+endif()

@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gasIconWdw[ZEL_WDW_CIRCUIT].w = 710;
   gasIconWdw[ZEL_WDW_CIRCUIT].h = 500;
   set_vok_errorhandler(quiet, nullptr);
+#ifdef ZEL_VISION_LIBRARY
+  // The image folder, so that circuits of its units are built.
+  ZelAddDynamicFolder(ZEL_VISION_LIBRARY, "zelvision");
+#endif
   return 0;
 }
 

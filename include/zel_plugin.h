@@ -109,6 +109,14 @@ ZEL_PLUGIN_API void INFO_FOR_INP(int pin, const char *fmt, ...)
 ZEL_PLUGIN_API void INFO_FOR_OUT(int pin, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
+/* Window placement: writes into dst the window specification of a window
+ * the unit being made opens: "VOK:<name> x y w h" ("VOK:<name> x y w" when
+ * h is 0), the title with its blanks as '~' (a blank title: the icon's
+ * label and serial number); x = y = 0 asks the editor for the place. dst
+ * must hold ZEL_WINDOW_PLACEMENT_MAX bytes. Returns dst. */
+#define ZEL_WINDOW_PLACEMENT_MAX 360
+ZEL_PLUGIN_API extern char *(*zel_window_placement)(char *dst, const char *title, int x, int y, int w, int h);
+
 /* PostScript output of the editor: the stream while an EPS drawing is written,
  * and the measuring-pass mark; written by the runtime only. */
 ZEL_PLUGIN_API extern FILE *fpPostScript;
@@ -118,31 +126,48 @@ ZEL_PLUGIN_API extern int giFindPSDimensions;
 }
 
 #include <exception>
+#include <type_traits>
+#include <utility>
 
 /* ---- C++ plug-ins --------------------------------------------------------
- * No C++ exception leaves a constructor, a second-dialog function or a unit
- * method: the editor and the runtime call them through C records. A C++
- * plug-in wraps each such body in one of these guards; the editor and the
- * runtime also catch at their call sites, as a last resort only. */
+ * Rule of the boundary: no C++ exception leaves a constructor (_fun1_), a
+ * second-dialog function (_fun2_), a dialog hook or a unit method (exec,
+ * adapt, ctrl, load, save, remove). The editor and the runtime call them
+ * through the C records above, across C frames. A C++ plug-in wraps each
+ * such body in one of these guards:
+ *
+ *   static unitptr _fun1_blur(int e, int f, VokIconDef_ *d, unitptr host) {
+ *     return zel_plugin_guard("blur", nullptr, [&] { return make_blur(host); });
+ *   }
+ *   static int exec_blur(unitptr u) {
+ *     return zel_plugin_guard_exec("badarg", u->name, [&] { return run_blur(u); });
+ *   }
+ *
+ * The editor and the runtime also catch at their call sites, as a last
+ * resort only: an exec method's exception becomes the runtime exception
+ * "C++", any other's a warning, and the circuit stays usable. */
 
-/* Constructors, second-dialog functions and the adapt, ctrl, load, save and
- * remove methods: an exception is reported as the warning "<where>: <what>"
- * and `failed` is returned (0 for a constructor: the unit is not made). */
-template <class R, class F>
-inline R zel_plugin_guard(const char *where, R failed, F &&body) noexcept {
+/* Constructors, second-dialog functions, dialog hooks and the adapt, ctrl,
+ * load, save and remove methods: an exception is reported as the warning
+ * "<where>: <what>" and `failed` is returned (null for a constructor: the
+ * unit is not made). The result type is R when given
+ * (zel_plugin_guard<unitptr>(...)), else the body's. */
+template <class R = void, class F,
+          class Result = std::conditional_t<std::is_void_v<R>, decltype(std::declval<F &>()()), R>>
+inline Result zel_plugin_guard(const char *where, std::type_identity_t<Result> failed, F &&body) noexcept {
   try {
     return body();
   } catch (const std::exception &e) {
-    vok_warning("%s: %s", where ? where : "plug-in", e.what());
+    vok_warning("%s: %s\n", where ? where : "plug-in", e.what());
   } catch (...) {
-    vok_warning("%s: unknown C++ exception", where ? where : "plug-in");
+    vok_warning("%s: unknown C++ exception\n", where ? where : "plug-in");
   }
   return failed;
 }
 
 /* Exec methods: an exception becomes the runtime exception `kind` with the
- * text "<where>: <what>", so exception handlers and the error report see it;
- * the result is VOK_EXEC_EXCEPTION. */
+ * text "<where>: <what>", so exception handlers and the error report see it
+ * with the failing unit; the result is VOK_EXEC_EXCEPTION. */
 template <class F>
 inline int zel_plugin_guard_exec(const char *kind, const char *where, F &&body) noexcept {
   try {

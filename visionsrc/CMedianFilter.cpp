@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 
 #include "CException.h"
@@ -26,6 +27,31 @@ int collectWindow(const CImage<T>& img, int x, int y, int half, std::vector<V>& 
     for (int yy = std::max(0, y - half); yy <= std::min(H - 1, y + half); ++yy)
       buffer[n++] = static_cast<V>(img.getPixel(xx, yy, 0));
   return n;
+}
+
+// The order statistic both filters are made of: the value of rank rank(n)
+// among the n window values of (x, y) inside img, collected as V; 0 for an
+// empty window, the pixel itself where rank(n) answers -1.
+template <typename T, typename V, typename RankOf>
+T rankOfWindow(const CImage<T>& img, int x, int y, int half, std::vector<V>& buffer, RankOf rank) {
+  const int n = collectWindow(img, x, y, half, buffer);
+  if (n == 0) return T(0);
+  const int k = rank(n);
+  if (k < 0) return img.getPixel(x, y, 0);
+  const V v = getRank<V>(k, n, buffer.data());
+  if constexpr (std::is_same_v<V, T>) return v;
+  else return wrapPixel<T>(v);
+}
+
+// The median of n values: the middle rank, the lower middle one for even n
+// (median() of utils.h).
+inline int middleRank(int n) { return (n + 1) / 2 - 1; }
+
+// The plain loop: every pixel of channel 0, columns outer, rows inner.
+template <typename T, typename Scan>
+void scanPlane(const CImage<T>& src, CImage<T>& dst, Scan scan) {
+  for (int x = 0; x < src.width(); ++x)
+    for (int y = 0; y < src.height(); ++y) dst.setPixel(x, y, 0, scan(x, y));
 }
 
 }  // namespace
@@ -52,11 +78,11 @@ void CMedianFilter<T>::preOperation() {
   if (iSize < 1) throw CException("CMedianFilter: window size %d below 1", iSize);
 }
 
+// The rank filter at the middle rank, with the window clipped at the border
+// instead of the pixel kept there.
 template <typename T>
 T CMedianFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
-  const int n = collectWindow(img, x, y, (iSize - 1) / 2, buffer);
-  if (n == 0) return T(0);
-  return wrapPixel<T>(median<float>(buffer.data(), n));
+  return rankOfWindow(img, x, y, (iSize - 1) / 2, buffer, middleRank);
 }
 
 template <typename T>
@@ -79,8 +105,7 @@ void CMedianFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& d
       return;
     }
   }
-  for (int x = 0; x < src.width(); ++x)
-    for (int y = 0; y < src.height(); ++y) dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
+  scanPlane(src, dst, [&](int x, int y) { return scanSingleChannelRegion(src, x, y); });
   buffer.clear();
 }
 
@@ -99,18 +124,15 @@ void CRankFilter<T>::preOperation() {
 
 template <typename T>
 T CRankFilter<T>::scanSingleChannelRegion(const CImage<T>& img, int x, int y) {
-  const int n = collectWindow(img, x, y, (iSize - 1) / 2, buffer);
-  if (n == 0) return T(0);
-  if (static_cast<long>(n) < static_cast<long>(iSize) * iSize) return img.getPixel(x, y, 0);
-  return getRank<T>(iRank, n, buffer.data());
+  const long full = static_cast<long>(iSize) * iSize;
+  return rankOfWindow(img, x, y, (iSize - 1) / 2, buffer, [&](int n) { return n < full ? -1 : iRank; });
 }
 
 template <typename T>
 void CRankFilter<T>::singleChannelOperation(const CImage<T>& src, CImage<T>& dst) {
   buffer.assign(static_cast<size_t>(iSize) * iSize, T(0));
   for (int c = 1; c < dst.channels(); ++c) dst.clear(c);
-  for (int x = 0; x < src.width(); ++x)
-    for (int y = 0; y < src.height(); ++y) dst.setPixel(x, y, 0, scanSingleChannelRegion(src, x, y));
+  scanPlane(src, dst, [&](int x, int y) { return scanSingleChannelRegion(src, x, y); });
   buffer.clear();
 }
 

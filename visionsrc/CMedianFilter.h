@@ -1,6 +1,9 @@
 // Order-statistic filters over square windows: the median with the window
 // clipped at the border, the value of a chosen rank (border pixels keep their
 // value) and the simple median of (2 size + 1)^2 windows (border set to 0).
+// The median filter is the rank filter at the middle rank of the values its
+// window holds; they differ only at the border (and in the fast paths the
+// median has).
 #ifndef ZELVISION_CMEDIANFILTER_H
 #define ZELVISION_CMEDIANFILTER_H
 

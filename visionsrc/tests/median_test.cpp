@@ -99,6 +99,32 @@ TYPED_TEST(MedianTest, RankAgainstSortedWindows) {
     }
 }
 
+// Where the window fits into the image, the median is the rank filter at the
+// middle rank; at the border the median's window is clipped, the rank
+// filter's pixel kept.
+TYPED_TEST(MedianTest, MedianIsTheRankFilterAtTheMiddleRankInside) {
+  unsigned seed = 900;
+  for (int size : {1, 3, 5, 7})
+    for (auto [w, h] : kSizes) {
+      const CImage<TypeParam> in = coarseImage<TypeParam>(w, h, 1, seed++);
+      CMedianFilter<TypeParam> median;
+      median.setSize(size);
+      CRankFilter<TypeParam> rank;
+      rank.setSize(size);
+      rank.setRank(size * size / 2);
+      const CImage<TypeParam> r = runFilter(rank, in);
+      const int half = size / 2;
+      FOR_EACH_KERNEL_LEVEL(level) {
+        const CImage<TypeParam> m = runFilter(median, in);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            if (x >= half && y >= half && x < w - half && y < h - half)
+              ASSERT_EQ(m.getPixel(x, y, 0), r.getPixel(x, y, 0)) << "size " << size << " at " << x << "," << y;
+          }
+      }
+    }
+}
+
 TEST(MedianFloat, NaNAndNegativeZeroFollowThePlainLoop) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (int size : {3, 5}) {

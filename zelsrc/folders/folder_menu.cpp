@@ -11,6 +11,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
+#include "shell/window_placement.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ unitptr ZelDoFolderButtonAction(int ncommands, const char* const* labels, unitpt
         ctrl_unit(W_OPEN, fresh);
         rec.id = vok_find_window_from_u(fresh);
       }
+      ZelReinitializeWindowPlacement();
       return fresh;
     }
   }

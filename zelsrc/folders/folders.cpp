@@ -165,6 +165,9 @@ int withdraw_folder(const std::string& name) {
   FolderInfo* fi = fs->info;
   int live = 0;
   for (ZelIconRow* r = fs->rows; r && r->def; r = r->next) live += live_outside_box(r->def, fi->icon_box);
+  // Values on pins of the library's types and program objects of its classes
+  // need its code as well.
+  if (fi->handle) live += vok_library_in_use(fi->handle);
   if (live != 0) {
     AlertBox(zel::Format(" Cannot close folder \"%s\": %%n there are still references to %%n dynamic units of this "
                          "folder! %%n",
@@ -200,6 +203,7 @@ int withdraw_folder(const std::string& name) {
       if (TRACE_ON) std::fprintf(stderr, " ..calling FINI() function\n");
       fini();
     }
+    vok_forget_library(fi->handle);
     if (dlclose(fi->handle) != 0) {
       const char* err = dlerror();
       std::fprintf(stderr, "Error %s while unloading %s!\n", err ? err : "", fi->path);
@@ -715,9 +719,10 @@ void ZelUnloadAllLibraries() {
     // A library whose units still exist stays open: their methods are its code.
     int live = 0;
     for (ZelIconRow* r = s.rows; r && r->def; r = r->next) live += live_outside_box(r->def, s.info->icon_box);
-    if (live > 0) continue;
+    if (live > 0 || vok_library_in_use(s.info->handle) > 0) continue;
     for (ZelIconRow* r = s.rows; r && r->def; r = r->next) free_type_record(r->def);
     for (VokIconDef_* d : prototype_defs(s.info->icon_box)) free_type_record(d);
+    vok_forget_library(s.info->handle);
     if (dlclose(s.info->handle) != 0) {
       const char* err = dlerror();
       std::fprintf(stderr, "Error %s while unloading %s!\n", err ? err : "", s.info->path ? s.info->path : "");

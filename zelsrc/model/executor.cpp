@@ -72,7 +72,9 @@ int handle_exception(unitptr u, unitptr s) {
 // Steps 4 to 8: the unit's own method, its queue, the result.
 int run_unit(unitptr u) {
   if (__builtin_expect(converts_inputs(u), 0)) vok_do_all_input_type_conversions(u);
-  int r = u->exec ? u->exec(u) : 0;
+  // A C++ exception that a folder library's method lets out is the unit's
+  // runtime exception "C++".
+  int r = u->exec ? zel_plugin_guard_exec("C++", u->name, [u] { return u->exec(u); }) : 0;
   if (__builtin_expect(r < 0, 0)) {
     if (r == VOK_EXEC_EXCEPTION) {
       vok_set_errunit(u);

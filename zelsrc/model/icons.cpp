@@ -318,7 +318,8 @@ int ctrl_icon_unit(int code, unitptr icon) {
   if (code != 0) {
     // The wrapped unit's own method: its subunits are reached through their icons.
     unitptr w = r->wrapped;
-    return w->ctrl ? w->ctrl(code, w) : vok_ctrl0(code, w);
+    if (!w->ctrl) return vok_ctrl0(code, w);
+    return zel_plugin_guard(w->name, -1, [&] { return w->ctrl(code, w); });
   }
   // Code 0: the Parameters dialog.
   VokIconDef_* def = r->def;
@@ -349,7 +350,10 @@ int ctrl_icon_unit(int code, unitptr icon) {
   ZelSetBusyCursor();
   ZelSetIcon(icon);
   ZelSetDialogWindow(dialog);
-  if (def->fun2) def->fun2(dialog->out[0]->fmtnum - 2, dialog->nout - 1, def, r->wrapped);
+  if (def->fun2)
+    zel_plugin_guard(getIconNameByDef(def), 0, [&] {
+      return def->fun2(dialog->out[0]->fmtnum - 2, dialog->nout - 1, def, r->wrapped);
+    });
   ZelSetNormalCursor();
   if (backup) remove_unit(backup);
   ctrl_unit(W_CLOSE, dialog);

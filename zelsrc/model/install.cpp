@@ -18,6 +18,7 @@
 #include "model/variables.h"
 #include "shell/dialogs.h"
 #include "shell/startup.h"
+#include "shell/window_placement.h"
 
 const char* const kZelBareFormat = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 
@@ -104,6 +105,12 @@ void keep_dialog(unitptr& kept, unitptr dialog) {
 
 int entries_of(unitptr dialog) { return dialog && dialog->nout > 0 ? dialog->out[0]->fmtnum - 2 : -2; }
 int fields_of(unitptr dialog) { return dialog ? dialog->nout - 1 : -1; }
+
+// The second-dialog function of the folder library; an exception it lets
+// out is reported.
+void apply_parameters(VokIconDef_* d, unitptr dialog, unitptr u) {
+  zel_plugin_guard(getIconNameByDef(d), 0, [&] { return d->fun2(entries_of(dialog), fields_of(dialog), d, u); });
+}
 
 void finish(unitptr icon, IconRecord* r, unitptr made) {
   mark_variable_use(r);
@@ -373,7 +380,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     unitptr dialog = container ? R->kept_dialog : I->creation_dialog;
     if (D->hook) {
       ZelSetDialogWindow(dialog);
-      D->hook(entries_of(dialog), fields_of(dialog), D, dialog);
+      zel_plugin_guard(getIconNameByDef(D), 0, [&] { return D->hook(entries_of(dialog), fields_of(dialog), D, dialog); });
     }
     vok_disable_text_input(ZelCircuitIsNotModifyable());
     shown_dialog = true;
@@ -413,7 +420,12 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     ZelSetEndCall(nullptr);
     guUnitForSrcLine = icon;
     g_srcbuf = &I->src1;
-    U = D->fun1 ? D->fun1(entries_of(dialog), fields_of(dialog), D, H) : nullptr;
+    // The folder library's constructor; an exception it lets out is reported
+    // and makes no unit.
+    U = D->fun1 ? zel_plugin_guard(getIconNameByDef(D), nullptr,
+                                   [&] { return D->fun1(entries_of(dialog), fields_of(dialog), D, H); })
+                : nullptr;
+    zel_finish_window_placement(U);
     if (!shown_dialog) {
       if (!U) {
         std::free(saved_src);
@@ -487,7 +499,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
       ZelSetSourceLineBuffer(icon, 2);
       ZelSetIcon(icon);
       ZelSetDialogWindow(I->param_dialog);
-      if (D->fun2) D->fun2(entries_of(I->param_dialog), fields_of(I->param_dialog), D, U);
+      if (D->fun2) apply_parameters(D, I->param_dialog, U);
     } else if (giDialogEnabled) {
       vok_mask_button(I->param_dialog, "Cancel", 1);
       ctrl_icon_unit(0, icon);
@@ -496,7 +508,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
       ZelSetSourceLineBuffer(icon, 2);
       ZelSetIcon(icon);
       ZelSetDialogWindow(I->param_dialog);
-      if (D->fun2) D->fun2(entries_of(I->param_dialog), fields_of(I->param_dialog), D, U);
+      if (D->fun2) apply_parameters(D, I->param_dialog, U);
     }
     if (ZelInteractiveMode()) keep_dialog(R->kept_params, I->param_dialog);
   }

@@ -28,6 +28,7 @@
 #include "shell/menu.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
+#include "shell/window_placement.h"
 
 CircuitBuffer gasCircuit[5];
 unitptr guIconRoot = nullptr;
@@ -457,6 +458,7 @@ unitptr ZelUpdateMenue(unitptr menu, int added) {
   rec.id = ctrl_unit(W_GETWID, fresh);
   if (rec.id >= 0) vok_winset(rec.id);
   if (prev != menu_wdw && prev != VOK_NO_WINDOW) vok_winset(prev);
+  ZelReinitializeWindowPlacement();
   // The boxes of the folders added are laid out (manual pages and examples
   // of new folders are registered with the manual pages).
   for (int k = std::max(0, NUMICONFOLDERS - added); k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));

@@ -4,6 +4,7 @@
 
 #include "canvas/selection.h"
 #include "model/icons.h"
+#include "shell/window_placement.h"
 
 #include "canvas/icon_boxes.h"
 #include "canvas/windows.h"
@@ -30,6 +31,7 @@ void ZelSetUpHeadlessEditor(int batch) {
   gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
   ZelSetCurrentCircuit(0);
   ZelGlobalVarIcon(guRootIcon);
+  ZelInitializeWindowPlacement();
 }
 
 int ZelEmptyRootIcon(unitptr root_icon) {

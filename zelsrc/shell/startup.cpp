@@ -33,6 +33,7 @@
 #include "shell/dialogs.h"
 #include "shell/errors.h"
 #include "shell/options.h"
+#include "shell/window_placement.h"
 
 extern char** environ;
 
@@ -523,6 +524,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   ZelRemoveHiddenIcons();
   for (int k = 0; k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));
   ZelInitFontHalfWid();
+  ZelInitializeWindowPlacement();
 
   guPrefs = make_dialog("Prefs 115 -35 498 240 ", kPrefsFormat);
   unitptr control = make_dialog("Control 115 -35 290 400 ", kZelControlFormat);

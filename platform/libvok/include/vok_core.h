@@ -20,7 +20,11 @@ extern "C" {
 #define VOK_DEFARG(v)
 #endif
 
+/* Marks every name of the runtime's interface: libvok exports these and
+ * nothing else. */
+#ifndef VOK_API
 #define VOK_API __attribute__((visibility("default")))
+#endif
 
 /* ------------------------------------------------------------------ */
 /* Records                                                              */

@@ -18,14 +18,14 @@ extern "C" {
 
 /* The next directive of letters at *pos: its letter (0 at the end), its
  * numbers in args (argc of them, at most four); *pos moves behind it. */
-char parsefield(const char** pos, const char* letters, int* argc, float args[4]);
+VOK_API char parsefield(const char** pos, const char* letters, int* argc, float args[4]);
 
 /* 1 when fmt is a well-formed dialog format; else 0 and a message in err. */
-int vok_fmt_check(const char* fmt, char* err, int errlen);
+VOK_API int vok_fmt_check(const char* fmt, char* err, int errlen);
 
 /* Entries of a format: numeric value pins, text fields and the output field
  * of the first text. Returns the number of entries, -1 for a malformed format. */
-int vok_fmt_count(const char* fmt, int* numeric, int* texts, int* text_start);
+VOK_API int vok_fmt_count(const char* fmt, int* numeric, int* texts, int* text_start);
 
 /* ---- expressions -------------------------------------------------------- */
 
@@ -33,30 +33,30 @@ int vok_fmt_count(const char* fmt, int* numeric, int* texts, int* text_start);
  * parentheses, comparisons < <= > >= == != (1 or 0), abs sqrt exp log log10
  * sin cos tan asin acos atan atan2 pow min max floor ceil int round, pi and e.
  * Nonzero on success with the value; 0 on failure, vok_eval_error() says why. */
-int vok_eval_expr(const char* txt, float* value);
+VOK_API int vok_eval_expr(const char* txt, float* value);
 
 /* The same grammar read from txt up to a character of stops (outside
  * parentheses) or the first character that cannot continue the expression;
  * *end = txt when nothing was read. */
-double vok_expr_to_double(const char* txt, char** end, const char* stops);
+VOK_API double vok_expr_to_double(const char* txt, char** end, const char* stops);
 
 /* Why the last vok_eval_expr / vok_expr_to_double of this thread failed. */
-const char* vok_eval_error(void);
+VOK_API const char* vok_eval_error(void);
 
 /* The editor's finder of the first "$"/"@" variable reference: returns 1 with
  * the span [*start, *end) of the reference, else 0. A text with a reference
  * does not evaluate (the editor substitutes first). */
-void vok_set_zel_varfinder(int (*fn)(const char* txt, int* start, int* end));
+VOK_API void vok_set_zel_varfinder(int (*fn)(const char* txt, int* start, int* end));
 
 /* Value of a blank optional entry (g, G, j, J). */
-extern const float VOK_BLANK_ENTRY;
+VOK_API extern const float VOK_BLANK_ENTRY;
 
 /* The runtime's own filter of typed entry texts: f: non-blank, evaluated; g:
  * blank gives VOK_BLANK_ENTRY, else as f; i: evaluated to a whole number; j:
  * blank gives VOK_BLANK_ENTRY, else as i; other letters accepted unchanged.
  * Dialogs call the filter installed with set_vok_inputfilter (vok_core.h)
  * instead when there is one; an installed filter may call this one. */
-int vok_default_filter(const char* txt, char slot, float* value);
+VOK_API int vok_default_filter(const char* txt, char slot, float* value);
 
 
 /* ---- dialog units ---------------------------------------------------------
@@ -78,68 +78,68 @@ int vok_default_filter(const char* txt, char slot, float* value);
  * button is pressed); in batch mode, or without a display, the next scripted
  * answer (vok_script_answer). */
 
-def_unittype* E_input_window(int src_line, const char* src_file, int flags, const char* spec,
+VOK_API def_unittype* E_input_window(int src_line, const char* src_file, int flags, const char* spec,
                              const char* fmt, def_unittype* host);
 /* The same as a display: the entries are input fields (numeric and text
  * inputs, then blocking mode and enable); exec shows the input values. */
-def_unittype* E_output_window(int src_line, const char* src_file, int flags, const char* spec,
+VOK_API def_unittype* E_output_window(int src_line, const char* src_file, int flags, const char* spec,
                               const char* fmt, def_unittype* host);
-int vok_is_input_window_unit(const def_unittype* u);
+VOK_API int vok_is_input_window_unit(const def_unittype* u);
 /* An independent copy with the same specification, format and values. */
-def_unittype* copy_of_input_window(def_unittype* w, int a VOK_DLG_DEFAULT(0), int b VOK_DLG_DEFAULT(0),
+VOK_API def_unittype* copy_of_input_window(def_unittype* w, int a VOK_DLG_DEFAULT(0), int b VOK_DLG_DEFAULT(0),
                                    def_unittype* host VOK_DLG_DEFAULT(ROOT));
-const char* input_wdw_fmt(def_unittype* w);
-void vok_set_input_wdw_title(def_unittype* w, const char* title);
-int vok_input_window_is_open(def_unittype* w);
-void vok_move_input_window(def_unittype* w, int x, int y);
+VOK_API const char* input_wdw_fmt(def_unittype* w);
+VOK_API void vok_set_input_wdw_title(def_unittype* w, const char* title);
+VOK_API int vok_input_window_is_open(def_unittype* w);
+VOK_API void vok_move_input_window(def_unittype* w, int x, int y);
 
 /* Widgets from pins: all entries (count < 0) or the first count value entries. */
-void vok_set_widgets(def_unittype* w, int count VOK_DLG_DEFAULT(-1));
+VOK_API void vok_set_widgets(def_unittype* w, int count VOK_DLG_DEFAULT(-1));
 /* Replaces the text of text entry text_field (1-based, as output field
  * text_start - 1 + text_field), growing the buffer. */
-void vok_input_wdw_strcpy(def_unittype* w, int text_field, const char* txt);
-void swap_wdw_qentries(def_unittype* a, def_unittype* b);
-void vok_copy_zoom_status(def_unittype* dst, def_unittype* src);
+VOK_API void vok_input_wdw_strcpy(def_unittype* w, int text_field, const char* txt);
+VOK_API void swap_wdw_qentries(def_unittype* a, def_unittype* b);
+VOK_API void vok_copy_zoom_status(def_unittype* dst, def_unittype* src);
 /* type 98 ('b') turns value entry `entry` into a toggle, 100 ('d') back. */
-void vok_change_button_type(int type, int flags, int entry, def_unittype* w);
-int vok_press_marked_button(char key, def_unittype* menu, int keycode);
-int vok_alt_cmd(def_unittype* menu);
-void vok_set_initial_token(const char* token, int entry);
-int vok_replace_region(def_unittype* w, const char* replacement);
-void vok_register_window2(def_unittype* w);
-void vok_but3_action_for_input_window(int (*fn)(def_unittype* icon), def_unittype* icon);
-void vok_disable_button_reset(int disable VOK_DLG_DEFAULT(1));
-void vok_mask_button(def_unittype* w, const char* label, int mask VOK_DLG_DEFAULT(1));
-void vok_disable_text_input(int disable VOK_DLG_DEFAULT(1));
-void vok_warp_to_button(const char* label, def_unittype* w);
-void vok_warp_pointer_to_button(const char* label, def_unittype* w);
+VOK_API void vok_change_button_type(int type, int flags, int entry, def_unittype* w);
+VOK_API int vok_press_marked_button(char key, def_unittype* menu, int keycode);
+VOK_API int vok_alt_cmd(def_unittype* menu);
+VOK_API void vok_set_initial_token(const char* token, int entry);
+VOK_API int vok_replace_region(def_unittype* w, const char* replacement);
+VOK_API void vok_register_window2(def_unittype* w);
+VOK_API void vok_but3_action_for_input_window(int (*fn)(def_unittype* icon), def_unittype* icon);
+VOK_API void vok_disable_button_reset(int disable VOK_DLG_DEFAULT(1));
+VOK_API void vok_mask_button(def_unittype* w, const char* label, int mask VOK_DLG_DEFAULT(1));
+VOK_API void vok_disable_text_input(int disable VOK_DLG_DEFAULT(1));
+VOK_API void vok_warp_to_button(const char* label, def_unittype* w);
+VOK_API void vok_warp_pointer_to_button(const char* label, def_unittype* w);
 /* Warping bits: 1 windows to pointer, 2 pointer to buttons, 4 standard
  * dialogs, 8 modify dialogs. */
-int vok_get_warping(int bits);
-void vok_add_warping(int bits);
-void vok_del_warping(int bits);
-void vok_set_text_focus(def_unittype* w, int entry);
-int vok_last_text_entry(def_unittype* w);
+VOK_API int vok_get_warping(int bits);
+VOK_API void vok_add_warping(int bits);
+VOK_API void vok_del_warping(int bits);
+VOK_API void vok_set_text_focus(def_unittype* w, int entry);
+VOK_API int vok_last_text_entry(def_unittype* w);
 /* Ctrl-Q (and F1) in a dialog call fn with the word at the cursor (the title). */
-void vok_set_query_function(void (*fn)(const char* topic));
+VOK_API void vok_set_query_function(void (*fn)(const char* topic));
 
 /* ---- boxes and viewers -------------------------------------------------- */
 
-def_unittype* vok_info_box(const char* txt);      /* text and an OK button */
-void vok_alert_box(const char* txt);              /* modal; batch: stderr, a warning */
-def_unittype* vok_choice_box(const char* txt);    /* the text's entries, then Cancel, Ok */
-def_unittype* view_text(const char* txt, const char* spec, int height, const char* fmt);
-def_unittype* view_file(FILE* fp, const char* spec, int height, const char* fmt);
-int vok_height_of_text_widget(def_unittype* w);
+VOK_API def_unittype* vok_info_box(const char* txt);      /* text and an OK button */
+VOK_API void vok_alert_box(const char* txt);              /* modal; batch: stderr, a warning */
+VOK_API def_unittype* vok_choice_box(const char* txt);    /* the text's entries, then Cancel, Ok */
+VOK_API def_unittype* view_text(const char* txt, const char* spec, int height, const char* fmt);
+VOK_API def_unittype* view_file(FILE* fp, const char* spec, int height, const char* fmt);
+VOK_API int vok_height_of_text_widget(def_unittype* w);
 
 /* ---- entry values as text ------------------------------------------------
  * A block of lines "v <value>" per value entry and "t \"<text>\"" per text
  * entry, ended by a line "------". The reader takes exactly the entries the
  * window has and fails (an error, -1) when the block does not match. */
-int vok_fprintf_input_window(FILE* fp, int flags, def_unittype* w);
-int vok_fscanf_input_window(FILE* fp, int flags, def_unittype* w);
+VOK_API int vok_fprintf_input_window(FILE* fp, int flags, def_unittype* w);
+VOK_API int vok_fscanf_input_window(FILE* fp, int flags, def_unittype* w);
 /* Lines "@<n>    = <value>" (texts in double quotes), then "------". */
-int vok_fprintf_input_window_var(FILE* fp, int flags, def_unittype* w);
+VOK_API int vok_fprintf_input_window_var(FILE* fp, int flags, def_unittype* w);
 
 /* ---- scripted answers (batch mode and tests) -----------------------------
  * The next execution of a dialog whose title matches the pattern ('*', '?',
@@ -148,14 +148,14 @@ int vok_fprintf_input_window_var(FILE* fp, int flags, def_unittype* w);
  * text in double quotes), then the label or hot key of the button pressed
  * ("Ok", "Cancel", "Yes", "No" also name the closing pair). A dialog with no
  * answer left answers Cancel (an info box Ok) and counts a warning. */
-void vok_script_answer(const char* title_pattern, const char* answer);
-int vok_script_pending(void);
-int vok_script_unanswered(void);
-void vok_script_clear(void);
+VOK_API void vok_script_answer(const char* title_pattern, const char* answer);
+VOK_API int vok_script_pending(void);
+VOK_API int vok_script_unanswered(void);
+VOK_API void vok_script_clear(void);
 
 /* Hide widths of integer and float entries (kept for the editor). */
-extern int VOK_I_HIDEWID;
-extern int VOK_F_HIDEWID;
+VOK_API extern int VOK_I_HIDEWID;
+VOK_API extern int VOK_F_HIDEWID;
 
 #ifdef __cplusplus
 }

@@ -82,6 +82,16 @@ VOK_API void prog_throw(const char* kind, const char* fmt, ...) __attribute__((f
  * "#import <name>" reads its tables from the process instead of opening a file. */
 VOK_API void vok_prog_def_builtin_lib(const char* name);
 
+/* A shared library (a dlopen handle) that is still in use: the number of
+ * values on pins whose registered type has its hooks in the library, and of
+ * programs compiled against a class library of it and objects of its classes
+ * that live. Its code must stay loaded while this is not 0. */
+VOK_API int vok_library_in_use(void* handle);
+/* Drops what the interpreter keeps of the class libraries in that library
+ * (their tables, the pin types it registered with their hooks) before the
+ * library is closed; what is still in use is kept. */
+VOK_API void vok_forget_library(void* handle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -199,6 +199,7 @@ class Checker {
         continue;
       }
       P.libs.push_back(lib);
+      ++lib->users;
     }
   }
 
@@ -318,6 +319,12 @@ class Checker {
             t = Type::array(t.k, f.isMethod ? d : -1);
             if (f.isMethod && t.elem == TK::Char && d < 0) error(pa.pos, "a text pin needs a length");
           }
+        } else if (f.isMethod && t.k == TK::Object) {
+          // An object pin: its values pass from pin to pin through the class's copy hook.
+          bool dtor = false;
+          for (const ClassInfo* c = t.cls; c && !dtor; c = c->base) dtor = c->dtor != nullptr;
+          if (!t.cls->hook("COPY_") || !dtor)
+            error(pa.pos, "objects of class " + t.cls->name + " cannot be pins (the class has no COPY_ hook or destructor)");
         } else if (f.isMethod && t.k != TK::Int && t.k != TK::Float) {
           error(pa.pos, "a pin is a number, a number array or a text");
         }
@@ -1027,6 +1034,10 @@ class Checker {
 };
 
 }  // namespace
+
+Program::~Program() {
+  for (const Library* l : libs) --l->users;
+}
 
 void checkProgram(Program& p, const CompileOptions& opt, std::vector<CompileError>& errors) {
   Checker c(p, opt, errors);

@@ -1,6 +1,7 @@
 #include "prog_classlib.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <mutex>
 #include <set>
 
-#include "vok_prog.h"
+#include "vok.h"
 
 namespace vokprog {
 
@@ -543,6 +544,31 @@ bool isRegularFile(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A handle of the loaded object that defines the symbol itself, or null.
+void* objectDefining(const char* symbol) {
+  struct Search {
+    const char* symbol;
+    void* found;
+  } search{symbol, nullptr};
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) -> int {
+        auto* s = static_cast<Search*>(data);
+        const char* file = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : nullptr;
+        void* h = ::dlopen(file, RTLD_LAZY | RTLD_NOLOAD);
+        if (!h) return 0;
+        void* addr = ::dlsym(h, s->symbol);
+        Dl_info where{};
+        if (addr && ::dladdr(addr, &where) && where.dli_fbase == reinterpret_cast<void*>(info->dlpi_addr)) {
+          s->found = h;
+          return 1;
+        }
+        ::dlclose(h);
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
 }  // namespace
 
 void defineBuiltinLibrary(const std::string& name) {
@@ -595,18 +621,25 @@ const Library* importLibrary(const std::string& name, std::string* err) {
     }
   }
   std::function<void*(const char*)> lookup;
+  void* process = nullptr;
   if (handle) {
     lookup = [handle](const char* s) { return ::dlsym(handle, s); };
   } else {
-    if (!::dlsym(RTLD_DEFAULT, classesSym.c_str())) {
+    // A library of the process (a loaded folder library). It is looked up
+    // through a handle of its own: a lookup in the whole process would tie
+    // it to the runtime, and a withdrawn folder could no longer be closed.
+    process = objectDefining(classesSym.c_str());
+    if (!process) {
       if (err && err->empty()) *err = "cannot find class library '" + name + "'";
       else if (err) *err = "cannot find class library '" + name + "' (" + *err + ")";
       return nullptr;
     }
-    lookup = [](const char* s) { return ::dlsym(RTLD_DEFAULT, s); };
+    lookup = [process](const char* s) { return ::dlsym(process, s); };
   }
   lib->handle = handle;
-  if (!readLibraryTables(*lib, lookup, err)) {
+  bool read = readLibraryTables(*lib, lookup, err);
+  if (process) ::dlclose(process);
+  if (!read) {
     if (handle) ::dlclose(handle);
     return nullptr;
   }
@@ -615,6 +648,38 @@ const Library* importLibrary(const std::string& name, std::string* err) {
   const Library* out = lib.get();
   libs[name] = std::move(lib);
   return out;
+}
+
+namespace {
+
+bool libraryLiesIn(const Library& lib, bool (*inObject)(const void*, void*), void* handle) {
+  for (const auto& d : lib.decls)
+    if (d->addr) return inObject(d->addr, handle);
+  return false;
+}
+
+}  // namespace
+
+int libraryUsersIn(bool (*inObject)(const void*, void*), void* handle) {
+  std::lock_guard<std::mutex> lk(g_libMutex);
+  int n = 0;
+  for (auto& [name, lib] : libraries())
+    if (libraryLiesIn(*lib, inObject, handle)) n += lib->users.load();
+  return n;
+}
+
+void forgetLibrariesIn(bool (*inObject)(const void*, void*), void* handle) {
+  std::lock_guard<std::mutex> lk(g_libMutex);
+  auto& libs = libraries();
+  for (auto it = libs.begin(); it != libs.end();) {
+    Library& lib = *it->second;
+    if (lib.users.load() == 0 && libraryLiesIn(lib, inObject, handle)) {
+      for (const std::string& t : lib.pinTypes) vok_typedef(t.c_str(), nullptr, nullptr, nullptr);
+      it = libs.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 // ---- calling wrappers ---------------------------------------------------------------
@@ -654,6 +719,10 @@ void invokeDestructor(const LibDecl& d, void* self) { reinterpret_cast<void (*)(
 
 int invokeCtrlHook(const LibDecl& d, int code, void* self) {
   return reinterpret_cast<int (*)(int, void*)>(d.addr)(code, self);
+}
+
+void* invokeCopyHook(const LibDecl& d, void* dst, void* src) {
+  return reinterpret_cast<void* (*)(void*, void*)>(d.addr)(dst, src);
 }
 
 int invokeFileHook(const LibDecl& d, void* file, void* self) {

@@ -48,6 +48,16 @@ void* invokeAccessor(const LibDecl& d, int32_t* count, void* self);
 void invokeDestructor(const LibDecl& d, void* self);
 int invokeCtrlHook(const LibDecl& d, int code, void* self);
 int invokeFileHook(const LibDecl& d, void* file, void* self);
+// COPY_ hook: src copied into dst, or into a new object when dst is null;
+// the object written, or null.
+void* invokeCopyHook(const LibDecl& d, void* dst, void* src);
+
+// Libraries whose code lies in the shared object `handle` (a dlopen handle):
+// the number of programs and objects that use them, and dropping their
+// tables (and the pin types registered with their hooks) once none does.
+// `inObject` tells whether an address lies in the shared object.
+int libraryUsersIn(bool (*inObject)(const void* addr, void* handle), void* handle);
+void forgetLibrariesIn(bool (*inObject)(const void* addr, void* handle), void* handle);
 
 // Exceptions recorded by prog_throw during a wrapper call of this thread.
 void beginWrapperCall();

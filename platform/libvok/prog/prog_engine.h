@@ -23,7 +23,9 @@ struct ExternVar {
 // A parameter of a method: one pin of the unit.
 struct PinParam {
   std::string name;
-  Type type;  // Int or Float scalar; Array of Float/Int/Byte/Char (dim -1: dynamic)
+  // Int or Float scalar; Array of Float/Int/Byte/Char (dim -1: dynamic);
+  // Object of a class with a COPY_ hook
+  Type type;
   bool out = false;
   std::string help;
 };
@@ -48,10 +50,14 @@ const std::vector<MethodSig>& programMethods(const Program& p);
 const std::vector<const Library*>& programLibraries(const Program& p);
 
 // Storage of a pin or extern variable. Scalars: data is a float*. Arrays: data
-// is the first element, count the element count.
+// is the first element, count the element count. Objects: data is the pin's
+// object (null when it has none).
 struct Binding {
   void* data = nullptr;
   int32_t count = 0;
+  // Object output pins: makes obj the pin's object (the pin held none or
+  // another one before).
+  void (*setObject)(Binding* b, void* obj) = nullptr;
   // Dynamic arrays: gives the array n elements (contents of the first
   // min(old, n) kept), updating data and count; false when it cannot.
   bool (*resize)(Binding* b, int32_t n) = nullptr;

@@ -55,10 +55,20 @@ struct ObjBox {
   int refs = 0;
   const ClassInfo* cls = nullptr;
   void* ptr = nullptr;
+  bool owned = true;  // false: the object of a pin, shown to the program
+
+  ObjBox(const ClassInfo* c, void* p, bool own) : cls(c), ptr(p), owned(own) {
+    if (cls && cls->lib) ++cls->lib->users;
+  }
+  ~ObjBox() {
+    if (cls && cls->lib) --cls->lib->users;
+  }
+  ObjBox(const ObjBox&) = delete;
+  ObjBox& operator=(const ObjBox&) = delete;
 };
 
 void destroyBox(ObjBox* b) {
-  if (b->ptr) {
+  if (b->ptr && b->owned) {
     const LibDecl* d = nullptr;
     for (const ClassInfo* c = b->cls; c && !d; c = c->base) d = c->dtor;
     if (d) {
@@ -261,8 +271,52 @@ class Eval {
     return callUser(fi, none, SourcePos{});
   }
 
+  // Object pins of a method run. The program sees each pin's object through a
+  // box that does not own it. After the run (and after the frame is gone) an
+  // output pin takes a copy of the object its parameter then names, and a
+  // shown object that a global variable kept is replaced there by a copy of
+  // its own, since the runtime owns and replaces pin objects.
+  struct ObjectPins {
+    const MethodSig& sig;
+    Binding* params;
+    std::vector<ObjRef> shown, finals;
+    ObjectPins(const MethodSig& s, Binding* p) : sig(s), params(p), shown(s.params.size()), finals(s.params.size()) {}
+    ObjectPins(const ObjectPins&) = delete;
+    ObjectPins& operator=(const ObjectPins&) = delete;
+    static void* copy(const ClassInfo* cls, void* dst, void* src) {
+      const LibDecl* h = cls ? cls->hook("COPY_") : nullptr;
+      if (!h || !src) return dst;
+      beginWrapperCall();
+      void* r = invokeCopyHook(*h, dst, src);
+      std::string k, t;
+      endWrapperCall(k, t);
+      return r;
+    }
+    ~ObjectPins() {
+      for (size_t k = 0; k < sig.params.size(); ++k) {
+        const PinParam& pp = sig.params[k];
+        if (pp.type.k != TK::Object) continue;
+        ObjRef fin = std::move(finals[k]);
+        Binding& b = params[k];
+        void* now = fin.ptr();
+        if (pp.out && now && now != b.data) {
+          void* v = copy(pp.type.cls, b.data, now);
+          if (v && v != b.data && b.setObject) b.setObject(&b, v);
+        }
+        fin.reset();
+        ObjBox* box = shown[k].get();
+        if (box && box->refs > 1 && box->ptr) {
+          box->ptr = copy(pp.type.cls, nullptr, box->ptr);
+          box->owned = true;
+        }
+        shown[k].reset();
+      }
+    }
+  };
+
   void runMethod(int fi, const MethodSig& sig, Binding* params) {
     const FuncInfo& f = P.funcs[fi];
+    ObjectPins objects(sig, params);  // finishes after the frame
     Frame fr;
     fr.slots.resize(f.nslots);
     std::vector<ArrayBox> boxes(sig.params.size());
@@ -278,6 +332,9 @@ class Eval {
         ab.ext = &b;
         ab.fixed = pp.type.dim >= 0 || !b.resize;
         s.aref = &ab;
+      } else if (pp.type.k == TK::Object) {
+        objects.shown[k] = ObjRef(new ObjBox(pp.type.cls, b.data, false));
+        s.obj = objects.shown[k];
       } else {
         float v = b.data ? *static_cast<float*>(b.data) : 0.0f;
         if (pp.type.k == TK::Float) s.f = v;
@@ -288,15 +345,20 @@ class Eval {
       const MethodSig& sig;
       Frame& fr;
       Binding* params;
+      ObjectPins& objects;
       ~CopyOut() {
         for (size_t k = 0; k < sig.params.size(); ++k) {
           const PinParam& pp = sig.params[k];
+          if (pp.type.k == TK::Object) {
+            objects.finals[k] = std::move(fr.slots[k].obj);
+            continue;
+          }
           if (!pp.out || pp.type.k == TK::Array || !params[k].data) continue;
           const Slot& s = fr.slots[k];
           *static_cast<float*>(params[k].data) = pp.type.k == TK::Float ? s.f : static_cast<float>(s.i);
         }
       }
-    } copyOut{sig, fr, params};
+    } copyOut{sig, fr, params, objects};
     enter(fr, SourcePos{}, [&] { exec(*f.ast->body); });
   }
 
@@ -940,10 +1002,7 @@ class Eval {
       case TK::Object: {
         out.k = TK::Object;
         if (res.p) {
-          auto* b = new ObjBox;
-          b->cls = rt.cls ? rt.cls : d.resultCls;
-          b->ptr = res.p;
-          out.obj = ObjRef(b);
+          out.obj = ObjRef(new ObjBox(rt.cls ? rt.cls : d.resultCls, res.p, true));
         }
         break;
       }

@@ -37,6 +37,10 @@ struct BuiltinSig {
 extern const BuiltinSig kBuiltins[BI_COUNT];
 
 struct Program {
+  Program() = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program();  // gives up its use of the imported libraries
   std::string source;
   ProgramAst ast;
   std::vector<const Library*> libs;

@@ -2,6 +2,7 @@
 #ifndef VOK_PROG_TYPES_H
 #define VOK_PROG_TYPES_H
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -139,6 +140,12 @@ struct Library {
   std::multimap<std::string, const LibDecl*> functions;  // free functions
   std::map<std::string, const LibDecl*> variables;       // free int variables
   std::vector<std::string> warnings;                     // lines that could not be bound
+  // Programs compiled against the library and objects of its classes that
+  // live; while there are any, its code must stay loaded.
+  mutable std::atomic<int> users{0};
+  // Pin types "<lib>.<Class>" the interpreter registered with the hooks of
+  // this library's classes.
+  mutable std::vector<std::string> pinTypes;
 
   const ClassInfo* findClass(const std::string& n) const {
     for (auto& c : classes)

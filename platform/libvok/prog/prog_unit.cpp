@@ -86,8 +86,15 @@ using Running = vokprog::RunningUnit;
 
 // ---- pins as variables ----
 
+// The pin type of a class's objects: "<lib>.<Class>".
+std::string objectTypeName(const ClassInfo* c) {
+  return (c && c->lib ? c->lib->name : std::string()) + "." + (c ? c->name : std::string());
+}
+
 const char* descriptorOf(const Type& t, std::string& buf) {
-  if (t.k != TK::Array) {
+  if (t.k == TK::Object) {
+    buf = "<" + objectTypeName(t.cls) + ">";
+  } else if (t.k != TK::Array) {
     buf = "s1";
   } else if (t.dim < 0) {
     buf = t.elem == TK::Float ? "<F>" : t.elem == TK::Int ? "<I>" : "<C>";
@@ -129,10 +136,39 @@ bool resizeDynamic(Binding* b, int32_t n) {
   return true;
 }
 
+void setPinObject(Binding* b, void* obj) {
+  auto* p = static_cast<vok_pin*>(b->ctx);
+  p->val = obj;
+  b->data = obj;
+  update_dynarray_rdrs(p);  // readers that show the pin's value
+}
+
+// The pin type of an object parameter, registered with the class's hooks
+// unless its library registered it itself.
+void registerObjectType(const ClassInfo* c) {
+  std::string name = objectTypeName(c);
+  if (vok_type_is_registered(name.c_str())) return;
+  const vokprog::LibDecl* dtor = nullptr;
+  for (const ClassInfo* k = c; k && !dtor; k = k->base) dtor = k->dtor;
+  const vokprog::LibDecl* copy = c->hook("COPY_");
+  const vokprog::LibDecl* compat = c->hook("COMPATIBLE_");
+  const vokprog::LibDecl* describe = c->hook("DESCRIBE_");
+  if (!copy || !dtor) return;
+  vok_typedef(name.c_str(), compat ? reinterpret_cast<vok_compatible_fn>(compat->addr) : nullptr,
+              reinterpret_cast<vok_copy_fn>(copy->addr), reinterpret_cast<vok_free_fn>(dtor->addr));
+  if (describe) vok_typedef_description(name.c_str(), reinterpret_cast<vok_describe_fn>(describe->addr));
+  c->lib->pinTypes.push_back(name);
+}
+
 Binding bindPin(vok_pin* p, const Type& t, bool out) {
   Binding b;
   if (!p) return b;
-  if (t.k != TK::Array) {
+  if (t.k == TK::Object) {
+    b.data = p->type == '<' ? p->val : nullptr;
+    b.count = 1;
+    b.ctx = p;
+    if (out && p->type == '<') b.setObject = setPinObject;
+  } else if (t.k != TK::Array) {
     b.data = p->val;
     b.count = 1;
   } else if (t.dim < 0) {
@@ -479,6 +515,9 @@ def_unittype* prog_unit(int nX, int nY, int nZ, int nT, const char* kinds, const
     return nullptr;
   }
   const std::vector<MethodSig>& sigs = vokprog::programMethods(*pu->prog);
+  for (const MethodSig& m : sigs)
+    for (const PinParam& p : m.params)
+      if (p.type.k == TK::Object) registerObjectType(p.type.cls);
 
   // The unit: the rows and the first method's parameters.
   std::vector<std::string> inDesc, outDesc;

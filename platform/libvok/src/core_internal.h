@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace vok {
 
@@ -12,6 +13,8 @@ namespace vok {
 void registry_add(def_unittype *u);
 void registry_remove(def_unittype *u);
 bool registry_has(const void *p);
+// The live units now (a copy).
+std::vector<def_unittype *> registry_units();
 
 // Allocation that reports and aborts on exhaustion (records must exist).
 void *xcalloc(size_t n, size_t size);
@@ -69,6 +72,17 @@ extern std::atomic<bool> g_server_mode;
 extern std::atomic<int> g_copy_joins;
 extern __attribute__((tls_model("initial-exec"))) thread_local def_unittype *t_current_unit;
 extern __attribute__((tls_model("initial-exec"))) thread_local const std::atomic<bool> *t_stop_request;
+
+// The last resort at the plug-in boundary, called inside a catch block for
+// an exception that left a unit's method (plug-ins guard their own methods).
+// The exception's text, "unknown C++ exception" for one of no std type:
+std::string caught_exception_text();
+// An exec method: the runtime exception "C++" with the text "<unit>: <what>";
+// returns VOK_EXEC_EXCEPTION.
+int exec_method_threw(def_unittype *u) noexcept;
+// Another method ("ctrl", "adapt", "load", "save", "remove"): the warning
+// "<method> method of unit <unit>: <what>"; returns -1.
+int method_threw(const char *method, const char *unit) noexcept;
 
 // Thread boxes.
 void thread_box_stop_and_join(def_unittype *u);

@@ -72,7 +72,12 @@ bool skip_to_end(FILE *fp, def_unittype *u, const char *who) {
 int load_own_block(FILE *fp, def_unittype *u, const char *who) {
   if (!read_header(fp, u, who)) return -1;
   t_endmark_seen = false;
-  int r = u->load ? u->load(fp, u) : 0;
+  int r;
+  try {
+    r = u->load ? u->load(fp, u) : 0;
+  } catch (...) {
+    r = method_threw("load", u->name);
+  }
   bool seen = t_endmark_seen;
   t_endmark_seen = false;
   if (!seen && !skip_to_end(fp, u, who)) return -1;
@@ -219,7 +224,12 @@ extern "C" {
 VOK_API int save_unit(FILE *fp, def_unittype *u) {
   if (!fp || is_not_unit(u)) return -1;
   std::fprintf(fp, "%s %s\n", kBegin, u->name);
-  int r = u->save ? u->save(fp, u) : 0;
+  int r;
+  try {
+    r = u->save ? u->save(fp, u) : 0;
+  } catch (...) {
+    r = method_threw("save", u->name);
+  }
   std::fprintf(fp, "\n%s\n", kEnd);
   for (def_unittype *s = u->first; s; s = s->next) {
     int rs = save_unit(fp, s);

@@ -23,6 +23,32 @@ void forget_unit_in_exceptions(def_unittype *u) {
   if (s.unit == u) s.unit = u->host;
 }
 
+std::string caught_exception_text() {
+  try {
+    throw;
+  } catch (const std::exception &e) {
+    return e.what();
+  } catch (...) {
+    return "unknown C++ exception";
+  }
+}
+
+__attribute__((cold, noinline)) int exec_method_threw(def_unittype *u) noexcept {
+  try {
+    return vok_throw("C++", "%s: %s", u->name, caught_exception_text().c_str());
+  } catch (...) {
+    return vok_throw("C++", "%s", u->name);
+  }
+}
+
+__attribute__((cold, noinline)) int method_threw(const char *method, const char *unit) noexcept {
+  try {
+    vok_warning("%s method of unit %s: %s\n", method, unit, caught_exception_text().c_str());
+  } catch (...) {
+  }
+  return -1;
+}
+
 }  // namespace vok
 
 using namespace vok;
@@ -172,10 +198,16 @@ inline bool converts(const def_unittype *u, uint32_t mark) {
 int exec_body(def_unittype *u) {
   if (__builtin_expect(converts(u, VOK_RT_COPY_INPUTS), 0)) vok_do_all_input_type_conversions(u);
   int r;
-  if (__builtin_expect(u->nopnd > 0, 0) && u->exec && !exec_is_registered(u->exec))
-    r = run_iterator(u);
-  else
-    r = u->exec ? u->exec(u) : 0;
+  try {
+    if (__builtin_expect(u->nopnd > 0, 0) && u->exec && !exec_is_registered(u->exec))
+      r = run_iterator(u);
+    else
+      r = u->exec ? u->exec(u) : 0;
+  } catch (...) {
+    // The circuit goes on: the exception is the failing unit's.
+    if (u->nopnd > 0) mark_operands(u);
+    r = exec_method_threw(u);
+  }
   if (__builtin_expect(r < 0, 0)) {
     if (r != VOK_EXEC_CONTINUE) return exec_negative(u, r);
     r = 0;
@@ -195,7 +227,7 @@ __attribute__((noinline)) int exec_locked(def_unittype *u) {
 inline int exec_one(def_unittype *u) {
   if (vok_exec_passes_over(u)) return 0;
   if (__builtin_expect(g_server_mode.load(std::memory_order_relaxed), 0)) return exec_locked(u);
-  // exec_body does not throw: plug-in methods are C functions.
+  // exec_body does not throw: it catches what a method lets out.
   def_unittype *prev = t_current_unit;
   t_current_unit = u;
   int r = exec_body(u);
@@ -239,7 +271,12 @@ int ctrl_tree(int code, def_unittype *u) {
   // A thread box stops whatever ctrl method it was given.
   if (code == T_STOPTHREADS && u->exec == vok_exec_thread_box && u->ctrl != thread_box_ctrl)
     thread_box_ctrl(code, u);
-  int r = u->ctrl ? u->ctrl(code, u) : vok_ctrl0(code, u);
+  int r;
+  try {
+    r = u->ctrl ? u->ctrl(code, u) : vok_ctrl0(code, u);
+  } catch (...) {
+    r = method_threw("ctrl", u->name);
+  }
   if (!forwarded(code)) return r;
   for (def_unittype *s = u->first; s;) {
     def_unittype *next = s->next;
@@ -253,7 +290,12 @@ int ctrl_tree(int code, def_unittype *u) {
 
 int adapt_tree(def_unittype *u) {
   if (u->flags & VOK_F_DISABLED) return 0;
-  int r = u->adapt ? u->adapt(u) : 0;
+  int r;
+  try {
+    r = u->adapt ? u->adapt(u) : 0;
+  } catch (...) {
+    r = method_threw("adapt", u->name);
+  }
   for (def_unittype *s = u->first; s; s = s->next) adapt_tree(s);
   return r;
 }

@@ -5,8 +5,8 @@
 # Calls inside the library bind directly (the executor calls itself once per
 # unit).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(vok PRIVATE -fno-ipa-icf)
+  target_compile_options(vok_objects PRIVATE -fno-ipa-icf)
 endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(vok PRIVATE -fno-semantic-interposition)
+  target_compile_options(vok_objects PRIVATE -fno-semantic-interposition)
 endif()

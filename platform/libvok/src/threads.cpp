@@ -121,8 +121,14 @@ void box_main(def_unittype *u, ThreadBox *tb) {
       if (tb->stop) break;
       tb->pending = false;
     }
-    int r = vok_exec_subunits(u);
-    if (r == VOK_EXEC_EXCEPTION || vok_errunit()) report_thread_exception(u);
+    // The thread outlives whatever its sub-circuit throws.
+    try {
+      int r = vok_exec_subunits(u);
+      if (r == VOK_EXEC_EXCEPTION || vok_errunit()) report_thread_exception(u);
+    } catch (...) {
+      vok::method_threw("thread_box", u->name);
+      vok_clear_exception();
+    }
     if (tb->stop) break;
   }
   vok::t_stop_request = nullptr;

@@ -90,6 +90,15 @@ bool registry_has(const void *p) {
   return r.live.count(p) != 0;
 }
 
+std::vector<def_unittype *> registry_units() {
+  Registry &r = registry();
+  std::lock_guard<std::mutex> lk(r.m);
+  std::vector<def_unittype *> v;
+  v.reserve(r.live.size());
+  for (const void *p : r.live) v.push_back(const_cast<def_unittype *>(static_cast<const def_unittype *>(p)));
+  return v;
+}
+
 void *xcalloc(size_t n, size_t size) {
   void *p = std::calloc(n ? n : 1, size ? size : 1);
   if (!p) {
@@ -379,8 +388,17 @@ VOK_API int remove_unit(def_unittype *u) {
       s->host = nullptr;
     }
   }
-  if (u->remove) return u->remove(u);
-  return vok_remove0(u);
+  if (!u->remove) return vok_remove0(u);
+  char name[sizeof u->name];
+  std::memcpy(name, u->name, sizeof name);
+  try {
+    return u->remove(u);
+  } catch (...) {
+    method_threw("remove", name);
+  }
+  // The unit goes all the same (its object may be lost).
+  if (!is_not_unit(u)) vok_remove0(u);
+  return -1;
 }
 
 VOK_API int vok_remove0(def_unittype *u) {

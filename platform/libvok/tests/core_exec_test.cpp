@@ -4,6 +4,7 @@
 #include "core_test_util.h"
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,89 @@ TEST_F(Exec, UncaughtExceptionNamesTheFailingUnit) {
   vok_clear_exception();
   EXPECT_EQ(vok_errunit(), nullptr);
   EXPECT_STREQ(vok_errtype(), "");
+}
+
+// Methods that let a C++ exception out, as a careless plug-in's would.
+int cpp_throwing_exec(def_unittype *u) {
+  g_log.emplace_back(u->name);
+  throw std::runtime_error("exec failed");
+}
+int cpp_throwing_ctrl(int code, def_unittype *u) {
+  if (code == W_REDRAW) throw std::runtime_error("ctrl failed");
+  return vok_ctrl0(code, u);
+}
+int cpp_throwing_adapt(def_unittype *) { throw 42; }
+int cpp_throwing_save(FILE *, def_unittype *) { throw std::runtime_error("save failed"); }
+int cpp_throwing_load(FILE *, def_unittype *) { throw std::runtime_error("load failed"); }
+int cpp_throwing_remove(def_unittype *) { throw std::runtime_error("remove failed"); }
+def_unittype *cpp_throwing_iterator(void *, def_unittype *) { throw std::runtime_error("iterator failed"); }
+
+TEST_F(Exec, CppExceptionsOfExecMethodsBecomeRuntimeExceptions) {
+  def_unittype *box = void_unit(0, 0, top);
+  logged(box, "before");
+  def_unittype *bad = logged(box, "bad");
+  bad->exec = cpp_throwing_exec;
+  logged(box, "after");
+  EXPECT_EQ(exec_unit(box), VOK_EXEC_EXCEPTION);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"before", "bad"}));
+  EXPECT_EQ(vok_errunit(), bad);
+  EXPECT_STREQ(vok_errtype(), "C++");
+  EXPECT_STREQ(vok_errtext(), "bad: exec failed");
+  vok_clear_exception();
+  // A handler catches it as any other exception, and the circuit runs on.
+  def_unittype *h = vok_exception_handler(box);
+  logged(h, "in_handler");
+  g_log.clear();
+  EXPECT_EQ(exec_unit(box), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"before", "bad", "in_handler"}));
+  EXPECT_EQ(vok_errunit(), nullptr);
+  // An operator in the iterator form: its operands are not run in the queue.
+  def_unittype *ops = void_unit(0, 0, top);
+  def_unittype *op = primitive_unit(VOK_HOST, ops);
+  vok_name_unit("op", op);
+  op->exec = VOK_ITERATOR(cpp_throwing_iterator);
+  op->nopnd = 1;
+  logged(ops, "operand");
+  g_log.clear();
+  EXPECT_EQ(exec_unit(ops), VOK_EXEC_EXCEPTION);
+  EXPECT_TRUE(g_log.empty());
+  EXPECT_STREQ(vok_errtext(), "op: iterator failed");
+}
+
+TEST_F(Exec, CppExceptionsOfOtherMethodsAreWarnings) {
+  def_unittype *box = void_unit(0, 0, top);
+  def_unittype *bad = logged(box, "bad");
+  bad->ctrl = cpp_throwing_ctrl;
+  bad->adapt = cpp_throwing_adapt;
+  bad->save = cpp_throwing_save;
+  bad->load = cpp_throwing_load;
+  def_unittype *good = logged(box, "good");
+  good->ctrl = logging_ctrl;
+  good->adapt = counting_adapt;
+  g_adapts = 0;
+  // Control codes and adaptation still reach the units after it.
+  ctrl_unit(W_REDRAW, box);
+  EXPECT_EQ(g_codes["good"], (std::vector<int>{W_REDRAW}));
+  EXPECT_NE(msgs().all().find("ctrl method of unit bad: ctrl failed"), std::string::npos) << msgs().all();
+  adapt_unit(box);
+  EXPECT_EQ(g_adapts, 1);
+  EXPECT_NE(msgs().all().find("adapt method of unit bad: unknown C++ exception"), std::string::npos);
+  // The data section keeps its frame; the other units' blocks follow.
+  FILE *fp = tmpfile();
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(save_unit(fp, box), -1);
+  EXPECT_NE(msgs().all().find("save method of unit bad: save failed"), std::string::npos);
+  rewind(fp);
+  EXPECT_EQ(load_unit(fp, box), -1);
+  EXPECT_NE(msgs().all().find("load method of unit bad: load failed"), std::string::npos);
+  fclose(fp);
+  // A unit whose remove method throws is removed all the same.
+  bad->remove = cpp_throwing_remove;
+  EXPECT_EQ(remove_unit(bad), -1);
+  EXPECT_TRUE(is_not_unit(bad));
+  EXPECT_NE(msgs().all().find("remove method of unit bad: remove failed"), std::string::npos);
+  EXPECT_EQ(queue_of(box), (std::vector<def_unittype *>{good}));
+  EXPECT_EQ(vok_errunit(), nullptr);
 }
 
 def_unittype *g_current_seen = nullptr;

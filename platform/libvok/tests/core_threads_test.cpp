@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 using vt::CoreTest;
@@ -131,6 +132,29 @@ TEST_F(Threads, UncaughtExceptionInAThreadIsReportedThere) {
   EXPECT_TRUE(eventually([&] { return msgs().all().find("in thread") != std::string::npos; }));
   EXPECT_NE(msgs().all().find("[badop]"), std::string::npos);
   // The main thread has no exception pending.
+  EXPECT_EQ(vok_errunit(), nullptr);
+  ctrl_unit(T_STOPTHREADS, tb);
+  EXPECT_TRUE(eventually([&] { return vok_has_active_threads(tb) == 0; }));
+}
+
+TEST_F(Threads, CppExceptionInAThreadIsReportedAndTheThreadLivesOn) {
+  def_unittype *tb = thread_box(0, nullptr, 0, nullptr, top);
+  primitive_unit(VOK_HOST, tb)->exec = busy_exec;
+  def_unittype *bad = primitive_unit(VOK_HOST, tb);
+  vok_name_unit("bad", bad);
+  bad->exec = [](def_unittype *) -> int { throw std::runtime_error("thrown in thread"); };
+  for (int run = 1; run <= 3; ++run) {
+    exec_unit(tb);
+    EXPECT_TRUE(eventually([&] { return g_runs.load() == run; })) << run;
+    EXPECT_TRUE(eventually([&] {
+      const std::string all = msgs().all();
+      size_t n = 0;
+      for (size_t p = all.find("bad: thrown in thread"); p != std::string::npos; p = all.find("bad: thrown in thread", p + 1)) ++n;
+      return n == static_cast<size_t>(run);
+    })) << msgs().all();
+  }
+  EXPECT_NE(msgs().all().find("thread_box thread_box: exception [C++] not caught:"), std::string::npos) << msgs().all();
+  EXPECT_TRUE(vok_is_active_thread_box(tb));
   EXPECT_EQ(vok_errunit(), nullptr);
   ctrl_unit(T_STOPTHREADS, tb);
   EXPECT_TRUE(eventually([&] { return vok_has_active_threads(tb) == 0; }));

@@ -5,16 +5,19 @@ set(_vok_prog_dir ${CMAKE_CURRENT_SOURCE_DIR}/prog)
 zel_add_plugin(vtest SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_testlib.cpp)
 target_include_directories(vtest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
 
+# White-box tests (the interpreter's own headers) link the runtime's objects;
+# the one that imports vtest.so exports them to it, as the editor exports libvok.
 zel_add_gtest(vok_prog_lang_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_lang_test.cpp
-  LIBS vok
+  LIBS vok_objects
   INCLUDES ${_vok_prog_dir})
 
 zel_add_gtest(vok_prog_classlib_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_classlib_test.cpp
-  LIBS vok ${CMAKE_DL_LIBS}
+  LIBS vok_objects ${CMAKE_DL_LIBS}
   INCLUDES ${_vok_prog_dir}
   DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>")
+set_target_properties(vok_prog_classlib_test PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(vok_prog_classlib_test vtest)
 
 zel_add_gtest(vok_prog_unit_test

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+// Again after Xlib: declares (and so exports) the calls that take Xlib types.
+#include "vok_window.h"
 #include <dlfcn.h>
 
 #include <algorithm>

@@ -23,6 +23,7 @@ struct InfoEntry {
   def_unittype* unit = nullptr;
   std::string title;
   bool gl = false;
+  int x = 0, y = 0, w = 0, h = 0;  // the place and size last written into the record
 };
 
 std::map<winfo*, InfoEntry>& infos() {
@@ -62,6 +63,29 @@ void syncInfo(WinRec& w) {
   if (w.isX && w.mapped && !w.parentX) vok_get_geometry(w.id, &wi->x, &wi->y, nullptr, nullptr);
   wi->w = w.w;
   wi->h = w.h;
+  auto it = infos().find(wi);
+  if (it == infos().end()) return;
+  it->second.x = wi->x;
+  it->second.y = wi->y;
+  it->second.w = wi->w;
+  it->second.h = wi->h;
+}
+
+// A unit that wrote a new place or size into its record (a loaded position)
+// moves or resizes its window to it.
+void applyRecordChanges(WinRec& w, winfo* wi) {
+  auto it = infos().find(wi);
+  if (it == infos().end()) return;
+  const InfoEntry& e = it->second;
+  bool move = (wi->x != e.x || wi->y != e.y) && !w.parentX;
+  bool size = (wi->w != e.w || wi->h != e.h) && wi->w > 0 && wi->h > 0 && wi->w <= 100000 && wi->h <= 100000;
+  if (!move && !size) return;
+  int saved = vok_winget();
+  vok_winset(w.id);
+  // The size first: a resize keeps the top edge, the place is the lower left corner.
+  if (size) vok_winresize(wi->w, wi->h, 1);
+  if ((move || size) && !w.parentX) vok_winmove(wi->x, wi->y);
+  vok_winset(saved);
 }
 
 void beginBracket(int previous) {
@@ -80,7 +104,7 @@ winfo* newInfo(WinRec& w, def_unittype* u, bool open, bool gl) {
   wi->h = w.h;
   w.info = wi;
   w.unit = u;
-  infos()[wi] = {u, w.title, gl};
+  infos()[wi] = {u, w.title, gl, wi->x, wi->y, wi->w, wi->h};
   return wi;
 }
 
@@ -223,6 +247,73 @@ extern "C" {
 void vok_set_posinfo_file(FILE* fp) { gPosFile = fp; }
 FILE* vok_posinfo_file(void) { return gPosFile; }
 
+// Position records "P x y w h [open [text]]" of a unit's data block.
+char* vok_read_posinfo(FILE* fp, int* x, int* y, int* w, int* h, int* open) {
+  if (!fp) return VokStrDup("");
+  int c;
+  while ((c = std::fgetc(fp)) != EOF && std::isspace(c)) {
+  }
+  if (c != 'P') {
+    if (c != EOF) std::ungetc(c, fp);
+    return VokStrDup("");
+  }
+  // The record is one line; the rest of a long line is passed over.
+  std::string line;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, fp)) {
+    line += buf;
+    if (!line.empty() && line.back() == '\n') break;
+  }
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (line.size() > 4096) line.resize(4096);
+  int v[5];
+  int used = 0, n = 0;
+  const char* p = line.c_str();
+  while (n < 5) {
+    int k = 0;
+    if (std::sscanf(p + used, " %d%n", &v[n], &k) != 1) break;
+    used += k;
+    ++n;
+  }
+  if (n >= 4) {
+    if (x) *x = v[0];
+    if (y) *y = v[1];
+    if (w) *w = v[2];
+    if (h) *h = v[3];
+    if (n == 5 && open) *open = v[4] != 0;
+  }
+  const char* rest = p + used;
+  while (*rest == ' ' || *rest == '\t') ++rest;
+  return VokStrDup(n == 5 ? rest : "");
+}
+
+void vok_write_posinfo(FILE* fp, int x, int y, int w, int h, int open, const char* txt) {
+  if (!fp) return;
+  std::string t = txt ? txt : "";
+  t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
+  if (t.empty())
+    std::fprintf(fp, "P %d %d %d %d %d\n", x, y, w, h, open ? 1 : 0);
+  else
+    std::fprintf(fp, "P %d %d %d %d %d %s\n", x, y, w, h, open ? 1 : 0, t.c_str());
+}
+
+int vok_ctrl_attached_units(int code, def_unittype* u) {
+  if (!liveUnit(u)) return 0;
+  // The units whose windows lie in one of the unit's windows.
+  std::vector<int> hosts;
+  for (auto& [id, w] : state().windows)
+    if (w->unit == u) hosts.push_back(id);
+  std::vector<def_unittype*> attached;
+  for (auto& [id, w] : state().windows) {
+    if (w->embeddor == VOK_NO_WINDOW || !liveUnit(w->unit) || w->unit == u) continue;
+    if (std::find(hosts.begin(), hosts.end(), w->embeddor) == hosts.end()) continue;
+    if (std::find(attached.begin(), attached.end(), w->unit) == attached.end()) attached.push_back(w->unit);
+  }
+  for (def_unittype* a : attached)
+    if (liveUnit(a)) ctrl_unit(code, a);
+  return static_cast<int>(attached.size());
+}
+
 winfo* vok_init_window(const char* name, int shown, int x, int y, int w, int h, void*, int, int, int,
                        def_unittype* u) {
   return initWindow(name, shown, x, y, w, h, u, false);
@@ -305,6 +396,7 @@ int ctrl_window(int code, winfo* wi, def_unittype*) {
     w = reopen(wi);
     if (!w) return 0;
   }
+  applyRecordChanges(*w, wi);
   syncInfo(*w);
   int r = 0;
   switch (code) {

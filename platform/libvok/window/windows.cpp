@@ -1,5 +1,6 @@
 // The window table: opening, closing, the current window, geometry and hooks.
 #include "window_internal.h"
+#include "core_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -118,10 +119,14 @@ void redrawByRuntime(int id) {
   def_unittype* u = w->unit;
   if (u && !is_not_unit(u) && w->info && w->info->id == id) {
     w->info->redraw = 1;
-    if (u->ctrl)
-      u->ctrl(W_REDRAW, u);
-    else
-      vok_ctrl0(W_REDRAW, u);
+    try {
+      if (u->ctrl)
+        u->ctrl(W_REDRAW, u);
+      else
+        vok_ctrl0(W_REDRAW, u);
+    } catch (...) {
+      vok::method_threw("ctrl", u->name);
+    }
   }
 }
 
@@ -326,7 +331,11 @@ void vok_resize_notify(int id) {
     w->info->w = w->w;
     w->info->h = w->h;
     if (u->ctrl) {
-      u->ctrl(W_RESIZED, u);
+      try {
+        u->ctrl(W_RESIZED, u);
+      } catch (...) {
+        vok::method_threw("ctrl", u->name);
+      }
       return;
     }
   }
