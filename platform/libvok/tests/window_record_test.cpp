@@ -486,6 +486,12 @@ TEST(VokDataCoordinates, FarPointsDrawPromptlyAndClipped) {
   for (int x : {33, 50, W - 1}) EXPECT_EQ(pixelAt(buf, W, x, 31), kRed) << x;
   EXPECT_EQ(pixelAt(buf, W, 20, 31), kWhite);
   EXPECT_EQ(countColor(buf, W, H, kRed), 3 * (W - 31));  // the three rows of the line from x 31 on
+  // A line far wider than the window covers it.
+  vokLinewidth(1e30f);
+  vokSymbol(1);
+  vokMark2(0, 0);
+  vokDraw2(W, H);
+  EXPECT_EQ(countColor(vokt::readWindow(W, H), W, H, kRed), W * H);
   vok_restore_graphics_state(state);
   std::free(state);
 }

@@ -63,6 +63,11 @@ struct Painter {
     if (!inClip(xx, yy)) return;
     r.put(xx, r.h - 1 - yy, p.rgb, p.xorMode, p.xorRgb);
   }
+  // Loops over pixels stay on the raster (pixels off it are never painted).
+  int firstRow(int y) const { return std::max(y, -1); }
+  int lastRow(int y) const { return std::min(y, r.h); }
+  int firstCol(int x) const { return std::max(x, -1); }
+  int lastCol(int x) const { return std::min(x, r.w); }
   void brush(int xx, int yy) {
     int lw = p.lineWidth;
     if (lw <= 1) {
@@ -70,8 +75,8 @@ struct Painter {
       return;
     }
     int lo = -(lw / 2), hi = lo + lw - 1;
-    for (int dy = lo; dy <= hi; ++dy)
-      for (int dx = lo; dx <= hi; ++dx) plotTop(xx + dx, yy + dy);
+    for (int y = firstRow(yy + lo); y <= lastRow(yy + hi); ++y)
+      for (int x = firstCol(xx + lo); x <= lastCol(xx + hi); ++x) plotTop(x, y);
   }
   // Bresenham from (x0, y0) to (x1, y1) in top-left coordinates; skipFirst for joints.
   void lineTop(int x0, int y0, int x1, int y1, bool skipFirst) {
@@ -133,11 +138,6 @@ struct Painter {
       }
     }
   }
-  // Loops over pixels stay on the raster (pixels off it are never painted).
-  int firstRow(int y) const { return std::max(y, -1); }
-  int lastRow(int y) const { return std::min(y, r.h); }
-  int firstCol(int x) const { return std::max(x, -1); }
-  int lastCol(int x) const { return std::min(x, r.w); }
   void fillRectTop(int x0, int y0, int x1, int y1) {
     for (int yy = firstRow(std::min(y0, y1)); yy <= lastRow(std::max(y0, y1)); ++yy)
       for (int xx = firstCol(std::min(x0, x1)); xx <= lastCol(std::max(x0, x1)); ++xx) plotTop(xx, yy);
