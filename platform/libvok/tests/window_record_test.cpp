@@ -486,6 +486,19 @@ TEST(VokDataCoordinates, FarPointsDrawPromptlyAndClipped) {
   for (int x : {33, 50, W - 1}) EXPECT_EQ(pixelAt(buf, W, x, 31), kRed) << x;
   EXPECT_EQ(pixelAt(buf, W, 20, 31), kWhite);
   EXPECT_EQ(countColor(buf, W, H, kRed), 3 * (W - 31));  // the three rows of the line from x 31 on
+  // A circle far larger than the window shows its arc.
+  vok_color(1);
+  vok_clear();
+  vokColor(2);
+  vokLinewidth(1);
+  vokSymbol(4);
+  vokSize(4e8f);
+  vokMark2(-2e8f + 16, 32);  // its right edge near x 16
+  buf = vokt::readWindow(W, H);
+  int arc = countColor(buf, W, H, kRed);
+  EXPECT_GE(arc, H);
+  EXPECT_LE(arc, 3 * H);
+  EXPECT_EQ(pixelAt(buf, W, 40, 32), kWhite);
   // A line far wider than the window covers it.
   vokLinewidth(1e30f);
   vokSymbol(1);

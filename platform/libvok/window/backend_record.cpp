@@ -176,6 +176,16 @@ struct Painter {
         }
       return;
     }
+    if (rad > 4 * (r.w + r.h) + 64) {
+      // A ring far larger than the raster: its pixels on the raster.
+      double half = std::max(1, p.lineWidth) / 2.0 + 0.5;
+      for (int yy = 0; yy < r.h; ++yy)
+        for (int xx = 0; xx < r.w; ++xx) {
+          double d = std::hypot(static_cast<double>(xx) - cx, static_cast<double>(yy) - cy);
+          if (std::fabs(d - rad) <= half) plotTop(xx, yy);
+        }
+      return;
+    }
     int x = rad, y = 0, err = 1 - rad;
     while (x >= y) {
       const int pts[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
