@@ -26,7 +26,7 @@ if(TARGET zelcore)
   zel_add_gtest(markers2d_editor_x11_test
     SOURCES ${_m2d_tests}/editor_x11_test.cpp ${CMAKE_SOURCE_DIR}/zelsrc/tests/zel_test_util.cpp
             ${CMAKE_SOURCE_DIR}/zelsrc/tests/zel_x11_util.cpp
-    LIBS zelcore X11::X11 X11::Xtst Threads::Threads
+    LIBS zelcore_objects X11::X11 X11::Xtst Threads::Threads
     INCLUDES ${CMAKE_SOURCE_DIR}/zelsrc/tests ${CMAKE_CURRENT_SOURCE_DIR}
     DEFINES M2D_DIR="$<TARGET_FILE_DIR:markers2d>" M2D_FOLDER="$<TARGET_FILE:zel_m2dwin>"
             ZEL_TESTFOLDER="$<TARGET_FILE:zel_ztest>" ZEL_PROGRAM="$<TARGET_FILE:zel>"
