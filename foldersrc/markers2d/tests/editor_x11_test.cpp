@@ -18,7 +18,7 @@
 #include "folders/folders.h"
 #include "markers2d.h"
 #include "model/icons.h"
-#include "model/naming.h"
+#include "shell/naming.h"
 #include "shell/circuits.h"
 #include "shell/headless.h"
 #include "shell/load.h"
