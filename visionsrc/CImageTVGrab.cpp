@@ -9,17 +9,18 @@
 #include "CException.h"
 #include "grab_device.h"
 
+// Plain exported globals of the library.
 extern "C" {
-int vflg_fd[4] = {-1, -1, -1, -1};
-int vflg_useframe[4] = {-1, -1, -1, -1};
-int vflg_opencount[4];
-int vflg_maxwidth[4];
-unsigned char* vflg_buf[4];
-video_channel vflg_vchan[4];
-video_mbuf vflg_vmbuf[4];
-video_mmap vflg_params[4][2];
-double vflg_starttime;
-int vflg_verbosity;
+__attribute__((visibility("default"))) int vflg_fd[4] = {-1, -1, -1, -1};
+__attribute__((visibility("default"))) int vflg_useframe[4] = {-1, -1, -1, -1};
+__attribute__((visibility("default"))) int vflg_opencount[4];
+__attribute__((visibility("default"))) int vflg_maxwidth[4];
+__attribute__((visibility("default"))) unsigned char* vflg_buf[4];
+__attribute__((visibility("default"))) video_channel vflg_vchan[4];
+__attribute__((visibility("default"))) video_mbuf vflg_vmbuf[4];
+__attribute__((visibility("default"))) video_mmap vflg_params[4][2];
+__attribute__((visibility("default"))) double vflg_starttime;
+__attribute__((visibility("default"))) int vflg_verbosity;
 }
 
 namespace {

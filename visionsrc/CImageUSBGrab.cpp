@@ -14,18 +14,19 @@
 #include "pixel_traits.h"
 #include "vfl_source.h"
 
+// Plain exported globals of the library.
 extern "C" {
-int usbvflg_fd[4] = {-1, -1, -1, -1};
-int usbvflg_useframe[4] = {-1, -1, -1, -1};
-int usbvflg_opencount[4];
-int usbvflg_maxwidth[4];
-unsigned char* usbvflg_buf[4];
-video_channel usbvflg_vchan[4];
-video_mbuf usbvflg_vmbuf[4];
-video_mmap usbvflg_params[4][2];
-double usbvflg_starttime;
-double usbvflg_diff_time;
-int usbvflg_verbosity;
+__attribute__((visibility("default"))) int usbvflg_fd[4] = {-1, -1, -1, -1};
+__attribute__((visibility("default"))) int usbvflg_useframe[4] = {-1, -1, -1, -1};
+__attribute__((visibility("default"))) int usbvflg_opencount[4];
+__attribute__((visibility("default"))) int usbvflg_maxwidth[4];
+__attribute__((visibility("default"))) unsigned char* usbvflg_buf[4];
+__attribute__((visibility("default"))) video_channel usbvflg_vchan[4];
+__attribute__((visibility("default"))) video_mbuf usbvflg_vmbuf[4];
+__attribute__((visibility("default"))) video_mmap usbvflg_params[4][2];
+__attribute__((visibility("default"))) double usbvflg_starttime;
+__attribute__((visibility("default"))) double usbvflg_diff_time;
+__attribute__((visibility("default"))) int usbvflg_verbosity;
 }
 
 namespace {
