@@ -1,7 +1,7 @@
 # The editor's circuit file reader (circuit, data and position sections).
 if(TARGET zelcore)
   zel_add_fuzzer(zel_circuit_reader_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/zel_circuit_reader_fuzz.cpp
-                 LIBS zelcore)
+                 LIBS zelcore_objects)
 endif()
 if(TARGET zel_circuit_reader_fuzz AND TARGET zel_zelvision)
   target_compile_definitions(zel_circuit_reader_fuzz PRIVATE ZEL_VISION_LIBRARY="$<TARGET_FILE:zel_zelvision>")

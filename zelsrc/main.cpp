@@ -1,4 +1,4 @@
 // The editor program zel.
-#include "shell/startup.h"
+#include "zel_main.h"
 
 int main(int argc, char** argv) { zel_main(argc, argv); }

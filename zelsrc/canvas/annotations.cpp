@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/canvas_hooks.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
+#include "model/install.h"
 #include "model/variables.h"
-#include "model/move_icons.h"
-#include "shell/events.h"
-#include "shell/startup.h"
+#include "canvas/events.h"
 
 namespace {
 
@@ -134,12 +134,9 @@ unitptr annotation_unit(unitptr host) {
   AnnotationRecord* rec = static_cast<AnnotationRecord*>(std::calloc(1, sizeof(AnnotationRecord)));
   rec->unit = u;
   rec->highlight = 3;
-  u->exec = exec_annotation_unit;
-  u->remove = remove_annotation_unit;
-  u->adapt = adapt_annotation_unit;
-  u->ctrl = ctrl_annotation_unit;
-  u->load = load_annotation_unit;
-  u->save = save_annotation_unit;
+  static const vok_unit_methods methods = {exec_annotation_unit, adapt_annotation_unit, ctrl_annotation_unit,
+                                           load_annotation_unit, save_annotation_unit,  remove_annotation_unit};
+  vok_apply_methods(u, &methods);
   v_put(u, 8, &rec);
   label(u, "annotation_unit");
   return u;
@@ -517,11 +514,12 @@ int ZelCopySelectedAnnotations(unitptr icon, unitptr destination) {
   AnnotationRecord* to = notes_of(destination, true);
   if (!to) return 0;
   int n = from->n, copied = 0;
+  const int shift = gZelCanvasHooks.shift_of_copy();
   for (int i = 0; i < n; ++i) {
     if (!(from->attr[i] & ZEL_NOTE_SELECTED)) continue;
     from->attr[i] &= ~ZEL_NOTE_SELECTED;
     // With the source as destination the copies land behind the originals.
-    ZelAppendNote(to, from->x[i] + giShiftOfCopy, from->y[i] - giShiftOfCopy, from->attr[i] | ZEL_NOTE_SELECTED,
+    ZelAppendNote(to, from->x[i] + shift, from->y[i] - shift, from->attr[i] | ZEL_NOTE_SELECTED,
                 from->title[i], from->comment[i]);
     ++copied;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "canvas/canvas_hooks.h"
 #include "canvas/draw.h"
 #include "canvas/icon_draw.h"
 #include "canvas/pointer_actions.h"
@@ -10,14 +11,12 @@
 #include "canvas/titles.h"
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
+#include "model/hooks.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "model/wires.h"
-#include "shell/circuits.h"
-#include "shell/dialogs.h"
-#include "shell/prefs.h"
-#include "shell/run.h"
 
 unitptr guHighlightedIcon = nullptr;
 int giDisplayFieldInfo = 0;
@@ -201,12 +200,12 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);
   if (!button1_press(ev) || !isIconUnit(icon)) return 0;
   if (vok_is_active_thread_box(ZelWrappedUnit(icon))) {
-    AlertBox(" Cannot remove thread_box %n       while running      %n        ");
+    gZelModelHooks.alert(" Cannot remove thread_box %n       while running      %n        ");
     return 0;
   }
-  if (giPrefConfirm && HasSubunits(icon) && !ZelIconExportsMethods(icon)) {
-    unitptr box = ChooseBox(" Delete the selected unit? %n     [has subunits!] %n");
-    int answer = box ? QueryLoop(box) : 0;
+  if (gZelCanvasHooks.pref_confirm() && HasSubunits(icon) && !ZelIconExportsMethods(icon)) {
+    unitptr box = gZelCanvasHooks.choose_box(" Delete the selected unit? %n     [has subunits!] %n");
+    int answer = box ? gZelCanvasHooks.query_loop(box) : 0;
     if (box) remove_unit(box);
     if (answer == 0) return 0;
   }
@@ -219,7 +218,7 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
   unitptr host = icon->host;
   ZelSetInteractiveMode(1);
   ZelRemoveIconWithWires(icon);
-  if (NumSubiconsOf(host) == 0) ZelRedefineLoadPath(".");
+  if (NumSubiconsOf(host) == 0) gZelCanvasHooks.redefine_load_path(".");
   ZelSetInteractiveMode(0);
   unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
   ZelUpdateScopes(1, shown);
@@ -245,7 +244,7 @@ int IconExecAction(EditorEvent* ev, void* data) {
   if (w && (w->flags & VOK_F_EXCEPTION_HANDLER)) {
     vok_warning("is exception handler: no execution!\n");
   } else {
-    ZelCmdStep(icon);
+    gZelCanvasHooks.step_icon(icon);
     if (w && vok_is_thread_box(w)) ZelRedrawUnitIn(icon, &gasIconWdw[ZEL_WDW_CIRCUIT]);
   }
   vok_no_current_unit();

@@ -2,7 +2,7 @@
 #ifndef ZEL_CANVAS_HOT_ZONES_H
 #define ZEL_CANVAS_HOT_ZONES_H
 
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "zel_plugin.h"
 
 extern unitptr guHighlightedIcon;

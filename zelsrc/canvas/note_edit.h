@@ -3,7 +3,7 @@
 #ifndef ZEL_CANVAS_NOTE_EDIT_H
 #define ZEL_CANVAS_NOTE_EDIT_H
 
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "zel_plugin.h"
 
 struct AnnotationRecord;

@@ -1,6 +1,7 @@
 // Pointer actions: dragging icons, icons from a folder's prototypes, the
 // rubber band and new wires. Feedback while the pointer moves is drawn in
 // XOR, so drawing an outline twice removes it; the end repaints normally.
+#include "canvas/canvas_hooks.h"
 #include "canvas/pointer_actions.h"
 
 #include <X11/Xlib.h>
@@ -17,11 +18,11 @@
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/hooks.h"
 #include "model/icons.h"
-#include "model/move_icons.h"
+#include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "model/wires.h"
-#include "shell/dialogs.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ unitptr supply_new_icon(int x, int y, VokIconDef_* def) {
     return nullptr;
   }
   if (ZelIconExportsMethods(container)) {
-    AlertBox(" Illegal attempt to add unit to class container! %n       [contains fixed set of methods!] %n");
+    gZelModelHooks.alert(" Illegal attempt to add unit to class container! %n       [contains fixed set of methods!] %n");
     return nullptr;
   }
   const char* type = def ? getIconNameByDef(def) : nullptr;
@@ -432,7 +433,7 @@ int DragIconAction(EditorEvent* ev, void* data) {
       made = supply_new_icon(d.drop_x, d.drop_y, r ? r->def : nullptr);
       gpsCurrentIconWdw = prev;
     } else if (allows(s, 'S') && w->shown) {
-      made = ZelCopyOfIcon(p, w->shown);
+      made = gZelCanvasHooks.copy_of_icon(p, w->shown);
       if (made) {
         ZelSetIconPos(made, static_cast<float>(d.drop_x), static_cast<float>(d.drop_y));
         RepositionLastIcon(w->shown);

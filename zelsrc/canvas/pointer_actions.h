@@ -5,7 +5,7 @@
 #ifndef ZEL_CANVAS_POINTER_ACTIONS_H
 #define ZEL_CANVAS_POINTER_ACTIONS_H
 
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "zel_plugin.h"
 
 struct IconWindow;

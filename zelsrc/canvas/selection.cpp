@@ -9,7 +9,6 @@
 #include "model/icons.h"
 #include "model/wires.h"
 
-unitptr guSelectedIcon = nullptr;
 int giPrefSnap = 0;
 
 namespace {

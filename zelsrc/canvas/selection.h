@@ -2,10 +2,9 @@
 #ifndef ZEL_CANVAS_SELECTION_H
 #define ZEL_CANVAS_SELECTION_H
 
+#include "model/icons.h"
 #include "zel_plugin.h"
 
-// The icon selected last (drawn selected even without its flag).
-extern unitptr guSelectedIcon;
 // Grid step of icon positions; 0 or less: no snapping.
 extern int giPrefSnap;
 

@@ -3,7 +3,7 @@
 #ifndef ZEL_CANVAS_WIRE_DRAW_H
 #define ZEL_CANVAS_WIRE_DRAW_H
 
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "zel_plugin.h"
 
 struct WireShape;

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "canvas/icon_boxes.h"
 #include "folders/stdr.h"
+#include "model/hooks.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
-#include "shell/dialogs.h"
 
 FolderSlot gasFolders[ZEL_MAX_FOLDERS];
 int NUMICONFOLDERS = 0;
@@ -24,7 +23,6 @@ unitptr guFolderRoot = nullptr;
 namespace {
 
 std::string g_home;
-ZelIconConstructor g_container_fun1 = nullptr;
 std::string g_clashes;
 
 // Folder groups: names, sizes and states; group 0 is "no group".
@@ -157,7 +155,7 @@ std::vector<VokIconDef_*> prototype_defs(unitptr box) {
 int withdraw_folder(const std::string& name) {
   FolderSlot* fs = ZelFindFolderByName(name.c_str());
   if (!fs) {
-    AlertBox(zel::Format(" Unable to close folder: %%n Folder %s not in use! %%n",
+    gZelModelHooks.alert(zel::Format(" Unable to close folder: %%n Folder %s not in use! %%n",
                          zel::EscapeForFormat(name.c_str()).c_str()).c_str());
     return -1;
   }
@@ -169,14 +167,14 @@ int withdraw_folder(const std::string& name) {
   // need its code as well.
   if (fi->handle) live += vok_library_in_use(fi->handle);
   if (live != 0) {
-    AlertBox(zel::Format(" Cannot close folder \"%s\": %%n there are still references to %%n dynamic units of this "
+    gZelModelHooks.alert(zel::Format(" Cannot close folder \"%s\": %%n there are still references to %%n dynamic units of this "
                          "folder! %%n",
                          zel::EscapeForFormat(name.c_str()).c_str()).c_str());
     return -1;
   }
   if (giCurrentFolder == k) giCurrentFolder = k == 0 ? 1 : 0;
   if (!fi->path) {
-    AlertBox(zel::Format(" Illegal attempt close compiled folder \"%s\"! %%n", zel::EscapeForFormat(name.c_str()).c_str())
+    gZelModelHooks.alert(zel::Format(" Illegal attempt close compiled folder \"%s\"! %%n", zel::EscapeForFormat(name.c_str()).c_str())
                  .c_str());
     return -1;
   }
@@ -233,12 +231,6 @@ int withdraw_folder(const std::string& name) {
 }  // namespace
 
 void ZelSetFolderHome(const char* home) { g_home = home ? home : ""; }
-
-IconDefRuntime* ZelTypeRecordOf(VokIconDef_* def) {
-  if (!def) return nullptr;
-  if (!def->rt) def->rt = std::calloc(1, sizeof(IconDefRuntime));
-  return static_cast<IconDefRuntime*>(def->rt);
-}
 
 void ZelInitializeCompiledFolders() {
   guFolderRoot = void_unit(0, 0, ROOT);
@@ -350,8 +342,6 @@ char* ZelRemoveTrailingChar(char* text, char c) {
   return text;
 }
 
-void ZelSetContainerConstructor(ZelIconConstructor fn) { g_container_fun1 = fn; }
-int ZelIsContainerDef(VokIconDef_* def) { return def && g_container_fun1 && def->fun1 == g_container_fun1 ? 1 : 0; }
 
 void ZelInitializeFolderGroups() {
   if (!g_groups.empty()) return;
@@ -603,17 +593,17 @@ int ZelAppendOrWithdrawFolder(const char* spec_in) {
   if (mode < 0) return withdraw_folder(name);
   if (NUMICONFOLDERS >= 98) {
     std::string t = zel::Format("   Unable to add folder: %%n already max nr (=%d) of folders in use! %%n", 99);
-    AlertBox(t.c_str());
+    gZelModelHooks.alert(t.c_str());
     return -1;
   }
   if (ZelFindFolderByName(name.c_str())) {
     std::string t = zel::Format(" Unable to add folder: %%n Folder %s already in use! %%n",
                                 zel::EscapeForFormat(name.c_str()).c_str());
-    AlertBox(t.c_str());
+    gZelModelHooks.alert(t.c_str());
     return -1;
   }
   if (ZelAddDynamicFolder(file.c_str(), name.c_str()) <= 0) return 0;
-  if (FolderSlot* added = ZelFindFolderByName(name.c_str())) ZelArrangeIcons(added->info->icon_box);
+  if (FolderSlot* added = ZelFindFolderByName(name.c_str())) gZelModelHooks.arrange_icons(added->info->icon_box);
   return 1;
 }
 
@@ -824,3 +814,26 @@ int ZelFolderGroupIsOpen(int group) {
 void ZelSetFolderGroupOpen(int group, int open) {
   if (group >= 0 && static_cast<size_t>(group) < g_groups.size()) g_groups[static_cast<size_t>(group)].open = open ? 1 : 0;
 }
+
+// ---- the model's hook ----------------------------------------------------------
+
+namespace {
+
+VokIconDef_* find_icon_type(const char* name, int* slot) {
+  for (int k = 0; k < NUMICONFOLDERS; ++k)
+    if (VokIconDef_* def = searchFolderForDef(name, k)) {
+      *slot = k;
+      return def;
+    }
+  return nullptr;
+}
+
+bool fill() {
+  gZelModelHooks.find_icon_type = find_icon_type;
+  gZelModelHooks.icon_type_name = getIconNameByDef;
+  return true;
+}
+
+[[maybe_unused]] const bool g_filled = fill();
+
+}  // namespace

@@ -3,10 +3,8 @@
 
 #include <cstring>
 
-#include "canvas/windows.h"
+#include "model/hooks.h"
 #include "model/icons.h"
-#include "shell/circuits.h"
-#include "shell/run.h"
 
 namespace {
 
@@ -89,7 +87,7 @@ int run_unit(unitptr u) {
   }
   if (!u->first || !walks_queue(u)) return finish(u, r);
   for (unitptr s = u->first; s; s = s->next) {
-    if (giZelExitFlag) return r;
+    if (gZelModelHooks.exit_requested()) return r;
     int sr = exec_checked(s, VOK_CHECK_QUEUED);
     if (sr >= 0) {
       r = sr;
@@ -166,15 +164,15 @@ void ZelExecInitMethods0(unitptr icon) {
 }
 
 int ZelExecInitMethods(unitptr icon) {
-  if (!ZelAutoStartEnabled()) return 0;
-  ZelSetBusyCursor();
+  if (!gZelModelHooks.auto_start_enabled()) return 0;
+  gZelModelHooks.set_busy_cursor();
   ZelExecInitMethods0(icon);
-  ZelSetNormalCursor();
+  gZelModelHooks.set_normal_cursor();
   return 1;
 }
 
 void ZelExecInitMethodsForOrig(unitptr u) {
-  if (!u || !ZelAutoStartEnabled()) return;
+  if (!u || !gZelModelHooks.auto_start_enabled()) return;
   if (!isContainer(u)) {
     ExecInitMethods(u);
     return;
@@ -185,8 +183,8 @@ void ZelExecInitMethodsForOrig(unitptr u) {
 
 void ZelReportAnyInitializationErrors(unitptr icon) {
   if (!icon || !vok_errunit()) return;
-  ZelReportRuntimeException("\n***** INITIALIZATION RUNTIME ERROR [VOK exception %s]:\n",
-                            gasIconWdw[ZEL_WDW_CIRCUIT].shown);
+  gZelModelHooks.report_runtime_exception("\n***** INITIALIZATION RUNTIME ERROR [VOK exception %s]:\n",
+                                          gZelModelHooks.circuit_icon());
 }
 
 // ---- type tests ----------------------------------------------------------------

@@ -8,20 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "canvas/hot_zones.h"
-#include "canvas/icon_draw.h"
-#include "canvas/selection.h"
-#include "folders/folders.h"
 #include "model/dialog_entries.h"
+#include "model/hooks.h"
+#include "model/icon_types.h"
 #include "model/install.h"
 #include "model/pin_info.h"
 #include "model/variables.h"
-#include "canvas/windows.h"
-#include "shell/circuit_file.h"
-#include "shell/circuits.h"
-#include "shell/dialogs.h"
-#include "shell/events.h"
-#include "shell/prefs.h"
+
+unitptr guRootIcon = nullptr;
+unitptr guCircuitRoot = nullptr;
+unitptr guSelectedIcon = nullptr;
+unitptr guSourceIconForCopy = nullptr;
 
 namespace {
 
@@ -133,7 +130,7 @@ unitptr icon_unit(int x, int y, const char* type, const char* folder, const char
   unitptr icon = icon_unit_fp(nullptr, x, y, type, nullptr, wrapped, host);
   if (icon) {
     ZelDeselectAllSubicons(icon);
-    snapIcon(icon);
+    gZelModelHooks.snap_icon(icon);
   }
   return icon;
 }
@@ -152,10 +149,9 @@ unitptr icon_unit_fp(FILE* fp, int x, int y, const char* type, int* failed, unit
       t = "container";
       thread_box = 1;
     }
-    for (int k = 0; k < NUMICONFOLDERS && !def; ++k) {
-      def = searchFolderForDef(t, k);
-      if (def) ZelTypeRecordOf(def)->folder = k;
-    }
+    int k = 0;
+    def = gZelModelHooks.find_icon_type(t, &k);
+    if (def) ZelTypeRecordOf(def)->folder = k;
     if (!def) {
       if (std::strcmp(type, "AREA:") == 0)
         vok_warning(
@@ -174,12 +170,7 @@ unitptr icon_unit_fp(FILE* fp, int x, int y, const char* type, int* failed, unit
     return nullptr;
   }
   if (fp) ZelResolveVarsWithSlotsOf(host);
-  icon->exec = exec_icon_unit;
-  icon->adapt = adapt_icon_unit;
-  icon->remove = remove_icon_unit;
-  icon->ctrl = ctrl_icon_unit;
-  icon->load = load_icon_unit;
-  icon->save = save_icon_unit;
+  vok_apply_methods(icon, &gZelModelHooks.icon_methods);
 
   IconRecord* r = static_cast<IconRecord*>(std::calloc(1, sizeof(IconRecord)));
   r->wrapped = wrapped;
@@ -242,13 +233,13 @@ unitptr icon_unit_fp(FILE* fp, int x, int y, const char* type, int* failed, unit
 // ---- methods ------------------------------------------------------------------
 
 int exec_icon_unit(unitptr icon) {
-  ZelDrawIcon(icon);
+  gZelModelHooks.draw_icon(icon);
   return 0;
 }
 
 int remove_icon_unit(unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
-  ZelInvalidateAsFocusObj(icon);
+  gZelModelHooks.forget_focus(icon);
   ZelVariablesForgetIcon(icon);
   if (g_current_icon == icon) g_current_icon = nullptr;
   if (guSelectedIcon == icon) guSelectedIcon = nullptr;
@@ -326,7 +317,9 @@ int ctrl_icon_unit(int code, unitptr icon) {
   unitptr dialog = r->param_dialog;
   if (!dialog || !def) return 0;
   bool byref = (r->flags & ZEL_ICON_BY_REFERENCE) != 0;
-  vok_move_input_window(dialog, gasIconWdw[ZEL_WDW_CIRCUIT].x, gasIconWdw[ZEL_WDW_CIRCUIT].y);
+  int wx, wy, ww, wh;
+  gZelModelHooks.circuit_window(&wx, &wy, &ww, &wh);
+  vok_move_input_window(dialog, wx, wy);
   if (vok_get_warping(8)) vok_warp_to_button("Cancel", dialog);
   unitptr backup = copy_of_input_window(dialog, 0, 0, ROOT);
   if (byref) ZelWarnUserInTitle(dialog, icon);
@@ -347,14 +340,14 @@ int ctrl_icon_unit(int code, unitptr icon) {
   }
   vok_disable_button_reset(0);
   ZelSetSourceLineBuffer(icon, 2);
-  ZelSetBusyCursor();
+  gZelModelHooks.set_busy_cursor();
   ZelSetIcon(icon);
   ZelSetDialogWindow(dialog);
   if (def->fun2)
-    zel_plugin_guard(getIconNameByDef(def), 0, [&] {
+    zel_plugin_guard(gZelModelHooks.icon_type_name(def), 0, [&] {
       return def->fun2(dialog->out[0]->fmtnum - 2, dialog->nout - 1, def, r->wrapped);
     });
-  ZelSetNormalCursor();
+  gZelModelHooks.set_normal_cursor();
   if (backup) remove_unit(backup);
   ctrl_unit(W_CLOSE, dialog);
   return VOK_EXEC_CONTINUE;

@@ -52,6 +52,14 @@ struct IconRecord {
   int32_t unique_id;         // id within its type and circuit, 0 until given
 };
 
+// The root icon of the current circuit buffer and the root container it wraps.
+extern unitptr guRootIcon;
+extern unitptr guCircuitRoot;
+// The icon selected last (drawn selected even without its flag).
+extern unitptr guSelectedIcon;
+// The container the Copy command copies from (none: the shown one).
+extern unitptr guSourceIconForCopy;
+
 // The record of an icon (or of any editor unit that keeps its record first).
 IconRecord* ZelIconRecord(unitptr icon);
 unitptr ZelWrappedUnit(unitptr icon);

@@ -9,18 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "canvas/windows.h"
-#include "folders/folders.h"
 #include "model/dialog_entries.h"
+#include "model/hooks.h"
+#include "model/icon_types.h"
 #include "model/icons.h"
 #include "model/pin_info.h"
 #include "model/text_buffer.h"
 #include "model/variables.h"
-#include "shell/dialogs.h"
-#include "shell/startup.h"
-#include "shell/window_placement.h"
 
 const char* const kZelBareFormat = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+
+int giTraceLoading = 0;
 
 namespace {
 
@@ -109,7 +108,7 @@ int fields_of(unitptr dialog) { return dialog ? dialog->nout - 1 : -1; }
 // The second-dialog function of the folder library; an exception it lets
 // out is reported.
 void apply_parameters(VokIconDef_* d, unitptr dialog, unitptr u) {
-  zel_plugin_guard(getIconNameByDef(d), 0, [&] { return d->fun2(entries_of(dialog), fields_of(dialog), d, u); });
+  zel_plugin_guard(gZelModelHooks.icon_type_name(d), 0, [&] { return d->fun2(entries_of(dialog), fields_of(dialog), d, u); });
 }
 
 void finish(unitptr icon, IconRecord* r, unitptr made) {
@@ -262,14 +261,14 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
   const bool container = ZelIsContainerDef(D) != 0;
   const char* fmt1 = D->fmt1 ? D->fmt1 : kZelBareFormat;
 
-  if (container && !R->kept_dialog) R->kept_dialog = makeQueryWdw("Create_Unit", fmt1, 0);
+  if (container && !R->kept_dialog) R->kept_dialog = gZelModelHooks.query_window("Create_Unit", fmt1, 0);
 
   unitptr old = I->wrapped && !is_not_unit(I->wrapped) ? I->wrapped : nullptr;
   Backups backups;
   if (old && I->creation_dialog) {
     // Modifying: the icon's dialogs are shown and edited in place; their
     // former contents wait in the backups for a cancel.
-    backups.creation = container ? makeQueryWdw("Modify_Unit", kZelBareFormat, 0)
+    backups.creation = container ? gZelModelHooks.query_window("Modify_Unit", kZelBareFormat, 0)
                                  : copy_of_input_window(I->creation_dialog, 0, 0, ROOT);
     if (I->param_dialog) backups.params = copy_of_input_window(I->param_dialog, 0, 0, ROOT);
     if (backups.creation) vok_swap_units1(backups.creation, I->creation_dialog, 0);
@@ -278,17 +277,18 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
   } else {
     old = nullptr;
     // Dialogs of a new icon.
-    if (container) I->creation_dialog = makeQueryWdw("Create_Unit", kZelBareFormat, 0);
-    else if (!R->kept_dialog || fp) I->creation_dialog = makeQueryWdw("Create_Unit", fmt1, 0);
+    if (container) I->creation_dialog = gZelModelHooks.query_window("Create_Unit", kZelBareFormat, 0);
+    else if (!R->kept_dialog || fp) I->creation_dialog = gZelModelHooks.query_window("Create_Unit", fmt1, 0);
     else I->creation_dialog = copy_of_input_window(R->kept_dialog, 0, 0, ROOT);
     if (!has_parameters(D)) I->param_dialog = nullptr;
     else if (R->kept_params && !fp) I->param_dialog = copy_of_input_window(R->kept_params, 0, 0, ROOT);
-    else I->param_dialog = makeQueryWdw("Parameters", D->fmt2, 0);
+    else I->param_dialog = gZelModelHooks.query_window("Parameters", D->fmt2, 0);
   }
   if (!I->creation_dialog) return nullptr;
 
-  const IconWindow& cw = gasIconWdw[ZEL_WDW_CIRCUIT];
-  vok_move_input_window(I->creation_dialog, cw.x, cw.y);
+  int cx, cy, cw, ch;
+  gZelModelHooks.circuit_window(&cx, &cy, &cw, &ch);
+  vok_move_input_window(I->creation_dialog, cx, cy);
   if (vok_strcmp(fmt1, kZelBareFormat, 96) == 0) {
     if (old) {
       // Nothing to modify: the icon keeps its unit and dialogs.
@@ -324,7 +324,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     unitptr temp_def = nullptr;
     if (!guCurrentDefWdw) {
       static unitptr empty = nullptr;
-      if (!empty) empty = makeQueryWdw("default", "no entries %H", 0);
+      if (!empty) empty = gZelModelHooks.query_window("default", "no entries %H", 0);
       temp_def = guCurrentDefWdw = empty;
     }
     skip_comments(fp, '#');
@@ -380,7 +380,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     unitptr dialog = container ? R->kept_dialog : I->creation_dialog;
     if (D->hook) {
       ZelSetDialogWindow(dialog);
-      zel_plugin_guard(getIconNameByDef(D), 0, [&] { return D->hook(entries_of(dialog), fields_of(dialog), D, dialog); });
+      zel_plugin_guard(gZelModelHooks.icon_type_name(D), 0, [&] { return D->hook(entries_of(dialog), fields_of(dialog), D, dialog); });
     }
     vok_disable_text_input(ZelCircuitIsNotModifyable());
     shown_dialog = true;
@@ -398,7 +398,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
         vok_disable_text_input(1);
         ZelWarnUserInTitle(dialog, icon);
       }
-      int answer = ZelDialogToCreateIcon1(dialog, 0);
+      int answer = gZelModelHooks.dialog_to_create_icon(dialog, 0);
       if (answer == 0) {
         if (byref) giIsNotModifyable = before;
         vok_disable_text_input(0);
@@ -422,10 +422,10 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     g_srcbuf = &I->src1;
     // The folder library's constructor; an exception it lets out is reported
     // and makes no unit.
-    U = D->fun1 ? zel_plugin_guard(getIconNameByDef(D), nullptr,
+    U = D->fun1 ? zel_plugin_guard(gZelModelHooks.icon_type_name(D), nullptr,
                                    [&] { return D->fun1(entries_of(dialog), fields_of(dialog), D, H); })
                 : nullptr;
-    zel_finish_window_placement(U);
+    gZelModelHooks.finish_window_placement(U);
     if (!shown_dialog) {
       if (!U) {
         std::free(saved_src);
@@ -437,7 +437,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     }
     if (U && !giZelRequestRetry) {
       ctrl_unit(W_CLOSE, dialog);
-      if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+      gZelModelHooks.redraw_circuit_window();
       break;
     }
     if (U) {
@@ -471,7 +471,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     I->wrapped = U;
     R->created++;
   } else if (!CanReplace(old, U)) {
-    AlertBox("       Alert: Cannot modify unit: %n Acceptable modifications must not change %n    dimensions of "
+    gZelModelHooks.alert("       Alert: Cannot modify unit: %n Acceptable modifications must not change %n    dimensions of "
              "connected fields! %n%0l%n A new instance of the present unit will %n    contain the now rejected "
              "changes! %n%0l%n              ");
     remove_unit(U);
@@ -531,7 +531,8 @@ void make_sub_icons(unitptr icon, bool outermost) {
     for (unitptr s = W->first; s; s = s->next)
       if (is_method(s)) methods.push_back(s);
   const int m = static_cast<int>(methods.size());
-  const int w = gasIconWdw[ZEL_WDW_CIRCUIT].w, h = gasIconWdw[ZEL_WDW_CIRCUIT].h;
+  int wx, wy, w, h;
+  gZelModelHooks.circuit_window(&wx, &wy, &w, &h);
   int r = 4, x0 = 0;
   for (int rows = 1; rows <= 3; ++rows) {
     x0 = static_cast<int>(std::trunc(0.5 * (w - 120.0 * std::ceil(m / static_cast<double>(rows)))));

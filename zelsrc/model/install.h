@@ -7,6 +7,9 @@
 
 #include "zel_plugin.h"
 
+// Loading reports its steps on stderr.
+extern int giTraceLoading;
+
 // The dialog of a type without entries (Cancel and Ok only).
 extern const char* const kZelBareFormat;
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "folders/folders.h"
+#include "model/hooks.h"
+#include "model/icon_types.h"
 #include "model/icons.h"
-#include "shell/circuits.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ const char* ZelInfoTextOf(unitptr icon, int pin, int is_output, int method) {
 
 int ZelSetIconId(unitptr icon) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
-  int c = ZelGetCurrentCircuit();
+  int c = gZelModelHooks.current_circuit();
   if (!r || !r->def || c < 0 || c > 4) return 0;
   IconDefRuntime* rt = ZelTypeRecordOf(r->def);
   if (rt->idmap_len[c] == 0) {

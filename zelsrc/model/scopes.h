@@ -3,7 +3,6 @@
 #ifndef ZEL_MODEL_SCOPES_H
 #define ZEL_MODEL_SCOPES_H
 
-#include "shell/events.h"
 #include "zel_plugin.h"
 
 struct ZelScope {
@@ -23,10 +22,5 @@ void ZelUpdateOperator(unitptr icon);
 void ZelUpdateScopes(int mode, unitptr container);
 void ZelMinimizeScopeChanges(unitptr container);
 int ZelSelectsScope(int x, int y, unitptr icon);
-void ZelDrawScope(int colour, unitptr icon);
-void ZelDrawAllScopes(int colour, unitptr container);
-void ZelHighlightScope(unitptr icon);
-void ZelUnhighlightScope(unitptr icon);
-int ZelAdjustScopeAction(EditorEvent* ev, void* icon);
 
 #endif

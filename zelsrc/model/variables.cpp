@@ -382,3 +382,51 @@ void ReplaceVarsByValuesForWdw(int first, const char* prefixes, unitptr window) 
   if (first == 0) simplifyNumVals(window);
   ctrl_unit(T_GETPINS, window);
 }
+
+// ---- variables an icon uses -------------------------------------------------
+
+namespace {
+
+bool plain_container(unitptr u) { return isContainer0(u) != 0; }
+
+int uses(const char* text) {
+  int bits = 0;
+  for (const char* p = text; p && *p && bits != 3; ++p)
+    if ((*p == '@' || *p == '$') &&
+        (std::isalnum(static_cast<unsigned char>(p[1])) || p[1] == '_'))
+      bits |= *p == '@' ? 1 : 2;
+  return bits;
+}
+
+}  // namespace
+
+void ReplaceVarsByValuesForIcon(int first, const char* prefixes, unitptr icon) {
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!r || !prefixes) return;
+  if (r->user_dialog) ReplaceVarsByValuesForWdw(first, prefixes, r->user_dialog);
+  const char* p = prefixes;
+  if (r->user_dialog && !plain_container(r->wrapped)) p = std::strchr(prefixes, '$') ? "$" : nullptr;
+  if (p) {
+    ReplaceVarsByValuesForWdw(first, p, r->creation_dialog);
+    ReplaceVarsByValuesForWdw(first, p, r->param_dialog);
+  }
+}
+
+int ZelWindowUsesVariables(unitptr window) {
+  if (!window || is_not_unit(window) || window->nout < 2) return 0;
+  int bits = 0;
+  for (int f = 1; f < window->nout && bits != 3; ++f) bits |= uses(ZelTextOfField(window, f));
+  return bits;
+}
+
+int ZelIconUsesVariables(unitptr icon) {
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!r) return 0;
+  int bits = r->user_dialog ? ZelWindowUsesVariables(r->user_dialog)
+                            : ZelWindowUsesVariables(r->creation_dialog) | ZelWindowUsesVariables(r->param_dialog);
+  if (!(bits & 2))
+    for (unitptr s = icon->first; s; s = s->next)
+      if (isIconUnit(s) && ZelIconUsesVariables(s) >= 2) bits |= 2;
+  r->var_use = static_cast<uint32_t>(bits);
+  return bits;
+}

@@ -53,6 +53,13 @@ std::string ZelArrayIndexToken(unitptr array_window);
 // values (scope: the current one); with first 0 numeric texts are simplified.
 void ReplaceVarsByValuesForWdw(int first, const char* prefixes, unitptr window);
 
+// The icon's user dialog with the prefixes, its creation and parameter dialogs
+// as the traversal rule says (scope: the current one).
+void ReplaceVarsByValuesForIcon(int first, const char* prefixes, unitptr icon);
+// Bits of the variables an icon uses (1 container, 2 global), stored in its record.
+int ZelIconUsesVariables(unitptr icon);
+int ZelWindowUsesVariables(unitptr window);
+
 // Forgets a removed icon wherever it is a scope (variable icon, designated
 // host, global-variable icon).
 void ZelVariablesForgetIcon(unitptr icon);

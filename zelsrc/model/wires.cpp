@@ -12,15 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "canvas/annotations.h"
-#include "canvas/draw.h"
-#include "canvas/wire_draw.h"
-#include "canvas/wire_routing.h"
 #include "model/dialog_entries.h"
+#include "model/hooks.h"
 #include "model/icons.h"
-#include "shell/dialogs.h"
-#include "shell/events.h"
-#include "shell/startup.h"
+#include "model/install.h"
 
 unitptr guSelectedWire = nullptr;
 unitptr guHighlightedWire = nullptr;
@@ -348,13 +343,13 @@ unitptr wire_unit(unitptr a, unitptr b, vok_field* fa, vok_field* fb, int colour
   }
   if (!t) t = new_table(dpins);
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  getFieldPos(si, sf, &x1, &y1);
-  getFieldPos(di, df, &x2, &y2);
+  gZelModelHooks.field_pos(si, sf, &x1, &y1);
+  gZelModelHooks.field_pos(di, df, &x2, &y2);
   shape->x = (x1 + x2) / 2;
   shape->y = (y1 + y2) / 2;
   shape->offset = x2 > x1 ? 0.0f : -(std::abs(x1 - x2) / 2 + 15);
   if (mode > 0)
-    improve_wire_shape(si, static_cast<int>(x1), static_cast<int>(y1), di, static_cast<int>(x2), static_cast<int>(y2),
+    gZelModelHooks.improve_wire_shape(si, static_cast<int>(x1), static_cast<int>(y1), di, static_cast<int>(x2), static_cast<int>(y2),
                        shape);
 
   auto* r = static_cast<WireRecord*>(std::calloc(1, sizeof(WireRecord)));
@@ -369,19 +364,14 @@ unitptr wire_unit(unitptr a, unitptr b, vok_field* fa, vok_field* fb, int colour
   r->source_field = id_of_f(sf);
   v_put(w, 8, &r);
   index_wire(w, r);
-  w->exec = exec_wire_unit;
-  w->adapt = adapt_wire_unit;
-  w->remove = remove_wire_unit;
-  w->load = load_wire_unit;
-  w->save = save_wire_unit;
-  w->ctrl = ctrl_wire_unit;
+  vok_apply_methods(w, &gZelModelHooks.wire_methods);
 
   if (mode > 0) {
     if (is_legal_sv(df, pin_of(sf, 0)) || is_legal_sv(sf, pin_of(df, 0))) {
       AddConnectionFromTo(r, 0, 0, w);
     } else if (spins < 0 || dpins < 0) {
       if (spins != dpins) {
-        AlertBox("             Cannot connect: %n Packed Fields have incompatible dimension! %n");
+        gZelModelHooks.alert("             Cannot connect: %n Packed Fields have incompatible dimension! %n");
         remove_unit(w);
         return nullptr;
       }
@@ -428,7 +418,7 @@ unitptr wire_unit(unitptr a, unitptr b, vok_field* fa, vok_field* fb, int colour
 
 int exec_wire_unit(unitptr wire) {
   int colour = wire == guHighlightedWire ? 3 : (wire == guSelectedWire ? 7 : 0);
-  draw_wire_unit(wire, colour, 0);
+  gZelModelHooks.draw_wire(wire, colour, 0);
   return 0;
 }
 
@@ -480,7 +470,7 @@ int remove_wire_unit(unitptr wire) {
     }
     r->psWireDef = nullptr;
   }
-  ZelInvalidateAsFocusObj(wire);
+  gZelModelHooks.forget_focus(wire);
   if (guSelectedWire == wire) guSelectedWire = nullptr;
   if (guHighlightedWire == wire) guHighlightedWire = nullptr;
   int res = DELETE_DEFAULT(wire);
@@ -607,7 +597,7 @@ int load_wire_unit(FILE* fp, unitptr container) {
   if (nshape < 3 && new_format) vok_warning("error when reading wire!\n");
   float* dst_shape[3] = {&r->shape->x, &r->shape->y, &r->shape->offset};
   for (int k = 0; k < nshape; ++k) *dst_shape[k] = shape[k];
-  r->shape->x *= ZelXStretchFactor();
+  r->shape->x *= gZelModelHooks.x_stretch_factor();
   WireConnectionTable* t = r->psWireDef;
   if (t->pin_count < 0) {
     t->SrcOf[0] = 0;

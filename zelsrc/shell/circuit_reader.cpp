@@ -318,11 +318,11 @@ unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host
   d->data = nullptr;
   d->old_format = 0;
   v_put(u, 8, &d);
-  u->save = save_dummy_unit;
-  u->load = load_dummy_unit;
-  icon->save = save_dummy_icon;
-  icon->remove = remove_dummy_icon;
-  icon->ctrl = ctrl_dummy_icon;
+  static const vok_unit_methods dummy_unit = {nullptr, nullptr, nullptr, load_dummy_unit, save_dummy_unit, nullptr};
+  static const vok_unit_methods dummy_icon = {nullptr, nullptr, ctrl_dummy_icon, nullptr, save_dummy_icon,
+                                              remove_dummy_icon};
+  vok_apply_methods(u, &dummy_unit);
+  vok_apply_methods(icon, &dummy_icon);
   zel_set_iconlabel(icon, lab.c_str());
   ZelIconRecord(icon)->serial = giNumDummyIcons++;
   if (giTraceLoading) std::fprintf(stderr, ">>> dummy instance for \"%s\" created.\n", type.c_str());

@@ -18,9 +18,10 @@
 #include "model/install.h"
 #include "model/variables.h"
 #include "model/wires.h"
-#include "folders/folder_menu.h"
+#include "shell/folder_menu.h"
 #include "folders/folders.h"
-#include "model/move_icons.h"
+#include "shell/move_icons.h"
+#include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
@@ -32,8 +33,6 @@
 
 CircuitBuffer gasCircuit[5];
 unitptr guIconRoot = nullptr;
-unitptr guRootIcon = nullptr;
-unitptr guCircuitRoot = nullptr;
 
 namespace {
 int g_current = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "model/icons.h"
 #include "zel_plugin.h"
 
 struct CircuitBuffer {
@@ -19,8 +20,6 @@ struct CircuitBuffer {
 
 extern CircuitBuffer gasCircuit[5];
 extern unitptr guIconRoot;
-extern unitptr guRootIcon;
-extern unitptr guCircuitRoot;
 
 void ZelMakeRootIcons();
 int ZelGetCurrentCircuit();

@@ -13,7 +13,6 @@
 #include "model/text_buffer.h"
 #include "shell/main_loop.h"
 
-float gfFontHalfWid = 3.0f;
 
 int CountLinesInFmt(const char* fmt) {
   if (!fmt || !*fmt) return 0;
@@ -26,7 +25,6 @@ int findWdwHeight(const char* fmt) {
   return (CountLinesInFmt(fmt) + 1) * static_cast<int>(4 + gfVokCurrentFontDy);
 }
 
-void ZelInitFontHalfWid() { gfFontHalfWid = 0.5f * gfVokCurrentFontDx; }
 
 unitptr makeQueryWdw(const char* title, const char* fmt, int below) {
   const IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];

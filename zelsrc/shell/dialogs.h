@@ -20,8 +20,6 @@ int AlertBox(const char* text);
 unitptr ChooseBox(const char* text);
 int CountLinesInFmt(const char* fmt);
 int findWdwHeight(const char* fmt);
-void ZelInitFontHalfWid();
-extern float gfFontHalfWid;
 char* mkBaseName(const char* name);
 char* ZelPathFromFile(const char* name);
 void mkFileNames(const char* spec, std::string* circuit, std::string* data, std::string* help);

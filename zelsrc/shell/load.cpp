@@ -13,7 +13,7 @@
 #include "model/dialog_entries.h"
 #include "model/executor.h"
 #include "model/icons.h"
-#include "model/move_icons.h"
+#include "shell/move_icons.h"
 #include "model/text_buffer.h"
 #include "model/wires.h"
 #include "shell/circuit_file.h"

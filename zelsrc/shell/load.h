@@ -43,8 +43,7 @@ int ZelSaveCircuitTo(unitptr unit, const char* name, const char* mode, int data_
 // The Clear command; silent removes everything without a question.
 void ZelCmdClear(int silent);
 
-// The menu's Load, Save and Clear buttons.
+// The menu's Load button.
 void ZelCmdLoadButton(unitptr menu);
-void ZelInstallFileCommands();
 
 #endif

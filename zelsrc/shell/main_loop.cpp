@@ -16,7 +16,7 @@
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/errors.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/run.h"
 #include "shell/prefs.h"
@@ -119,12 +119,12 @@ bool no_button_held(const EditorEvent* ev) { return !ev->held[0] && !ev->held[1]
 ZelLoopState* ZelLoopBegin(const ZelLoopArgs& args) {
   ZelLoopState* st = new ZelLoopState;
   st->a = args;
-  ZelInstallRunCommands();
+  ZelInstallCommands(ZEL_INSTALL_RUN);
   ZelSetControlDialog(args.control);
   g_move = ZelMoveState{};
   g_fifo = &st->fifo;
   ZelSetExitDialog(args.exit_dialog);
-  ZelInstallEditorCommands();
+  ZelInstallCommands(ZEL_INSTALL_EDITOR);
   return st;
 }
 

@@ -4,20 +4,10 @@
 #include <cstring>
 
 #include "canvas/windows.h"
-#include "folders/folder_menu.h"
+#include "shell/folder_menu.h"
 #include "model/text_buffer.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
-
-const char* const gacZelCommands[ZEL_MENU_COMMANDS] = {
-    "Circuit#0|Circuit#1|Circuit#2|Circuit#3|Circuit#4",
-    "Redra`w", "`Hide", "`Info", "`Find", "`Pref's", "S`tep", "`Run", "Control", "Ma`keCode", "`Name",
-    "`Define", "`Add~Note", "Mo`ve", "`Load", "`Copy", "`Save_As", "Cl`ear", "Ht`ml", "`Quit"};
-
-const char* const gacZelShortCommands[ZEL_MENU_COMMANDS] = {
-    "Circuit#0|Circuit#1|Circuit#2|Circuit#3|Circuit#4",
-    "~Redra`w~~", "`Hide", "`Info", "`Find", "`Pref", "S`tep", "`Run", "Ctrl", "Ma`ke", "`Name",
-    "`Defn", "`Addn", "Mo`ve", "`Load", "`Copy", "`Save", "Cl`ea", "Ht`ml", "`Quit"};
 
 int giCompactMenu = 0;
 

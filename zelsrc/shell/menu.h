@@ -5,11 +5,12 @@
 
 #include <string>
 
+#include "shell/commands.h"
 #include "zel_plugin.h"
 
-enum { ZEL_MENU_COMMANDS = 20 };
-extern const char* const gacZelCommands[ZEL_MENU_COMMANDS];
-extern const char* const gacZelShortCommands[ZEL_MENU_COMMANDS];
+// The labels of the command table by menu entry (full and compact menu).
+extern const char* const* const gacZelCommands;
+extern const char* const* const gacZelShortCommands;
 
 // The dialog format of the first n labels of a table (without folder buttons).
 std::string ZelMenuFormat(int n, const char* const* commands);

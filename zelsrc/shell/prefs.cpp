@@ -8,8 +8,8 @@
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
 #include "model/install.h"
-#include "model/move_icons.h"
-#include "model/naming.h"
+#include "shell/move_icons.h"
+#include "shell/naming.h"
 #include "model/scopes.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
@@ -163,7 +163,6 @@ void ZelCmdName(unitptr) {
   ZelRegisterStickyAction(FinishNameAction, box);
 }
 
-unitptr guSourceIconForCopy = nullptr;
 
 void ZelCmdCopy(unitptr) {
   unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
@@ -192,12 +191,4 @@ void ZelCmdCopy(unitptr) {
   }
   AlertBox(" Destination is unmodifyable %n instance! [Copy cancelled] %n        ");
   guSourceIconForCopy = nullptr;
-}
-
-void ZelInstallEditorCommands() {
-  ZelSetCommand(ZEL_CMD_COPY, ZelCmdCopy);
-  ZelSetCommand(ZEL_CMD_PREFS, ZelCmdPrefs);
-  ZelSetCommand(ZEL_CMD_QUIT, ZelCmdQuit);
-  ZelSetCommand(ZEL_CMD_NAME, ZelCmdName);
-  ZelSetCommand(ZEL_CMD_MOVE, [](unitptr) { ZelCmdMove(ZelLoopMoveState()); });
 }

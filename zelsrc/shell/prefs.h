@@ -3,7 +3,8 @@
 #ifndef ZEL_SHELL_PREFS_H
 #define ZEL_SHELL_PREFS_H
 
-#include "shell/events.h"
+#include "canvas/events.h"
+#include "model/icons.h"
 #include "zel_plugin.h"
 
 extern int giPrefHide;
@@ -27,11 +28,7 @@ int FinishNameAction(EditorEvent* ev, void* box);
 // Called before the program ends by Quit, when set.
 extern void (*ZelWithdrawFromApplication)();
 
-// The Copy command and the container it copies from (none: the shown one).
-extern unitptr guSourceIconForCopy;
+// The Copy command; it copies from guSourceIconForCopy (none: the shown one).
 void ZelCmdCopy(unitptr menu);
-
-// Installs the commands of this build that have no other owner.
-void ZelInstallEditorCommands();
 
 #endif

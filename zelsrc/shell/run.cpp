@@ -61,13 +61,6 @@ bool later(const timeval& a, const timeval& b) {
   return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_usec > b.tv_usec);
 }
 
-void cmd_step(unitptr) { ZelCmdStep(nullptr); }
-void cmd_run(unitptr) { ZelCmdRun(giPrefSteps); }
-void cmd_control(unitptr) {
-  if (!g_control_dialog) return;
-  ctrl_unit(W_OPEN, g_control_dialog);
-  ZelCmdCtrl(g_control_dialog, 0);
-}
 
 }  // namespace
 
@@ -321,10 +314,4 @@ int ZelRunSteps(int count, int adapt) {
     if (adapt) adapt_unit(unit);
   }
   return count;
-}
-
-void ZelInstallRunCommands() {
-  ZelSetCommand(ZEL_CMD_STEP, cmd_step);
-  ZelSetCommand(ZEL_CMD_RUN, cmd_run);
-  ZelSetCommand(ZEL_CMD_CONTROL, cmd_control);
 }

@@ -37,7 +37,4 @@ void ZelReportRuntimeException(const char* heading, unitptr shown_icon);
 // exec_unit, each followed by adapt_unit when adapt is set. Returns count.
 int ZelRunSteps(int count, int adapt);
 
-// Installs Step, Run and Control as menu commands.
-void ZelInstallRunCommands();
-
 #endif

@@ -12,7 +12,7 @@
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/install.h"
-#include "model/move_icons.h"
+#include "shell/move_icons.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
 #include "shell/circuits.h"
@@ -184,15 +184,4 @@ void ZelCmdClear(int silent) {
   for (unitptr s = shown->first; s && !icons_left; s = s->next)
     if (isIconUnit(s)) icons_left = true;
   if (!icons_left) ZelRedefineLoadPath(".");
-}
-
-namespace {
-void save_button(unitptr) { ZelCmdSave(nullptr, guQuerySaveFile); }
-void clear_button(unitptr) { ZelCmdClear(0); }
-}  // namespace
-
-void ZelInstallFileCommands() {
-  ZelSetCommand(ZEL_CMD_LOAD, ZelCmdLoadButton);
-  ZelSetCommand(ZEL_CMD_SAVE, save_button);
-  ZelSetCommand(ZEL_CMD_CLEAR, clear_button);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "canvas/icon_boxes.h"
+#include "canvas/titles.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
@@ -26,7 +27,7 @@
 #include "model/variables.h"
 #include "shell/circuits.h"
 #include "shell/load.h"
-#include "folders/folder_menu.h"
+#include "shell/folder_menu.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
@@ -46,7 +47,6 @@ unitptr guMenue = nullptr;
 char* gpcZelAlternateHomePath = nullptr;
 int giLoadWhichVersion = 0;
 int giIgnoreData = 0;
-int giTraceLoading = 0;
 int giModuleWdwOn = 1;
 int giCircuitWdwOn = 1;
 int giWireEditWdwOn = 1;
@@ -569,7 +569,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   }
   args->vars = g_vars;
   ZelSetLoadRequest(g_vars);
-  ZelInstallFileCommands();
+  ZelInstallCommands(ZEL_INSTALL_FILE);
   args->control = control;
   args->exit_dialog = exit_dialog;
   args->steps = steps;

@@ -4,11 +4,12 @@
 #define ZEL_SHELL_STARTUP_H
 
 #include "shell/main_loop.h"
+#include "model/install.h"
+#include "zel_main.h"
 #include "zel_plugin.h"
 
 extern int giLoadWhichVersion;
 extern int giIgnoreData;
-extern int giTraceLoading;
 extern int giModuleWdwOn;
 extern int giCircuitWdwOn;
 extern int giWireEditWdwOn;
@@ -37,7 +38,6 @@ const char* ZelBrowser();
 // Everything zel_main does before the loop. Returns -1 when the loop is to
 // run (its arguments in *args), else the exit code.
 int ZelStartUp(int argc, char** argv, ZelLoopArgs* args);
-[[noreturn]] void zel_main(int argc, char** argv);
 
 // Formats of the dialogs made at start-up.
 extern const char* const kZelLoadFormat;

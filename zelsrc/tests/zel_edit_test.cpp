@@ -18,7 +18,7 @@
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/icons.h"
-#include "model/move_icons.h"
+#include "shell/move_icons.h"
 #include "model/wires.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"

@@ -16,7 +16,7 @@
 #include "canvas/windows.h"
 #include "model/icons.h"
 #include "shell/circuits.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"

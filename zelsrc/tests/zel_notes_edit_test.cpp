@@ -13,7 +13,7 @@
 #include "model/install.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "zel_test_util.h"

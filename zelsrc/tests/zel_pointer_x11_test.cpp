@@ -27,7 +27,7 @@
 #include "model/icons.h"
 #include "model/wires.h"
 #include "shell/circuits.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"

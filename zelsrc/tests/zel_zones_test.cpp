@@ -6,7 +6,7 @@
 #include "model/icons.h"
 #include "model/install.h"
 #include "shell/circuits.h"
-#include "shell/events.h"
+#include "canvas/events.h"
 #include "zel_test_util.h"
 
 namespace {

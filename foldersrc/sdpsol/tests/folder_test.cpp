@@ -15,7 +15,7 @@
 
 #include "folders/folders.h"
 #include "model/icons.h"
-#include "model/naming.h"
+#include "shell/naming.h"
 #include "model/pin_info.h"
 #include "model/wires.h"
 #include "sdpsol_wrapper.h"

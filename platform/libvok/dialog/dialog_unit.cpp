@@ -337,11 +337,11 @@ def_unittype* make_window(int line, const char* file, const char* spec, const ch
     return nullptr;
   }
   build_fields(u, *d);
-  u->exec = output ? exec_output_window : exec_input_window;
-  u->remove = remove_dialog;
-  u->ctrl = ctrl_dialog;
-  u->save = save_dialog;
-  u->load = load_dialog;
+  static const vok_unit_methods input = {exec_input_window, nullptr, ctrl_dialog, load_dialog, save_dialog,
+                                         remove_dialog};
+  static const vok_unit_methods output_methods = {exec_output_window, nullptr,     ctrl_dialog,
+                                                  load_dialog,        save_dialog, remove_dialog};
+  vok_apply_methods(u, output ? &output_methods : &input);
   u->kind_data = d;
   label(u, output ? "output_window" : "input_window");
   d->unit = u;

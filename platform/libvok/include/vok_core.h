@@ -281,6 +281,20 @@ VOK_API const vok_unit_kind *vok_kind_by_name(const char *name);
 /* Nonzero when the unit's exec method is that of the named kind. */
 VOK_API int vok_is_kind(const def_unittype *u, const char *name);
 
+/* The methods of a unit kind, applied to a unit in one call. A null slot
+ * leaves the unit's method as it is (a kind may override only some). */
+typedef struct vok_unit_methods {
+  vok_exec_fn exec;       /* runs the unit */
+  vok_adapt_fn adapt;     /* adapts the unit to its joins, or null */
+  vok_ctrl_fn ctrl;       /* control codes (W_OPEN, W_REDRAW, ...) */
+  vok_load_fn load;       /* reads the unit's data */
+  vok_save_fn save;       /* writes the unit's data */
+  vok_remove_fn remove;   /* frees the unit */
+} vok_unit_methods;
+
+/* Sets the unit's method slots from the record's non-null ones. */
+VOK_API void vok_apply_methods(def_unittype *u, const vok_unit_methods *m);
+
 /* Back-end seam: the window and dialog modules fill these hooks; the
  * headless defaults do nothing (windows are absent, ids -1). Any hook may be
  * null. */

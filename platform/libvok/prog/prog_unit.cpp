@@ -534,11 +534,9 @@ def_unittype* prog_unit(int nX, int nY, int nZ, int nT, const char* kinds, const
     return nullptr;
   }
   label(u, "prog_unit");
-  u->exec = exec_prog_unit;
-  u->remove = remove_prog_unit;
-  u->ctrl = ctrl_prog_unit;
-  u->save = save_prog_unit;
-  u->load = load_prog_unit;
+  static const vok_unit_methods methods = {exec_prog_unit, nullptr,        ctrl_prog_unit,
+                                           load_prog_unit, save_prog_unit, remove_prog_unit};
+  vok_apply_methods(u, &methods);
   pu->unit = u;
   pu->methods.push_back(std::move(first));
   pu->machine = std::make_unique<Machine>(pu->prog);

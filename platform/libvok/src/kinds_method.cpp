@@ -115,20 +115,9 @@ int iterate_method(def_unittype *u, def_unittype *t, const MethodCallData *d) {
     return 0;
   });
   while (r >= 0 && next == t && !is_not_unit(t)) {
-    def_unittype *s = u->next;
     bool stop = false;
-    for (int i = 0; i < u->nopnd && s; ++i, s = s->next) {
-      s->flags &= ~(VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
-      int sr = exec_unit(s);
-      if (sr == VOK_EXEC_BREAK) {
-        stop = true;
-        break;
-      }
-      if (sr == VOK_EXEC_EXCEPTION || (sr < 0 && sr != VOK_EXEC_CONTINUE)) {
-        r = sr;
-        break;
-      }
-    }
+    int sr = run_pass(u->next, u->nopnd, PASS_EXEC, &stop);
+    if (sr < 0) r = sr;
     if (r < 0 || stop || vok_user_break()) break;
     r = call_method(u, t, d, [&] {
       next = it(t, t);

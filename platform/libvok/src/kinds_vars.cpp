@@ -427,9 +427,8 @@ VOK_API def_unittype *var_def(const char *name, int n_dims, int *dims, int n_fie
     return nullptr;
   }
   u->kind_data = vs;
-  u->remove = remove_var_def;
-  u->save = save_var_def;
-  u->load = load_var_def;
+  static const vok_unit_methods methods = {nullptr, nullptr, nullptr, load_var_def, save_var_def, remove_var_def};
+  vok_apply_methods(u, &methods);
   return u;
 }
 

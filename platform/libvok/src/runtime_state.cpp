@@ -121,6 +121,16 @@ VOK_API int vok_is_kind(const def_unittype *u, const char *name) {
   return k && name && std::strcmp(k->name, name) == 0;
 }
 
+VOK_API void vok_apply_methods(def_unittype *u, const vok_unit_methods *m) {
+  if (!u || !m) return;
+  if (m->exec) u->exec = m->exec;
+  if (m->adapt) u->adapt = m->adapt;
+  if (m->ctrl) u->ctrl = m->ctrl;
+  if (m->load) u->load = m->load;
+  if (m->save) u->save = m->save;
+  if (m->remove) u->remove = m->remove;
+}
+
 VOK_API void vok_set_backend(const vok_backend *b) {
   if (b)
     backend_store() = *b;

@@ -156,11 +156,9 @@ void assign_default_name(def_unittype *u) {
 
 def_unittype *new_unit(def_unittype *host, const char *type_label) {
   auto *u = static_cast<def_unittype *>(xcalloc(1, sizeof(def_unittype)));
-  u->exec = exec_do_nothing;
-  u->remove = vok_remove0;
-  u->ctrl = vok_ctrl0;
-  u->load = vok_load_default;
-  u->save = vok_save_default;
+  static const vok_unit_methods defaults = {exec_do_nothing, nullptr,          vok_ctrl0,
+                                            vok_load_default, vok_save_default, vok_remove0};
+  vok_apply_methods(u, &defaults);
   u->label = xstrdup(type_label ? type_label : "unit");
   assign_default_name(u);
   registry_add(u);

@@ -1,4 +1,4 @@
-#include "folders/folder_menu.h"
+#include "shell/folder_menu.h"
 
 #include <cstdlib>
 #include <string>

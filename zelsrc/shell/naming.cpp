@@ -1,4 +1,4 @@
-#include "model/naming.h"
+#include "shell/naming.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,6 @@
-// Moving the selected icons of one container into another, and replacing an
-// icon's variable references by their values.
-#ifndef ZEL_MODEL_MOVE_ICONS_H
-#define ZEL_MODEL_MOVE_ICONS_H
+// Moving and copying the selected icons of one container into another.
+#ifndef ZEL_SHELL_MOVE_ICONS_H
+#define ZEL_SHELL_MOVE_ICONS_H
 
 #include "zel_plugin.h"
 
@@ -10,12 +9,6 @@
 // number moved, 0 when refused.
 int ZelMoveIcons(unitptr from, unitptr to, const char* prefixes);
 int ZelMoveIcons0(unitptr from, unitptr to, const char* prefixes);
-// The icon's user dialog with the prefixes, its creation and parameter dialogs
-// as the traversal rule says (scope: the current one).
-void ReplaceVarsByValuesForIcon(int first, const char* prefixes, unitptr icon);
-// Bits of the variables an icon uses (1 container, 2 global), stored in its record.
-int ZelIconUsesVariables(unitptr icon);
-int ZelWindowUsesVariables(unitptr window);
 
 // A copy of the icon with its data in host, made by writing the icon as
 // circuit text and reading it back (the icon units' save and load methods);

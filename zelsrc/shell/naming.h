@@ -1,7 +1,7 @@
 // Naming of icons: the name check, and the naming dialog for the icon at a
 // point or the selected one.
-#ifndef ZEL_MODEL_NAMING_H
-#define ZEL_MODEL_NAMING_H
+#ifndef ZEL_SHELL_NAMING_H
+#define ZEL_SHELL_NAMING_H
 
 #include "zel_plugin.h"
 

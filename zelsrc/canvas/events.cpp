@@ -1,5 +1,5 @@
 // The event record, the focus object and the action registry.
-#include "shell/events.h"
+#include "canvas/events.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The folder buttons behind the command entries of the command menu, and the
 // folder shown in the Modules window.
-#ifndef ZEL_FOLDERS_FOLDER_MENU_H
-#define ZEL_FOLDERS_FOLDER_MENU_H
+#ifndef ZEL_SHELL_FOLDER_MENU_H
+#define ZEL_SHELL_FOLDER_MENU_H
 
 #include "zel_plugin.h"
 

@@ -1,7 +1,7 @@
-// The main loop's event record, the focus object and the registry of the
-// mouse action that holds the pointer.
-#ifndef ZEL_SHELL_EVENTS_H
-#define ZEL_SHELL_EVENTS_H
+// The event record of the editor's windows, the focus object under the
+// pointer and the registry of the mouse action that holds the pointer.
+#ifndef ZEL_CANVAS_EVENTS_H
+#define ZEL_CANVAS_EVENTS_H
 
 #include <X11/Xlib.h>
 

@@ -1,0 +1,53 @@
+// The canvas's part of the model's hooks: drawing icons, wires and scopes,
+// the cursor, and the circuit window.
+#include "canvas/draw.h"
+#include "canvas/events.h"
+#include "canvas/hot_zones.h"
+#include "canvas/icon_boxes.h"
+#include "canvas/icon_draw.h"
+#include "canvas/scope_draw.h"
+#include "canvas/selection.h"
+#include "canvas/windows.h"
+#include "canvas/wire_draw.h"
+#include "canvas/wire_routing.h"
+#include "model/hooks.h"
+
+namespace {
+
+unitptr circuit_icon() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown; }
+
+void circuit_window(int* x, int* y, int* w, int* h) {
+  const IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];
+  *x = c.x;
+  *y = c.y;
+  *w = c.w;
+  *h = c.h;
+}
+
+void redraw_circuit_window() {
+  if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+}
+
+bool fill() {
+  ZelModelHooks& h = gZelModelHooks;
+  h.icon_methods.adapt = adapt_icon_unit;
+  h.wire_methods.adapt = adapt_wire_unit;
+  h.draw_icon = ZelDrawIcon;
+  h.snap_icon = snapIcon;
+  h.draw_wire = draw_wire_unit;
+  h.field_pos = getFieldPos;
+  h.improve_wire_shape = improve_wire_shape;
+  h.draw_all_scopes = ZelDrawAllScopes;
+  h.set_busy_cursor = ZelSetBusyCursor;
+  h.set_normal_cursor = ZelSetNormalCursor;
+  h.circuit_icon = circuit_icon;
+  h.forget_focus = ZelInvalidateAsFocusObj;
+  h.arrange_icons = ZelArrangeIcons;
+  h.circuit_window = circuit_window;
+  h.redraw_circuit_window = redraw_circuit_window;
+  return true;
+}
+
+[[maybe_unused]] const bool g_filled = fill();
+
+}  // namespace

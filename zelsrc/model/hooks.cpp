@@ -1,0 +1,66 @@
+#include "model/hooks.h"
+
+#include "model/icons.h"
+#include "model/wires.h"
+
+namespace {
+
+void no_unit(unitptr) {}
+int no_draw(unitptr, int, int) { return 0; }
+int no_field_pos(unitptr, vok_field*, float* x, float* y) {
+  *x = *y = 0;
+  return 0;
+}
+void no_shape(unitptr, int, int, unitptr, int, int, WireShape*) {}
+void no_scopes(int, unitptr) {}
+void nothing() {}
+unitptr no_icon() { return nullptr; }
+void no_window(int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; }
+int no() { return 0; }
+int yes() { return 1; }
+void report(const char* heading, unitptr) {
+  vok_fprintf(stderr, heading, vok_errtype());
+  vok_fprintf(stderr, "DESCRIPTION:\n%s\n", vok_errtext());
+  vok_clear_exception();
+}
+int alert(const char* text) {
+  vok_alert_box(text);
+  return 0;
+}
+unitptr no_query(const char*, const char*, int) { return nullptr; }
+int no_dialog(unitptr, int) { return 0; }
+int no_layout(unitptr) { return 0; }
+float unstretched() { return 1.0f; }
+VokIconDef_* no_type(const char*, int*) { return nullptr; }
+const char* no_name(VokIconDef_*) { return nullptr; }
+
+}  // namespace
+
+ZelModelHooks gZelModelHooks = {
+    .icon_methods = {exec_icon_unit, nullptr, ctrl_icon_unit, nullptr, nullptr, remove_icon_unit},
+    .wire_methods = {exec_wire_unit, nullptr, ctrl_wire_unit, load_wire_unit, save_wire_unit, remove_wire_unit},
+    .draw_icon = no_unit,
+    .snap_icon = no_unit,
+    .draw_wire = no_draw,
+    .field_pos = no_field_pos,
+    .improve_wire_shape = no_shape,
+    .draw_all_scopes = no_scopes,
+    .set_busy_cursor = nothing,
+    .set_normal_cursor = nothing,
+    .circuit_icon = no_icon,
+    .circuit_window = no_window,
+    .redraw_circuit_window = nothing,
+    .forget_focus = no_unit,
+    .arrange_icons = no_layout,
+    .exit_requested = no,
+    .auto_start_enabled = yes,
+    .report_runtime_exception = report,
+    .alert = alert,
+    .query_window = no_query,
+    .dialog_to_create_icon = no_dialog,
+    .x_stretch_factor = unstretched,
+    .current_circuit = no,
+    .finish_window_placement = no_unit,
+    .find_icon_type = no_type,
+    .icon_type_name = no_name,
+};

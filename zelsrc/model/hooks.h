@@ -1,0 +1,58 @@
+// What the circuit model and the folder table need of the layers above them.
+// The model includes nothing of canvas/, shell/ or folders/, the folders
+// nothing of canvas/ or shell/: the layers above fill their fields of this one
+// table when the editor's library is loaded (canvas/model_hooks.cpp,
+// shell/model_hooks.cpp, folders/folders.cpp). Left alone, the fields do what
+// a model without windows needs: nothing is drawn, alerts go to the runtime's
+// alert box, dialogs are not made, no folder knows a type.
+#ifndef ZEL_MODEL_HOOKS_H
+#define ZEL_MODEL_HOOKS_H
+
+#include "zel_plugin.h"
+
+struct WireShape;
+
+struct ZelModelHooks {
+  // ---- methods of the model's unit kinds ------------------------------------
+  // The model sets exec, ctrl and remove; canvas/ adds adapt, shell/ the
+  // circuit reader and writer (load, save).
+  vok_unit_methods icon_methods;
+  vok_unit_methods wire_methods;
+
+  // ---- canvas/ ---------------------------------------------------------------
+  void (*draw_icon)(unitptr icon);                                   // ZelDrawIcon
+  void (*snap_icon)(unitptr icon);                                   // snapIcon: to the grid
+  int (*draw_wire)(unitptr wire, int colour, int straighten);         // draw_wire_unit
+  int (*field_pos)(unitptr icon, vok_field* f, float* x, float* y);   // getFieldPos
+  void (*improve_wire_shape)(unitptr source, int x1, int y1, unitptr dest, int x2, int y2,
+                             WireShape* shape);
+  void (*draw_all_scopes)(int colour, unitptr container);             // ZelDrawAllScopes
+  void (*set_busy_cursor)();
+  void (*set_normal_cursor)();
+  unitptr (*circuit_icon)();                                          // shown in the circuit window
+  void (*circuit_window)(int* x, int* y, int* w, int* h);             // its place and size
+  void (*redraw_circuit_window)();                                    // when it is open
+  void (*forget_focus)(unitptr unit);                                 // ZelInvalidateAsFocusObj
+  int (*arrange_icons)(unitptr box);                                  // a folder's icon box
+
+  // ---- shell/ ----------------------------------------------------------------
+  int (*exit_requested)();                                            // giZelExitFlag
+  int (*auto_start_enabled)();                                        // of the current buffer
+  void (*report_runtime_exception)(const char* heading, unitptr shown_icon);
+  int (*alert)(const char* text);                                     // AlertBox
+  unitptr (*query_window)(const char* title, const char* fmt, int below);  // makeQueryWdw
+  int (*dialog_to_create_icon)(unitptr window, int mode);             // ZelDialogToCreateIcon1
+  float (*x_stretch_factor)();                                        // of the circuit being read
+  int (*current_circuit)();                                           // buffer number
+  void (*finish_window_placement)(unitptr unit);                      // the windows a constructor opened
+
+  // ---- folders/ --------------------------------------------------------------
+  // The type of the icon name in the first folder that has it; its slot in *slot.
+  VokIconDef_* (*find_icon_type)(const char* name, int* slot);
+  // The icon name of a type (getIconNameByDef), or none.
+  const char* (*icon_type_name)(VokIconDef_* def);
+};
+
+extern ZelModelHooks gZelModelHooks;
+
+#endif

@@ -1,0 +1,58 @@
+// The shell's part of the model's and the canvas's hooks: the circuit reader
+// and writer as methods of icon units, dialogs and alerts, the exit flag, the
+// buffers, the preferences the canvas shows, stepping and copying an icon.
+#include "canvas/canvas_hooks.h"
+#include "model/hooks.h"
+#include "shell/circuit_file.h"
+#include "shell/circuits.h"
+#include "shell/dialogs.h"
+#include "shell/main_loop.h"
+#include "shell/move_icons.h"
+#include "shell/prefs.h"
+#include "shell/run.h"
+#include "shell/startup.h"
+#include "shell/window_placement.h"
+
+namespace {
+
+int exit_requested() { return giZelExitFlag; }
+int pref_steps() { return giPrefSteps; }
+int pref_adapt() { return giPrefAdapt; }
+int pref_confirm() { return giPrefConfirm; }
+int shift_of_copy() { return giShiftOfCopy; }
+
+bool fill() {
+  ZelModelHooks& h = gZelModelHooks;
+  h.icon_methods.load = load_icon_unit;
+  h.icon_methods.save = save_icon_unit;
+  h.exit_requested = exit_requested;
+  h.auto_start_enabled = ZelAutoStartEnabled;
+  h.report_runtime_exception = ZelReportRuntimeException;
+  h.alert = AlertBox;
+  h.query_window = makeQueryWdw;
+  h.dialog_to_create_icon = ZelDialogToCreateIcon1;
+  h.x_stretch_factor = ZelXStretchFactor;
+  h.current_circuit = ZelGetCurrentCircuit;
+  h.finish_window_placement = zel_finish_window_placement;
+
+  ZelCanvasHooks& c = gZelCanvasHooks;
+  c.info_box = InfoBox;
+  c.choose_box = ChooseBox;
+  c.query_loop = QueryLoop;
+  c.circuit_name = ZelGetCircuitName;
+  c.circuit_path = ZelGetCircuitPath;
+  c.redefine_load_path = ZelRedefineLoadPath;
+  c.pref_steps = pref_steps;
+  c.pref_adapt = pref_adapt;
+  c.pref_confirm = pref_confirm;
+  c.container_label_colour = ZelContainerLabelColor;
+  c.compact_gui = ZelNewGui;
+  c.step_icon = ZelCmdStep;
+  c.copy_of_icon = ZelCopyOfIcon;
+  c.shift_of_copy = shift_of_copy;
+  return true;
+}
+
+[[maybe_unused]] const bool g_filled = fill();
+
+}  // namespace
