@@ -55,9 +55,11 @@ video_window getWindow(int d) {
   return w;
 }
 
+// A value clamped to 0 .. 255, stored as a pixel: float keeps it, the
+// integer types take its integer part.
 template <typename T>
 inline T clampedPixel(float v) {
-  v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+  v = std::min(std::max(v, 0.0f), 255.0f);
   if constexpr (std::is_same_v<T, float>)
     return v;
   else
@@ -65,14 +67,33 @@ inline T clampedPixel(float v) {
 }
 
 // One row of layout 0 (red, green, blue) from luminance and chroma rows that
-// hold one sample per pixel.
+// hold one centred sample per pixel. Built for the baseline and for AVX2.
 template <typename T>
-void rgbRow(const unsigned char* Y, const float* U, const float* V, int w, T* r, T* g, T* b) {
+__attribute__((target_clones("avx2", "default"))) void rgbRow(const unsigned char* __restrict Y,
+                                                             const float* __restrict U, const float* __restrict V,
+                                                             int w, T* __restrict r, T* __restrict g,
+                                                             T* __restrict b) {
   for (int x = 0; x < w; ++x) {
     const float y = static_cast<float>(Y[x]) - 16.0f, u = U[x], v = V[x];
     r[x] = clampedPixel<T>(y + 1.402f * v);
     g[x] = clampedPixel<T>(y - 0.7141f * v - 0.3441f * u);
     b[x] = clampedPixel<T>(y + 1.772f * u);
+  }
+}
+
+// Chroma row samples, centred, one per pixel: column x takes sample x / 2,
+// an odd width repeats the last one.
+__attribute__((target_clones("avx2", "default"))) void expandChroma(const unsigned char* __restrict u,
+                                                                   const unsigned char* __restrict v, int cw, int w,
+                                                                   float* __restrict U, float* __restrict V) {
+  for (int i = 0; i < cw; ++i) {
+    const float a = static_cast<float>(u[i]) - 128.0f, b = static_cast<float>(v[i]) - 128.0f;
+    U[2 * i] = U[2 * i + 1] = a;
+    V[2 * i] = V[2 * i + 1] = b;
+  }
+  for (int x = 2 * cw; x < w; ++x) {
+    U[x] = U[2 * cw - 1];
+    V[x] = V[2 * cw - 1];
   }
 }
 
@@ -93,11 +114,7 @@ void usbConvertFrame(const unsigned char* frame, int w, int h, int layout, CImag
       int cy = std::min(h % 2 ? (y + 1) / 2 : y / 2, ch - 1);
       if (cy != row) {
         row = cy;
-        for (int x = 0; x < w; ++x) {
-          int cx = std::min(x / 2, cw - 1);
-          U[x] = static_cast<float>(Up[static_cast<size_t>(cy) * cw + cx]) - 128.0f;
-          V[x] = static_cast<float>(Vp[static_cast<size_t>(cy) * cw + cx]) - 128.0f;
-        }
+        expandChroma(Up + static_cast<size_t>(cy) * cw, Vp + static_cast<size_t>(cy) * cw, cw, w, U.data(), V.data());
       }
       const unsigned char* Yr = Yp + static_cast<size_t>(y) * w;
       const size_t at = static_cast<size_t>(H - 1 - y) * w;
