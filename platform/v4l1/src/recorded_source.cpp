@@ -103,6 +103,7 @@ bool parseSource(const unsigned char* data, size_t n, SourceSpec& spec, std::str
     }
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> w = words(line);
+    if (w.empty()) continue;  // blanks only
     const std::string& key = w[0];
     auto arg = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
     bool ok = true;

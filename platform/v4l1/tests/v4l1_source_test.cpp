@@ -89,7 +89,7 @@ TEST(V4l1Source, RefusesMalformedFiles) {
   }
   vfl::SourceSpec s;
   std::string err;
-  EXPECT_TRUE(Parse("ZELV4L1 1\r\nsize 8 6\r\ndata 1\n" + frame + "more", s, err)) << err;
+  EXPECT_TRUE(Parse("ZELV4L1 1\r\nsize 8 6\r\n \t\ndata 1\n" + frame + "more", s, err)) << err;
 }
 
 class V4l1Device : public ::testing::Test {
