@@ -67,12 +67,12 @@ inline T clampedPixel(float v) {
 }
 
 // One row of layout 0 (red, green, blue) from luminance and chroma rows that
-// hold one centred sample per pixel. Built for the baseline and for AVX2.
+// hold one centred sample per pixel. Built for the baseline and for AVX2
+// (chosen at run time; no ifunc, which the sanitizers cannot resolve).
 template <typename T>
-__attribute__((target_clones("avx2", "default"))) void rgbRow(const unsigned char* __restrict Y,
-                                                             const float* __restrict U, const float* __restrict V,
-                                                             int w, T* __restrict r, T* __restrict g,
-                                                             T* __restrict b) {
+__attribute__((always_inline)) inline void rgbRowBody(const unsigned char* __restrict Y, const float* __restrict U,
+                                                      const float* __restrict V, int w, T* __restrict r,
+                                                      T* __restrict g, T* __restrict b) {
   for (int x = 0; x < w; ++x) {
     const float y = static_cast<float>(Y[x]) - 16.0f, u = U[x], v = V[x];
     r[x] = clampedPixel<T>(y + 1.402f * v);
@@ -81,9 +81,33 @@ __attribute__((target_clones("avx2", "default"))) void rgbRow(const unsigned cha
   }
 }
 
+template <typename T>
+__attribute__((target("avx2"))) void rgbRowAvx2(const unsigned char* Y, const float* U, const float* V, int w, T* r,
+                                                T* g, T* b) {
+  rgbRowBody<T>(Y, U, V, w, r, g, b);
+}
+
+template <typename T>
+void rgbRowBase(const unsigned char* Y, const float* U, const float* V, int w, T* r, T* g, T* b) {
+  rgbRowBody<T>(Y, U, V, w, r, g, b);
+}
+
+bool haveAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+template <typename T>
+void rgbRow(const unsigned char* Y, const float* U, const float* V, int w, T* r, T* g, T* b) {
+  if (haveAvx2())
+    rgbRowAvx2<T>(Y, U, V, w, r, g, b);
+  else
+    rgbRowBase<T>(Y, U, V, w, r, g, b);
+}
+
 // Chroma row samples, centred, one per pixel: column x takes sample x / 2,
 // an odd width repeats the last one.
-__attribute__((target_clones("avx2", "default"))) void expandChroma(const unsigned char* __restrict u,
+void expandChroma(const unsigned char* __restrict u,
                                                                    const unsigned char* __restrict v, int cw, int w,
                                                                    float* __restrict U, float* __restrict V) {
   for (int i = 0; i < cw; ++i) {
