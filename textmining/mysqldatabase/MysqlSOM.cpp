@@ -447,20 +447,20 @@ bool CMysqlDatabase::loadSOM(CSOM<float>& som, const char* name, int topologyArg
   std::string values = "SELECT `_node`";
   for (const auto& c : columns) values += ", " + quoteIdentifier(c);
   mysqldb::Statement topicSelect(m_pConnection, values + " FROM " + somTable);
-  rows = topicSelect.query();
-  if (!rows) {
+  auto topicRows = topicSelect.query();
+  if (!topicRows) {
     loadError(topicSelect.error());
     return false;
   }
   CDenseVector<float> topicValues(topicCount), topicLowest(topicCount, FLT_MAX), topicHighest(topicCount, -FLT_MAX);
-  while (rows->next()) {
-    const int n = rows->field(0).toInt();
+  while (topicRows->next()) {
+    const int n = topicRows->field(0).toInt();
     auto it = itemOfNode.find(n);
     if (it == itemOfNode.end()) continue;
     CDatasetItem<float>& item = som.nodeStats[it->second];
     const float hits = item.inputVector().getElement(0);
     for (int k = 0; k < topicCount; ++k)
-      topicValues.setElement(k, rows->field(1 + static_cast<unsigned>(k)).toFloat() / hits);
+      topicValues.setElement(k, topicRows->field(1 + static_cast<unsigned>(k)).toFloat() / hits);
     item.setOutputVector(topicValues);
     updateRange(topicLowest, topicHighest, topicValues, hierarchical(topology) && n > listed);
   }
