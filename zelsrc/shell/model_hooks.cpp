@@ -24,6 +24,7 @@ bool fill() {
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
   h.finish_window_placement = zel_finish_window_placement;
+  h.is_dummy_icon = isDummyIcon;
   return true;
 }
 

@@ -1,0 +1,25 @@
+// The values of a field as a short text of a few lines, for the value popup:
+// long vectors, many pins and long texts are cut to their beginning and end.
+#ifndef ZEL_MODEL_FIELD_VALUES_H
+#define ZEL_MODEL_FIELD_VALUES_H
+
+#include <string>
+
+#include "zel_plugin.h"
+
+// Room format_element needs.
+enum { ZEL_ELEMENT_CHARS = 64 };
+
+// Element i of the pin's value printed with the element format into buffer
+// (at least ZEL_ELEMENT_CHARS): bytes and ints as integers, floats and
+// scalars as doubles, dynamic arrays from their buffer; nothing for other
+// types or an element beyond the value. Returns buffer.
+char* format_element(char* buffer, const char* format, vok_pin* pin, int i);
+// The value of one vector pin on a new line: more than 5 elements show the
+// first 3, " .. " and the last 2. The caller frees the text.
+char* format_vector(vok_pin* pin);
+// The text of the field's values: the heading "inp_<k>: " or "out_<k>: ",
+// then the pins or the elements.
+std::string ZelFieldValuesText(vok_field* field);
+
+#endif
