@@ -75,7 +75,7 @@ class PopupSlots : public ::testing::Test {
     *static_cast<float*>(gain_->out[0]->pins[0]->val) = 0.5f;
     *static_cast<float*>(gain_->out[0]->pins[1]->val) = 1234.5678f;
     VokOutStrCpy(gain_, 1, 0, "left");
-    static_cast<int32_t*>(gain_->inp[0]->pins[0]->val)[1] = 300;  // more than a byte holds
+    static_cast<int32_t*>(gain_->inp[0]->pins[0]->val)[0] = 300;  // more than a byte holds
     static_cast<float*>(gain_->out[2]->pins[0]->val)[2] = 2.25f;
   }
   void TearDown() override { RemoveUnit(container_); }
@@ -103,7 +103,8 @@ TEST_F(PopupSlots, ValueSlotsShowThePinsOfTheNamedUnit) {
       {"gain %0:0o", "gain  0.5   "},             // float: "% -7.3g" until a slot gives more
       {"gain %0:1o", "gain  1.23e+03"},
       {"gain %0:1:9:5o", "gain    1234.6"},      // width and precision of the slot
-      {"gain %0:1i", "gain 300 "},                // int pins at the runtime's int width: "%-4d"
+      {"gain %0:0i", "gain 300 "},                // int pins at the runtime's int width: "%-4d"
+      {"gain %0:1i", "gain ???"},                 // an int vector is one pin
       {"gain %1:0o", "gain left      "},          // text: "%-10s"
       {"gain %1:0:6:2o", "gain     le"},
       {"gain %1o", "gain left"},                  // fewer numbers: the whole text
