@@ -5,15 +5,48 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CDenseVector.h"
 #include "ChildProcess.h"
+#include "EnglishStemmer.h"
+#include "googleApi.h"
 
 namespace {
+
+// Words of HTML markup, left out of the dictionary while the filter is on.
+const char* const kTagWords[] = {
+    "html", "head", "body", "title", "isindex", "link", "meta", "address", "h#", "p", "hr", "center",
+    "math", "div", "a", "img", "b", "i", "u", "s", "big", "sub", "sup", "tt", "small", "strong",
+    "code", "cite", "em", "abbrev", "samp", "var", "dfn", "author", "person", "kbd", "q", "acronym",
+    "delete", "ins", "table", "ul", "ol", "dl", "menu", "form", "dir", "bgcolor", "text", "vlink",
+    "background", "caption", "tr", "cellpadding", "allign", "border", "cellspacing", "width", "nbsp", "http"};
+
+// The texts doSearch hands back, released with the arrays.
+struct SearchResults {
+  char** titles = nullptr;
+  char** snippets = nullptr;
+  char** urls = nullptr;
+  int n = 0;
+  void release(int i) {
+    std::free(titles[i]);
+    std::free(snippets[i]);
+    std::free(urls[i]);
+    titles[i] = snippets[i] = urls[i] = nullptr;
+  }
+  ~SearchResults() {
+    for (int i = 0; i < n; ++i) release(i);
+    std::free(titles);
+    std::free(snippets);
+    std::free(urls);
+  }
+};
 
 // Largest value a TEXT column holds.
 const size_t kMaxColumnBytes = 65535;
@@ -49,7 +82,16 @@ std::string quoted(MYSQL* db, const char* value) {
 
 }  // namespace
 
-mvGenerator::mvGenerator() : db(nullptr) {
+mvGenerator::mvGenerator()
+    : dictionary(100),
+      componentOf(100),
+      dataset(nullptr),
+      tagWords(std::begin(kTagWords), std::end(kTagWords)),
+      htmlFiltering(true),
+      smallTag("#-small"),
+      largeTag("#-large"),
+      yearTag("#-year"),
+      db(nullptr) {
   sqlBuffer.reserve(50000);
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/textmining.XXXXXX";
@@ -61,6 +103,7 @@ mvGenerator::mvGenerator() : db(nullptr) {
 }
 
 mvGenerator::~mvGenerator() {
+  doCleanUp(true);
   delete db;
   if (!m_sWorkDir.empty()) {
     std::error_code ec;
@@ -197,4 +240,169 @@ int mvGenerator::writeToDB(int number, char* title, char* text, char* url) {
   std::string tail = sqlBuffer.size() > 10 ? sqlBuffer.substr(sqlBuffer.size() - 10) : sqlBuffer;
   std::printf("the following query could not be executed:\n\t%s [...] %s\n", head.c_str(), tail.c_str());
   return 0;
+}
+
+void mvGenerator::computeMV(CDataset<float>* target, char* query, int maxDocuments) {
+  if (!bags.empty()) doCleanUp(true);
+  words.clear();
+  wordCounts.clear();
+  dataset = target;
+  if (dataset) dataset->clear();
+  resetDocumentTable();
+  words.emplace_back();
+  wordCounts.push_back(0);
+  createBOW(query, maxDocuments);
+  createDict();
+  createMV();
+}
+
+void mvGenerator::createBOW(char* query, int maxDocuments) {
+  std::printf("Creating bag of words...\n");
+  if (!query) {
+    std::printf("No query\n");
+    return;
+  }
+  SearchResults results;
+  int n = doSearch(query, &results.titles, &results.snippets, &results.urls, maxDocuments);
+  if (n < 0) {
+    std::printf("mvGenerator->createBOW: the search failed: no documents.\n");
+    n = 0;
+  }
+  results.n = n;
+
+  int done = 0;
+  try {
+    std::string text;
+    text.reserve(50000);
+    bags.resize(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+      char* title = results.titles[i - 1];
+      char* snippet = results.snippets[i - 1];
+      char* url = results.urls[i - 1];
+      text.clear();
+      bool stored = false;
+      if (url && *url) {
+        std::printf("\t[%d/%d] ", i, n);
+        if (readWebSite(url, &text) == 1 && std::strlen(snippet) < text.size() &&
+            writeToDB(i, title, text.data(), url) == 1) {
+          stored = true;
+          text += ' ';
+          text += title;
+        }
+      }
+      if (!stored) {
+        writeToDB(i, title, snippet, url);
+        text += ' ';
+        text += snippet;
+        text += ' ';
+        text += title;
+      }
+      bag& b = bags[static_cast<size_t>(i - 1)];
+      b.clear();
+      getBagOfWords(text.data(), b);
+      results.release(i - 1);
+      done = i;
+    }
+  } catch (const std::bad_alloc&) {
+    std::printf("mvGenerator->createBOW: Memory allocation failed! Aborting.\n");
+    std::printf("mvGenerator->createBOW: the run goes on with the first %d documents.\n", done);
+    if (bags.size() > static_cast<size_t>(done)) bags.resize(static_cast<size_t>(done));
+  }
+  std::printf("done.\n\n");
+}
+
+void mvGenerator::createDict() {
+  std::printf("createDict: Creating dictionaries...\n");
+  if (bags.empty()) {
+    std::printf("createDict: done.\n\n");
+    return;
+  }
+  stemming::EnglishStemmer stem;
+  int32_t nextId = 1;
+  for (const bag& b : bags) {
+    WordCounts counts(100);
+    for (const auto& [word, count] : b) {
+      if (htmlFiltering && tagWords.count(word)) continue;
+      std::string s = word;
+      if (s != smallTag && s != largeTag && s != yearTag) stem(s);
+      auto it = dictionary.find(s);
+      if (it == dictionary.end()) {
+        it = dictionary.emplace(s, nextId++).first;
+        words.push_back(s);
+        wordCounts.push_back(0);
+      }
+      int32_t id = it->second;
+      wordCounts[static_cast<size_t>(id)] += count;
+      counts[id] += count;
+    }
+    docVectors.push_back(std::move(counts));
+  }
+  std::printf("createDict: done.\n\n");
+}
+
+void mvGenerator::createMV() {
+  std::printf("createMV: Creating attribute vectors...\n");
+  std::printf("\tcomputing significant words...\n");
+  int32_t k = 0;
+  for (size_t id = 1; id < wordCounts.size(); ++id) {
+    if (wordCounts[id] > 1) {
+      componentOf[static_cast<int32_t>(id)] = k++;
+      components.push_back(words[id]);
+    }
+  }
+  std::printf("\twriting to attribute vectors...\n");
+  const CDenseVector<float> noOutput(0);
+  for (const WordCounts& doc : docVectors) {
+    CDenseVector<float> v(k);
+    for (const auto& [id, count] : doc) {
+      auto c = componentOf.find(id);
+      if (c != componentOf.end()) v.setElement(c->second, static_cast<float>(count));
+    }
+    if (dataset) dataset->appendItem(CDatasetItem<float>(v, noOutput, 1));
+  }
+  std::printf("createMV: done.\n\nProcessed %zu documents\n", docVectors.size());
+}
+
+void mvGenerator::setHtmlFiltering(bool on) {
+  if (on == htmlFiltering) return;
+  htmlFiltering = on;
+  if (bags.empty()) return;
+  doCleanUp(false);
+  if (dataset) dataset->clear();
+  words.emplace_back();
+  wordCounts.push_back(0);
+  createDict();
+  createMV();
+}
+
+void mvGenerator::doCleanUp(bool all) {
+  std::printf("\ncleaning up...\n");
+  if (all) {
+    for (bag& b : bags) b.clear();
+    bags.clear();
+  }
+  dictionary.clear();
+  wordCounts.clear();
+  docVectors.clear();
+  words.clear();
+  componentOf.clear();
+  components.clear();
+  std::printf("done.\n");
+}
+
+void mvGenerator::controlFunc() {
+  std::printf("\nComponent-Map:\n\tComp\tID\tStr\n");
+  for (size_t k = 0; k < components.size(); ++k) {
+    auto it = dictionary.find(components[k]);
+    std::printf("\t%zu\t%d\t%s\n", k, it == dictionary.end() ? 0 : it->second, components[k].c_str());
+  }
+  if (!dataset) return;
+  for (int j = 0; j < dataset->items(); ++j) {
+    std::printf("\nDocNr: %d\n", j);
+    const CVector<float>& in = (*dataset)[j].inputVector();
+    for (int i = 0; i < in.dimension(); ++i) {
+      const char* stem = static_cast<size_t>(i) < components.size() ? components[static_cast<size_t>(i)].c_str() : "";
+      std::printf("%s:\t\t%.1f times\n", stem, static_cast<double>(in.getElement(i)));
+    }
+  }
 }

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/canvas_hooks.h"
 #include "canvas/hot_zones.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
+#include "model/install.h"
 #include "model/variables.h"
-#include "shell/move_icons.h"
 #include "canvas/events.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -515,11 +515,12 @@ int ZelCopySelectedAnnotations(unitptr icon, unitptr destination) {
   AnnotationRecord* to = notes_of(destination, true);
   if (!to) return 0;
   int n = from->n, copied = 0;
+  const int shift = gZelCanvasHooks.shift_of_copy();
   for (int i = 0; i < n; ++i) {
     if (!(from->attr[i] & ZEL_NOTE_SELECTED)) continue;
     from->attr[i] &= ~ZEL_NOTE_SELECTED;
     // With the source as destination the copies land behind the originals.
-    ZelAppendNote(to, from->x[i] + giShiftOfCopy, from->y[i] - giShiftOfCopy, from->attr[i] | ZEL_NOTE_SELECTED,
+    ZelAppendNote(to, from->x[i] + shift, from->y[i] - shift, from->attr[i] | ZEL_NOTE_SELECTED,
                 from->title[i], from->comment[i]);
     ++copied;
   }

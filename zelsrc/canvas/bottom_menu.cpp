@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "canvas/canvas_hooks.h"
 #include "canvas/draw.h"
 #include "canvas/hot_zones.h"
 #include "canvas/icon_draw.h"
@@ -19,7 +20,6 @@
 #include "model/scopes.h"
 #include "model/variables.h"
 #include "model/wires.h"
-#include "shell/startup.h"
 
 int giBottomMenuActive = 0;
 int giStableMenu = 0;
@@ -117,7 +117,7 @@ int ZelBottomMenuActive() { return giBottomMenuActive; }
 void ZelSetDelayTime(float seconds) { gfDelayTime = seconds; }
 
 void ZelClipAboveBottomMenu() {
-  if (!ZelNewGui() || !circuit_visible()) return;
+  if (!gZelCanvasHooks.compact_gui() || !circuit_visible()) return;
   int prev = vok_winget();
   vok_winset(circuit_window()->id);
   vok_clip_rectangle(0, static_cast<int>(gfMenuHeight * height() * gfZelYScale + 1),
@@ -153,7 +153,7 @@ void ZelDisableBottomMenu() {
 }
 
 void ZelRedrawBottomMenu() {
-  if (!ZelNewGui() || !circuit_visible()) return;
+  if (!gZelCanvasHooks.compact_gui() || !circuit_visible()) return;
   unclipped([] {
     float m = height() * gfMenuHeight;
     if (giBottomMenuActive) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "canvas/bottom_menu.h"
+#include "canvas/canvas_hooks.h"
 #include "canvas/draw.h"
 #include "canvas/icon_draw.h"
 #include "canvas/pointer_actions.h"
@@ -18,17 +19,14 @@
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
 #include "model/class_methods.h"
+#include "model/field_values.h"
+#include "model/hooks.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/pin_info.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "model/wires.h"
-#include "shell/circuits.h"
-#include "shell/dialogs.h"
-#include "shell/prefs.h"
-#include "shell/run.h"
-#include "shell/startup.h"
 
 unitptr guHighlightedIcon = nullptr;
 int giDisplayFieldInfo = 0;
@@ -119,7 +117,7 @@ int adapt_icon_unit(unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
   if (!ev || !r) return 0;
   IconWindow* win = ev->wdw;
-  if (ZelNewGui() && icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown && ZelServeBottomMenu(icon, ev)) return 0;
+  if (gZelCanvasHooks.compact_gui() && icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown && ZelServeBottomMenu(icon, ev)) return 0;
   if (icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown || icon == gasIconWdw[ZEL_WDW_WIRE].shown) {
     bool circuit = icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown;
     if (ev->code == KeyPress && ev->key == 'a') {
@@ -239,12 +237,12 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);
   if (!button1_press(ev) || !isIconUnit(icon)) return 0;
   if (vok_is_active_thread_box(ZelWrappedUnit(icon))) {
-    AlertBox(" Cannot remove thread_box %n       while running      %n        ");
+    gZelModelHooks.alert(" Cannot remove thread_box %n       while running      %n        ");
     return 0;
   }
-  if (giPrefConfirm && HasSubunits(icon) && !ZelIconExportsMethods(icon)) {
-    unitptr box = ChooseBox(" Delete the selected unit? %n     [has subunits!] %n");
-    int answer = box ? QueryLoop(box) : 0;
+  if (gZelCanvasHooks.pref_confirm() && HasSubunits(icon) && !ZelIconExportsMethods(icon)) {
+    unitptr box = gZelCanvasHooks.choose_box(" Delete the selected unit? %n     [has subunits!] %n");
+    int answer = box ? gZelCanvasHooks.query_loop(box) : 0;
     if (box) remove_unit(box);
     if (answer == 0) return 0;
   }
@@ -257,7 +255,7 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
   unitptr host = icon->host;
   ZelSetInteractiveMode(1);
   ZelRemoveIconWithWires(icon);
-  if (NumSubiconsOf(host) == 0) ZelRedefineLoadPath(".");
+  if (NumSubiconsOf(host) == 0) gZelCanvasHooks.redefine_load_path(".");
   ZelSetInteractiveMode(0);
   unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
   ZelUpdateScopes(1, shown);
@@ -284,7 +282,7 @@ int IconExecAction(EditorEvent* ev, void* data) {
     const IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];
     std::free(ZelPopup("is exception handler: no execution!", ev->x, ev->y, 0, c.w, c.h, w));
   } else {
-    ZelCmdStep(icon);
+    gZelCanvasHooks.step_icon(icon);
     if (w && vok_is_thread_box(w)) ZelRedrawUnitIn(icon, &gasIconWdw[ZEL_WDW_CIRCUIT]);
   }
   vok_no_current_unit();
@@ -344,7 +342,7 @@ std::string text_of(const char* fmt, ...) {
 bool ZelFieldPopupStep(EditorEvent* ev, ZelFieldPick* pick, ZelAction self) {
   if (ev->code == ButtonPress && ev->button == 2) {
     ZelSetPinInfoMode(giDisplayFieldInfo + 1);
-    ZelUpdatePinInfoModeInPrefs(giDisplayFieldInfo);
+    gZelCanvasHooks.store_pin_info_mode(giDisplayFieldInfo);
     close_field_popup(pick);
     if (open_field_popup(ev, pick)) {
       ZelRegisterStickyAction(self, pick);

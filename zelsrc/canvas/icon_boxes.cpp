@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/canvas_hooks.h"
 #include "canvas/icon_draw.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
-#include "shell/startup.h"
 
 int ZelArrangeIcons(unitptr box) {
   if (!box || is_not_unit(box)) return 0;
   int n = 0;
   for (unitptr s = box->first; s; s = s->next)
     if (isIconUnit(s)) ++n;
-  const bool compact = ZelNewGui() != 0;
+  const bool compact = gZelCanvasHooks.compact_gui() != 0;
   const IconWindow& area = gasIconWdw[compact ? ZEL_WDW_CIRCUIT : ZEL_WDW_MODULES];
   const float W = static_cast<float>(area.w);
   const float H = compact ? std::trunc(0.32f * static_cast<float>(area.h)) : static_cast<float>(area.h);

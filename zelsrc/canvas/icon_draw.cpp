@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "canvas/annotations.h"
+#include "canvas/canvas_hooks.h"
 #include "canvas/draw.h"
 #include "canvas/postscript.h"
 #include "canvas/selection.h"
@@ -14,7 +15,6 @@
 #include "model/install.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
-#include "shell/startup.h"
 
 int giZelSqueezeDy = 1;
 int giNoMarkings = 0;
@@ -216,7 +216,7 @@ void ZelDrawIcon(unitptr icon) {
     ps_text("S\n");
     return;
   }
-  int tc = (w && ZelIsContainerOrThreadBox(w)) ? ZelContainerLabelColor() : 0;
+  int tc = (w && ZelIsContainerOrThreadBox(w)) ? gZelCanvasHooks.container_label_colour() : 0;
   vok_color(tc);
   ZelDrawTitle(r->label, fc, s != 0 ? -1 : r->unique_id, icon, std::trunc(ix + g[14].x),
                std::trunc(iy + g[14].y - s) + 2);

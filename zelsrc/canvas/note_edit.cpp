@@ -1,5 +1,6 @@
 // Pointer work on notes in the Circuit window, the Edit_Note dialog, adding
 // a note, and the Add Note command.
+#include "canvas/canvas_hooks.h"
 #include "canvas/note_edit.h"
 
 #include <cstdio>
@@ -11,10 +12,10 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
+#include "model/hooks.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/variables.h"
-#include "shell/dialogs.h"
 #include "canvas/events.h"
 
 int giEditAnnotationAlreadyInvoked = 0;
@@ -167,7 +168,7 @@ int adapt_annotation_unit(unitptr unit) {
 
 unitptr ResizeAnnotationWindow(int size, unitptr dialog) {
   std::string fmt = edit_note_format(size);
-  unitptr d = makeQueryWdw("Edit_Note", fmt.c_str(), 1);
+  unitptr d = gZelModelHooks.query_window("Edit_Note", fmt.c_str(), 1);
   if (!d) return dialog;
   set_value(d, E_SIZE, size > 12 ? 1 : 0);
   if (dialog && !is_not_unit(dialog)) {
@@ -223,7 +224,7 @@ int EditAnnotation(int i, AnnotationRecord* rec) {
     const char* title = text(d, 1);
     if (value(d, E_OK) > 0 && isBlankField(title)) {
       std::fputc('\a', stderr);
-      unitptr box = InfoBox(" Title must be non-blank!%n         %R ");
+      unitptr box = gZelCanvasHooks.info_box(" Title must be non-blank!%n         %R ");
       if (box) {
         exec_unit(box);
         remove_unit(box);
@@ -323,11 +324,11 @@ void ZelCmdAddNote(unitptr menu) {
   unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
   if (ZelIconExportsMethods(shown)) return;
   if (ZelCircuitIsNotModifyable()) {
-    AlertBox(" Unable to add any annotations to circuit! %n [is part of circuit that is by-reference] %n            ");
+    gZelModelHooks.alert(" Unable to add any annotations to circuit! %n [is part of circuit that is by-reference] %n            ");
     return;
   }
   ZelSetNormalCursor();
-  unitptr box = InfoBox(" Select location in %n  circuit window! ");
+  unitptr box = gZelCanvasHooks.info_box(" Select location in %n  circuit window! ");
   ZelRegisterStickyAction(FinishAddNote, box);
 }
 

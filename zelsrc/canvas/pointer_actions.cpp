@@ -1,6 +1,7 @@
 // Pointer actions: dragging icons, icons from a folder's prototypes, the
 // rubber band and new wires. Feedback while the pointer moves is drawn in
 // XOR, so drawing an outline twice removes it; the end repaints normally.
+#include "canvas/canvas_hooks.h"
 #include "canvas/pointer_actions.h"
 
 #include <X11/Xlib.h>
@@ -19,13 +20,11 @@
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/executor.h"
+#include "model/hooks.h"
 #include "model/icons.h"
-#include "shell/move_icons.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "model/wires.h"
-#include "shell/dialogs.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -271,7 +270,7 @@ void redraw_prototype(unitptr icon) {
   IconWindow* modules = &gasIconWdw[ZEL_WDW_MODULES];
   if (is_open(modules)) {
     ZelRedrawUnitIn(icon, modules);
-  } else if (ZelNewGui() && ZelBottomMenuActive()) {
+  } else if (gZelCanvasHooks.compact_gui() && ZelBottomMenuActive()) {
     draw_in(circuit_window(), [&] {
       vok_no_clipping();
       icon->exec(icon);
@@ -357,7 +356,7 @@ unitptr supply_new_icon(int x, int y, VokIconDef_* def) {
     return nullptr;
   }
   if (ZelIconExportsMethods(container)) {
-    AlertBox(" Illegal attempt to add unit to class container! %n       [contains fixed set of methods!] %n");
+    gZelModelHooks.alert(" Illegal attempt to add unit to class container! %n       [contains fixed set of methods!] %n");
     return nullptr;
   }
   const char* type = def ? getIconNameByDef(def) : nullptr;
@@ -463,7 +462,7 @@ int DragIconAction(EditorEvent* ev, void* data) {
       made = supply_new_icon(d.drop_x, d.drop_y, r ? r->def : nullptr);
       gpsCurrentIconWdw = prev;
     } else if (allows(s, 'S') && w->shown) {
-      made = ZelCopyOfIcon(p, w->shown);
+      made = gZelCanvasHooks.copy_of_icon(p, w->shown);
       if (made) {
         ZelSetIconPos(made, static_cast<float>(d.drop_x), static_cast<float>(d.drop_y));
         RepositionLastIcon(w->shown);
@@ -561,7 +560,7 @@ int IconOpAction(EditorEvent* ev, void*) {
   if (ZelIsInBottomMenuArea(ev->y)) {
     if (!isLoadableFolder(giCurrentFolder)) return 0;
     if (ZelIconIsByReference(p))
-      AlertBox(" Cannot copy by-reference icon %n into loadable folder: illegal! %n           ");
+      gZelModelHooks.alert(" Cannot copy by-reference icon %n into loadable folder: illegal! %n           ");
     else
       vok_warning("zel: copying icons into a loadable folder is not available in this build\n");
     return 0;

@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "canvas/canvas_hooks.h"
 #include "canvas/postscript.h"
 #include "canvas/windows.h"
+#include "model/hooks.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
-#include "shell/circuits.h"
-#include "shell/dialogs.h"
-#include "shell/main_loop.h"
+
+float gfFontHalfWid = 3.0f;
+void ZelInitFontHalfWid() { gfFontHalfWid = 0.5f * gfVokCurrentFontDx; }
 
 int giDisplayIconTypes = 0;
 
@@ -119,14 +121,14 @@ void ZelDrawTitle(const char* text, int colour, int serial, unitptr icon, float 
 }
 
 std::string ZelCircuitWdwTitleText() {
-  int c = ZelGetCurrentCircuit();
+  int c = gZelModelHooks.current_circuit();
   std::string t;
   if (giDisplayIconTypes) {
-    std::string path = ZelGetCircuitPath();
-    t = path.empty() ? zel::Format("ZEL#%d %s%s", c, path.c_str(), ZelGetCircuitName())
-                     : zel::Format("ZEL #%d %s/%s", c, path.c_str(), ZelGetCircuitName());
+    std::string path = gZelCanvasHooks.circuit_path();
+    t = path.empty() ? zel::Format("ZEL#%d %s%s", c, path.c_str(), gZelCanvasHooks.circuit_name())
+                     : zel::Format("ZEL #%d %s/%s", c, path.c_str(), gZelCanvasHooks.circuit_name());
   } else {
-    t = zel::Format("ZEL #%d %s :", c, ZelGetCircuitName());
+    t = zel::Format("ZEL #%d %s :", c, gZelCanvasHooks.circuit_name());
     unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
     std::vector<unitptr> chain;
     for (unitptr u = shown; u && u != guRootIcon && isIconUnit(u) && chain.size() < 99; u = u->host)
@@ -147,7 +149,7 @@ std::string ZelCircuitWdwTitleText() {
       else t += zel::Format(" - %d vars @0..%d defined", e - 2, e - 3);
     }
   }
-  t += zel::Format(" [%d%s]", giPrefSteps, giPrefAdapt ? "+a" : "");
+  t += zel::Format(" [%d%s]", gZelCanvasHooks.pref_steps(), gZelCanvasHooks.pref_adapt() ? "+a" : "");
   return t;
 }
 

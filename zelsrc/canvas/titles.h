@@ -11,6 +11,11 @@
 extern int giDisplayIconTypes;
 void ZelToggleCircuitDisplay();
 
+// Half the width of a character of the runtime's current font, for centring
+// titles; set at start-up.
+extern float gfFontHalfWid;
+void ZelInitFontHalfWid();
+
 // The lines an icon title is broken into.
 std::vector<std::string> ZelTitleLines(const char* text);
 // Draws the title lines of an icon (or a wire box without icon) centred on

@@ -197,3 +197,57 @@ std::string ZelFieldValuesText(vok_field* f) {
   else unpacked_text(&out, f);
   return out;
 }
+
+void mkLengthLimitedDescription(std::string* description, const char* text, int limit) {
+  int dl = static_cast<int>(description->size());
+  int tl = static_cast<int>(std::strlen(text));
+  if (dl + tl < limit) {
+    *description += text;
+    return;
+  }
+  int overflow = dl + tl + 1 - limit;
+  int room = tl - overflow;
+  if (overflow >= tl - 2) return;
+  int head = static_cast<int>(0.7 * room);
+  int tail = static_cast<int>(0.3 * room);
+  description->append(text, static_cast<size_t>(head));
+  *description += "..";
+  description->append(text + tl - tail, static_cast<size_t>(tail));
+}
+
+namespace {
+
+float element_of(const void* data, char type, int k) {
+  switch (type) {
+    case 'f': return static_cast<const float*>(data)[k];
+    case 'i': return static_cast<float>(static_cast<const int32_t*>(data)[k]);
+    case 'c': return static_cast<float>(static_cast<const unsigned char*>(data)[k]);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+float fPinVal(vok_field* field, int k, char pin_type, char element_type) {
+  if (!field || k < 0 || field->npins <= 0 || !field->pins[0]) return 0;
+  vok_pin* first = field->pins[0];
+  bool dynamic = field->npins == 1 && t_of_p(first) == '<';
+  if (is_packed(field) || dynamic) {
+    const void* data = first->val;
+    char type = pin_type;
+    int n = dim_of_p(first);
+    if (pin_type == '<') {
+      // A typed value: its element array.
+      if (!std::strchr("fic", element_type) || !element_type) return 0;
+      if (!first->val || !vok_is_dynarray_p(first, static_cast<char>(std::toupper(element_type)))) return 0;
+      data = static_cast<const vok_dynarray*>(first->val)->buf;
+      type = element_type;
+      n = vok_dim_of_dynarray_p(first);
+    }
+    return data && k < n ? element_of(data, type, k) : 0;
+  }
+  if (k >= field->npins || !field->pins[k] || !field->pins[k]->val) return 0;
+  vok_pin* p = field->pins[k];
+  char t = t_of_p(p);
+  return t == 's' || t == 'f' || t == 'i' || t == 'c' ? element_of(p->val, t == 's' ? 'f' : t, 0) : 0;
+}

@@ -22,4 +22,13 @@ char* format_vector(vok_pin* pin);
 // then the pins or the elements.
 std::string ZelFieldValuesText(vok_field* field);
 
+// Element k of a field as a float, for display: in a packed field (or one
+// holding a single dynamic array) element k of the first pin's array read by
+// the pin's type letter (for '<' the element letter); else the value of pin k.
+// 0 for other types or an element beyond the value.
+float fPinVal(vok_field* field, int k, char pin_type, char element_type);
+// Appends text to description so that the result stays under limit
+// characters: a text too long keeps its beginning and end around "..".
+void mkLengthLimitedDescription(std::string* description, const char* text, int limit);
+
 #endif

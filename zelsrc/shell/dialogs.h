@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "model/field_values.h"
 #include "zel_plugin.h"
 
 unitptr makeQueryWdw(const char* title, const char* fmt, int below);
@@ -20,16 +21,9 @@ int AlertBox(const char* text);
 unitptr ChooseBox(const char* text);
 int CountLinesInFmt(const char* fmt);
 int findWdwHeight(const char* fmt);
-void ZelInitFontHalfWid();
-extern float gfFontHalfWid;
 char* mkBaseName(const char* name);
 char* ZelPathFromFile(const char* name);
 void mkFileNames(const char* spec, std::string* circuit, std::string* data, std::string* help);
-void mkLengthLimitedDescription(std::string* description, const char* text, int limit);
-// Element k of a field as a float, for display: in a packed field (or one
-// holding a single dynamic array) element k of the first pin's array read by
-// the pin's type letter (for '<' the element letter); else the value of pin k.
-// 0 for other types or an element beyond the value.
-float fPinVal(vok_field* field, int k, char pin_type, char element_type);
+// mkLengthLimitedDescription and fPinVal: model/field_values.h.
 
 #endif

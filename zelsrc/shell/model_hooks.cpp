@@ -1,15 +1,25 @@
-// The shell's part of the model's hooks: the circuit reader and writer as
-// methods of icon units, dialogs and alerts, the exit flag, the buffers.
+// The shell's part of the model's and the canvas's hooks: the circuit reader
+// and writer as methods of icon units, dialogs and alerts, the exit flag, the
+// buffers, the preferences the canvas shows, stepping and copying an icon.
+#include "canvas/canvas_hooks.h"
 #include "model/hooks.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/main_loop.h"
+#include "shell/move_icons.h"
+#include "shell/prefs.h"
 #include "shell/run.h"
+#include "shell/startup.h"
 #include "shell/window_placement.h"
 
 namespace {
 
 int exit_requested() { return giZelExitFlag; }
+int pref_steps() { return giPrefSteps; }
+int pref_adapt() { return giPrefAdapt; }
+int pref_confirm() { return giPrefConfirm; }
+int shift_of_copy() { return giShiftOfCopy; }
 
 bool fill() {
   ZelModelHooks& h = gZelModelHooks;
@@ -25,6 +35,23 @@ bool fill() {
   h.current_circuit = ZelGetCurrentCircuit;
   h.finish_window_placement = zel_finish_window_placement;
   h.is_dummy_icon = isDummyIcon;
+
+  ZelCanvasHooks& c = gZelCanvasHooks;
+  c.info_box = InfoBox;
+  c.choose_box = ChooseBox;
+  c.query_loop = QueryLoop;
+  c.circuit_name = ZelGetCircuitName;
+  c.circuit_path = ZelGetCircuitPath;
+  c.redefine_load_path = ZelRedefineLoadPath;
+  c.pref_steps = pref_steps;
+  c.pref_adapt = pref_adapt;
+  c.pref_confirm = pref_confirm;
+  c.container_label_colour = ZelContainerLabelColor;
+  c.compact_gui = ZelNewGui;
+  c.step_icon = ZelCmdStep;
+  c.copy_of_icon = ZelCopyOfIcon;
+  c.shift_of_copy = shift_of_copy;
+  c.store_pin_info_mode = ZelUpdatePinInfoModeInPrefs;
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "canvas/icon_boxes.h"
+#include "canvas/titles.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"

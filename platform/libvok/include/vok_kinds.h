@@ -172,6 +172,14 @@ VOK_API def_unittype *var_info(const char *name, int n_dims, void *unused, def_u
 VOK_API def_unittype *use_method(const char *name, int n_in, char **in_desc, int n_out,
                                  char **out_desc, const char *mode, def_unittype *host);
 
+/* The unit whose method call runs the method sub-unit now (a use_method
+ * unit), handed out once per call: the method may then read the caller's
+ * inputs and write its outputs itself. Null when the method runs otherwise. */
+VOK_API def_unittype *vok_caller_of_method(def_unittype *method);
+/* A method that was given its caller wrote the caller's outputs itself: the
+ * call that runs it now does not copy the method's own outputs over them. */
+VOK_API void vok_omit_next_copy_for_method(void);
+
 /* ---- kind tests ------------------------------------------------------------ */
 
 VOK_API int vok_is_switch_op_unit(const def_unittype *u);

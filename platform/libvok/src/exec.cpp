@@ -1,5 +1,6 @@
 // Execution, adaptation and control of units; exceptions; trace levels.
 #include "core_internal.h"
+#include "kinds_internal.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -79,37 +80,25 @@ bool walks_own_queue(const def_unittype *u) {
   return k && (k->kflags & VOK_KIND_OWN_QUEUE);
 }
 
-void mark_operands(def_unittype *u) {
-  def_unittype *s = u->next;
-  for (int i = 0; i < u->nopnd && s; ++i, s = s->next) s->flags |= VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND;
-}
+void mark_operands(def_unittype *u) { kinds::mark_operands(u->next, u->nopnd); }
 
 // An operator of the iterator form: called with null, then again after each
-// run of its operands while it answers its own unit.
+// pass over its operands while it answers its own unit.
 int run_iterator(def_unittype *u) {
   auto it = reinterpret_cast<vok_iterator_fn>(reinterpret_cast<void (*)(void)>(u->exec));
-  int result = 0;
   def_unittype *r = it(nullptr, u);
   while (r == u) {
-    def_unittype *s = u->next;
     bool stop = false;
-    for (int i = 0; i < u->nopnd && s; ++i, s = s->next) {
-      s->flags &= ~(VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
-      int sr = exec_unit(s);
-      if (sr == VOK_EXEC_BREAK) {
-        stop = true;
-        break;
-      }
-      if (sr == VOK_EXEC_EXCEPTION || (sr < 0 && sr != VOK_EXEC_CONTINUE)) {
-        mark_operands(u);
-        return sr;
-      }
+    int sr = kinds::run_pass(u->next, u->nopnd, kinds::PASS_EXEC, &stop);
+    if (sr < 0) {
+      mark_operands(u);
+      return sr;
     }
     if (stop || vok_user_break()) break;
     r = it(u, u);
   }
   mark_operands(u);
-  return result;
+  return 0;
 }
 
 int exec_one(def_unittype *u);

@@ -69,10 +69,27 @@ void pass_inputs(def_unittype *u, def_unittype *t, const MethodCallData *d) {
   }
 }
 
+// The method calls running in this thread, innermost last: a method may ask
+// for its caller and use the caller's pins itself.
+struct CallFrame {
+  def_unittype *method;
+  def_unittype *caller;
+  bool handed_out;  // the method was given its caller
+  bool omit_copy;   // and wrote the caller's outputs itself
+};
+thread_local std::vector<CallFrame> t_calls;
+
+struct CallScope {
+  CallScope(def_unittype *t, def_unittype *u) { t_calls.push_back({t, u, false, false}); }
+  ~CallScope() { t_calls.pop_back(); }
+  bool omit() const { return t_calls.back().omit_copy; }
+};
+
 // Runs one call of the method: with redirection the method's output pins write
 // into the caller's storage; otherwise its outputs are copied afterwards.
 template <class Call>
 int call_method(def_unittype *u, def_unittype *t, const MethodCallData *d, Call call) {
+  CallScope scope(t, u);
   pass_inputs(u, t, d);
   std::vector<std::pair<vok_pin *, void *>> redirected;
   if (d->out_mode == OUT_REDIRECT)
@@ -91,6 +108,10 @@ int call_method(def_unittype *u, def_unittype *t, const MethodCallData *d, Call 
     for (auto &[pin, own] : redirected) pin->val = own;
   if (r < 0 && r != VOK_EXEC_CONTINUE && r != VOK_EXEC_BREAK) return r;
   if (is_not_unit(t)) return 0;
+  if (scope.omit()) {
+    publish_outputs(u);
+    return 0;
+  }
   for (int k = 0; k < u->nout && k < t->nout; ++k) {
     vok_field *mine = u->out[k], *theirs = t->out[k];
     for (int i = 0; mine && theirs && i < mine->npins && i < theirs->npins; ++i) {
@@ -115,20 +136,9 @@ int iterate_method(def_unittype *u, def_unittype *t, const MethodCallData *d) {
     return 0;
   });
   while (r >= 0 && next == t && !is_not_unit(t)) {
-    def_unittype *s = u->next;
     bool stop = false;
-    for (int i = 0; i < u->nopnd && s; ++i, s = s->next) {
-      s->flags &= ~(VOK_F_SKIP_ONCE | VOK_F_RAN_AS_OPERAND);
-      int sr = exec_unit(s);
-      if (sr == VOK_EXEC_BREAK) {
-        stop = true;
-        break;
-      }
-      if (sr == VOK_EXEC_EXCEPTION || (sr < 0 && sr != VOK_EXEC_CONTINUE)) {
-        r = sr;
-        break;
-      }
-    }
+    int sr = run_pass(u->next, u->nopnd, PASS_EXEC, &stop);
+    if (sr < 0) r = sr;
     if (r < 0 || stop || vok_user_break()) break;
     r = call_method(u, t, d, [&] {
       next = it(t, t);
@@ -189,6 +199,18 @@ VOK_API def_unittype *use_method(const char *name, int n_in, char **in_desc, int
     }
   }
   return attach(make_unit("use_method", in, out, host, exec_use_method), d, remove_method_call);
+}
+
+VOK_API def_unittype *vok_caller_of_method(def_unittype *method) {
+  if (t_calls.empty()) return nullptr;
+  CallFrame &f = t_calls.back();
+  if (f.method != method || f.handed_out || is_not_unit(f.caller)) return nullptr;
+  f.handed_out = true;
+  return f.caller;
+}
+
+VOK_API void vok_omit_next_copy_for_method(void) {
+  if (!t_calls.empty() && t_calls.back().handed_out) t_calls.back().omit_copy = true;
 }
 
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u) {

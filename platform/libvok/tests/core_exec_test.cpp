@@ -57,6 +57,13 @@ def_unittype *three_times(void *value, def_unittype *u) {
   return ++g_iterations <= 3 ? u : nullptr;
 }
 
+// A second one, running its operands twice.
+int g_inner = 0;
+def_unittype *twice(void *value, def_unittype *u) {
+  if (!value) g_inner = 0;
+  return ++g_inner <= 2 ? u : nullptr;
+}
+
 int g_breaks_after = -1, g_break_polls = 0;
 int break_after(void) { return ++g_break_polls > g_breaks_after ? 1 : 0; }
 
@@ -391,6 +398,21 @@ TEST_F(Exec, IteratorOperatorsRunTheirOperandsOncePerIteration) {
   exec_unit(op);
   vok_usrbreak = nullptr;
   EXPECT_EQ(g_log, (std::vector<std::string>{"x", "y", "x", "y"}));
+  // An operator among the operands: its own operands run only through it.
+  {
+    def_unittype *outer = void_unit(0, 0, top);
+    def_unittype *o = primitive_unit(VOK_HOST, outer);
+    o->nopnd = 2;
+    o->exec = VOK_ITERATOR(three_times);
+    def_unittype *inner = primitive_unit(VOK_HOST, outer);
+    inner->nopnd = 1;
+    inner->exec = VOK_ITERATOR(twice);
+    logged(outer, "z");
+    g_log.clear();
+    EXPECT_EQ(exec_unit(outer), 0);
+    EXPECT_EQ(g_log, std::vector<std::string>(6, "z"));
+    remove_unit(outer);
+  }
   // A no_op keeps its successors from the walk.
   def_unittype *q = void_unit(0, 0, top);
   no_op(2, q);

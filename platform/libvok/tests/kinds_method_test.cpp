@@ -175,4 +175,44 @@ TEST_F(UseMethodTest, AnOperatorMethodRunsTheCallsOperands) {
   EXPECT_EQ(outF(call, 0), 3.0f);
 }
 
+// A method that serves its caller's pins itself when it is given the caller.
+int g_callers_seen = 0;
+int serving_method(def_unittype* m) {
+  def_unittype* caller = vok_caller_of_method(m);
+  EXPECT_EQ(vok_caller_of_method(m), nullptr);  // once per call
+  def_unittype* pins = caller ? caller : m;
+  if (caller) ++g_callers_seen;
+  outF(pins, 0) = 3 * inF(pins, 0);
+  if (caller) vok_omit_next_copy_for_method();
+  return 0;
+}
+
+TEST_F(UseMethodTest, AMethodMayServeItsCallersPins) {
+  def_unittype* klass = primitive_unit(VOK_HOST, circuit_);
+  vok_indicate_export_of_methods(klass);
+  ASSERT_EQ(vok_name_unit("S", klass), 1);
+  def_unittype* m = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, klass);
+  ASSERT_EQ(vok_name_unit("serve", m), 1);
+  m->exec = serving_method;
+  outF(m, 0) = -1;
+  for (const char* mode : {"", "%O"}) {
+    SCOPED_TRACE(mode);
+    def_unittype* call = use_method("S:serve", 0, nullptr, 0, nullptr, mode, circuit_);
+    ASSERT_TRUE(call) << messages();
+    inF(call, 0) = 5;
+    g_callers_seen = 0;
+    ASSERT_EQ(exec_unit(call), 0) << vok_errtext();
+    EXPECT_EQ(g_callers_seen, 1);
+    EXPECT_EQ(outF(call, 0), 15.0f);
+    EXPECT_EQ(outF(m, 0), -1.0f);  // not copied over the caller's
+    remove_unit(call);
+  }
+  // Run by itself it has no caller and uses its own pins.
+  inF(m, 0) = 2;
+  ASSERT_EQ(exec_unit(m), 0);
+  EXPECT_EQ(outF(m, 0), 6.0f);
+  EXPECT_EQ(vok_caller_of_method(m), nullptr);
+  vok_omit_next_copy_for_method();  // outside a call: nothing to omit
+}
+
 }  // namespace

@@ -118,6 +118,12 @@ void dispatch(XEvent& e) {
   if (!w) return;
   int id = w->id;
   if (w->eventFn) {
+    // The record keeps the window's size also while a handler takes its events.
+    if (e.type == ConfigureNotify && (e.xconfigure.width != w->w || e.xconfigure.height != w->h)) {
+      w->w = e.xconfigure.width;
+      w->h = e.xconfigure.height;
+      recordResize(*w);
+    }
     w->eventFn(&e, w->eventData);
     return;
   }

@@ -1,0 +1,20 @@
+# Tests of the render engines; all of them render, so all run on the private Xvfb.
+find_program(ZEL_GM gm)
+zel_add_gtest(vtk_offscreen_test
+  SOURCES tests/offscreen_window_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core
+  NEEDS X11)
+zel_add_gtest(vtk_engine_offscreen_test
+  SOURCES tests/engine_offscreen_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core vok
+  DEFINES ZEL_GM="${ZEL_GM}"
+  NEEDS X11)
+zel_add_gtest(vtk_engine_onscreen_test
+  SOURCES tests/engine_onscreen_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core vok X11::Xtst
+  NEEDS X11)
+zel_add_gtest(vtk_pick_callback_test
+  SOURCES tests/pick_callback_test.cpp
+  LIBS zelvtk_core vok)
+# The callback's function items are found by name in the program.
+set_target_properties(vtk_pick_callback_test PROPERTIES ENABLE_EXPORTS ON)

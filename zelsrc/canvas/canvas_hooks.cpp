@@ -1,0 +1,21 @@
+#include "canvas/canvas_hooks.h"
+
+namespace {
+
+unitptr no_box(const char*) { return nullptr; }
+int answer_no(unitptr) { return 0; }
+const char* no_text() { return ""; }
+void no_path(const char*) {}
+int zero() { return 0; }
+int one() { return 1; }
+void no_step(unitptr) {}
+unitptr no_copy(unitptr, unitptr) { return nullptr; }
+int copy_shift() { return 25; }
+void no_mode(int) {}
+
+}  // namespace
+
+ZelCanvasHooks gZelCanvasHooks = {
+    no_box, no_box, answer_no, no_text, no_text, no_path, one, zero, one, zero, zero, no_step, no_copy, copy_shift,
+    no_mode,
+};
