@@ -344,12 +344,12 @@ VOK_API int expand_field(vok_field *f, int flags, const char *fmt) {
   return ok ? 1 : 0;
 }
 
-// The format of a field's pins; with borrowed, a pin that shows its
-// writer's value (a direct join, a view of the writer's field) is described
-// by the writer's pin.
+// The format of a field's pins; with borrowed, a pin joined to a writer
+// (sharing its value, copying it or viewing its field) is described by the
+// writer's pin.
 static void describe_field(vok_field *f, bool borrowed, std::string &buf) {
   auto shown = [borrowed](vok_pin *p) -> vok_pin * {
-    if (borrowed && p && p->writer && (p->flags & (VOK_PF_ALIAS | VOK_PF_FIELDVIEW))) return p->writer;
+    if (borrowed && p && p->writer) return p->writer;
     return p;
   };
   int i = 0;
