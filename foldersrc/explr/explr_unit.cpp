@@ -70,4 +70,13 @@ const unsigned char *inBytes(unitptr u, int field)
     return p && p->type == 'c' && p->dim > 0 ? static_cast<const unsigned char *>(p->val) : nullptr;
 }
 
+namespace {
+
+int32_t *intsOf(vok_pin *p) { return p && p->type == 'i' && p->dim > 0 ? static_cast<int32_t *>(p->val) : nullptr; }
+
+}  // namespace
+
+int32_t *inInts(unitptr u, int field) { return intsOf(pinOf(u, false, field)); }
+int32_t *outInts(unitptr u, int field) { return intsOf(pinOf(u, true, field)); }
+
 }  // namespace explr

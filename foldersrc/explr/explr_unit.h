@@ -69,8 +69,12 @@ unitptr make(const char *type, unitptr u, vok_exec_fn exec, Fill &&fill)
 float *inFloats(unitptr u, int field);
 float *outFloats(unitptr u, int field);
 const unsigned char *inBytes(unitptr u, int field);
+// The elements of the single int vector pin of a field; null when it has none.
+int32_t *inInts(unitptr u, int field);
+int32_t *outInts(unitptr u, int field);
 // Pin k of a field of scalar pins.
 inline float &inScalar(unitptr u, int field, int k) { return *vok_inp_cell(u, field, k); }
+inline float &outScalar(unitptr u, int field, int k) { return *vok_out_cell(u, field, k); }
 
 // x truncated toward zero, held to -INT_MAX .. INT_MAX (NaN gives 0), so that
 // its absolute value is an int too.

@@ -94,8 +94,12 @@ TEST_F(ExplrFolder, RecordsAndIconList)
     ASSERT_NE(slot, nullptr);
     std::vector<std::string> icons;
     for (ZelIconRow *r = slot->rows; r && r->def; r = r->next) icons.push_back(r->icon);
-    EXPECT_EQ(icons, (std::vector<std::string>{"cort_lay", "cort_lay_dyn", "skin", "moddiff", "visskin", "selthr",
-                                               "dfadeout", "eye_rgb2hsi", "eye_hsi2rgb"}));
+    EXPECT_EQ(icons, (std::vector<std::string>{"cort_lay",       "cort_lay_dyn",   "gazeblock",      "cone",
+                                               "abskor",         "skin",           "moddiff",        "stscan",
+                                               "visskin",        "selthr",         "indexconversion", "linhisto",
+                                               "stereo",         "dfadeout",       "eye_filter",     "eye_filter_dyn",
+                                               "eye_filter_gap", "eye_mask_gen2",  "eye_mask_gen",   "eye_rec_field",
+                                               "eye_rec_fields", "eye_rgb2hsi",    "eye_hsi2rgb"}));
 
     void *h = slot->info->handle;
     auto *version = static_cast<ZelVersionRecord *>(dlsym(h, "Zel_V_of_explr"));
@@ -120,7 +124,14 @@ TEST_F(ExplrFolder, RecordsAndIconList)
         const char *icon, *label, *manpage;
     } labels[] = {{"cort_lay", "cort|lay", ""},          {"cort_lay_dyn", "cort|lay|dyn", ""},
                   {"eye_rgb2hsi", "RGB|to|HSI", "eye_rgb2hsi"}, {"eye_hsi2rgb", "HSI|to|RGB", "eye_hsi2rgb"},
-                  {"skin", "skin", ""}};
+                  {"skin", "skin", ""},
+                  {"gazeblock", "gazeblock", ""},
+                  {"indexconversion", "index|conversion", ""},
+                  {"eye_filter", "eye_filter", "eye_filter"},
+                  {"eye_mask_gen2", "eye|mask|gen", "eye_mask_gen"},
+                  {"eye_mask_gen", "old|mask|gen", "eye_mask_gen"},
+                  {"eye_rec_field", "eye|rec|field", "eye_rec_field"},
+                  {"eye_rec_fields", "eye_rec_fields", "eye_rec_fields"}};
     for (const Labels &l : labels) {
         VokIconDef_ *def = Def(l.icon);
         ASSERT_NE(def, nullptr) << l.icon;
@@ -174,6 +185,127 @@ TEST_F(ExplrFolder, IconsBuildTheirUnitsAndRecordTheirCodeLines)
     vok_script_answer("Create_Unit*", "0=5 1=4 2=0 3=0 4=1 Ok");
     EXPECT_EQ(icon_unit(500, 300, "cort_lay", nullptr, nullptr, nullptr, guRootIcon), nullptr);
     EXPECT_NE(g_messages.find("cort_lay: failed to create unit!"), std::string::npos) << g_messages;
+}
+
+// The icons of the filter, stereo, histogram, gaze and coordinate units:
+// each builds its unit from the dialog's entries and records its code line.
+TEST_F(ExplrFolder, FilterStereoAndGazeIconsBuildTheirUnits)
+{
+    struct Case {
+        const char *icon, *answer, *codeLine, *type;
+        bool isOut;
+        int field, count;  // elements (or pins) of a field that show the entries
+    } cases[] = {
+        {"gazeblock", "0=30 1=30 2=10 3=8 4=2.5 5=30 6=30 Ok", "$ = #($0,$1,$2,$3,$4,$5,$6,@);\n", "gazeblock", true, 0, 80},
+        {"cone", "0=5 1=4 2=1 Ok", "$ = #($0,$1,$2,@);\n", "cone", true, 0, 20},
+        {"abskor", "0=3 1=240 2=220 Ok", "$ = #($0,$1,$2,@);\n", "abskor", true, 0, 6},
+        {"stscan", "Ok", "$ = #(@);\n", "stscan", true, 0, 5},
+        {"indexconversion", "0=10 1=10 2=\"1d->2d\" Ok", "$ = #($0,$1,$2,@);\n", "indexconversion", true, 1, 1},
+        {"linhisto", "0=6 1=4 2=5 3=1 4=\"ImgCenter\" 5=\"two\" Ok", "$ = #($0,$1,$2,$3,$4,$5,@);\n", "linhisto", true, 3, 10},
+        {"stereo", "0=20 1=6 2=3 3=3 Ok", "$ = #($0,$1,$2,$3,@);\n", "stereo", false, 3, 120},
+        {"eye_filter", "0=6 1=4 2=3 3=5 Ok", "$ = #($0,$1,$2,$3,@);\n", "eye_filter", false, 1, 15},
+        {"eye_filter_dyn", "0=3 1=2 Ok", "$ = #($0,$1,@);\n", "eye_filter_dyn", false, 1, 6},
+        {"eye_filter_gap", "0=100 1=74 2=3 3=3 4=2 5=2 Ok", "$ = #($0,$1,$2,$3,$4,$5,@);\n", "eye_filter_gap", true, 0, 49 * 36},
+        {"eye_mask_gen2", "0=5 Ok", "$ = #($0,@);\n", "eye_mask_gen", true, 0, 25},
+        {"eye_mask_gen", "0=4 Ok", "$ = #($0,@);\n", "eye_mask_gen", true, 0, 16},
+        {"eye_rec_field", "0=100 1=74 2=10 3=2 Ok", "$ = #($0,$1,$2,$3,@);\n", "eye_rec_field", true, 0, 100},
+        {"eye_rec_fields", "0=72 1=72 2=3 3=3 4=35 5=35 Ok", "$ = #($0,$1,$2,$3,$4,$5,@);\n", "eye_rec_fields", true, 0, 35 * 35},
+    };
+    int x = 40;
+    unitptr gaze = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.icon);
+        unitptr icon = Make(c.icon, c.answer, x += 50, 200);
+        ASSERT_NE(icon, nullptr);
+        if (!gaze) gaze = ZelWrappedUnit(icon);
+        IconRecord *r = ZelIconRecord(icon);
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->src1, c.codeLine);
+        unitptr u = ZelWrappedUnit(icon);
+        ASSERT_NE(u, nullptr);
+        EXPECT_STREQ(u->label, c.type);
+        ASSERT_LT(c.field, c.isOut ? u->nout : u->ninp);
+        vok_field *f = (c.isOut ? u->out : u->inp)[c.field];
+        EXPECT_EQ(f->npins > 1 ? f->npins : f->pins[0]->dim, c.count);
+    }
+    // The float entries of gazeblock reach the unit: at 2.5 pixels per degree
+    // across, a gaze of 17.25 degrees puts column 0 at 15.25 degrees, just
+    // outside the window of 30 (at 2 it would lie inside).
+    ASSERT_NE(gaze, nullptr);
+    ASSERT_STREQ(gaze->label, "gazeblock");
+    Floats(gaze, false, 0)[0] = 17.25f;
+    exec_unit(gaze);
+    for (int i = 0; i < 80; ++i) EXPECT_EQ(Floats(gaze, true, 0)[i], 255) << i;
+
+    // Refused entries: no unit, no icon.
+    struct Refused {
+        const char *icon, *answer;
+    } refused[] = {{"eye_rec_field", "0=100 1=74 2=2 3=2 Ok"},
+                   {"eye_filter_gap", "0=100 1=74 2=3 3=3 4=0 5=2 Ok"},
+                   {"indexconversion", "0=10 1=0 Ok"}};
+    for (const Refused &c : refused) {
+        g_messages.clear();
+        vok_script_answer("Create_Unit*", c.answer);
+        EXPECT_EQ(icon_unit(500, 300, c.icon, nullptr, nullptr, nullptr, guRootIcon), nullptr) << c.icon;
+        EXPECT_NE(g_messages.find(std::string(c.icon) + ": failed to create unit!"), std::string::npos) << g_messages;
+    }
+}
+
+// Both mask icons make the one kind of unit; only eye_mask_gen2 has the
+// Parameters dialog, which sets type, orientation and zoom.
+TEST_F(ExplrFolder, MaskIconsMakeOneKindOfUnit)
+{
+    VokIconDef_ *gen = Def("eye_mask_gen"), *gen2 = Def("eye_mask_gen2");
+    ASSERT_TRUE(gen && gen2);
+    EXPECT_STREQ(gen->fmt2, kNoParameters);
+    EXPECT_STRNE(gen2->fmt2, kNoParameters);
+    unitptr a = ZelWrappedUnit(Make("eye_mask_gen", "0=3 Ok", 100, 100));
+    unitptr b = ZelWrappedUnit(Make("eye_mask_gen2", "0=3 Ok", 200, 100, "0=\"Laplace\" 1=45 2=2 Ok"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->exec, b->exec);
+    EXPECT_EQ(a->remove, b->remove);
+    EXPECT_STREQ(a->label, b->label);
+    ASSERT_EQ(a->ninp, b->ninp);
+    ASSERT_EQ(a->nout, b->nout);
+    EXPECT_EQ(a->out[0]->pins[0]->dim, b->out[0]->pins[0]->dim);
+    EXPECT_EQ(static_cast<int32_t *>(b->inp[0]->pins[0]->val)[0], 4);
+    EXPECT_EQ(*vok_inp_cell(b, 1, 0), 45);
+    EXPECT_EQ(*vok_inp_cell(b, 2, 0), 2);
+    EXPECT_EQ(static_cast<int32_t *>(a->inp[0]->pins[0]->val)[0], 0);
+    EXPECT_EQ(*vok_inp_cell(a, 2, 0), 1);
+}
+
+// The Parameters dialogs of gazeblock (Reset), linhisto and stereo.
+TEST_F(ExplrFolder, GazeLinhistoAndStereoParameters)
+{
+    unitptr gazeIcon = Make("gazeblock", "0=30 1=30 2=10 3=8 4=30 5=30 6=0 Ok", 100, 100);
+    ASSERT_NE(gazeIcon, nullptr);
+    unitptr gaze = ZelWrappedUnit(gazeIcon);
+    Floats(gaze, false, 0)[0] = 3;
+    Floats(gaze, false, 0)[1] = 4;
+    exec_unit(gaze);
+    exec_unit(gaze);
+    EXPECT_EQ(Floats(gaze, true, 1)[0], 6);
+    EXPECT_EQ(Floats(gaze, true, 1)[1], -8);
+    vok_script_answer("Parameters*", "Ok");
+    EXPECT_EQ(ctrl_icon_unit(0, gazeIcon), VOK_EXEC_CONTINUE);
+    exec_unit(gaze);
+    EXPECT_EQ(Floats(gaze, true, 1)[0], 9);
+    vok_script_answer("Parameters*", "Reset Ok");
+    EXPECT_EQ(ctrl_icon_unit(0, gazeIcon), VOK_EXEC_CONTINUE);
+    EXPECT_EQ(vok_script_pending(), 0);
+    Floats(gaze, false, 0)[0] = Floats(gaze, false, 0)[1] = 0;
+    exec_unit(gaze);
+    EXPECT_EQ(Floats(gaze, true, 1)[0], 0);
+    EXPECT_EQ(Floats(gaze, true, 1)[1], 0);
+
+    unitptr lin = ZelWrappedUnit(Make("linhisto", "0=4 1=4 2=3 3=1 4=\"GravCenter\" 5=\"one\" Ok", 200, 100, "0=0.25 Ok"));
+    ASSERT_NE(lin, nullptr);
+    EXPECT_EQ(*vok_inp_cell(lin, 1, 0), 0.25f);
+    unitptr st = ZelWrappedUnit(Make("stereo", "0=20 1=6 2=3 3=3 Ok", 300, 100, "0=1.5 1=2 Ok"));
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(*vok_inp_cell(st, 7, 0), 1.5f);
+    EXPECT_EQ(*vok_inp_cell(st, 7, 1), 2);
 }
 
 // Records the parameters of its host at the moment the reset arrives.
@@ -310,6 +442,62 @@ TEST_F(ExplrFolder, SkinCircuitRunsTwoSteps)
         if (line.rfind("skin sum ", 0) != 0) continue;
         ++steps;
         EXPECT_NEAR(std::strtod(line.c_str() + 9, nullptr), expected, 1e-4) << line;
+    }
+    EXPECT_EQ(steps, 2) << r.out << r.err;
+}
+
+// A program unit's image filtered by eye_filter with the Gaussian mask of
+// eye_mask_gen2 (zoom 1.5), into a program unit that prints the sum of the
+// output, run by the program for two steps.
+TEST_F(ExplrFolder, MaskAndFilterCircuitRunsTwoSteps)
+{
+    const int x = 7, y = 5, m = 3;
+    const float zoom = 1.5f;
+    std::vector<float> image(x * y);
+    for (int i = 0; i < x * y; ++i) image[i] = static_cast<float>((i * 37) % 11) + (i % 3 == 0 ? 0.5f : 0.0f);
+    // Most weight on the right-hand column of the image: clamping shows in the sum.
+    for (int r = 0; r < y; ++r) image[r * x + x - 1] = 40;
+
+    std::ostringstream feed;
+    feed << "method main(out float img[" << x * y << "]) {\n";
+    for (int i = 0; i < x * y; ++i) feed << "  img[" << i << "] = " << image[i] << ";\n";
+    feed << "}\n";
+    std::ostringstream show;
+    show << "method main(in float s[" << x * y << "]) {\n  float t = 0;\n  for (int i = 0; i < " << x * y
+         << "; i++) t = t + s[i];\n  printf(\"filter sum %.6f\\n\", t);\n}\n";
+    unitptr p = Make("prog_unit", "0=\"" + Escaped(feed.str()) + "\" Ok", 40, 300);
+    unitptr g = Make("eye_mask_gen2", "0=" + std::to_string(m) + " Ok", 140, 200, "0=\"Gauss\" 1=0 2=1.5 Ok");
+    unitptr f = Make("eye_filter", "0=" + std::to_string(x) + " 1=" + std::to_string(y) + " 2=3 3=3 Ok", 240, 300);
+    unitptr q = Make("prog_unit", "0=\"" + Escaped(show.str()) + "\" Ok", 340, 300);
+    ASSERT_TRUE(p && g && f && q) << g_messages;
+    Wire(p, 0, f, 0);
+    Wire(g, 0, f, 1);
+    Wire(f, 0, q, 0);
+
+    // The normalised Gaussian, then the clamped correlation, summed.
+    std::vector<double> mask(m * m);
+    double total = 0;
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) total += mask[i * m + j] = std::exp(-((i - 1) * (i - 1) + (j - 1) * (j - 1)) / (zoom * zoom));
+    double expected = 0;
+    for (int r = 0; r < y; ++r)
+        for (int c = 0; c < x; ++c)
+            for (int l = 0; l < m; ++l)
+                for (int k = 0; k < m; ++k)
+                    expected += image[std::clamp(r - 1 + l, 0, y - 1) * x + std::clamp(c - 1 + k, 0, x - 1)] *
+                                mask[l * m + k] / total;
+
+    const std::string dir = zt::TempDir("explr");
+    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/filter.VOK").c_str(), "W", 0), 1) << g_messages;
+    zt::Run r = zt::RunZel(dir, {"-hide", "-x", "2", "-i", "filter.VOK"}, {"DISPLAY="});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("2 steps completed."), std::string::npos) << r.err;
+    std::istringstream lines(r.out);
+    int steps = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("filter sum ", 0) != 0) continue;
+        ++steps;
+        EXPECT_NEAR(std::strtod(line.c_str() + 11, nullptr), expected, 1e-3) << line;
     }
     EXPECT_EQ(steps, 2) << r.out << r.err;
 }

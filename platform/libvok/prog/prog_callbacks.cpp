@@ -166,7 +166,7 @@ void redrawWindowsOf(const std::vector<def_unittype*>& progs) {
 }
 
 // Mouse events of a window go to its objects, the last registered first, until
-// one takes the event; the window is then redrawn.
+// one takes the event; the window is then redrawn. An exposure redraws it.
 void dispatchEvent(XEvent* ev, void*) {
   if (!ev) return;
   int x, y;
@@ -184,6 +184,14 @@ void dispatchEvent(XEvent* ev, void*) {
       y = ev->xmotion.y;
       state = ev->xmotion.state;
       break;
+    case Expose:
+      // The handler takes the window's events: its exposures are redrawn here,
+      // the window's own drawing first, then its objects.
+      if (ev->xexpose.count == 0) {
+        int exposed = vok_window_from_XWindow(ev->xany.window);
+        if (exposed != VOK_NO_WINDOW) redrawWindow(exposed);
+      }
+      return;
     default: return;
   }
   buttons[0] = (state & Button1Mask) != 0;

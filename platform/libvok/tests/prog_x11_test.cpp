@@ -109,6 +109,35 @@ TEST_F(ProgX11, PressReachesTheObjectAndRunsTheCallbackUnit) {
   vok_winclose_id(id);
 }
 
+// The window takes the events of its objects' handler: an exposure of it
+// still redraws the objects.
+TEST_F(ProgX11, ExposureRedrawsTheObjects) {
+  def_unittype* u = prog_unit(1, 1, 1, 1, "....",
+                              "#import <vtest>\n"
+                              "Spot s;\n"
+                              "void init() { s = Spot(\"VOK:exposed -20 -200 120 100\", 30, 40); }\n"
+                              "method main() {}\n",
+                              circuit_);
+  ASSERT_TRUE(u) << messages();
+  int id = vok_find_window_from_title("exposed");
+  ASSERT_NE(id, VOK_NO_WINDOW);
+  Window xw = vok_XWindow_of(id);
+  ASSERT_NE(xw, 0u);
+  vok_record_primitives(id, 1);
+  pump([] { return false; }, 200);
+  auto spotDrawn = [id] {
+    vok_prim p;
+    for (int i = 0; vok_recorded_prim(id, i, &p); ++i)
+      if (p.kind != VOK_PRIM_CLEAR && p.color == 2) return true;
+    return false;
+  };
+  vok_record_reset(id);
+  XClearArea(dpy(), xw, 0, 0, 0, 0, True);
+  EXPECT_TRUE(pump(spotDrawn));
+  remove_unit(u);
+  vok_winclose_id(id);
+}
+
 TEST_F(ProgX11, EscStopsAnEndlessProgram) {
   int id = vok_open_window(-240, -20, 120, 80, "esc target");
   Window xw = vok_XWindow_of(id);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -457,6 +458,55 @@ TEST(VokDataCoordinates, MapRoundTripsAndMarkers) {
   vokMark2(0, 5);
   vok_prim p = prim(win.id, 0);
   EXPECT_EQ(p.kind, VOK_PRIM_CIRCLEF);  // symbol 3 of size 5 came back
+}
+
+// Points far outside the window (or not numbers at all) are drawn at once:
+// the visible part of a line to them shows, nothing else is painted.
+TEST(VokDataCoordinates, FarPointsDrawPromptlyAndClipped) {
+  const int W = 64, H = 64;
+  Win win(W, H);
+  vok_set_data_rect(0, W, 0, H);
+  void* state = vok_save_graphics_state(0);
+  vok_color(1);
+  vok_clear();
+  vokColor(2);
+  vokLinewidth(3);
+  vokSymbol(1);
+  vokMark2(32.5f, 32.5f);
+  vokDraw2(1e9f, 32.5f);  // a horizontal line to the far right
+  vokSymbol(31);
+  vokMark2(-3e9f, 80);
+  vokDraw2(3e9f, 90);  // above the window, with an arrow head
+  vokMark2(NAN, 10);
+  vokDraw2(10, NAN);
+  vokSymbol(3);
+  vokSize(20);
+  vokMark2(1e30f, -1e30f);
+  auto buf = vokt::readWindow(W, H);
+  for (int x : {33, 50, W - 1}) EXPECT_EQ(pixelAt(buf, W, x, 31), kRed) << x;
+  EXPECT_EQ(pixelAt(buf, W, 20, 31), kWhite);
+  EXPECT_EQ(countColor(buf, W, H, kRed), 3 * (W - 31));  // the three rows of the line from x 31 on
+  // A circle far larger than the window shows its arc.
+  vok_color(1);
+  vok_clear();
+  vokColor(2);
+  vokLinewidth(1);
+  vokSymbol(4);
+  vokSize(4e8f);
+  vokMark2(-2e8f + 16, 32);  // its right edge near x 16
+  buf = vokt::readWindow(W, H);
+  int arc = countColor(buf, W, H, kRed);
+  EXPECT_GE(arc, H);
+  EXPECT_LE(arc, 3 * H);
+  EXPECT_EQ(pixelAt(buf, W, 40, 32), kWhite);
+  // A line far wider than the window covers it.
+  vokLinewidth(1e30f);
+  vokSymbol(1);
+  vokMark2(0, 0);
+  vokDraw2(W, H);
+  EXPECT_EQ(countColor(vokt::readWindow(W, H), W, H, kRed), W * H);
+  vok_restore_graphics_state(state);
+  std::free(state);
 }
 
 TEST(VokDataCoordinates, EllipseFollowsTheDataAxes) {

@@ -63,6 +63,11 @@ struct Painter {
     if (!inClip(xx, yy)) return;
     r.put(xx, r.h - 1 - yy, p.rgb, p.xorMode, p.xorRgb);
   }
+  // Loops over pixels stay on the raster (pixels off it are never painted).
+  int firstRow(int y) const { return std::max(y, -1); }
+  int lastRow(int y) const { return std::min(y, r.h); }
+  int firstCol(int x) const { return std::max(x, -1); }
+  int lastCol(int x) const { return std::min(x, r.w); }
   void brush(int xx, int yy) {
     int lw = p.lineWidth;
     if (lw <= 1) {
@@ -70,11 +75,46 @@ struct Painter {
       return;
     }
     int lo = -(lw / 2), hi = lo + lw - 1;
-    for (int dy = lo; dy <= hi; ++dy)
-      for (int dx = lo; dx <= hi; ++dx) plotTop(xx + dx, yy + dy);
+    for (int y = firstRow(yy + lo); y <= lastRow(yy + hi); ++y)
+      for (int x = firstCol(xx + lo); x <= lastCol(xx + hi); ++x) plotTop(x, y);
   }
   // Bresenham from (x0, y0) to (x1, y1) in top-left coordinates; skipFirst for joints.
   void lineTop(int x0, int y0, int x1, int y1, bool skipFirst) {
+    int64_t steps = std::max(std::llabs(int64_t{x1} - x0), std::llabs(int64_t{y1} - y0));
+    // A segment reaching far beyond the raster is first cut to a box some
+    // raster sizes around it; one that misses the box only counts its dashes.
+    const int64_t far = 4 * (int64_t{r.w} + r.h) + 64;
+    if (steps > far) {
+      const double lo[2] = {-static_cast<double>(r.w + r.h) - 8, -static_cast<double>(r.w + r.h) - 8};
+      const double hi[2] = {2.0 * r.w + r.h + 8, 2.0 * r.h + r.w + 8};
+      const double a[2] = {static_cast<double>(x0), static_cast<double>(y0)};
+      const double d[2] = {static_cast<double>(x1) - x0, static_cast<double>(y1) - y0};
+      double t0 = 0, t1 = 1;
+      for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0) {
+          if (a[k] < lo[k] || a[k] > hi[k]) t0 = 2;
+          continue;
+        }
+        double ta = (lo[k] - a[k]) / d[k], tb = (hi[k] - a[k]) / d[k];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+      }
+      if (t0 > t1) {
+        dashCount += static_cast<int>(steps % 8);
+        return;
+      }
+      int cx0 = static_cast<int>(std::lround(a[0] + t0 * d[0])), cy0 = static_cast<int>(std::lround(a[1] + t0 * d[1]));
+      int cx1 = static_cast<int>(std::lround(a[0] + t1 * d[0])), cy1 = static_cast<int>(std::lround(a[1] + t1 * d[1]));
+      if (t0 > 0) {
+        dashCount += static_cast<int>(static_cast<int64_t>(t0 * static_cast<double>(steps)) % 8);
+        skipFirst = false;
+      }
+      x0 = cx0;
+      y0 = cy0;
+      x1 = cx1;
+      y1 = cy1;
+    }
     int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
@@ -99,8 +139,8 @@ struct Painter {
     }
   }
   void fillRectTop(int x0, int y0, int x1, int y1) {
-    for (int yy = std::min(y0, y1); yy <= std::max(y0, y1); ++yy)
-      for (int xx = std::min(x0, x1); xx <= std::max(x0, x1); ++xx) plotTop(xx, yy);
+    for (int yy = firstRow(std::min(y0, y1)); yy <= lastRow(std::max(y0, y1)); ++yy)
+      for (int xx = firstCol(std::min(x0, x1)); xx <= lastCol(std::max(x0, x1)); ++xx) plotTop(xx, yy);
   }
   // Even-odd fill sampling pixel centres, as XFillPolygon does.
   void fillPolyTop(const std::vector<int>& xs, const std::vector<int>& ys) {
@@ -108,7 +148,7 @@ struct Painter {
     if (n < 3) return;
     int ymin = *std::min_element(ys.begin(), ys.end()), ymax = *std::max_element(ys.begin(), ys.end());
     std::vector<double> cross;
-    for (int yy = ymin; yy <= ymax; ++yy) {
+    for (int yy = firstRow(ymin); yy <= lastRow(ymax); ++yy) {
       double cy = yy + 0.5;
       cross.clear();
       for (size_t i = 0; i < n; ++i) {
@@ -121,18 +161,28 @@ struct Painter {
       }
       std::sort(cross.begin(), cross.end());
       for (size_t k = 0; k + 1 < cross.size(); k += 2) {
-        int xa = static_cast<int>(std::ceil(cross[k] - 0.5));
-        int xb = static_cast<int>(std::ceil(cross[k + 1] - 0.5)) - 1;
+        int xa = firstCol(static_cast<int>(std::ceil(std::max(cross[k], -1.0) - 0.5)));
+        int xb = lastCol(static_cast<int>(std::ceil(std::min(cross[k + 1], r.w + 1.0) - 0.5)) - 1);
         for (int xx = xa; xx <= xb; ++xx) plotTop(xx, yy);
       }
     }
   }
   void circleTop(int cx, int cy, int rad, bool filled) {
     if (filled) {
-      for (int yy = cy - rad; yy <= cy + rad; ++yy)
-        for (int xx = cx - rad; xx <= cx + rad; ++xx) {
+      for (int yy = firstRow(cy - rad); yy <= lastRow(cy + rad); ++yy)
+        for (int xx = firstCol(cx - rad); xx <= lastCol(cx + rad); ++xx) {
           double dx = xx + 0.5 - cx, dy = yy + 0.5 - cy;
           if (dx * dx + dy * dy <= static_cast<double>(rad) * rad) plotTop(xx, yy);
+        }
+      return;
+    }
+    if (rad > 4 * (r.w + r.h) + 64) {
+      // A ring far larger than the raster: its pixels on the raster.
+      double half = std::max(1, p.lineWidth) / 2.0 + 0.5;
+      for (int yy = 0; yy < r.h; ++yy)
+        for (int xx = 0; xx < r.w; ++xx) {
+          double d = std::hypot(static_cast<double>(xx) - cx, static_cast<double>(yy) - cy);
+          if (std::fabs(d - rad) <= half) plotTop(xx, yy);
         }
       return;
     }

@@ -41,7 +41,11 @@ void emit(WinRec& w, Prim&& p) {
 
 namespace {
 
-int roundi(float v) { return static_cast<int>(std::lround(v)); }
+// Pixel coordinates far outside every window are kept at +-2^28, so that
+// the int arithmetic of the drawing stays defined; NaN lies out there too.
+constexpr float kFarPixel = 268435456.0f;
+float farClamped(float v) { return v == v ? std::min(std::max(v, -kFarPixel), kFarPixel) : -kFarPixel; }
+int roundi(float v) { return static_cast<int>(std::lround(farClamped(v))); }
 
 void line(WinRec& w, std::initializer_list<int> xy) {
   Prim p = makePrim(w, VOK_PRIM_LINE);
@@ -177,7 +181,7 @@ void dataToPixel(const WinRec& w, float x, float y, float* px, float* py) {
   }
 }
 
-int pixelOfData(float p) { return static_cast<int>(std::floor(p)); }
+int pixelOfData(float p) { return static_cast<int>(std::floor(farClamped(p))); }
 
 // The pixel (lower left origin) that vok_dat_to_pix2i names for a data point.
 void dataToPixelLL(const WinRec& w, float x, float y, int* lx, int* ly) {
