@@ -117,7 +117,8 @@ int adapt_icon_unit(unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
   if (!ev || !r) return 0;
   IconWindow* win = ev->wdw;
-  if (gZelCanvasHooks.compact_gui() && icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown && ZelServeBottomMenu(icon, ev)) return 0;
+  bool compact_circuit = gZelCanvasHooks.compact_gui() && icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  if (compact_circuit && ZelServeBottomMenu(icon, ev)) return 0;
   if (icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown || icon == gasIconWdw[ZEL_WDW_WIRE].shown) {
     bool circuit = icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown;
     if (ev->code == KeyPress && ev->key == 'a') {

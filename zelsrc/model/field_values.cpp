@@ -164,11 +164,12 @@ char* format_element(char* buffer, const char* format, vok_pin* pin, int i) {
   buffer[0] = 0;
   const void* data = element_data(pin);
   if (!data || i < 0 || i >= element_count(pin)) return buffer;
+  const size_t n = ZEL_ELEMENT_CHARS;
   switch (element_type(pin)) {
-    case 'c': std::snprintf(buffer, ZEL_ELEMENT_CHARS, format, static_cast<int>(static_cast<const signed char*>(data)[i])); break;
-    case 'i': std::snprintf(buffer, ZEL_ELEMENT_CHARS, format, static_cast<const int32_t*>(data)[i]); break;
+    case 'c': std::snprintf(buffer, n, format, static_cast<int>(static_cast<const signed char*>(data)[i])); break;
+    case 'i': std::snprintf(buffer, n, format, static_cast<const int32_t*>(data)[i]); break;
     case 'f':
-    case 's': std::snprintf(buffer, ZEL_ELEMENT_CHARS, format, static_cast<double>(static_cast<const float*>(data)[i])); break;
+    case 's': std::snprintf(buffer, n, format, static_cast<double>(static_cast<const float*>(data)[i])); break;
     default: break;
   }
   return buffer;

@@ -2,22 +2,13 @@
 
 #include "model/icons.h"
 
-namespace {
-
-bool skipped(unitptr u) {
-  // Units of the icon queue that are no icons (wires, notes) have no place
-  // among the wrapped container's units.
-  return !isIconUnit(u);
-}
-
-}  // namespace
-
 void ZelCheckAndUpdateSubIcons(unitptr icon) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r || !r->wrapped || ZelIconExportsMethods(icon) || vok_is_thread_box(r->wrapped)) return;
   unitptr u = r->wrapped->first;
   for (unitptr s = icon->first; s && u; s = s->next) {
-    if (skipped(s)) continue;
+    // Wires and notes of the icon queue have no place among the wrapped units.
+    if (!isIconUnit(s)) continue;
     IconRecord* sr = ZelIconRecord(s);
     if (sr && sr->wrapped != u) sr->wrapped = u;
     ZelCheckAndUpdateSubIcons(s);
