@@ -8,6 +8,8 @@ PACKAGES=(
   xvfb xauth xfonts-base x11-utils x11-apps xdotool imagemagick libxtst-dev libx11-dev
   # graphics and image formats
   libgl-dev libglu1-mesa-dev libpng-dev zlib1g-dev libtiff-dev libgraphicsmagick++1-dev libgl2ps-dev
+  # Video4Linux 1 emulation for the frame grabbers
+  libv4l-dev
   # 3-D, Tcl/Tk, uBLAS
   libvtk9-dev tcl8.6-dev tk8.6-dev libboost-dev
   # database

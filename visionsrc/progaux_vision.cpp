@@ -17,6 +17,7 @@
 #include "CImage.h"
 #include "CImageFileIO.h"
 #include "pixel_traits.h"
+#include "progaux_util.h"
 
 namespace {
 
@@ -255,6 +256,7 @@ extern "C" {
 
 ZV_API void CImage_FREE_CImage(void* image) {
   if (!image) return;
+  zvprog::imageFreed(image);  // filters that hold it learn that it is gone
   guardedVoid([&] { byDepth(image, [](auto& img) { delete &img; }); });
 }
 
@@ -941,6 +943,133 @@ ZV_API const char* CImage_c[] = {
     "void setPixel(int,int,float*)",
     nullptr};
 
-ZV_API const char** CLASSES_zelvision[] = {CImage_c, nullptr};
+// Records of the filter, colour-map and grabber classes and the free
+// functions; their wrappers are in progaux_filters.cpp.
+ZV_API const char* CImageTVGrab_c[] = {"CImageTVGrab_0_:", "CImageTVGrab(int=200,int=0,int=0,int=1,int=0)",
+                                       "~CImageTVGrab()", "float grab(class CImage)", "void setsize(int,int=0)",
+                                       nullptr};
+ZV_API const char* CImageUSBGrab_c[] = {"CImageUSBGrab_0_:", "CImageUSBGrab(int=160,int=120,int=0)",
+                                        "~CImageUSBGrab()", "float grab(class CImage,int=0)", "void setsize(int,int)",
+                                        nullptr};
+ZV_API const char* CMedianFilter_c[] = {"CMedianFilter_0_:",         "CMedianFilter(int iDEpth = 32)",
+                                        "~CMedianFilter(void)",      "void setInput(class CImage)",
+                                        "void setOutput(class CImage)", "void setNeighborhood(int)",
+                                        "void exec()",               "int selectChannel(  char*)",
+                                        nullptr};
+ZV_API const char* CsimpleMedian_c[] = {"CsimpleMedian_0_:", "CsimpleMedian(int iDepth=32, int size=1)",
+                                        "~CsimpleMedian(void)", "void exec(class CImage, class CImage)", nullptr};
+ZV_API const char* CCombineChannel_c[] = {"CCombineChannel_0_:",
+                                          "CCombineChannel(int iDepth=32)",
+                                          "~CCombineChannel(void)",
+                                          "void setInput(class CImage)",
+                                          "void setOutput(class CImage)",
+                                          "void setOperation(int)",
+                                          "void exec()",
+                                          "int selectChannel(  char*)",
+                                          "int selected()",
+                                          "CCombineChannel_1_:",
+                                          "void selectChannel(int,int)",
+                                          nullptr};
+ZV_API const char* CNormalizeRGB_c[] = {"CNormalizeRGB_0_:",          "CNormalizeRGB(int iDepth=32)",
+                                        "~CNormalizeRGB(void)",       "void setInput(class CImage)",
+                                        "void setOutput(class CImage)", "void exec()",
+                                        nullptr};
+ZV_API const char* CDistance_c[] = {"CDistance_0_:",       "CDistance(int iDepth=32)",       "~CDistance(void)",
+                                    "void setInput(class CImage)", "void setOutput(class CImage)", "void exec()",
+                                    nullptr};
+ZV_API const char* CThreshold_c[] = {"CThreshold_0_:",      "CThreshold(int iDepth=32)",      "~CThreshold(void)",
+                                     "void setInput(class CImage)", "void setOutput(class CImage)", "void exec()",
+                                     nullptr};
+ZV_API const char* CGenericConvolution_c[] = {"CGenericConvolution_0_:",
+                                              "CGenericConvolution(int iDepth=32)",
+                                              "~CGenericConvolution(void)",
+                                              "void setInput(class CImage)",
+                                              "void setOutput(class CImage)",
+                                              "void exec()",
+                                              "void setParameters(float*,float,int,int)",
+                                              "int selectChannel(char*)",
+                                              nullptr};
+ZV_API const char* CGaussFilter_c[] = {"CGaussFilter_0_:",
+                                       "CGaussFilter(int iDepth = 32)",
+                                       "~CGaussFilter(void)",
+                                       "void setInput(class CImage)",
+                                       "void setOutput(class CImage)",
+                                       "void exec()",
+                                       "void setBandwidth(float)",
+                                       "int selectChannel(char*)",
+                                       nullptr};
+ZV_API const char* CColormap_c[] = {"CColormap_0_:",        "CColormap(int iDepth,int)",
+                                    "~CColormap(void)",     "void setType(int)",
+                                    "void setInput(class CImage)", "void setOutput(class CImage)",
+                                    "void exec()",          nullptr};
+ZV_API const char* CMeanFilter_c[] = {"CMeanFilter_0_:",
+                                      "CMeanFilter(int iDepth)",
+                                      "~CMeanFilter(void)",
+                                      "void setInput(class CImage)",
+                                      "void setOutput(class CImage)",
+                                      "void exec()",
+                                      "void prohibitMMX()",
+                                      "void setParameters(int,int)",
+                                      "void setNeighborhood(int)",
+                                      "int selectChannel(char*)",
+                                      nullptr};
+ZV_API const char* CSobelFilter_c[] = {"CSobelFilter_0_:",
+                                       "CSobelFilter(int iDepth = 32, int iWidth=3,int iDirection = 0)",
+                                       "~CSobelFilter(void)",
+                                       "void setInput(class CImage)",
+                                       "void setOutput(class CImage)",
+                                       "void setNeighborhood(int)",
+                                       "void exec()",
+                                       "void setDirection(int iDir=0)",
+                                       "int selectChannel(char*)",
+                                       nullptr};
+ZV_API const char* CRankFilter_c[] = {"CRankFilter_0_:",
+                                      "CRankFilter(int iDepth = 32)",
+                                      "~CRankFilter(void)",
+                                      "void setInput(class CImage)",
+                                      "void setOutput(class CImage)",
+                                      "void setNeighborhood(int)",
+                                      "void setRank(int iRank)",
+                                      "void exec()",
+                                      "int selectChannel(  char*)",
+                                      nullptr};
+ZV_API const char* CShadingFilter_c[] = {"CShadingFilter_0_:",
+                                         "CShadingFilter(int iDepth = 32)",
+                                         "~CShadingFilter(void)",
+                                         "void setInput(class CImage)",
+                                         "void setOutput(class CImage)",
+                                         "void setSize(int)",
+                                         "void setConstant(float)",
+                                         "void exec()",
+                                         "int selectChannel(  char*)",
+                                         nullptr};
+ZV_API const char* CSelectChannel_c[] = {"CSelectChannel_0_:",         "CSelectChannel(int iDepth = 32)",
+                                         "~CSelectChannel(void)",      "void setInput(class CImage)",
+                                         "void setOutput(class CImage)", "int selectChannel(char*)",
+                                         "void exec()",                nullptr};
+ZV_API const char* CHsiRgbFilter_c[] = {"CHsiRgbFilter_0_:", "CHsiRgbFilter(int iSrcDepth=8, int iMode = 0)",
+                                        "~CHsiRgbFilter(void)", "void exec(class CImage, class CImage)", nullptr};
+ZV_API const char* CConvolutionFilter_c[] = {
+    "CConvolutionFilter_0_:",
+    "CConvolutionFilter(int iSrcDepth=8, float*=0, int=1, int=0, float=0, float=1, int=0)",
+    "~CConvolutionFilter(void)", "void exec(class CImage, class CImage)", nullptr};
+ZV_API const char* CYuv2Rgb_c[] = {"CYuv2Rgb_0_:", "CYuv2Rgb(int iDepth=8, int yuvOffset=1)", "~CYuv2Rgb(void)",
+                                   "void exec(class CImage, class CImage)", nullptr};
+
+ZV_API const char** CLASSES_zelvision[] = {CImage_c,         CImageTVGrab_c,        CImageUSBGrab_c,
+                                           CMedianFilter_c,  CsimpleMedian_c,       CCombineChannel_c,
+                                           CNormalizeRGB_c,  CDistance_c,           CThreshold_c,
+                                           CGenericConvolution_c, CGaussFilter_c,   CColormap_c,
+                                           CMeanFilter_c,    CSobelFilter_c,        CRankFilter_c,
+                                           CShadingFilter_c, CSelectChannel_c,      CHsiRgbFilter_c,
+                                           CConvolutionFilter_c, CYuv2Rgb_c,        nullptr};
+
+ZV_API const char* FUNCTIONS_zelvision[] = {
+    "CColorFilters_0_:",
+    "class CImage DiffImage(class CImage, class CImage)",
+    "class CImage blob_emph(class CImage, float*,int,int)",
+    "class CImage HistogramDistance(class CImage, float *, float, float, float*)",
+    "class CImage PointerDistance(class CImage, float *, float, float, float*)",
+    nullptr};
 
 }  // extern "C"

@@ -35,6 +35,7 @@ ZV_API int CImage_COMPATIBLE_CImage(void* a, void* b);
 ZV_API const char* CImage_DESCRIBE_CImage(void* image);
 
 ZV_API extern const char** CLASSES_zelvision[];
+ZV_API extern const char* FUNCTIONS_zelvision[];
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 // CMysqlDatabase: loads learning data from a MariaDB/MySQL database into
 // datasets: numeric columns of a table, byte and token bags with topic
-// vectors, and word pyramids.
+// vectors, and word pyramids; stores and loads self-organising maps.
 //
 // Values enter statements as bound parameters; table, database and column
 // names are quoted as identifiers. SQL text given by the caller (queries,
@@ -26,6 +26,9 @@ typedef struct st_mysql MYSQL;
 namespace mysqldb {
 class Statement;
 }
+
+template <class T>
+class CSOM;
 
 class CDatabaseException {
  public:
@@ -87,6 +90,24 @@ class CMysqlDatabase {
   // text. The condition is SQL text; it is joined in parentheses.
   bool fetchPyramidOfWords(CDataset<float>& dataset, int numLevels, int levelMin, int levelMax,
                            const char* condition, const char* query, const char* topicTable, int weighted);
+
+  // Self-organising maps. A map named N has a row in the catalogue table
+  // `soms` (made by the deployment), the node table N_som and the item table
+  // N_train of its training hits; map-only mode writes only the item table,
+  // as N_map. Numbers are stored as the exact floats. A save that fails
+  // writes "ERROR: [<server's text>]", removes the tables it made and returns
+  // false; the catalogue row is written last, once all else is stored.
+  bool saveSOM(CSOM<float>& som, const char* name, int mapOnly);
+  // Topology, metric, labels, prototypes (fields 0 or bit value 4; the label
+  // column is `_keywords` with bit value 2), node statistics and topic values
+  // of a stored map. Rows of nodes outside 0 .. nodeCount - 1 and prototypes
+  // shorter than dim floats are skipped with a warning. False after an error
+  // line; what was set on the map stays.
+  bool loadSOM(CSOM<float>& som, const char* name, int topologyArg, int fields);
+  // The map's flow from an item table joined with the table `document` of
+  // the map's training database, in date order: one flow item per document,
+  // one row per domain. A map without domains is refused.
+  bool loadFlow(CSOM<float>& som, const char* somName, const char* table);
 
   MYSQL* handle() const { return m_pConnection; }
   const std::string& databaseName() const { return m_sDatabase; }

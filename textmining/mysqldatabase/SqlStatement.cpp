@@ -134,22 +134,21 @@ class PreparedRows : public Rows {
   }
   bool next() override {
     if (!m_bound) return false;
-    for (unsigned i = 0; i < m_columns; ++i) {
-      if (m_cols[i].kind == Field::Text) {
-        m_binds[i].buffer = m_cols[i].buf.data();
-        m_binds[i].buffer_length = m_cols[i].buf.size();
-      }
-    }
     int rc = mysql_stmt_fetch(m_stmt);
     if (rc == MYSQL_DATA_TRUNCATED) {
+      bool grown = false;
       for (unsigned i = 0; i < m_columns; ++i) {
         Col& c = m_cols[i];
         if (c.kind != Field::Text || c.isNull || c.length <= c.buf.size()) continue;
         c.buf.resize(c.length);
         m_binds[i].buffer = c.buf.data();
         m_binds[i].buffer_length = c.buf.size();
+        grown = true;
         if (mysql_stmt_fetch_column(m_stmt, &m_binds[i], i, 0) != 0) return false;
       }
+      // The client keeps its own copy of the bindings: the next rows go to
+      // the grown buffers only once they are bound again.
+      if (grown && mysql_stmt_bind_result(m_stmt, m_binds.data()) != 0) m_bound = false;
       rc = 0;
     }
     m_valid = rc == 0;
@@ -230,7 +229,10 @@ Statement::~Statement() {
   if (m_pStmt) mysql_stmt_close(m_pStmt);
 }
 
-void Statement::fail() { m_sError = m_pStmt ? mysql_stmt_error(m_pStmt) : "no statement"; }
+void Statement::fail() {
+  m_sError = m_pStmt ? mysql_stmt_error(m_pStmt) : "no statement";
+  m_errorCode = m_pStmt ? mysql_stmt_errno(m_pStmt) : 0;
+}
 
 Statement& Statement::bind(int value) { return bind(static_cast<long long>(value)); }
 

@@ -60,6 +60,8 @@ class Statement {
   // False when the statement could not be prepared (error() tells why).
   bool ok() const { return m_prepared; }
   const std::string& error() const { return m_sError; }
+  // The server's error number of the last failure (0 when none).
+  unsigned errorCode() const { return m_errorCode; }
 
   // Parameters in order; reset() starts a new list for the next run.
   Statement& bind(int value);
@@ -85,6 +87,7 @@ class Statement {
   MYSQL_STMT* m_pStmt = nullptr;
   bool m_prepared = false;
   std::string m_sError;
+  unsigned m_errorCode = 0;
   struct Param {
     int type;
     long long integer;

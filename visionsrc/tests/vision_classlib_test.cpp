@@ -39,7 +39,39 @@ TEST(VisionClassLibrary, EveryLineBindsAndThePinTypeIsRegistered) {
   size_t lines = 0;
   for (const char** l = static_cast<const char**>(dlsym(h, "CImage_c")); *l; ++l) ++lines;
   EXPECT_EQ(lines, 59u);
-  EXPECT_EQ(lib.decls.size(), lines - 5);  // all but the five prefix lines
+  // The twenty records and the free functions: every line but the prefix
+  // lines is a declaration bound to an exported symbol.
+  auto** classes = static_cast<const char***>(dlsym(h, "CLASSES_zelvision"));
+  ASSERT_NE(classes, nullptr);
+  size_t records = 0, declared = 0;
+  auto count = [&](const char** rec) {
+    for (const char** l = rec; *l; ++l) {
+      std::string t = *l;
+      if (t.back() != ':') ++declared;
+    }
+  };
+  for (const char*** r = classes; *r; ++r, ++records) count(*r);
+  count(static_cast<const char**>(dlsym(h, "FUNCTIONS_zelvision")));
+  EXPECT_EQ(records, 20u);
+  EXPECT_EQ(lib.decls.size(), declared);
+  for (const auto& d : lib.decls) {
+    EXPECT_NE(d->addr, nullptr) << d->line;
+    EXPECT_EQ(dlsym(h, d->symbol.c_str()), d->addr) << d->symbol;
+  }
+  for (const char* cls : {"CImageTVGrab", "CImageUSBGrab", "CMedianFilter", "CsimpleMedian", "CCombineChannel",
+                          "CNormalizeRGB", "CDistance", "CThreshold", "CGenericConvolution", "CGaussFilter",
+                          "CColormap", "CMeanFilter", "CSobelFilter", "CRankFilter", "CShadingFilter",
+                          "CSelectChannel", "CHsiRgbFilter", "CConvolutionFilter", "CYuv2Rgb"})
+    EXPECT_NE(lib.findClass(cls), nullptr) << cls;
+  EXPECT_EQ(lib.findClass("CMedianFilter")->dtor->symbol, "CMedianFilter_0_FREE_CMedianFilter");
+  EXPECT_EQ(lib.findClass("CCombineChannel")->methodOverloads("selectChannel").size(), 2u);
+  EXPECT_EQ(lib.functions.size(), 4u);
+  EXPECT_EQ(lib.functions.find("DiffImage")->second->symbol, "CColorFilters_0_DiffImage");
+  // Exported beside the records, for the classes that declare no line for them.
+  for (const char* extra : {"CMeanFilter_0_selected", "CSobelFilter_1_selectChannel", "CGaussFilter_0_prohibitMMX",
+                            "CSobelFilter_0_prohibitMMX", "CMedianFilter_1_selectChannel", "vflg_verbosity",
+                            "usbvflg_verbosity", "vflg_opencount"})
+    EXPECT_NE(dlsym(h, extra), nullptr) << extra;
   EXPECT_TRUE(vok_type_is_registered("zelvision.CImage"));
   auto* types = static_cast<const char**>(dlsym(h, "gasVisionPinTypes"));
   EXPECT_STREQ(types[0], "zelvision.CImage");

@@ -85,7 +85,13 @@ TEST_F(Vision, ExportsOnlyItsOwnNames) {
     if (std::sscanf(line, "%63s %7s %399s", addr, kind, name) != 3) continue;
     std::string s = name;
     ++n;
-    EXPECT_TRUE(s.rfind("CImage", 0) == 0 || s.rfind("ICONDEF_", 0) == 0 || s.find("zelvision") != std::string::npos ||
+    // The class library's records and wrappers, and the grabbers' tables.
+    bool classLibrary = false;
+    for (const char* prefix : {"CColormap_", "CsimpleMedian_", "CCombineChannel_", "CNormalizeRGB_", "CDistance_",
+                               "CThreshold_", "CGenericConvolution_", "CSelectChannel_", "CYuv2Rgb_", "vflg_",
+                               "usbvflg_"})
+      classLibrary = classLibrary || s.rfind(prefix, 0) == 0;
+    EXPECT_TRUE(classLibrary || s.rfind("CImage", 0) == 0 || s.rfind("ICONDEF_", 0) == 0 || s.find("zelvision") != std::string::npos ||
                 s.find("display_image") != std::string::npos || s.find("Filter") != std::string::npos ||
                 s.find("Pins") != std::string::npos || s.rfind("vision_type_", 0) == 0 || s == "gasVisionPinTypes")
         << s;
