@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CAxes.h"
+#include "CProgrammableActors.h"
 #include "vtkInteractorStyleVok.h"
 
 namespace {
@@ -39,7 +41,9 @@ void CRender::SetFrameClock(void (*timeOfDay)(timeval*), void (*sleepMicrosecond
 void CRenderEndPickMethod(void* record) {
   auto* r = static_cast<CRenderEndPick*>(record);
   if (!r || !r->engine) return;
-  r->engine->Picked(r->engine->Picker->GetViewProp());
+  vtkProp* prop = r->engine->Picker->GetViewProp();
+  r->engine->Picked(prop);
+  if (r->actors) r->actors->Picked(prop);
 }
 
 CRender::CRender(int width, int height)
@@ -73,6 +77,8 @@ CRender::~CRender() {
   if (this->WindowInitialized) CRender::CloseWindow();
   this->SetOnCharMethod(nullptr, nullptr, nullptr);
   this->SetOnMouseMethod(nullptr, nullptr, nullptr);
+  this->ReleaseQueue(this->AddQueue);
+  this->ReleaseQueue(this->RemoveQueue);
   this->Picker->RemoveObserver(this->EndPickCommand);
   this->EndPickCommand->Delete();
   this->Renderer->Delete();
@@ -109,9 +115,24 @@ void CRender::Picked(vtkProp* prop) {
   if (prop) prop->InvokeEvent(VOK_PICK_EVENT, nullptr);
 }
 
-void CRender::AddProp(vtkProp* prop) { this->AddQueue.push_back(prop); }
+// A queued prop is held until the update applies it, so that its owner may
+// delete it meanwhile.
+void CRender::AddProp(vtkProp* prop) {
+  if (!prop) return;
+  prop->Register(nullptr);
+  this->AddQueue.push_back(prop);
+}
 
-void CRender::RemoveProp(vtkProp* prop) { this->RemoveQueue.push_back(prop); }
+void CRender::RemoveProp(vtkProp* prop) {
+  if (!prop) return;
+  prop->Register(nullptr);
+  this->RemoveQueue.push_back(prop);
+}
+
+void CRender::ReleaseQueue(std::vector<vtkProp*>& queue) {
+  for (vtkProp* p : queue) p->UnRegister(nullptr);
+  queue.clear();
+}
 
 int64_t CRender::NowMs() {
   gTimeOfDay(&this->FrameTimeOfDay);
@@ -123,13 +144,14 @@ void CRender::Update(int flags) {
   if (this->MinFrameTime) this->FrameStart = this->NowMs();
   if (flags & RENDER_UPDATE_ADD) {
     for (vtkProp* p : this->AddQueue) this->Renderer->AddViewProp(p);
-    this->AddQueue.clear();
+    this->ReleaseQueue(this->AddQueue);
   }
   if (flags & RENDER_UPDATE_REMOVE) {
     for (vtkProp* p : this->RemoveQueue) this->Renderer->RemoveViewProp(p);
-    this->RemoveQueue.clear();
+    this->ReleaseQueue(this->RemoveQueue);
   }
   if (flags & RENDER_UPDATE_RESET_CAMERA) this->Renderer->ResetCamera();
+  if (this->BoundsAxes) this->BoundsAxes->SetBounds();
   if (this->RenderWindow) this->RenderWindow->Render();
   if (this->MinFrameTime) {
     this->FrameStart = this->NowMs() - this->FrameStart;

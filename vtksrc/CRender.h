@@ -90,8 +90,8 @@ class CRender {
   vtkInteractorStyle* CurrentStyle;
   vtkCellPicker* Picker;
   CAxes* BoundsAxes;
-  std::vector<vtkProp*> AddQueue;
-  std::vector<vtkProp*> RemoveQueue;
+  std::vector<vtkProp*> AddQueue;     // each held until applied
+  std::vector<vtkProp*> RemoveQueue;  // each held until applied
   int Width;
   int Height;
   bool WindowInitialized;
@@ -106,6 +106,7 @@ class CRender {
   void SetObserver(unsigned long event, unsigned long& tag, vtkWeakPointer<vtkObject>& holder,
                    void (*method)(void*), void* argument, void (*argumentDelete)(void*));
   int64_t NowMs();
+  void ReleaseQueue(std::vector<vtkProp*>& queue);
 
   vtkCommand* EndPickCommand;
   // The styles the key and mouse observers were added to.

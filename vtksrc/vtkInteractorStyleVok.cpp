@@ -11,10 +11,24 @@
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkNew.h>
 #include <vtkObjectFactory.h>
+#include <vtkProp3D.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
 vtkObjectFactoryNewMacro(vtkInteractorStyleVok);
+
+namespace {
+
+// The prop an actor style is moving is a protected member of the style;
+// these give pointers to it.
+struct TrackballActorAccess : vtkInteractorStyleTrackballActor {
+  static vtkProp3D* vtkInteractorStyleTrackballActor::*prop() { return &TrackballActorAccess::InteractionProp; }
+};
+struct JoystickActorAccess : vtkInteractorStyleJoystickActor {
+  static vtkProp3D* vtkInteractorStyleJoystickActor::*prop() { return &JoystickActorAccess::InteractionProp; }
+};
+
+}  // namespace
 
 vtkInteractorStyleVok::vtkInteractorStyleVok() : EventMask(0x7f), ButtonState(0), MouseCommand(vtkCallbackCommand::New()) {
   this->MouseCommand->SetClientData(this);
@@ -38,7 +52,11 @@ vtkInteractorStyleVok::~vtkInteractorStyleVok() {
 void vtkInteractorStyleVok::ProcessMouseEvents(vtkObject*, unsigned long event, void* clientData, void*) {
   auto* self = static_cast<vtkInteractorStyleVok*>(clientData);
   switch (event) {
-    case vtkCommand::MouseMoveEvent: self->OnMouseMove(); break;
+    case vtkCommand::MouseMoveEvent:
+      self->RaiseDragEvent();
+      self->OnMouseMove();
+      break;
+    case vtkCommand::TimerEvent: self->RaiseDragEvent(); break;
     case vtkCommand::LeftButtonPressEvent: self->OnLeftButtonDown(); break;
     case vtkCommand::LeftButtonReleaseEvent: self->OnLeftButtonUp(); break;
     case vtkCommand::MiddleButtonPressEvent: self->OnMiddleButtonDown(); break;
@@ -61,7 +79,7 @@ void vtkInteractorStyleVok::SetInteractor(vtkRenderWindowInteractor* interactor)
   const unsigned long events[] = {vtkCommand::MouseMoveEvent,          vtkCommand::LeftButtonPressEvent,
                                   vtkCommand::LeftButtonReleaseEvent,  vtkCommand::MiddleButtonPressEvent,
                                   vtkCommand::MiddleButtonReleaseEvent, vtkCommand::RightButtonPressEvent,
-                                  vtkCommand::RightButtonReleaseEvent};
+                                  vtkCommand::RightButtonReleaseEvent, vtkCommand::TimerEvent};
   for (unsigned long e : events) interactor->AddObserver(e, this->MouseCommand, this->Priority);
 }
 
@@ -130,6 +148,18 @@ void vtkInteractorStyleVok::OnMiddleButtonDown() { this->MouseEvent(0x08, 0x08, 
 void vtkInteractorStyleVok::OnMiddleButtonUp() { this->MouseEvent(0x10, 0, 0x08); }
 void vtkInteractorStyleVok::OnRightButtonDown() { this->MouseEvent(0x20, 0x20, 0); }
 void vtkInteractorStyleVok::OnRightButtonUp() { this->MouseEvent(0x40, 0, 0x20); }
+
+vtkProp3D* vtkInteractorStyleVok::GetDraggedProp() {
+  vtkInteractorStyle* s = this->CurrentStyle;
+  if (!s || s->GetState() == VTKIS_NONE) return nullptr;
+  if (s == this->TrackballActor) return this->TrackballActor->*TrackballActorAccess::prop();
+  if (s == this->JoystickActor) return this->JoystickActor->*JoystickActorAccess::prop();
+  return nullptr;
+}
+
+void vtkInteractorStyleVok::RaiseDragEvent() {
+  if (vtkProp3D* prop = this->GetDraggedProp()) prop->InvokeEvent(vtkCommand::StartInteractionEvent, nullptr);
+}
 
 int vtkInteractorStyleVok::IsACameraStyle() {
   vtkInteractorStyle* s = this->CurrentStyle;

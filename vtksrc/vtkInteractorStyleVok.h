@@ -2,13 +2,16 @@
 // trackball) with the engine's user events: every key raises the character
 // event, the mouse events enabled in EventMask raise the mouse event. 'g'
 // picks, 'o' toggles parallel projection, 'R' resets the view; VTK's other
-// default keys do nothing.
+// default keys do nothing. While an actor style moves a prop, every motion
+// and timer event raises VTK's start-interaction event on that prop (its drag
+// observers run).
 #ifndef VTKINTERACTORSTYLEVOK_H
 #define VTKINTERACTORSTYLEVOK_H
 
 #include <vtkInteractorStyleSwitch.h>
 
 class vtkCallbackCommand;
+class vtkProp3D;
 
 // User events of the 3-D folder on VTK objects.
 enum {
@@ -33,6 +36,9 @@ class vtkInteractorStyleVok : public vtkInteractorStyleSwitch {
   void OnRightButtonDown() override;
   void OnRightButtonUp() override;
 
+  // The prop the current actor style is moving, null when none is.
+  vtkProp3D* GetDraggedProp();
+
   // 1 when the current sub-style moves the camera (trackball or joystick).
   int IsACameraStyle();
   // 1 when the current sub-style is a joystick style (camera or actor).
@@ -50,6 +56,7 @@ class vtkInteractorStyleVok : public vtkInteractorStyleSwitch {
   ~vtkInteractorStyleVok() override;
 
   void MouseEvent(int bit, int set, int clear);
+  void RaiseDragEvent();
   static void ProcessMouseEvents(vtkObject* object, unsigned long event, void* clientData, void* callData);
 
   int EventMask;

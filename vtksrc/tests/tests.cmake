@@ -18,3 +18,16 @@ zel_add_gtest(vtk_pick_callback_test
   LIBS zelvtk_core vok)
 # The callback's function items are found by name in the program.
 set_target_properties(vtk_pick_callback_test PROPERTIES ENABLE_EXPORTS ON)
+zel_add_gtest(vtk_scene_objects_test
+  SOURCES tests/scene_objects_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core
+  DEFINES ZEL_GM="${ZEL_GM}")
+zel_add_gtest(vtk_scene_render_test
+  SOURCES tests/scene_render_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core
+  DEFINES ZEL_GM="${ZEL_GM}"
+  NEEDS X11)
+zel_add_gtest(vtk_scene_onscreen_test
+  SOURCES tests/scene_onscreen_test.cpp tests/vtk_test_util.cpp
+  LIBS zelvtk_core vok X11::Xtst
+  NEEDS X11)
