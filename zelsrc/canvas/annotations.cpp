@@ -8,6 +8,7 @@
 #include <string>
 
 #include "canvas/canvas_hooks.h"
+#include "canvas/hot_zones.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
@@ -537,4 +538,20 @@ void ReplaceVarsByValuesForAnnotation(const char* prefixes, unitptr unit) {
     std::free(rec->title[i]);
     rec->title[i] = VokStrDup(s.c_str());
   }
+}
+
+const char* ZelTitleOfAnnotationForField(int k, int side, unitptr icon) {
+  IconWindow* cw = &gasIconWdw[ZEL_WDW_CIRCUIT];
+  AnnotationRecord* rec = ZelAnnotationRecord(ZelAnnotationUnitOf(icon));
+  if (gpsCurrentIconWdw != cw || !rec || rec->n <= 0) return nullptr;
+  unitptr shown = cw->shown;
+  cw->shown = icon;
+  const char* title = nullptr;
+  for (int i = 0; i < rec->n && !title; ++i) {
+    vok_field* f = nullptr;
+    if (ZelSelectsBoxField(&f, icon, rec->x[i], rec->y[i]) && is_out_f(f) == side && id_of_f(f) == k)
+      title = rec->title[i];
+  }
+  cw->shown = shown;
+  return title;
 }

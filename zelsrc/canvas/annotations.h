@@ -96,6 +96,10 @@ void ZelPrintManText(FILE* stream, int withText, unitptr icon);
 // C-Comment notes of an annotation unit as one comment block: those lying on
 // the icon, or with no icon those lying on none of the container's icons.
 void ZelPrintAnnotations(FILE* stream, const char* indent, unitptr unit, unitptr icon);
+// The title of the first note lying on field k of the side (0 input, 1
+// output) of a container icon, as the Circuit window would show it; none
+// unless the Circuit window is the current one and the icon has notes.
+const char* ZelTitleOfAnnotationForField(int k, int side, unitptr icon);
 // The box a note covers with its anchor and pointer, circuit coordinates.
 void ZelAnnotationBoundingBox(int i, AnnotationRecord* rec, const char* text, int* x0, int* y0, int* x1, int* y1);
 // Image-map areas of the notes for a picture height pixels high.

@@ -11,9 +11,11 @@ int one() { return 1; }
 void no_step(unitptr) {}
 unitptr no_copy(unitptr, unitptr) { return nullptr; }
 int copy_shift() { return 25; }
+void no_mode(int) {}
 
 }  // namespace
 
 ZelCanvasHooks gZelCanvasHooks = {
     no_box, no_box, answer_no, no_text, no_text, no_path, one, zero, one, zero, zero, no_step, no_copy, copy_shift,
+    no_mode,
 };

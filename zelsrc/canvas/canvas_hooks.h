@@ -29,6 +29,9 @@ struct ZelCanvasHooks {
   void (*step_icon)(unitptr icon);                      // ZelCmdStep
   unitptr (*copy_of_icon)(unitptr icon, unitptr host);  // ZelCopyOfIcon
   int (*shift_of_copy)();                               // giShiftOfCopy
+
+  // ---- preferences -----------------------------------------------------------
+  void (*store_pin_info_mode)(int mode);  // ZelUpdatePinInfoModeInPrefs
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;

@@ -185,6 +185,17 @@ void ZelDrawArrow(int kind, int a, int b, int c, float x1, float y1, float x2, f
   vok_arrow(kind, sx(x1), sy(y1), sx(x2), sy(y2), a, b, c);
 }
 
+void ZelDrawRule(int colour, int x1, int x2, int y) {
+  vok_color(colour);
+  vok_hrule(x1, x2, y);
+  if (ZelPSActive()) {
+    ps_color(colour);
+    ps_move2i(static_cast<int>(x1 / gfZelXScale), static_cast<int>(y / gfZelYScale));
+    ps_draw2i(static_cast<int>(x2 / gfZelXScale), static_cast<int>(y / gfZelYScale));
+    ps_text("S\n");
+  }
+}
+
 void ZelRectf(float x1, float y1, float x2, float y2) { vok_rectfi(sx(x1), sy(y1), sx(x2), sy(y2)); }
 
 void ZelGridf(float x1, float y1, float x2, float y2) {

@@ -29,6 +29,8 @@ void ZelDrawDashedFrame(int colour, float x1, float y1, float x2, float y2);
 void ZelDrawDashedFrame2i(int x1, int y1, int x2, int y2, int colour);
 void ZelDrawTile(int colour, int a, int b, float x1, float y1, float x2, float y2);
 void ZelDrawArrow(int kind, int a, int b, int c, float x1, float y1, float x2, float y2);
+// A horizontal rule from x1 to x2 at height y, window units.
+void ZelDrawRule(int colour, int x1, int x2, int y);
 void ZelRectf(float x1, float y1, float x2, float y2);
 void ZelGridf(float x1, float y1, float x2, float y2);
 void ZelRectf2(int a, int b, float x1, float y1, float x2, float y2);

@@ -1,19 +1,29 @@
 #include "canvas/hot_zones.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "canvas/bottom_menu.h"
 #include "canvas/canvas_hooks.h"
 #include "canvas/draw.h"
 #include "canvas/icon_draw.h"
 #include "canvas/pointer_actions.h"
+#include "canvas/popup.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
+#include "model/class_methods.h"
+#include "model/field_values.h"
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/pin_info.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "model/wires.h"
@@ -23,8 +33,8 @@ int giDisplayFieldInfo = 0;
 
 namespace {
 
-ZelFieldPick g_pick = {nullptr, nullptr};
-ZelFieldPick g_box_pick = {nullptr, nullptr};
+ZelFieldPick g_pick = {nullptr, nullptr, nullptr};
+ZelFieldPick g_box_pick = {nullptr, nullptr, nullptr};
 
 bool in_zone(int row, float rx, float ry) {
   const IconGeometryEntry& z = gpsIconDef[row];
@@ -107,6 +117,8 @@ int adapt_icon_unit(unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
   if (!ev || !r) return 0;
   IconWindow* win = ev->wdw;
+  bool compact_circuit = gZelCanvasHooks.compact_gui() && icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  if (compact_circuit && ZelServeBottomMenu(icon, ev)) return 0;
   if (icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown || icon == gasIconWdw[ZEL_WDW_WIRE].shown) {
     bool circuit = icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown;
     if (ev->code == KeyPress && ev->key == 'a') {
@@ -117,7 +129,7 @@ int adapt_icon_unit(unitptr icon) {
       if (ZelIconExportsMethods(icon)) {
         ZelRegisterAction(CloseIconAction, icon);
       } else if (ZelSelectsBoxField(&f, icon, ev->x, ev->y) && !ZelCircuitIsNotModifyable()) {
-        g_box_pick = {icon, f};
+        g_box_pick = {icon, f, nullptr};
         ZelRegisterAction(StartWireFromContainerPinAction, &g_box_pick);
       } else if (circuit) {
         ZelRegisterAction(SelectAreaAction, icon);
@@ -171,7 +183,10 @@ int adapt_icon_unit(unitptr icon) {
   bool modifiable = !host_exports && !ZelCircuitIsNotModifyable();
   vok_field* f = nullptr;
   if (allows(win, 'w') && selectsField(&f, icon, rx, ry)) {
-    g_pick = {icon, f};
+    if (g_pick.icon != icon || g_pick.field != f) {
+      ZelFreePopup(g_pick.popup);
+      g_pick = {icon, f, nullptr};
+    }
     ZelRegisterAction(modifiable ? AttachWireAction : FieldInfoAction, &g_pick);
     return 0;
   }
@@ -180,8 +195,7 @@ int adapt_icon_unit(unitptr icon) {
   ZelAction a = NoAction;
   if (in_zone(1, fx, fq) && modifiable) a = DragIconAction;
   else if (in_zone(3, fx, fy) && allows(win, '+')) a = OpenIconAction;
-  else if (in_zone(4, fx, fy) && allows(win, 'h') && (r->def || (r->wrapped && ZelIsContainerOrThreadBox(r->wrapped))))
-    a = ModifyIconAction;
+  else if (in_zone(4, fx, fy) && allows(win, 'h') && ZelIconAllowsModify(icon)) a = ModifyIconAction;
   else if (in_zone(7, fx, fy) && allows(win, 'x') && modifiable) a = RemoveIconAction;
   else if (in_zone(5, fx, fy) && allows(win, 'c') && !host_exports) a = FileIOAction;
   else if (in_zone(5, fx, fq) && allows(win, '?')) a = ManPageAction;
@@ -193,7 +207,31 @@ int adapt_icon_unit(unitptr icon) {
 }
 
 int NoAction(EditorEvent*, void*) { return 0; }
-int OpenIconAction(EditorEvent* ev, void*) { return unavailable(ev, "opening icons"); }
+int OpenIconAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  if (!button1_press(ev) || !isIconUnit(icon)) return 0;
+  unitptr w = ZelWrappedUnit(icon);
+  if ((w && ZelIsContainerOrThreadBox(w)) || ZelIconExportsMethods(icon)) {
+    OpenIcon(icon);
+    return 0;
+  }
+  unitptr host = icon->host;
+  bool host_exports = isIconUnit(host) && ZelIconExportsMethods(host);
+  unitptr ref = w ? vok_ref_of_method(w) : nullptr;
+  bool class_method = host_exports || (ref && ref->host && (ref->host->flags & VOK_F_EXPORTS_METHODS));
+  unitptr dialog_of = nullptr;
+  if (IconHasParameters(icon)) {
+    // The dialogs of a class's methods come from the class's method forms.
+    if (!class_method) dialog_of = icon;
+  } else if (host_exports && IconHasParameters(host)) {
+    unitptr outer = host->host;
+    if (!(isIconUnit(outer) && ZelIconExportsMethods(outer))) dialog_of = host;
+  }
+  if (!dialog_of) return 0;
+  ctrl_icon_unit(0, dialog_of);
+  if (gpsCurrentIconWdw) ZelRedrawIconWdw(gpsCurrentIconWdw);
+  return 0;
+}
 int ModifyIconAction(EditorEvent* ev, void*) { return unavailable(ev, "modifying icons"); }
 
 int RemoveIconAction(EditorEvent* ev, void* data) {
@@ -242,7 +280,8 @@ int IconExecAction(EditorEvent* ev, void* data) {
   }
   UndrawVoidWires(guSelectedWire, host);
   if (w && (w->flags & VOK_F_EXCEPTION_HANDLER)) {
-    vok_warning("is exception handler: no execution!\n");
+    const IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];
+    std::free(ZelPopup("is exception handler: no execution!", ev->x, ev->y, 0, c.w, c.h, w));
   } else {
     gZelCanvasHooks.step_icon(icon);
     if (w && vok_is_thread_box(w)) ZelRedrawUnitIn(icon, &gasIconWdw[ZEL_WDW_CIRCUIT]);
@@ -251,9 +290,153 @@ int IconExecAction(EditorEvent* ev, void* data) {
   return 0;
 }
 
-int FieldInfoAction(EditorEvent* ev, void*) { return unavailable(ev, "field information"); }
+// ---- field information -------------------------------------------------------
+
+namespace {
+
+// The field of the pick's icon under the event's point is the pick's own.
+bool same_field(const EditorEvent* ev, const ZelFieldPick* pick) {
+  float ix, iy;
+  ZelGetIconPos(pick->icon, &ix, &iy);
+  vok_field* f = nullptr;
+  return selectsField(&f, pick->icon, ev->x - static_cast<int>(ix), ev->y - static_cast<int>(iy)) &&
+         f == pick->field;
+}
+
+// The point lies on the field's bar (bounds included).
+bool on_bar(const EditorEvent* ev, const ZelFieldPick* pick) {
+  float x1, y1, x2, y2;
+  if (!getFieldGeom(pick->icon, pick->field, &x1, &y1, &x2, &y2, nullptr)) return false;
+  float x = static_cast<float>(ev->x), y = static_cast<float>(ev->y);
+  return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
+
+// The popup of the pin information mode: the info text or the values.
+bool open_field_popup(const EditorEvent* ev, ZelFieldPick* pick) {
+  if (giDisplayFieldInfo == 1) {
+    const char* t = ZelGetInfoFor(id_of_f(pick->field), is_out_f(pick->field), pick->icon);
+    std::string text = t ? t : "[no info]";
+    pick->popup = ZelDisplayFieldInfo(text.c_str(), ev->x, ev->y, -15, pick->field, pick->icon);
+  } else if (giDisplayFieldInfo == 2) {
+    pick->popup = ZelDisplayFieldValues(ev->x, ev->y, -15, pick->field, pick->icon);
+  }
+  return pick->popup != nullptr;
+}
+
+void close_field_popup(ZelFieldPick* pick) {
+  ZelFreePopup(pick->popup);
+  pick->popup = nullptr;
+}
+
+std::string text_of(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string text_of(const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+}  // namespace
+
+bool ZelFieldPopupStep(EditorEvent* ev, ZelFieldPick* pick, ZelAction self) {
+  if (ev->code == ButtonPress && ev->button == 2) {
+    ZelSetPinInfoMode(giDisplayFieldInfo + 1);
+    gZelCanvasHooks.store_pin_info_mode(giDisplayFieldInfo);
+    close_field_popup(pick);
+    if (open_field_popup(ev, pick)) {
+      ZelRegisterStickyAction(self, pick);
+    } else {
+      ZelRegisterStickyAction(nullptr, nullptr);
+      UpdateFocusObj(ev, 1);
+    }
+    return true;
+  }
+  if (pick->popup) {
+    bool circuit = ev->wdw && ev->wdw->index == ZEL_WDW_CIRCUIT;
+    if (circuit && ev->code != ButtonPress && ZelInsidePopup(ev->x, ev->y, pick->popup)) {
+      if (ev->code == MotionNotify) DescribeFieldInTitle(pick->field);
+      return true;
+    }
+    close_field_popup(pick);
+    ZelRegisterStickyAction(nullptr, nullptr);
+    if (button1_press(ev) && same_field(ev, pick)) {
+      ZelRegisterAction(self, pick);
+      return false;
+    }
+    UpdateFocusObj(ev, 1);
+    return true;
+  }
+  IconRecord* r = ZelIconRecord(pick->icon);
+  bool skipped = r && (r->flags & ZEL_ICON_SKIP);
+  if (!skipped && !button1_press(ev) && same_field(ev, pick) && on_bar(ev, pick) && open_field_popup(ev, pick)) {
+    ZelRegisterStickyAction(self, pick);
+    return true;
+  }
+  return false;
+}
+
+int FieldInfoAction(EditorEvent* ev, void* data) {
+  auto* pick = static_cast<ZelFieldPick*>(data);
+  if (!pick || !isIconUnit(pick->icon) || !pick->field) return 0;
+  if (ZelFieldPopupStep(ev, pick, FieldInfoAction)) return 0;
+  if (ev->code == MotionNotify) DescribeFieldInTitle(pick->field);
+  return 0;
+}
+
+std::string ZelFieldDescription(vok_field* f) {
+  if (!f || f->npins <= 0 || !f->pins[0]) return std::string();
+  vok_pin* first = f->pins[0];
+  const char* io = is_out_f(f) ? "Out" : "In";
+  char t = t_of_p(first);
+  bool dynamic = f->npins == 1 && vok_is_dynarray_p(first, '*');
+  std::string d;
+  int n = std::abs(dim_of(f));
+  char element = 0;
+  if (dynamic) {
+    n = vok_dim_of_dynarray_p(first);
+    d = text_of("%sput field %d, %d els:", io, id_of_f(f), n);
+    const char* name = vok_typename_of(first);
+    element = name ? static_cast<char>(std::tolower(static_cast<unsigned char>(name[0]))) : 0;
+  } else {
+    bool packed = is_packed(f) && t != 't' && t != '<' && t != 'v';
+    d = text_of("%s %sput field %d, %d %s.", packed ? "packed" : "", io, id_of_f(f),
+                packed ? dim_of_p(first) : f->npins, packed ? "els:" : "pins");
+    if (getFieldColor(f) == 7) {
+      d += "Types: ";
+      mkLengthLimitedDescription(&d, fmt_of_f(f), 200);
+      return d;
+    }
+    if (!packed && !has_only_scalar_pins(f)) {
+      if (f->npins == 1 && t == 't') {
+        std::string v = first->val ? static_cast<const char*>(first->val) : "";
+        if (v.size() > 31) v = v.substr(0, 30) + ".." + v.substr(v.size() - 10);
+        d += " Value: \"" + v + "\"";
+        return d.substr(0, 200);
+      }
+      d += "Types: ";
+      mkLengthLimitedDescription(&d, vok_borrowed_fmt_of_f(f), 200);
+      return d;
+    }
+  }
+  int head = std::min(n, 4);
+  for (int k = 0; k < head; ++k) d += text_of(" %g", static_cast<double>(fPinVal(f, k, t, element)));
+  if (n > 6) d += " ...";
+  for (int k = std::max(head, n - 2); k < n; ++k) d += text_of(" %g", static_cast<double>(fPinVal(f, k, t, element)));
+  if (dynamic) d += " [dynamic]";
+  return d.substr(0, 200);
+}
+
+void DescribeFieldInTitle(vok_field* field) {
+  std::string d = ZelFieldDescription(field);
+  vok_color(1);
+  vok_wintitle(d.c_str());
+  vok_color(0);
+}
+
 int CloseIconAction(EditorEvent* ev, void*) {
-  if (ev->code == ButtonPress && ev->button == 3) vok_warning("zel: closing containers is not available in this build\n");
+  if (ev->code == ButtonPress && ev->button == 3) ZelCloseIcon();
   return 0;
 }
 

@@ -2,6 +2,8 @@
 #ifndef ZEL_CANVAS_HOT_ZONES_H
 #define ZEL_CANVAS_HOT_ZONES_H
 
+#include <string>
+
 #include "canvas/events.h"
 #include "zel_plugin.h"
 
@@ -19,16 +21,20 @@ void ZelSetPinInfoMode(int mode);
 void zel_query_pointer(IconWindow* w, int32_t* x, int32_t* y, unsigned* state);
 int adapt_icon_unit(unitptr icon);
 
-// The pair an action on a field gets.
+struct ZelPopupMenu;
+
+// What an action on a field gets: the icon, the field and its open info popup.
 struct ZelFieldPick {
   unitptr icon;
   vok_field* field;
+  ZelPopupMenu* popup;
 };
 // The pick of the last field action registered.
 const ZelFieldPick* ZelLastFieldPick();
 
 int NoAction(EditorEvent* ev, void* data);
 int DragIconAction(EditorEvent* ev, void* data);
+int IconOpAction(EditorEvent* ev, void* data);
 int OpenIconAction(EditorEvent* ev, void* data);
 int ModifyIconAction(EditorEvent* ev, void* data);
 int RemoveIconAction(EditorEvent* ev, void* data);
@@ -42,5 +48,13 @@ int FieldInfoAction(EditorEvent* ev, void* data);
 int SelectAreaAction(EditorEvent* ev, void* data);
 int StartWireFromContainerPinAction(EditorEvent* ev, void* data);
 int CloseIconAction(EditorEvent* ev, void* data);
+
+// A description of the field in the current window's title.
+void DescribeFieldInTitle(vok_field* field);
+// The text DescribeFieldInTitle shows (at most 200 characters).
+std::string ZelFieldDescription(vok_field* field);
+// The part of AttachWireAction and FieldInfoAction that shows the pin's info
+// text or values: true when the event was handled there.
+bool ZelFieldPopupStep(EditorEvent* ev, ZelFieldPick* pick, ZelAction self);
 
 #endif

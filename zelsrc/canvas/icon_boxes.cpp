@@ -1,5 +1,6 @@
 #include "canvas/icon_boxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/canvas_hooks.h"
@@ -21,9 +22,10 @@ int ZelArrangeIcons(unitptr box) {
   if (n == 0) return 0;
   float dy = ih + 15.0f;
   const int rows = static_cast<int>(std::trunc((H - 15.0f) / dy));
-  const int columns = static_cast<int>(std::trunc((W - 15.0f) / dx));
-  if (columns > 0 && n > rows * columns) {
-    // More icons than places: the rows are pressed together.
+  // A window narrower than a column still holds one.
+  const int columns = std::max(1, static_cast<int>(std::trunc((W - 15.0f) / dx)));
+  if (n > rows * columns) {
+    // More icons than places: the rows are pressed together (one row stays as it is).
     const int used = (n + columns - 1) / columns;
     if (used > 1) dy = (H - 30.0f - ih) / static_cast<float>(used - 1);
   }

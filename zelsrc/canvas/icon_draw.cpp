@@ -11,6 +11,7 @@
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
+#include "model/class_methods.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "canvas/scope_draw.h"
@@ -64,8 +65,8 @@ void circuit_marks(unitptr icon, IconRecord* r, float ix, float iy, int fc) {
     vok_cmov2(std::trunc(x), std::trunc(y + 1) + 1);
     vok_charstr("^");
   }
-  // "m" button: icons of a type or containers can be modified
-  if (r->def || (w && ZelIsContainerOrThreadBox(w))) {
+  // "m" button: the icons that offer modification
+  if (ZelIconAllowsModify(icon)) {
     if (r->user_dialog_def) mark(g[4], ix, iy, "m", -22);
     else mark(g[4], ix, iy, host_exports ? "?" : "m", fc);
   }

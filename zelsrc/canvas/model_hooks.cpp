@@ -1,5 +1,6 @@
 // The canvas's part of the model's hooks: drawing icons, wires and scopes,
 // the cursor, and the circuit window.
+#include "canvas/annotations.h"
 #include "canvas/draw.h"
 #include "canvas/events.h"
 #include "canvas/hot_zones.h"
@@ -43,6 +44,7 @@ bool fill() {
   h.circuit_icon = circuit_icon;
   h.forget_focus = ZelInvalidateAsFocusObj;
   h.arrange_icons = ZelArrangeIcons;
+  h.annotation_title_for_field = ZelTitleOfAnnotationForField;
   h.circuit_window = circuit_window;
   h.redraw_circuit_window = redraw_circuit_window;
   return true;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "canvas/bottom_menu.h"
 #include "canvas/draw.h"
 #include "canvas/hot_zones.h"
 #include "canvas/icon_draw.h"
@@ -18,6 +19,7 @@
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/executor.h"
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "canvas/scope_draw.h"
@@ -256,13 +258,37 @@ int ZelShiftKeyPressed() {
   return vok_XQueryKeys(2, gaiShiftKeys) ? 1 : 0;
 }
 
+namespace {
+
+bool is_prototype(unitptr icon) {
+  unitptr box = gasIconWdw[ZEL_WDW_MODULES].shown;
+  return icon && box && !is_not_unit(icon) && icon->host == box;
+}
+
+// A prototype drawn again in the Modules window, or in the open bottom menu.
+void redraw_prototype(unitptr icon) {
+  IconWindow* modules = &gasIconWdw[ZEL_WDW_MODULES];
+  if (is_open(modules)) {
+    ZelRedrawUnitIn(icon, modules);
+  } else if (gZelCanvasHooks.compact_gui() && ZelBottomMenuActive()) {
+    draw_in(circuit_window(), [&] {
+      vok_no_clipping();
+      icon->exec(icon);
+    });
+    ZelClipAboveBottomMenu();
+  }
+}
+
+}  // namespace
+
 void ZelHighlightIcon(int on, unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
   if (!r || (((r->flags & ZEL_ICON_HIGHLIGHTED) != 0) == (on != 0))) return;
   unitptr prev = guHighlightedIcon;
+  bool prev_other = prev && prev != icon && !is_not_unit(prev);
   if (on) {
     r->flags |= ZEL_ICON_HIGHLIGHTED;
-    if (prev && prev != icon)
+    if (prev_other)
       if (IconRecord* p = ZelIconRecord(prev)) p->flags &= ~ZEL_ICON_HIGHLIGHTED;
     guHighlightedIcon = icon;
   } else {
@@ -273,12 +299,15 @@ void ZelHighlightIcon(int on, unitptr icon) {
   if (host && host == displayed()) {
     draw_in(circuit_window(), [&] {
       icon->exec(icon);
-      if (prev && prev != icon && !is_not_unit(prev) && prev->host == host) prev->exec(prev);
+      if (prev_other && prev->host == host) prev->exec(prev);
       for (unitptr s = host->first; s; s = s->next)
         if (ZelWireConnectedToIcon(s, icon)) draw_wire_unit(s, s == guSelectedWire ? 7 : 0, 0);
     });
-  } else if (host && host == gasIconWdw[ZEL_WDW_MODULES].shown) {
-    ZelRedrawUnitIn(icon, &gasIconWdw[ZEL_WDW_MODULES]);
+    if (on && prev_other && is_prototype(prev)) redraw_prototype(prev);
+  } else if (is_prototype(icon)) {
+    redraw_prototype(icon);
+    if (on && prev_other && is_prototype(prev)) redraw_prototype(prev);
+    if (on && prev_other && prev->host == displayed()) ZelRedrawUnitIn(prev, circuit_window());
   }
 }
 
@@ -456,11 +485,110 @@ int DragIconAction(EditorEvent* ev, void* data) {
   return 0;
 }
 
+namespace {
+
+// The prototype dragged out of the bottom menu.
+struct PrototypeDrag {
+  unitptr icon = nullptr;
+  int x = 0, y = 0;            // the outline's position
+  int last_x = 0, last_y = 0;  // the pointer at the last move
+} g_proto;
+
+int squeeze() { return static_cast<int>(giZelSqueezeDy * gfVokCurrentFontDy + 2); }
+
+void prototype_outline() {
+  int q = squeeze();
+  xor_in(circuit_window(), [&] {
+    vok_no_clipping();
+    ZelDrawFrame(1, circuit_window()->color, static_cast<float>(g_proto.x), static_cast<float>(g_proto.y),
+                 static_cast<float>(g_proto.x + 80), static_cast<float>(g_proto.y + 80 - q));
+  });
+  ZelClipAboveBottomMenu();
+  flush();
+}
+
+// The answer of a prototype's "c", "x" or "=" zone under the press, when it has one.
+bool prototype_button(EditorEvent* ev, unitptr p, int rx, int ry) {
+  const IconWindow* modules = &gasIconWdw[ZEL_WDW_MODULES];
+  if (ev->button != 1) return false;
+  if (in_row(5, rx, ry) && allows(modules, '?')) ManPageAction(ev, p);
+  else if (in_row(6, rx, ry) && allows(modules, '?')) ExampleAction(ev, p);
+  else if (in_row(3, rx, ry) && isLoadableFolder(giCurrentFolder)) IconCreateAction(ev, p);
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+int IconOpAction(EditorEvent* ev, void*) {
+  unitptr box = gasIconWdw[ZEL_WDW_MODULES].shown;
+  int q = squeeze();
+  if (ev->code == ButtonPress) {
+    for (unitptr p = box ? box->first : nullptr; p; p = p->next) {
+      if (!isIconUnit(p)) continue;
+      float ix, iy;
+      ZelGetIconPos(p, &ix, &iy);
+      int px = static_cast<int>(ix), py = static_cast<int>(iy);
+      int rx = ev->x - px, ry = ev->y - py + q;
+      if (prototype_button(ev, p, rx, ry)) return -1;
+      if (ev->button == 1 && ZelSelectsIcon(rx, ry)) {
+        g_proto = {p, px, py, ev->x, ev->y};
+        prototype_outline();
+        return 0;
+      }
+    }
+    return 0;
+  }
+  unitptr p = g_proto.icon;
+  if (!p || is_not_unit(p)) return 0;
+  if (ev->code == MotionNotify) {
+    int rx = ev->x - g_proto.x, ry = ev->y - g_proto.y + q;
+    if (!(10 < rx && rx < 70 && 15 < ry && ry < 65)) return 0;
+    prototype_outline();
+    g_proto.x += ev->x - g_proto.last_x;
+    g_proto.y += ev->y - g_proto.last_y;
+    g_proto.last_x = ev->x;
+    g_proto.last_y = ev->y;
+    prototype_outline();
+    return 0;
+  }
+  if (!release(ev, 1)) return 0;
+  prototype_outline();
+  g_proto.icon = nullptr;
+  ZelHighlightIcon(1, p);
+  const IconWindow* modules = &gasIconWdw[ZEL_WDW_MODULES];
+  if (ZelIsInBottomMenuArea(ev->y)) {
+    if (!isLoadableFolder(giCurrentFolder)) return 0;
+    if (ZelIconIsByReference(p))
+      gZelModelHooks.alert(" Cannot copy by-reference icon %n into loadable folder: illegal! %n           ");
+    else
+      vok_warning("zel: copying icons into a loadable folder is not available in this build\n");
+    return 0;
+  }
+  if (allows(modules, 's')) {
+    IconWindow* prev = gpsCurrentIconWdw;
+    gpsCurrentIconWdw = circuit_window();
+    IconRecord* r = ZelIconRecord(p);
+    unitptr made = supply_new_icon(g_proto.x, g_proto.y, r ? r->def : nullptr);
+    gpsCurrentIconWdw = prev;
+    if (made) {
+      ZelFindWindowHosts(made);
+      ZelExecInitMethods(made);
+      ZelRedrawIconWdw(circuit_window());
+    }
+  }
+  return 0;
+}
+
 int SelectAreaAction(EditorEvent* ev, void* data) {
   unitptr c = static_cast<unitptr>(data);
   if (!isIconUnit(c)) return 0;
   int x, y;
   circuit_point(ev, &x, &y);
+  if (press(ev, 3)) {
+    ZelCloseIcon();
+    return 0;
+  }
   if (press(ev, 1) && !has_skip(c)) {
     set_skip(c, true);
     g_band = {x, y, x, y};
@@ -507,7 +635,7 @@ int AttachWireAction(EditorEvent* ev, void* data) {
   auto* pick = static_cast<ZelFieldPick*>(data);
   unitptr icon = pick ? pick->icon : nullptr;
   if (!isIconUnit(icon) || !pick->field) return 0;
-  if (ev->code == ButtonPress && ev->button == 2) return FieldInfoAction(ev, data);
+  if (!has_skip(icon) && ZelFieldPopupStep(ev, pick, AttachWireAction)) return 0;
   if (press(ev, 1)) {
     float ix, iy;
     ZelGetIconPos(icon, &ix, &iy);
@@ -517,7 +645,10 @@ int AttachWireAction(EditorEvent* ev, void* data) {
     start_line(icon, pick->field);
     return 0;
   }
-  if (!has_skip(icon)) return 0;
+  if (!has_skip(icon)) {
+    if (ev->code == MotionNotify) DescribeFieldInTitle(pick->field);
+    return 0;
+  }
   int x, y;
   circuit_point(ev, &x, &y);
   if (ev->code == MotionNotify) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "canvas/bottom_menu.h"
 #include "canvas/draw.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
@@ -86,6 +87,7 @@ int ZelRedrawIconWdw(IconWindow* w) {
   if (locked) DrawLineGrid(0, 0, static_cast<int>(w->w * gfZelXScale), static_cast<int>(w->h * gfZelYScale));
   if (w->index == ZEL_WDW_CIRCUIT && w->shown && !is_not_unit(w->shown)) markOperatorsAndOperands(w->shown);
   if (w->shown && !is_not_unit(w->shown)) exec_queue(w->shown);
+  if (w->index == ZEL_WDW_CIRCUIT) ZelRedrawBottomMenu();
   gpsCurrentIconWdw = prev;
   if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
   return 0;

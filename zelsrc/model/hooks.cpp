@@ -30,6 +30,8 @@ int alert(const char* text) {
 unitptr no_query(const char*, const char*, int) { return nullptr; }
 int no_dialog(unitptr, int) { return 0; }
 int no_layout(unitptr) { return 0; }
+const char* no_title(int, int, unitptr) { return nullptr; }
+int not_dummy(unitptr) { return 0; }
 float unstretched() { return 1.0f; }
 VokIconDef_* no_type(const char*, int*) { return nullptr; }
 const char* no_name(VokIconDef_*) { return nullptr; }
@@ -52,6 +54,7 @@ ZelModelHooks gZelModelHooks = {
     .redraw_circuit_window = nothing,
     .forget_focus = no_unit,
     .arrange_icons = no_layout,
+    .annotation_title_for_field = no_title,
     .exit_requested = no,
     .auto_start_enabled = yes,
     .report_runtime_exception = report,
@@ -61,6 +64,7 @@ ZelModelHooks gZelModelHooks = {
     .x_stretch_factor = unstretched,
     .current_circuit = no,
     .finish_window_placement = no_unit,
+    .is_dummy_icon = not_dummy,
     .find_icon_type = no_type,
     .icon_type_name = no_name,
 };

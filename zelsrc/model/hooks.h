@@ -34,6 +34,8 @@ struct ZelModelHooks {
   void (*redraw_circuit_window)();                                    // when it is open
   void (*forget_focus)(unitptr unit);                                 // ZelInvalidateAsFocusObj
   int (*arrange_icons)(unitptr box);                                  // a folder's icon box
+  // The title of the note on field pin of a container icon's side, or none.
+  const char* (*annotation_title_for_field)(int pin, int is_output, unitptr icon);
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag
@@ -45,6 +47,7 @@ struct ZelModelHooks {
   float (*x_stretch_factor)();                                        // of the circuit being read
   int (*current_circuit)();                                           // buffer number
   void (*finish_window_placement)(unitptr unit);                      // the windows a constructor opened
+  int (*is_dummy_icon)(unitptr icon);                                 // a stand-in for an unknown type
 
   // ---- folders/ --------------------------------------------------------------
   // The type of the icon name in the first folder that has it; its slot in *slot.

@@ -388,6 +388,15 @@ int ZelWritesCircuitText(unitptr icon) {
 
 int CanReplace(unitptr old_unit, unitptr new_unit) { return vok_can_replace(old_unit, new_unit); }
 
+unitptr getIconFromOrig(unitptr unit, unitptr root) {
+  if (!unit || !root || is_not_unit(root)) return nullptr;
+  if (isIconUnit(root) && ZelWrappedUnit(root) == unit) return root;
+  for (unitptr s = root->first; s; s = s->next)
+    if (isIconUnit(s))
+      if (unitptr found = getIconFromOrig(unit, s)) return found;
+  return nullptr;
+}
+
 unitptr ZelMakeContainer(unitptr host) {
   unitptr c = void_unit(0, 0, host);
   if (c) c->exec = vok_exec_void_unit;

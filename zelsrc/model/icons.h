@@ -105,6 +105,8 @@ int ZelIsContainerOrThreadBox(const def_unittype* u);
 uint64_t ZelIconExportsMethods(unitptr icon);
 int ZelIsNamedIcon(unitptr icon);
 int NumSubiconsOf(unitptr u);
+// The icon below root (depth first) whose wrapped unit is unit, or none.
+unitptr getIconFromOrig(unitptr unit, unitptr root);
 int CanReplace(unitptr old_unit, unitptr new_unit);
 
 unitptr ZelMakeContainer(unitptr host);

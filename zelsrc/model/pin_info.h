@@ -24,7 +24,19 @@ void ZelFreeInfoOfIcon(unitptr icon);
 const char* ZelInfoTextOf(unitptr icon, int pin, int is_output, int method);
 void ZelDropPendingInfo();
 
+// The text of a pin of an icon: a method icon's from its class, a
+// container's from the note on the field, else the icon's own; none when
+// there is none. The text belongs to the record or to a buffer the next call
+// reuses; callers copy it.
+const char* ZelGetInfoFor(int pin, int is_output, unitptr icon);
+
 int ZelSetIconId(unitptr icon);
+// Marks the icon's id (read from a circuit file) as taken in its type's map
+// of the current buffer, so that no new icon repeats it.
+void ZelMarkIconId(unitptr icon);
 void ZelReleaseId(unitptr icon);
+// After icons moved into circuit buffer new_circuit: the icon, and unless it
+// exports methods every icon inside it, gets a new id from that buffer's map.
+void ZelAdaptIconIdsForNewCircuit(unitptr icon, int old_circuit, int new_circuit);
 
 #endif

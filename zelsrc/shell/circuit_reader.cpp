@@ -12,6 +12,7 @@
 #include "folders/folders.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/pin_info.h"
 #include "model/wires.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
@@ -746,8 +747,10 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
       int id = 0;
       if (std::sscanf(rest.c_str(), "%d", &id) != 1 || id < 1)
         vok_error("did'nt read or read illegal id=%d for icon %s (ignored)\n", id, r->label ? r->label : "");
-      else
+      else {
         r->unique_id = id;
+        ZelMarkIconId(icon);
+      }
     } else if (w == "DISABLED") {
       giDisableFlag = 1;
     } else if (w == "OPERANDS:") {

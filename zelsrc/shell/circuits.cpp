@@ -184,12 +184,18 @@ int ZelMarkCircuitBufferAsFree(int mark, int n, int ask) {
   return 1;
 }
 
-int ZelGetCircuitOf(unitptr icon) {
+int ZelCircuitOfIcon(unitptr icon) {
   unitptr top = icon;
   for (unitptr u = icon; u && isIconUnit(u); u = u->host) top = u;
   unitptr w = ZelWrappedUnit(top);
   for (int n = 0; n < 5; ++n)
     if (w && gasCircuit[n].root == w) return n;
+  return -1;
+}
+
+int ZelGetCircuitOf(unitptr icon) {
+  int n = ZelCircuitOfIcon(icon);
+  if (n >= 0) return n;
   IconRecord* r = ZelIconRecord(icon);
   vok_warning("could not identify circuit of icon %s\n", r && r->label ? r->label : "");
   return -1;

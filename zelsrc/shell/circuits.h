@@ -41,6 +41,8 @@ void ZelUpdateCircuitWindowTitle(const char* path);
 int ZelMarkCircuitBufferAsFree(int mark, int n, int ask);
 // The buffer holding the icon, -1 with a warning when none does.
 int ZelGetCircuitOf(unitptr icon);
+// The same without the warning (a circuit being read lies in no buffer yet).
+int ZelCircuitOfIcon(unitptr icon);
 // Removes the five buffers' circuits (end of the program).
 void ZelClearAllCircuits();
 void ZelNewCircuitRoot(unitptr container);

@@ -247,19 +247,3 @@ void mkFileNames(const char* spec, std::string* circuit, std::string* data, std:
   }
 }
 
-void mkLengthLimitedDescription(std::string* description, const char* text, int limit) {
-  int dl = static_cast<int>(description->size());
-  int tl = static_cast<int>(std::strlen(text));
-  if (dl + tl < limit) {
-    *description += text;
-    return;
-  }
-  int overflow = dl + tl + 1 - limit;
-  int room = tl - overflow;
-  if (overflow >= tl - 2) return;
-  int head = static_cast<int>(0.7 * room);
-  int tail = static_cast<int>(0.3 * room);
-  description->append(text, static_cast<size_t>(head));
-  *description += "..";
-  description->append(text + tl - tail, static_cast<size_t>(tail));
-}

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "model/field_values.h"
 #include "zel_plugin.h"
 
 unitptr makeQueryWdw(const char* title, const char* fmt, int below);
@@ -23,6 +24,6 @@ int findWdwHeight(const char* fmt);
 char* mkBaseName(const char* name);
 char* ZelPathFromFile(const char* name);
 void mkFileNames(const char* spec, std::string* circuit, std::string* data, std::string* help);
-void mkLengthLimitedDescription(std::string* description, const char* text, int limit);
+// mkLengthLimitedDescription and fPinVal: model/field_values.h.
 
 #endif

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/bottom_menu.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
@@ -255,17 +256,6 @@ unitptr getErrorIconFromOrig1(unitptr unit, unitptr icon) {
   return nullptr;
 }
 
-void ZelDisplayError(unitptr icon) {
-  if (!icon || icon == guRootIcon || !icon->host) return;
-  unitptr host = icon->host;
-  ZelDeselectSubicons(host);
-  setIconSelected(icon, 0, host);
-  IconWindow& w = gasIconWdw[ZEL_WDW_CIRCUIT];
-  if (w.visible) {
-    w.shown = host;
-    ZelRedrawIconWdw(&w);
-  }
-}
 
 const char* ZelCollectErrorMsg(const char* text, int mode) {
   if (!text) text = "";

@@ -19,8 +19,7 @@ int ZelErrorPrinterActive();
 // The icon below `icon` that shows the unit, else the deepest icon whose
 // wrapped unit contains it; none when no icon does.
 unitptr getErrorIconFromOrig1(unitptr unit, unitptr icon);
-// Selects the icon alone and shows its container in the circuit window.
-void ZelDisplayError(unitptr icon);
+// ZelDisplayError, which shows where an error arose: canvas/bottom_menu.h.
 // Mode 0 starts a new collection (returns the previous one), 1 appends,
 // -1 puts the text in front; other modes return the current one.
 const char* ZelCollectErrorMsg(const char* text, int mode);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/bottom_menu.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
@@ -11,6 +12,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
+#include "shell/startup.h"
 #include "shell/window_placement.h"
 
 namespace {
@@ -152,4 +154,8 @@ void ZelDisplayFolder(int folder) {
   w.title = g_modules_title.c_str();
   w.shown = box;
   if (w.visible && w.id >= 0) ZelRedrawIconWdw(&w);
+  if (ZelNewGui() && !ZelBottomMenuActive()) {
+    ZelEnableBottomMenu();
+    ZelSetDelayTime(0.8f);
+  }
 }

@@ -34,6 +34,7 @@ bool fill() {
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
   h.finish_window_placement = zel_finish_window_placement;
+  h.is_dummy_icon = isDummyIcon;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;
@@ -50,6 +51,7 @@ bool fill() {
   c.step_icon = ZelCmdStep;
   c.copy_of_icon = ZelCopyOfIcon;
   c.shift_of_copy = shift_of_copy;
+  c.store_pin_info_mode = ZelUpdatePinInfoModeInPrefs;
   return true;
 }
 

@@ -49,6 +49,9 @@ int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
       }
   }
   ZelResolveVarsWithSlotsOf(from);
+  // Icons coming from another buffer take ids of the new one; a circuit
+  // being read lies in none and keeps the ids of its file.
+  int from_circuit = ZelCircuitOfIcon(from), to_circuit = ZelCircuitOfIcon(to);
   // The selected icons and the wires between them in queue order; the list
   // is taken first, moving changes the queue.
   std::vector<unitptr> moving;
@@ -70,6 +73,8 @@ int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
     RepositionLastIcon(to);
     if (prefixes && *prefixes) ReplaceVarsByValuesForIcon(0, prefixes, icon);
     ZelIconUsesVariables(icon);
+    if (from_circuit >= 0 && to_circuit >= 0 && from_circuit != to_circuit)
+      ZelAdaptIconIdsForNewCircuit(icon, from_circuit, to_circuit);
     ++n;
   }
   return n;

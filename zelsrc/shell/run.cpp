@@ -9,11 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/bottom_menu.h"
 #include "canvas/selection.h"
+#include "canvas/wire_draw.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
 #include "model/executor.h"
+#include "model/class_methods.h"
 #include "model/icons.h"
+#include "model/wires.h"
 #include "model/text_buffer.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
@@ -48,15 +52,6 @@ struct HomePath {
 
 unitptr shown_icon() { return gasIconWdw[ZEL_WDW_CIRCUIT].shown; }
 
-unitptr icon_wrapping(unitptr unit, unitptr icon) {
-  if (!unit || !icon || is_not_unit(icon)) return nullptr;
-  if (isIconUnit(icon) && ZelWrappedUnit(icon) == unit) return icon;
-  for (unitptr s = icon->first; s; s = s->next)
-    if (isIconUnit(s))
-      if (unitptr found = icon_wrapping(unit, s)) return found;
-  return nullptr;
-}
-
 bool later(const timeval& a, const timeval& b) {
   return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_usec > b.tv_usec);
 }
@@ -69,7 +64,7 @@ int ZelExitFlag() { return giZelExitFlag; }
 
 const char* ZelIconTitleFromOrig(unitptr unit, unitptr icon) {
   static char title[100];
-  unitptr found = icon_wrapping(unit, icon);
+  unitptr found = getIconFromOrig(unit, icon);
   if (!found) {
     std::snprintf(title, sizeof title, "%s", "(native VOK unit)");
     return title;
@@ -152,6 +147,34 @@ void ZelCmdStep(unitptr icon) {
   vok_sleep(0.1);
   ZelSetNormalCursor();
   giZelExitFlag = 0;
+}
+
+void ZelExecuteSelectedIcon() {
+  unitptr icon = ZelSingleSelectedIcon();
+  unitptr u = ZelWrappedUnit(icon);
+  if (!u || !ZelIconAllowsModify(icon)) return;
+  unitptr host = icon->host;
+  bool class_operator = host && isIconUnit(host) && ZelIconExportsMethods(host) && u->nopnd > 0;
+  if (!class_operator) {
+    UndrawVoidWires(guSelectedWire, host);
+    TRACE_ON = giPrefTrace ? 1 : 0;
+    giZelExitFlag = 0;
+    ZelSetBusyCursor();
+    HomePath home;
+    uint64_t kept = u->flags;
+    u->flags &= ~VOK_F_SKIP_ONCE;
+    // As Step does: the run begins, and an exception is reported and cleared.
+    ctrl_unit(C_BEGIN_RUN, u);
+    if (exec_unit(u) == VOK_EXEC_EXCEPTION || *vok_errtype())
+      ZelReportRuntimeException("***** RUNTIME ERROR [VOK exception %s]:\n", shown_icon());
+    u->flags &= ~VOK_F_RAN_AS_OPERAND;
+    if (giPrefAdapt) adapt_unit(u);
+    ctrl_unit(C_END_RUN, u);
+    u->flags = kept;
+    TRACE_ON = 0;
+  }
+  while (vok_XGetKey()) {
+  }
 }
 
 void ZelCmdRun(int n) {

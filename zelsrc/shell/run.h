@@ -11,6 +11,9 @@ extern int giCurrentStep;
 // Steps the displayed circuit icon by icon, or the icon alone.
 void ZelCmdStep(unitptr icon);
 void CmdStep(unitptr icon, int single);
+// Executes the one selected icon of the displayed container once (its wrapped
+// unit through the runtime), when it may be modified; pending keys are dropped.
+void ZelExecuteSelectedIcon();
 // Runs the displayed circuit n times; Esc asks whether to break.
 void ZelCmdRun(int n);
 // The runtime's user-break hook: polls a key at most every 200 ms.

@@ -351,18 +351,22 @@ TEST_F(Canvas, IconBoxIsLaidOutInRows) {
   const float ih = 80 - giZelSqueezeDy * gfVokCurrentFontDy;
   ASSERT_LT(ih, 80.0f);
   struct Case {
-    int modules_on, n;
-    float dx;          // column step
+    int modules_on, n, width;  // the window's width
+    float dx;                  // column step
     int per_row;
     float top, last_y;  // y of the first and of the last icon
   } cases[] = {
-      {1, 5, 95, 3, 540 - ih - 15, 540 - ih - 15 - (ih + 15)},
-      {1, 25, 95, 3, 540 - ih - 15, 15},  // 9 rows pressed into the window
-      {0, 20, 95, 10, 172 - ih - 15, 15},  // a strip of 172 holds one row
-      {0, 25, 89, 11, 172 - ih - 15, 15},
+      {1, 5, 301, 95, 3, 540 - ih - 15, 540 - ih - 15 - (ih + 15)},
+      {1, 25, 301, 95, 3, 540 - ih - 15, 15},  // 9 rows pressed into the window
+      {0, 20, 1000, 95, 10, 172 - ih - 15, 15},  // a strip of 172 holds one row
+      {0, 25, 1000, 89, 11, 172 - ih - 15, 15},
+      // Narrower than a column: one column still, pressed when the rows do not fit.
+      {1, 3, 80, 95, 1, 540 - ih - 15, 540 - ih - 15 - 2 * (ih + 15)},
+      {1, 10, 80, 95, 1, 540 - ih - 15, 15},
   };
   for (const Case& c : cases) {
     giModuleWdwOn = c.modules_on;
+    gasIconWdw[c.modules_on ? ZEL_WDW_MODULES : ZEL_WDW_CIRCUIT].w = c.width;
     unitptr box = icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), guRootIcon);
     void_unit(0, 0, box);  // not an icon: skipped
     std::vector<unitptr> icons;
@@ -374,8 +378,10 @@ TEST_F(Canvas, IconBoxIsLaidOutInRows) {
     EXPECT_EQ(x, 15);
     EXPECT_FLOAT_EQ(y, c.top) << c.n;
     ZelIconPos(icons[1], &x1, &y1);
-    EXPECT_EQ(x1 - x, c.dx) << c.n;
-    EXPECT_EQ(y1, y);
+    if (c.per_row > 1) {
+      EXPECT_EQ(x1 - x, c.dx) << c.n;
+      EXPECT_EQ(y1, y);
+    }
     ZelIconPos(icons[static_cast<size_t>(c.per_row)], &x1, &y1);
     EXPECT_EQ(x1, 15) << c.n;  // the second row
     EXPECT_LT(y1, y);

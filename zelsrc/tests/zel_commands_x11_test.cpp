@@ -421,12 +421,9 @@ TEST_F(CommandsOnDisplay, XButtonStepsAndRemoveBoxRemovesItsIcon) {
   g_execs = 0;
   click_at(147, 272, IconExecAction);
   EXPECT_EQ(g_execs, 1);
-  // An exception handler is not run.
+  // An exception handler is not run: a popup says so, and closes with the button.
   a->flags |= VOK_F_EXCEPTION_HANDLER;
-  zt::CaptureMessages();
   click_at(147, 272, IconExecAction);
-  EXPECT_TRUE(zt::Said("is exception handler: no execution!"));
-  set_vok_errorhandler(ErrorPrinter, ErrorHandler);
   EXPECT_EQ(g_execs, 1);
   a->flags &= ~VOK_F_EXCEPTION_HANDLER;
 

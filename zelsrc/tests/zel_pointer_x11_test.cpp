@@ -50,36 +50,7 @@ class PointerActions : public zt::EditorOnDisplayTest {
     Pump();
   }
 
-  // Moves the pointer to circuit coordinates of an editor window.
-  static void PointerIn(int slot, int cx, int cy) {
-    zt::PointerToWindow(dpy, slot, cx, cy);
-    Pump();
-  }
-  static void Button(bool down) {
-    XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
-    XSync(dpy, False);
-    Pump();
-  }
-  // Moves with button 1 held from one point to another in steps.
-  static void DragTo(int slot, int x0, int y0, int x1, int y1, int steps = 8) {
-    for (int k = 1; k <= steps; ++k) PointerIn(slot, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
-  }
-
-  // Runs loop iterations until no event came for 100 ms (at most 5 s).
-  static void Pump() {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (std::chrono::steady_clock::now() < end && std::chrono::steady_clock::now() < quiet) {
-      if (dpy) XSync(dpy, False);
-      if (!vok_peek_event()) {
-        usleep(5000);
-        continue;
-      }
-      int code = 0;
-      EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
-      quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    }
-  }
+  static void Button(bool down) { down ? Press() : Release(); }
 
   // An icon of the test folder in the displayed circuit from a scripted creation dialog.
   static unitptr Make(const char* type, int x, int y, const char* answer) {

@@ -36,17 +36,46 @@ ZelLoopState* StartEditorOnDisplay(const std::string& name, const std::string& i
 
 void PointerToCircuit(Display* dpy, int cx, int cy) { PointerToWindow(dpy, ZEL_WDW_CIRCUIT, cx, cy); }
 
-void PointerToWindow(Display* dpy, int slot, int cx, int cy) {
+void RootPoint(Display* dpy, int slot, int cx, int cy, int* rx, int* ry) {
   const IconWindow& w = gasIconWdw[slot];
   Window xw = vok_XWindow_of(w.id);
   ASSERT_NE(xw, 0u);
   int px = static_cast<int>(cx * gfZelXScale);
   int py = static_cast<int>((w.h - 1 - cy) * gfZelYScale);
-  int rx, ry;
   Window child;
-  XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, &rx, &ry, &child);
+  XTranslateCoordinates(dpy, xw, DefaultRootWindow(dpy), px, py, rx, ry, &child);
+}
+
+void PointerToWindow(Display* dpy, int slot, int cx, int cy) {
+  int rx = 0, ry = 0;
+  RootPoint(dpy, slot, cx, cy, &rx, &ry);
   XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
   XSync(dpy, False);
+}
+
+void Button(Display* dpy, int button, bool down) {
+  XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+  XSync(dpy, False);
+}
+
+void Click(Display* dpy, int button) {
+  Button(dpy, button, true);
+  Button(dpy, button, false);
+}
+
+void Pump(ZelLoopState* loop, Display* dpy, int quiet_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(quiet_ms);
+  while (std::chrono::steady_clock::now() < end && std::chrono::steady_clock::now() < quiet) {
+    if (dpy) XSync(dpy, False);
+    if (!vok_peek_event()) {
+      usleep(5000);
+      continue;
+    }
+    int code = 0;
+    EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
+    quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(quiet_ms);
+  }
 }
 
 void Key(Display* dpy, KeySym ks, KeySym modifier) {

@@ -24,6 +24,14 @@ void PointerToCircuit(Display* dpy, int cx, int cy);
 void Key(Display* dpy, KeySym ks, KeySym modifier = 0);
 // Runs loop iterations while events come, until done() or the time is up.
 bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int seconds = 5);
+// Runs loop iterations until no event came for quiet_ms (at most 5 s).
+void Pump(ZelLoopState* loop, Display* dpy, int quiet_ms = 100);
+// Presses or releases a pointer button through XTest.
+void Button(Display* dpy, int button, bool down);
+// A press and a release of the button.
+void Click(Display* dpy, int button = 1);
+// The root window point of circuit coordinates of an editor window (a slot).
+void RootPoint(Display* dpy, int slot, int cx, int cy, int* rx, int* ry);
 
 // A suite sharing one editor on the display and a display connection of its own.
 class EditorOnDisplayTest : public ::testing::Test {
@@ -34,6 +42,24 @@ class EditorOnDisplayTest : public ::testing::Test {
   static void StopEditor();
   void PointerTo(int cx, int cy) { PointerToCircuit(dpy, cx, cy); }
   bool RunUntil(const std::function<bool()>& done, int seconds = 5) { return RunLoopUntil(loop, done, seconds); }
+  static void Pump(int quiet_ms = 100) { zt::Pump(loop, dpy, quiet_ms); }
+  // The pointer moved to circuit coordinates of a window, and the events handled.
+  static void PointerIn(int slot, int cx, int cy) {
+    PointerToWindow(dpy, slot, cx, cy);
+    Pump();
+  }
+  static void Press(int button = 1) {
+    zt::Button(dpy, button, true);
+    Pump();
+  }
+  static void Release(int button = 1) {
+    zt::Button(dpy, button, false);
+    Pump();
+  }
+  // Moves from one point of a window to another in steps (a drag while a button is held).
+  static void DragTo(int slot, int x0, int y0, int x1, int y1, int steps = 8) {
+    for (int k = 1; k <= steps; ++k) PointerIn(slot, x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps);
+  }
 };
 
 }  // namespace zt

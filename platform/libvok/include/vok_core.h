@@ -429,6 +429,9 @@ VOK_API int vok_is_container_unit(const def_unittype *u); /* void unit or CONTAI
 VOK_API vok_field *mk_f(int flags, int is_out, def_unittype *u); /* not inserted */
 VOK_API int expand_field(vok_field *f, int flags, const char *fmt);
 VOK_API const char *fmt_of_f(vok_field *f);       /* per-thread buffer */
+/* The format with each pin joined to a writer described by the writer's pin
+ * (the arrays a field's pins view); per-thread buffer. */
+VOK_API const char *vok_borrowed_fmt_of_f(vok_field *f);
 VOK_API void rm_f(vok_field *f);
 VOK_API vok_field *mk_typed_f(def_unittype *u, int is_out, char letter);
 VOK_API vok_pin *mk_p(vok_field *f);              /* scalar pin, no value, not inserted */

@@ -344,13 +344,17 @@ VOK_API int expand_field(vok_field *f, int flags, const char *fmt) {
   return ok ? 1 : 0;
 }
 
-VOK_API const char *fmt_of_f(vok_field *f) {
-  thread_local std::string buf;
-  buf.clear();
-  if (!f) return buf.c_str();
+// The format of a field's pins; with borrowed, a pin joined to a writer
+// (sharing its value, copying it or viewing its field) is described by the
+// writer's pin.
+static void describe_field(vok_field *f, bool borrowed, std::string &buf) {
+  auto shown = [borrowed](vok_pin *p) -> vok_pin * {
+    if (borrowed && p && p->writer) return p->writer;
+    return p;
+  };
   int i = 0;
   while (i < f->npins) {
-    vok_pin *p = f->pins[i];
+    vok_pin *p = shown(f->pins[i]);
     if (!p) {
       ++i;
       continue;
@@ -358,7 +362,7 @@ VOK_API const char *fmt_of_f(vok_field *f) {
     switch (p->type) {
       case 's': {
         int n = 0;
-        while (i < f->npins && f->pins[i] && f->pins[i]->type == 's') ++n, ++i;
+        while (i < f->npins && shown(f->pins[i]) && shown(f->pins[i])->type == 's') ++n, ++i;
         buf += "s" + num(n);
         continue;
       }
@@ -383,6 +387,19 @@ VOK_API const char *fmt_of_f(vok_field *f) {
     }
     ++i;
   }
+}
+
+VOK_API const char *fmt_of_f(vok_field *f) {
+  thread_local std::string buf;
+  buf.clear();
+  if (f) describe_field(f, false, buf);
+  return buf.c_str();
+}
+
+VOK_API const char *vok_borrowed_fmt_of_f(vok_field *f) {
+  thread_local std::string buf;
+  buf.clear();
+  if (f) describe_field(f, true, buf);
   return buf.c_str();
 }
 

@@ -142,6 +142,21 @@ TEST_F(Pins, SameKindJoinsShareTheWritersValue) {
   EXPECT_EQ(in_val(b, 0, 0), -99.0f);
 }
 
+// The borrowed format describes each joined pin by its writer's pin: scalars
+// that view a vector's elements read as that vector.
+TEST_F(Pins, BorrowedFormatNamesTheWritersPins) {
+  def_unittype *w = primitive_unit(VOK_OUT, VOK_FLOAT, 3, VOK_OUT, VOK_SCALAR, 2, VOK_HOST, top);
+  def_unittype *r = primitive_unit(VOK_INP, VOK_SCALAR, 3, VOK_INP, VOK_SCALAR, 2, VOK_HOST, top);
+  ASSERT_TRUE(w && r);
+  EXPECT_STREQ(vok_borrowed_fmt_of_f(r->inp[0]), "s3");  // nothing joined yet
+  ASSERT_EQ(joinfields(w, r, out_[0], in_[0]), 0);
+  ASSERT_EQ(join(w, r, out_[1], in_[1], 1, 0), 0);
+  EXPECT_STREQ(fmt_of_f(r->inp[0]), "s3");
+  EXPECT_STREQ(vok_borrowed_fmt_of_f(r->inp[0]), "f3f3f3");
+  EXPECT_STREQ(vok_borrowed_fmt_of_f(r->inp[1]), "s2");
+  EXPECT_STREQ(vok_borrowed_fmt_of_f(nullptr), "");
+}
+
 TEST_F(Pins, ConversionsBetweenPinKinds) {
   // Writer kinds against reader kinds; the reader's value after its exec.
   def_unittype *w = primitive_unit(VOK_OUT, VOK_INT, 3, VOK_OUT, VOK_FLOAT, 3, VOK_OUT, VOK_BYTE, 2, VOK_OUT,

@@ -1,0 +1,11 @@
+// Keeping a container icon's sub-icons on the units of its wrapped container.
+#ifndef ZEL_MODEL_MOVE_ICONS_H
+#define ZEL_MODEL_MOVE_ICONS_H
+
+#include "zel_plugin.h"
+
+// Makes the icons inside a container icon wrap the units inside its wrapped
+// container again, place by place in queue order, to any depth.
+void ZelCheckAndUpdateSubIcons(unitptr icon);
+
+#endif
