@@ -109,8 +109,8 @@ int ZelFindArgs(unitptr icon, int global, std::vector<char>* kinds, std::vector<
     fmt = text_of(input_wdw_fmt(w));
   } else {
     IconRecord* r = icon ? ZelIconRecord(icon) : nullptr;
-    if (!r || !r->user_dialog || !r->user_dialog_fmt) return 0;
-    fmt = r->user_dialog_fmt;
+    if (!r || !r->user_dialog) return 0;
+    fmt = text_of(r->user_dialog_fmt ? r->user_dialog_fmt : input_wdw_fmt(r->user_dialog));
   }
   size_t end = fmt.find(kStandardEnd);
   if (end != std::string::npos) fmt.resize(end);

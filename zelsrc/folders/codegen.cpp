@@ -299,7 +299,10 @@ int EqualIcons(unitptr a, unitptr b) {
   if (!a || !b) return 0;
   if (wraps_container(a) && wraps_container(b)) {
     IconRecord *ra = ZelIconRecord(a), *rb = ZelIconRecord(b);
-    if (!ra->user_dialog || !rb->user_dialog || !same_text(ra->user_dialog_fmt, rb->user_dialog_fmt)) return 0;
+    if (!ra->user_dialog || !rb->user_dialog) return 0;
+    if (!same_text(ra->user_dialog_fmt ? ra->user_dialog_fmt : input_wdw_fmt(ra->user_dialog),
+                   rb->user_dialog_fmt ? rb->user_dialog_fmt : input_wdw_fmt(rb->user_dialog)))
+      return 0;
     unitptr p = a->first, q = b->first;
     while (p && q) {
       if (isWireUnit(p) != isWireUnit(q)) return 0;
