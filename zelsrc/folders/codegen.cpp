@@ -315,11 +315,17 @@ int EqualIcons(unitptr a, unitptr b) {
   if (wraps_container(a) || wraps_container(b)) return 0;
   IconRecord *ra = ZelIconRecord(a), *rb = ZelIconRecord(b);
   if (!ra || !rb || ra->def != rb->def) return 0;
-  for (int line = 1; line <= 2; ++line) {
+  // Each line in the scope of its own container, as it is generated.
+  unitptr scope = guCurrentVarIcon;
+  int equal = 1;
+  for (int line = 1; line <= 2 && equal; ++line) {
+    ZelResolveVarsWithSlotsOf(a->host);
     std::string la = ExpandSrcLine(a, "", -line);
-    if (la != ExpandSrcLine(b, "", -line)) return 0;
+    ZelResolveVarsWithSlotsOf(b->host);
+    equal = la == ExpandSrcLine(b, "", -line);
   }
-  return 1;
+  ZelResolveVarsWithSlotsOf(scope);
+  return equal;
 }
 
 void ZelInitCode_1(unitptr icon, std::vector<unitptr>* table) {

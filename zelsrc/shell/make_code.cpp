@@ -1,6 +1,7 @@
 // The Make Code command and -gensrc.
 #include "shell/make_code.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +28,26 @@ void print_annotations(FILE* out, const char* indent, unitptr container_icon, un
     ZelPrintAnnotations(out, indent, notes, on_icon);
 }
 
+// The identifier after "MANPAGE" (and blanks or colons) in the title of one
+// of the icon's notes, leading '>' skipped; "" when none follows, none
+// without such a note.
+const char* manpage_ident(unitptr icon) {
+  static std::string ident;
+  unitptr notes = ZelAnnotationUnitOf(icon);
+  AnnotationRecord* rec = notes ? ZelAnnotationRecord(notes) : nullptr;
+  for (int i = 0; rec && i < rec->n; ++i) {
+    const char* t = rec->title[i] ? rec->title[i] : "";
+    while (*t == '>') ++t;
+    if (std::strncmp(t, "MANPAGE", 7) != 0) continue;
+    t += 7;
+    while (*t == ' ' || *t == '\t' || *t == ':') ++t;
+    ident.clear();
+    while (std::isalnum(static_cast<unsigned char>(*t)) || *t == '_') ident += *t++;
+    return ident.c_str();
+  }
+  return nullptr;
+}
+
 bool blank(const char* t) { return !t || isBlankField(t); }
 
 void set_text(unitptr dialog, int field, const std::string& text) { VokOutStrCpy(dialog, field, 0, text.c_str()); }
@@ -46,6 +67,7 @@ float pin(unitptr dialog, int k) {
 void ZelInstallCodegenHooks() {
   gZelCodegenHooks.print_man_text = ZelPrintManText;
   gZelCodegenHooks.print_annotations = print_annotations;
+  gZelCodegenHooks.manpage_ident = manpage_ident;
   gZelCodegenHooks.open_file = open_read;
   gZelCodegenHooks.close_file = close_file;
   gZelCodegenHooks.alert = AlertBox;

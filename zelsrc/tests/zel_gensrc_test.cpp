@@ -19,12 +19,15 @@
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "model/variables.h"
 #include "model/wires.h"
 #include "shell/headless.h"
 #include "shell/load.h"
 #include "zel_test_util.h"
 
 namespace {
+
+std::string g_home;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -128,6 +131,17 @@ class Gensrc : public ::testing::Test {
     o.tree_program = ReadFile(dir_ + "/tree.txt");
     return o;
   }
+  static void ClearRoot() {
+    IconRecord* root = ZelIconRecord(guRootIcon);
+    remove_unit(root->user_dialog);
+    root->user_dialog = nullptr;
+    std::free(root->user_dialog_fmt);
+    root->user_dialog_fmt = nullptr;
+    for (int k = 0; k < root->nvars; ++k) std::free(root->var_names[k]);
+    std::free(root->var_names);
+    root->var_names = nullptr;
+    root->nvars = 0;
+  }
   std::string dir_, home_;
 };
 
@@ -170,6 +184,108 @@ TEST_F(Gensrc, FailuresExitOne) {
   // An output directory that does not exist.
   r = zt::RunZel(dir_, {"-hide", "-x", "1", "-gensrc", "/nonexistent/dir/x", "-i", circuit}, env);
   EXPECT_EQ(r.status, 1) << r.err;
+}
+
+
+const char kEnd[] = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+
+// Two containers built alike (one function) whose arguments set how often
+// their loop runs, whole-field and pin wires, notes, hostile texts, and the
+// root's dialog as the program's globals.
+TEST_F(Gensrc, ContainersArgumentsWiresAndTexts) {
+  std::string fmt = std::string(" Name %20t %n Gain %f %n Count %i %n") + kEnd;
+  struct Stage {
+    const char *name, *gain, *count;
+  } stages[] = {{"alpha", "1.5", "3"}, {"beta \"b\" ??= */", "2.5", "2"}};
+  int y = 400;
+  for (const Stage& st : stages) {
+    unitptr box = Make("container", "Ok", 20, y, nullptr, "0=\"stage\" Ok");
+    y -= 100;
+    zt::GiveUserDialog(box, fmt.c_str(), {"name", "gain", "count"});
+    IconRecord* r = ZelIconRecord(box);
+    r->user_dialog_fmt = VokStrDup(fmt.c_str());
+    VokOutStrCpy(r->user_dialog, 1, 0, st.name);
+    VokOutStrCpy(r->user_dialog, 2, 0, st.gain);
+    VokOutStrCpy(r->user_dialog, 3, 0, st.count);
+    *ZelValuePin(r->user_dialog, 0, 0) = static_cast<float>(std::atof(st.gain));
+    *ZelValuePin(r->user_dialog, 0, 1) = static_cast<float>(std::atoi(st.count));
+    ZelResolveVarsWithSlotsOf(box);
+    unitptr p1 = Make("prog_unit", "0=\"method main(out float x \\\"x\\\", out float y) { x = x + 1; y = 2 * x; }\" Ok", 40,
+                      300, box);
+    Make("for_op", "0=1 1=\"@2\" Ok", 80, 300, box);
+    unitptr p2 = Make("prog_unit", R"(0="method main(in float a, in float b) {
+  printf(\"q\\\"u\\\\o */ ??= a=%g b=%g\\n\", a, b);
+}" Ok)",
+                      120, 300, box);
+    ZelResolveVarsWithSlotsOf(nullptr);
+    if (!p1 || !p2) return;
+    Wire(p1, 0, p2, 0, box);
+    Wire(p1, 1, p2, 1, box, {{0, 0}});
+    unitptr notes = annotation_unit(box);
+    ASSERT_NE(notes, nullptr);
+    AnnotationRecord* rec = ZelAnnotationRecord(notes);
+    realloc_annotation_var(2, rec);
+    rec->x[0] = 500;
+    rec->y[0] = 500;
+    rec->title[0] = VokStrDup("MANPAGE stage");
+    rec->comment[0] = VokStrDup("the stage's manual\n");
+    setAnnotationAttributes(0, 0, 1, 0, 1, 0, rec);
+    rec->x[1] = 600;
+    rec->y[1] = 600;
+    rec->title[1] = VokStrDup("note");
+    rec->comment[1] = VokStrDup("ends */ here ??= \"q\"\\");
+    setAnnotationAttributes(0, 0, 1, 0, 1, 1, rec);
+  }
+  IconRecord* root = ZelIconRecord(guRootIcon);
+  zt::GiveUserDialog(guRootIcon, fmt.c_str(), {"name", "gain", "count"});
+  root->user_dialog_fmt = VokStrDup(fmt.c_str());
+  VokOutStrCpy(root->user_dialog, 1, 0, "top \"t\"\\");
+  VokOutStrCpy(root->user_dialog, 2, 0, "0.5");
+  VokOutStrCpy(root->user_dialog, 3, 0, "4");
+  *ZelValuePin(root->user_dialog, 0, 0) = 0.5f;
+  *ZelValuePin(root->user_dialog, 0, 1) = 4;
+
+  Outcome o = RunBoth("stages", 3);
+  EXPECT_EQ(o.program, o.zel) << o.source;
+  EXPECT_EQ(Lines(o.zel, "q\"u\\o */ ??= a="), 3 * 3 + 3 * 2) << o.zel;
+  EXPECT_EQ(o.tree_program, o.tree_zel) << o.source;
+  // One function for both stages, called with each one's arguments.
+  EXPECT_NE(o.source.find("uStage0 = stage(\"alpha\",(float) 1.5,(int) 3,uHost);"), std::string::npos) << o.source;
+  EXPECT_NE(o.source.find("uStage1 = stage(\"beta \\\"b\\\" ?\\?= */\",(float) 2.5,(int) 2,uHost);"), std::string::npos)
+      << o.source;
+  EXPECT_EQ(o.source.find("unitptr Stage1("), std::string::npos) << o.source;
+  EXPECT_NE(o.source.find("extern unitptr stage(char*,float,int,unitptr);\n"), std::string::npos) << o.source;
+  EXPECT_NE(o.source.find("for_op(1,iArg2,\"\","), std::string::npos) << o.source;
+  EXPECT_NE(o.source.find("/* MANPAGE stage */"), std::string::npos) << o.source;
+  EXPECT_NE(o.source.find("char* gtArg0 = \"top \\\"t\\\"\\\\\";"), std::string::npos) << o.source;
+  EXPECT_NE(o.source.find("joinfields(u"), std::string::npos) << o.source;
+
+  // The same circuit with the top-level arguments from argv[].
+  giVarsFromArgList = 1;
+  giVarsFromGetOpt = 0;
+  giMakeObjectOnly = 0;
+  gZelCodegenHooks.home = [] { return g_home.c_str(); };
+  g_home = home_;
+  std::string base = dir_ + "/argv";
+  FILE* c = std::fopen((base + ".c").c_str(), "w");
+  FILE* t = std::fopen((std::string(ZEL_SOURCE) + "/zelsrc/ZEL_SRCTEMPLATE.c").c_str(), "r");
+  ZelMakeCode(c, nullptr, t, base.c_str(), guRootIcon);
+  std::fclose(t);
+  std::fclose(c);
+  FILE* m = std::fopen((base + ".mak").c_str(), "w");
+  EXPECT_EQ(ZelMakeMakeFile(m, (std::string(ZEL_SOURCE) + "/zelsrc/ZEL_MAKTEMPLATE.mak").c_str(), base.c_str(), guRootIcon), 1);
+  std::fclose(m);
+  giVarsFromArgList = 0;
+  std::string src = ReadFile(base + ".c"), out, san = ZEL_SAN_FLAGS;
+  EXPECT_NE(src.find("   if (argc > 1) gtArg0 = argv[1];\n   if (argc > 2) gfArg1 = atof(argv[2]);\n"), std::string::npos)
+      << src;
+  ASSERT_EQ(Sh("cd '" + dir_ + "' && make -f argv.mak CFLAGS='-Werror=implicit-function-declaration " + san +
+                   "' LDFLAGS='" + san + "' && ./argv top 0.5 4 -x 3 2>/dev/null",
+               &out),
+            0)
+      << out << src;
+  EXPECT_EQ(out.substr(out.find("q\"u")), o.zel);
+  ClearRoot();
 }
 
 }  // namespace
