@@ -234,7 +234,9 @@ std::string runtime_name(unitptr icon) {
   if (r && r->user_name && *r->user_name) {
     n = r->user_name;
   } else if (unitptr u = ZelWrappedUnit(icon)) {
-    n = u->name;
+    // The default name is "<type label>#<n>": the label stays what the
+    // constructor made when a loaded unit takes a name from its data.
+    n = u->label && *u->label ? u->label : u->name;
   }
   size_t h = n.find('#');
   if (h != std::string::npos) n.resize(h);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,24 @@ class Gensrc : public ::testing::Test {
   std::string dir_, home_;
 };
 
+// The lines of a tree dump, sorted, with every container kind one name.
+std::vector<std::string> Units(const std::string& tree) {
+  std::vector<std::string> v;
+  std::istringstream in(tree);
+  for (std::string l; std::getline(in, l);) {
+    for (const char* kind : {"CONTAINER", "void_unit", "thread_box"}) {
+      size_t at = l.find(kind);
+      if (at != std::string::npos && l.find_first_not_of(' ') == at) {
+        l = l.substr(0, at) + "container" + l.substr(at + std::strlen(kind));
+        l = l.substr(0, l.find(' ', at) + 4);
+      }
+    }
+    v.push_back(l);
+  }
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
 int Lines(const std::string& s, const char* prefix) {
   int n = 0;
   std::istringstream in(s);
@@ -187,6 +206,44 @@ TEST_F(Gensrc, FailuresExitOne) {
 }
 
 
+// Every type of the built-in folder, nested containers and a thread box:
+// the program builds without implicit declarations and makes the same units.
+TEST_F(Gensrc, EveryBuiltInType) {
+  unitptr box = Make("container", "150=0 Ok", 20, 400, nullptr, "0=\"outer\" Ok");
+  unitptr inner = Make("container", "150=0 Ok", 20, 300, box, "0=\"inner\" Ok");
+  Make("for_op", "0=1 1=5 Ok", 120, 200, inner);
+  Make("void_unit", "0=3 1=2 2=4 Ok", 160, 100, inner);
+  Make("container", "150=1 Ok", 120, 400, box, "0=\"threads\" Ok");
+  unitptr off = Make("container", "150=0 Ok", 20, 200, nullptr, "0=\"kinds\" Ok");
+  Make("if_op", "0=1 1=\"x0>2\" Ok", 100, 300, off);
+  Make("prog_unit", "0=\"method main(in float a \\\"operand\\\", out float b) { b = 2 * a; }\" Ok", 100, 200, off);
+  Make("use_method", "0=\"P:twice\" 1=0 2=2 Ok", 100, 100, off);
+  Make("use_named_unit", "0=\"cnt\" Ok", 200, 400, off);
+  Make("ctrl_op", "0=1 1=1 3=\"RESET\" Ok", 200, 300, off);
+  Make("no_op", "Ok", 200, 200, off);
+  Make("switch_op", "0=\"a\\\"b, c??=d $1@2#(\" 1=1 Ok", 200, 100, off);
+  Make("break_unit", "Ok", 300, 400, off);
+  Make("merger", "0=3 1=4 17=1 Ok", 300, 300, off);
+  Make("switch_input", "0=1 1=2 Ok", 300, 200, off);
+  Make("return_unit", "Ok", 300, 100, off);
+  Make("splitter", "0=3 1=4 17=1 Ok", 400, 400, off);
+  Make("switch_output", "0=1 1=2 Ok", 400, 300, off);
+  Make("var_unit", "0=\"v\" 1=3 Ok", 400, 200, off);
+  Make("var_unit", "0=\"v\" 1=3 66=0 67=1 Ok", 400, 100, off);
+  Make("var_info", "0=\"v\" 1=1 Ok", 500, 400, off);
+  Make("while_idle", "0=1 1=0 Ok", 500, 200, off);
+  unitptr vbox = Make("container", "150=0 Ok", 500, 300, off, "0=\"virtuals\" Ok");
+  Make("virtual_unit", "Ok", 40, 40, vbox);
+  Make("virtual_for_op", "0=1 1=1 2=3 Ok", 120, 40, vbox);
+  ZelWrappedUnit(off)->flags |= VOK_F_DISABLED;
+  Outcome o = RunBoth("kinds", 1);
+  EXPECT_EQ(o.program, o.zel);
+  // Every container is made by primitive_unit2 (void units and thread
+  // boxes too), and a thread box keeps its place in the runtime's queue.
+  EXPECT_EQ(Units(o.tree_program), Units(o.tree_zel)) << o.source;
+  EXPECT_NE(o.source.find("\"a\\\"b\",\"c?\\?=d\",\"\\0441\\1002\\043(\""), std::string::npos) << o.source;
+}
+
 const char kEnd[] = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 
 // Two containers built alike (one function) whose arguments set how often
@@ -199,7 +256,7 @@ TEST_F(Gensrc, ContainersArgumentsWiresAndTexts) {
   } stages[] = {{"alpha", "1.5", "3"}, {"beta \"b\" ??= */", "2.5", "2"}};
   int y = 400;
   for (const Stage& st : stages) {
-    unitptr box = Make("container", "Ok", 20, y, nullptr, "0=\"stage\" Ok");
+    unitptr box = Make("container", "150=0 Ok", 20, y, nullptr, "0=\"stage\" Ok");
     y -= 100;
     zt::GiveUserDialog(box, fmt.c_str(), {"name", "gain", "count"});
     IconRecord* r = ZelIconRecord(box);
