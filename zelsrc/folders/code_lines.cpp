@@ -167,9 +167,18 @@ bool raw_value(char kind, int slot, unitptr dialog, std::string* out) {
     return true;
   }
   int tf = findTextFieldOfNumVal(slot, input_wdw_fmt(dialog));
-  if (tf > 0) {
-    *out = text_of(ZelTextOfField(dialog, tf));
-    return true;
+  // The typed text of a numeric entry goes into the program as an
+  // expression; one that no expression can be (quotes, statements, line
+  // breaks) gives the entry's value instead.
+  const char* typed = tf > 0 ? ZelTextOfField(dialog, tf) : nullptr;
+  if (typed && !std::strpbrk(typed, "\"'\\;{}#`\n\r") && !std::strstr(typed, "??") && !std::strstr(typed, "/*") &&
+      !std::strstr(typed, "//")) {
+    bool controls = false;
+    for (const char* c = typed; *c; ++c) controls |= static_cast<unsigned char>(*c) < 0x20 && *c != '\t';
+    if (!controls) {
+      *out = typed;
+      return true;
+    }
   }
   float* v = ZelValuePin(dialog, 0, slot);
   *out = zel::Format("%.9g", v ? static_cast<double>(*v) : 0.0);

@@ -193,6 +193,12 @@ TEST_F(Codegen, ArgumentsValuesAndReferences) {
   EXPECT_EQ(Str(ZelVarStr('v', 0, d)), "fArg1*2+giArg0");
   EXPECT_EQ(Str(ZelVarStr('t', 1, d)), "gtArg1 and tArg0 and @9 and @x");
   EXPECT_EQ(Str(ZelVarStr('v', -1, d)), "<null>");
+  // A numeric entry whose text no expression can be gives its value.
+  for (const char* typed : {"1\"); evil(\"", "2;", "1/*x*/", "1??=", "3\n4"}) {
+    VokOutStrCpy(d, 1, 0, typed);
+    *ZelValuePin(d, 0, 0) = 2.5f;
+    EXPECT_EQ(Str(ZelVarStr('v', 0, d)), "2.5") << typed;
+  }
   EXPECT_TRUE(zt::Said("illegal field nr (-1)!"));
   zt::ReleaseMessages();
 
