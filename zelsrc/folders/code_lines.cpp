@@ -394,7 +394,9 @@ char* MakeStatementForStringSubst(const char* text, unitptr scope_icon) {
       if (n < static_cast<int>(kinds.size())) {
         char kind = kinds[n];
         fmt += kind == 'i' ? "%d" : kind == 't' ? "%s" : "%g";
-        args += zel::Format(",%s%s%d", c == '$' ? "g" : "", ZelArgName(kind), n);
+        // As in ZelVarStr: the global dialog's variables carry the "g".
+        bool g = c == '$' || (sr->user_dialog && sr->user_dialog == GlobalVarWdw());
+        args += zel::Format(",%s%s%d", g ? "g" : "", ZelArgName(kind), n);
         ++refs;
         k = e;
         continue;
@@ -421,7 +423,11 @@ void ZelMakeCodeForConstructor(FILE* out, int n, const char* kinds, const int* s
     const char* raw = text_of(ZelTextOfField(dialog, slots[k] + 1));
     while (*raw == ' ' || *raw == '\t') ++raw;
     if ((*raw == '$' || *raw == '@') && digit(raw[1])) {
-      std::fputs(var_text('t', slots[k], dialog, &ok).c_str(), out);
+      // A text of variables: the variable itself, or a string expression
+      // over them (never the text as code).
+      char* e = MakeStatementForStringSubst(raw, guCurrentVarIcon);
+      std::fputs(e, out);
+      std::free(e);
     } else {
       const char* t = dialog ? pcTVAL_internal(dialog, slots[k]) : nullptr;
       std::fputs(ZelCStringLiteral(text_of(t), false, true).c_str(), out);

@@ -277,6 +277,7 @@ TEST_F(Codegen, ContainersTwinsAndGlobals) {
   zel_set_iconlabel(twin, "box");
   ZelIconRecord(twin)->serial = 5;
   VokOutStrCpy(ZelIconRecord(twin)->user_dialog, 2, 0, "@1");
+  VokOutStrCpy(ZelIconRecord(twin)->user_dialog, 1, 0, "@0\"); evil(\"");
   IconRecord* root = ZelIconRecord(guRootIcon);
   zt::GiveUserDialog(guRootIcon, fmt.c_str(), {"n", "g"});
   VokOutStrCpy(root->user_dialog, 1, 0, "top");
@@ -294,7 +295,10 @@ TEST_F(Codegen, ContainersTwinsAndGlobals) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("uBox1 = Box1(\"a \\\"b\\\" ?\\?=\",(float) 1.5,uHost);"), std::string::npos) << out;
-  EXPECT_NE(out.find("uBox5 = Box1(\"\",(float) gfArg1,uHost);"), std::string::npos) << out;
+  // A text argument of variables is a string expression, never code.
+  EXPECT_NE(out.find("uBox5 = Box1(vok_str_from_args(\"%s\\\"); evil(\\\"\",gtArg0),(float) gfArg1,uHost);"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("#include \"prog.opt\""), std::string::npos) << out;
   EXPECT_NE(out.find("   gtArg0 = tArg0;\n    gfArg1 = fArg1;\n"), std::string::npos) << out;
   EXPECT_TRUE(ValidLiterals(out)) << out;
