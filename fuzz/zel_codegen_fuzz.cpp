@@ -50,6 +50,11 @@ Fixture& fixture() {
   return f;
 }
 
+[[noreturn]] void fail(const std::string& c) {
+  std::fprintf(stderr, "ill-formed C text: %s\n", c.c_str());
+  std::abort();
+}
+
 void check(const std::string& c) {
   bool in = false;
   for (size_t k = 0; k < c.size(); ++k) {
@@ -58,16 +63,16 @@ void check(const std::string& c) {
       if (ch == '"') in = true;
       continue;
     }
-    if (ch < 0x20 || ch == 0x7f) std::abort();
-    if (ch == '?' && k + 1 < c.size() && c[k + 1] == '?') std::abort();
+    if (ch < 0x20 || ch == 0x7f) fail(c);
+    if (ch == '?' && k + 1 < c.size() && c[k + 1] == '?') fail(c);
     if (ch == '\\') {
       ++k;
-      if (k >= c.size() || !std::strchr("\\\"?ntr01234567", c[k])) std::abort();
+      if (k >= c.size() || !std::strchr("\\\"?ntr01234567", c[k])) fail(c);
       continue;
     }
     if (ch == '"') in = false;
   }
-  if (in) std::abort();
+  if (in) fail(c);
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(ExpandSrcLine(f.icon, "uHost", data[0] & 0x80 ? -1 : 1));
   for (int slot = 0; slot < 2; ++slot) {
     char* v = ZelVarStr('v', slot, r->creation_dialog);
-    if (v && std::strchr(v, '"')) std::abort();  // value texts hold no literal
+    if (v && std::strchr(v, '"')) fail(v);  // value texts hold no literal
     std::free(v);
   }
   // The arguments of a call of the box's function, in the root's scope.

@@ -253,12 +253,19 @@ std::string runtime_name(unitptr icon) {
 }
 
 // Every line break inside a string literal closes it and opens the next.
+// Inside a literal a backslash escapes the character after it (so "\\"
+// ends the literal).
 std::string chain_literals(const std::string& s) {
   std::string out;
   bool in_literal = false;
   for (size_t k = 0; k < s.size(); ++k) {
     char c = s[k];
-    if (c == '"' && (k == 0 || s[k - 1] != '\\')) in_literal = !in_literal;
+    if (in_literal && c == '\\' && k + 1 < s.size() && s[k + 1] != '\n') {
+      out += c;
+      out += s[++k];
+      continue;
+    }
+    if (c == '"') in_literal = !in_literal;
     if (c == '\n' && in_literal) {
       out += "\"\n      \"";
       continue;

@@ -143,6 +143,8 @@ TEST_F(Codegen, ExpandSrcLineTable) {
       {"#x #(#", 1, "#x counter(#"},
       {"$2(", 1, "uGain32("},
       {"f(@)", 1, "f(uHost)"},
+      {"{ x(\"\\\\\"); }\n", 1, "{ x(\"\\\\\"); }\n"},
+      {"{ x(\"a\nb\"); }\n", 1, "{ x(\"a\"\n      \"b\"); }\n"},
   };
   for (const auto& c : cases) {
     ZelIconRecord(icon)->src1 = static_cast<char*>(std::realloc(ZelIconRecord(icon)->src1, std::strlen(c.line) + 1));
