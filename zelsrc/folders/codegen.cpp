@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 
 #include "folders/code_lines.h"
 #include "folders/folders.h"
@@ -69,8 +70,13 @@ const char* text_of_slot(unitptr dialog, int slot) {
   return t ? t : "";
 }
 
-void print_notes(FILE* out, const char* indent, unitptr container_icon, unitptr on_icon) {
-  if (gZelCodegenHooks.print_annotations) gZelCodegenHooks.print_annotations(out, indent, container_icon, on_icon);
+// The notes unit of a container icon (looked up once per container).
+unitptr notes_of(unitptr container_icon) {
+  return gZelCodegenHooks.annotation_unit ? gZelCodegenHooks.annotation_unit(container_icon) : nullptr;
+}
+
+void print_notes(FILE* out, const char* indent, unitptr notes, unitptr on_icon) {
+  if (notes && gZelCodegenHooks.print_annotations) gZelCodegenHooks.print_annotations(out, indent, notes, on_icon);
 }
 
 // "%sunitptr %s, u.., u..;\n" with the line wrap of the unit variables.
@@ -102,6 +108,7 @@ void write_code_line(FILE* out, const std::string& indent, const char* line) {
 
 void creation_statements(FILE* out, const std::string& indent, unitptr icon, const std::string& host_var) {
   unitptr container = icon;
+  unitptr notes = notes_of(icon);
   for (unitptr s = container ? container->first : nullptr; s; s = s->next) {
     if (!isIconUnit(s)) continue;
     IconRecord* r = ZelIconRecord(s);
@@ -131,7 +138,7 @@ void creation_statements(FILE* out, const std::string& indent, unitptr icon, con
         write_code_line(out, indent, line2.c_str());
       }
     }
-    print_notes(out, indent.c_str(), icon, s);
+    print_notes(out, indent.c_str(), notes, s);
   }
 }
 
@@ -185,7 +192,7 @@ void container_function(FILE* out, FILE* header, int depth, unitptr icon) {
   }
   std::fprintf(out, "unitptr %s /* host unit */\n)\n{\n\n", "Host");
   if (gZelCodegenHooks.print_man_text) gZelCodegenHooks.print_man_text(out, 1, icon);
-  print_notes(out, "", icon, nullptr);
+  print_notes(out, "", notes_of(icon), nullptr);
   unit_variables(out, indent, own, icon);
   std::fprintf(out, "\n%s%s = primitive_unit2(", indent.c_str(), own.c_str());
   std::fprintf(out, "%d,", container ? container->ninp : 0);
@@ -211,7 +218,7 @@ void container_function(FILE* out, FILE* header, int depth, unitptr icon) {
 
 void main_program(FILE* out, unitptr icon) {
   std::string indent = "   ", host = "uHost";
-  print_notes(out, "", icon, nullptr);
+  print_notes(out, "", notes_of(icon), nullptr);
   std::fprintf(out, "/%s \n *\n *  Main program:\n *\n *%s/\n\nint main(int argc, char* argv[]) {\n\n", stars(75).c_str(),
                stars(75).c_str());
   unit_variables(out, indent, host, icon);
@@ -272,7 +279,7 @@ bool same_text(const char* a, const char* b) { return std::strcmp(a ? a : "", b 
 
 }  // namespace
 
-ZelCodegenHooks gZelCodegenHooks = {nullptr, nullptr, nullptr, plain_open, plain_close, nullptr, nullptr};
+ZelCodegenHooks gZelCodegenHooks = {nullptr, nullptr, nullptr, nullptr, plain_open, plain_close, nullptr, nullptr};
 
 std::string ZelFieldDescriptor(vok_field* f) {
   if (!f) return "";
@@ -328,24 +335,49 @@ int EqualIcons(unitptr a, unitptr b) {
   return equal;
 }
 
-void ZelInitCode_1(unitptr icon, std::vector<unitptr>* table) {
-  unitptr container = icon;
-  for (unitptr s = container ? container->first : nullptr; s; s = s->next) {
+namespace {
+
+// What two equal containers have alike: the dialog format and the number of
+// subunits. Only containers with the same key are compared.
+std::string twin_key(unitptr icon) {
+  IconRecord* r = ZelIconRecord(icon);
+  const char* fmt = r->user_dialog_fmt ? r->user_dialog_fmt : input_wdw_fmt(r->user_dialog);
+  int n = 0;
+  for (unitptr s = icon->first; s; s = s->next) ++n;
+  return std::to_string(n) + "|" + (fmt ? fmt : "");
+}
+
+void init_twins(unitptr icon, std::vector<unitptr>* table, std::unordered_map<std::string, std::vector<unitptr>>* by_key) {
+  for (unitptr s = icon ? icon->first : nullptr; s; s = s->next) {
     if (!isIconUnit(s)) continue;
     ZelIconRecord(s)->code_twin = nullptr;
     if (!wraps_container(s)) continue;
     unitptr twin = nullptr;
-    for (unitptr t : *table)
-      if (EqualIcons(t, s)) {
-        twin = t;
-        break;
-      }
+    // A container without a user dialog equals none.
+    if (ZelIconRecord(s)->user_dialog) {
+      std::vector<unitptr>& same = (*by_key)[twin_key(s)];
+      for (unitptr t : same)
+        if (EqualIcons(t, s)) {
+          twin = t;
+          break;
+        }
+      if (!twin) same.push_back(s);
+    }
     if (twin)
       ZelIconRecord(s)->code_twin = twin;
     else
       table->push_back(s);
-    ZelInitCode_1(s, table);
+    init_twins(s, table, by_key);
   }
+}
+
+}  // namespace
+
+void ZelInitCode_1(unitptr icon, std::vector<unitptr>* table) {
+  std::unordered_map<std::string, std::vector<unitptr>> by_key;
+  for (unitptr t : *table)
+    if (ZelIconRecord(t)->user_dialog) by_key[twin_key(t)].push_back(t);
+  init_twins(icon, table, &by_key);
 }
 
 int MakeDeclarations(FILE* source, FILE* header, const char* name, unitptr icon) {

@@ -19,7 +19,8 @@ extern int giVarsFromDeclarations;
 // the defaults print no notes and open files with fopen.
 struct ZelCodegenHooks {
   void (*print_man_text)(FILE* out, int with_text, unitptr icon);             // ZelPrintManText
-  void (*print_annotations)(FILE* out, const char* indent, unitptr container_icon, unitptr on_icon);
+  unitptr (*annotation_unit)(unitptr container_icon);                          // ZelAnnotationUnitOf
+  void (*print_annotations)(FILE* out, const char* indent, unitptr notes, unitptr on_icon);  // ZelPrintAnnotations
   const char* (*manpage_ident)(unitptr icon);                                  // ZelIconManpageDefinesIdent
   FILE* (*open_file)(const char* name, const char* mode);                      // ZelOpenFile
   void (*close_file)(FILE* fp, const char* mode);                              // ZelCloseFile

@@ -23,11 +23,6 @@ FILE* open_read(const char* name, const char* mode) { return ZelOpenFile(name, n
 void close_file(FILE* fp, const char* mode) { ZelCloseFile(fp, mode); }
 const char* home() { return gacZelHome; }
 
-void print_annotations(FILE* out, const char* indent, unitptr container_icon, unitptr on_icon) {
-  if (unitptr notes = ZelAnnotationUnitOf(container_icon))
-    ZelPrintAnnotations(out, indent, notes, on_icon);
-}
-
 // The identifier after "MANPAGE" (and blanks or colons) in the title of one
 // of the icon's notes, leading '>' skipped; "" when none follows, none
 // without such a note.
@@ -66,7 +61,8 @@ float pin(unitptr dialog, int k) {
 
 void ZelInstallCodegenHooks() {
   gZelCodegenHooks.print_man_text = ZelPrintManText;
-  gZelCodegenHooks.print_annotations = print_annotations;
+  gZelCodegenHooks.annotation_unit = ZelAnnotationUnitOf;
+  gZelCodegenHooks.print_annotations = ZelPrintAnnotations;
   gZelCodegenHooks.manpage_ident = manpage_ident;
   gZelCodegenHooks.open_file = open_read;
   gZelCodegenHooks.close_file = close_file;
