@@ -40,7 +40,7 @@ TEST_F(Units, QueueOrderPositionsAndMoves) {
       {"a", 2, {"b", "c", "a", "d"}},      {"a", 1, {"b", "a", "c", "d"}},
       {"c", 40, {"b", "a", "d", "c"}},     {"b", 3, {"a", "d", "c", "b"}},
       {"a", 3, {"d", "c", "b", "a"}},      {"d", 2, {"c", "b", "d", "a"}},
-      {"a", 1, {"c", "a", "b", "d"}},
+      {"a", 1, {"c", "a", "b", "d"}},      {"a", 0, {"a", "c", "b", "d"}},
   };
   for (auto &m : moves) {
     def_unittype *u = find_unit_by_name(m.unit, top, 0);
