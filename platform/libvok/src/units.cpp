@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <mutex>
 #include <vector>
 
@@ -86,8 +87,8 @@ Registry &registry() {
 
 // Serial numbers of default names, per label.
 std::mutex g_serial_mutex;
-std::map<std::string, int> &serials() {
-  static std::map<std::string, int> s;
+std::map<std::string, int, std::less<>> &serials() {
+  static std::map<std::string, int, std::less<>> s;
   return s;
 }
 
@@ -214,7 +215,10 @@ void assign_default_name(def_unittype *u) {
   int n;
   {
     std::lock_guard<std::mutex> lk(g_serial_mutex);
-    n = ++serials()[lab];
+    auto &m = serials();
+    auto it = m.find(std::string_view(lab));
+    if (it == m.end()) it = m.emplace(lab, 0).first;
+    n = ++it->second;
   }
   u->serial = n;
   char buf[64];
