@@ -46,7 +46,8 @@ void ML_SparseDenseDot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(va * b);
 }
 
-// The two factors of the matrix products, the same on both sides (row major).
+// The two factors of the matrix products, the same on both sides (column
+// major, as CMatrix and Eigen keep them).
 template <class T>
 const std::vector<T>& factor(int n, int which) {
   static std::vector<T> f[2];
@@ -99,7 +100,7 @@ void ML_MatMul(benchmark::State& state) {
 template <class T>
 void Eigen_MatMul(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  using Mat = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  using Mat = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
   const Mat a = Eigen::Map<const Mat>(factor<T>(n, 0).data(), n, n);
   const Mat b = Eigen::Map<const Mat>(factor<T>(n, 1).data(), n, n);
   double sum = 0;
