@@ -187,6 +187,25 @@ TEST_F(Units, LiveRegistryAnswersForAnyPointer) {
   EXPECT_EQ(top->first, nullptr);
 }
 
+// Many units made and most removed again, in an order that leaves holes in
+// every run of the registry's table: each unit still alive is found.
+TEST_F(Units, LiveRegistryKeepsTheLiveAmongManyRemovals) {
+  std::vector<def_unittype *> units;
+  for (int k = 0; k < 5000; ++k) units.push_back(void_unit(0, 0, top));
+  std::vector<def_unittype *> kept;
+  for (int k = 0; k < 5000; ++k) {
+    if (k % 3 == 1) kept.push_back(units[k]);
+    else remove_unit(units[k]);
+  }
+  int lost = 0;
+  for (def_unittype *u : kept) lost += is_not_unit(u);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(top->nsub, static_cast<int>(kept.size()));
+  for (def_unittype *u : kept) remove_unit(u);
+  EXPECT_EQ(top->first, nullptr);
+  EXPECT_EQ(top->nsub, 0);
+}
+
 TEST_F(Units, VariablePointerListKeepsCopiesInOrder) {
   def_unittype *u = void_unit(0, 0, top);
   struct Rec {
