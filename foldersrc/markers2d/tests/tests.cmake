@@ -35,3 +35,7 @@ if(TARGET zelcore)
   # It moves the pointer and clicks on the shared display.
   set_tests_properties(markers2d_editor_x11_test PROPERTIES RUN_SERIAL TRUE)
 endif()
+
+zel_add_gtest(markers2d_kinds_test
+  SOURCES ${_m2d_tests}/kinds_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
