@@ -39,3 +39,6 @@ endif()
 zel_add_gtest(markers2d_kinds_test
   SOURCES ${_m2d_tests}/kinds_test.cpp $<TARGET_OBJECTS:markers2d_objects>
   LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+zel_add_gtest(markers2d_spline_test
+  SOURCES ${_m2d_tests}/spline_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
