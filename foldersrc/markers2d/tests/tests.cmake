@@ -42,3 +42,6 @@ zel_add_gtest(markers2d_kinds_test
 zel_add_gtest(markers2d_spline_test
   SOURCES ${_m2d_tests}/spline_test.cpp $<TARGET_OBJECTS:markers2d_objects>
   LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+zel_add_gtest(markers2d_polynomial_test
+  SOURCES ${_m2d_tests}/polynomial_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
