@@ -35,6 +35,12 @@ class OptionScan {
 };
 
 inline float absf(float v) { return v < 0 ? -v : v; }
+// A double as a float, beyond the float range as an infinity.
+inline float toFloat(double v) {
+  if (v > 3.4028234663852886e38) return __builtin_inff();
+  if (v < -3.4028234663852886e38) return -__builtin_inff();
+  return static_cast<float>(v);
+}
 // (int) v: truncated toward zero; values beyond the int range saturate.
 int truncInt(float v);
 inline int absInt(int v) { return v < 0 ? (v == -2147483647 - 1 ? 2147483647 : -v) : v; }

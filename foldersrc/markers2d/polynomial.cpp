@@ -112,8 +112,8 @@ void parametricCentre(Polynom* p, int divisor) {
     sy += y;
   }
   float* c = centreOf(p);
-  c[0] = static_cast<float>(sx / n);
-  c[1] = static_cast<float>(sy / n);
+  c[0] = toFloat(sx / n);
+  c[1] = toFloat(sy / n);
 }
 
 // The curve from the current points.
@@ -648,10 +648,10 @@ int po_select_pixels(int* dims, void** argv, void* self) {
   }
   if (total <= 0) return 0;
   const long long bytes = dim / total;
-  const int q = static_cast<int>(floor(mode / 1000.0));
+  const long long q = static_cast<long long>(floor(mode / 1000.0));
   const bool inverted = mode < 0;
-  const int kind = inverted ? -1000 * q : 1000 * q;
-  const int value = inverted ? mode - 1000 * q : mode % 1000;
+  const long long kind = inverted ? -1000 * q : 1000 * q;
+  const int value = static_cast<int>(inverted ? mode - 1000 * q : mode % 1000);
 
   const size_t w = static_cast<size_t>(nx) + 1;
   unsigned char* grid = static_cast<unsigned char*>(calloc(w * (static_cast<size_t>(ny) + 1), 1));

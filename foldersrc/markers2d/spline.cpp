@@ -312,7 +312,7 @@ bool interpolate(int n, const float* s, int sStride, const float* v, int vStride
     double x = s ? s[static_cast<size_t>(i) * sStride] : (n > 1 ? static_cast<double>(i) / (n - 1) : 0.0);
     double p = 1;
     for (int k = 0; k < n; ++k) {
-      matrix[static_cast<size_t>(i) * n + k] = static_cast<float>(p);
+      matrix[static_cast<size_t>(i) * n + k] = toFloat(p);
       p *= x;
     }
     scratch[i] = v[static_cast<size_t>(i) * vStride];

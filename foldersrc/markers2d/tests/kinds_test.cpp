@@ -95,10 +95,10 @@ TEST_F(KindsTest, RectangleWithEmptyOptions) {
 TEST_F(KindsTest, EachKindsMarkerSet) {
   const float vec[2] = {4, 3}, vec2[2] = {-1, 2}, ori[2] = {7, 8};
   // The caller's C sets outline colours, which the rectangle's own B resets;
-  // Z switches to the axis-aligned behaviour; an unknown letter goes.
+  // Z switches to the axis-aligned behaviour; P and an unknown letter go.
   MarkerSet* r = keep(create_rectangle(kWindow, vec, ori, "%4C%Z%2:2P%6X", 0));
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->base.num, 1);  // the section sign keeps the one marker
+  EXPECT_EQ(r->base.num, 1);
   EXPECT_EQ(r->base.pos[0], 7);
   EXPECT_EQ(r->outline_color, M2D_OWN_COLOR);
   EXPECT_EQ(r->axis_aligned, 1);

@@ -328,6 +328,7 @@ TEST_F(PolynomialTest, SelectPixelsOfAnEightByEightImage) {
   int cover = select(p, 8, 8, scratch, 3001), border = select(p, 8, 8, scratch, 1001);
   EXPECT_EQ(cover, border + interior);
   EXPECT_EQ(select(p, 8, 8, scratch, 5001), 0);  // no such kind
+  EXPECT_EQ(select(p, 8, 8, scratch, -2147483647 - 1), 64);  // the inversion of no such kind
   EXPECT_EQ(select(p, 0, 8, scratch, 2001), 0);
   std::string err = stderrOf([&] { EXPECT_EQ(select(p, 9, 8, scratch, 2001), 0); });
   EXPECT_NE(err.find("badarg:array:dim: polynom:select_pixels(): dim of arg #3 (64) too small!"), std::string::npos)
