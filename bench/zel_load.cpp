@@ -1,9 +1,8 @@
 // What a user waits for when a circuit is loaded: the whole editor process
 // `zel -hide -x 1 -ignoredata -i chain.VOK` on a generated chain of N icons
-// joined in a ring by N wires, and beside it, in the same run and
-// interleaved, Pure Data loading an equal patch (N `+ 1` objects, N
-// connections) in batch. Each side is timed as a whole process (wall time of
-// fork to exit) and reports its peak resident memory.
+// joined in a ring by N wires, for two icon types, interleaved. Each run is
+// timed as a whole process (wall time of fork to exit) and reports its peak
+// resident memory.
 //
 // Before timing, the chain is loaded once in this process through the Load
 // command's own reader and buffer replacement and counted: a benchmark of a
@@ -122,21 +121,6 @@ std::string chain_circuit(int n, const Kind& kind) {
   return t;
 }
 
-// The equal Pure Data patch: N `+ 1` objects in a row, joined in a ring.
-std::string chain_patch(int n) {
-  std::string t = "#N canvas 0 50 800 600 12;\n";
-  char line[120];
-  for (int k = 0; k < n; ++k) {
-    std::snprintf(line, sizeof line, "#X obj %d %d + 1;\n", 10 + (k % 100) * 40, 10 + (k / 100) * 30);
-    t += line;
-  }
-  for (int k = 0; k < n; ++k) {
-    std::snprintf(line, sizeof line, "#X connect %d 0 %d 0;\n", k, (k + 1) % n);
-    t += line;
-  }
-  return t;
-}
-
 const std::string& work_dir() {
   static std::string dir = [] {
     char tmpl[] = "/tmp/zel_load_XXXXXX";
@@ -179,15 +163,6 @@ const std::string& circuit_file(int n, int kind) {
     std::exit(1);
   }
   return files[key] = path;
-}
-
-const std::string& patch_file(int n) {
-  static std::map<int, std::string> files;
-  auto it = files.find(n);
-  if (it != files.end()) return it->second;
-  std::string path = work_dir() + "/chain_" + std::to_string(n) + ".pd";
-  write_file(path, chain_patch(n));
-  return files[n] = path;
 }
 
 struct Run {
@@ -257,33 +232,9 @@ void BM_ZelLoad(benchmark::State& state) {
   state.counters["icons"] = n;
 }
 
-// Pure Data reports a patch it cannot build on stderr ("... couldn't create",
-// "... connection failed"): such a run fails too.
-void BM_PdLoad(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const std::string& file = patch_file(n);
-  for (auto _ : state) {
-    Run r = run({"pd", "-nogui", "-noaudio", "-nomidi", "-batch", "-open", file, "-send", "pd quit"});
-    if (r.err.find("couldn't create") != std::string::npos || r.err.find("failed") != std::string::npos) {
-      state.SkipWithError(("pd: " + r.err.substr(0, 300)).c_str());
-      break;
-    }
-    report(state, r, "pd");
-  }
-  state.counters["icons"] = n;
-}
-
 BENCHMARK(BM_ZelLoad)
     ->ArgNames({"icons", "void_unit"})
     ->ArgsProduct({{10000, 20000}, {0, 1}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
-BENCHMARK(BM_PdLoad)
-    ->ArgNames({"icons"})
-    ->Args({10000})
-    ->Args({20000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

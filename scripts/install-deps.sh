@@ -22,7 +22,6 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang
   # references used only by tests and benchmarks
   libeigen3-dev libopencv-dev python3-numpy python3-scipy gdal-bin libtiff-tools graphicsmagick
-  puredata-core
 )
 
 missing=()
