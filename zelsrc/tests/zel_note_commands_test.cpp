@@ -19,10 +19,13 @@
 #include "canvas/note_commands.h"
 #include "canvas/note_edit.h"
 #include "canvas/postscript.h"
+#include "canvas/selection.h"
+#include "folders/folders.h"
 #include "canvas/windows.h"
 #include "folders/html_text.h"
 #include "model/icons.h"
 #include "shell/circuits.h"
+#include "shell/load.h"
 #include "zel_test_util.h"
 
 namespace {
@@ -379,6 +382,59 @@ TEST_F(NotePostScript, TwinOfANote) {
   EXPECT_NE(Twin(2).find("(" + long_title + ") show\n"), std::string::npos);
   // The measuring pass writes nothing.
   EXPECT_EQ(Twin(0, nullptr, 1), "");
+}
+
+}  // namespace
+
+namespace {
+
+// "@LOAD -F" spares the overwrite question only for a buffer unchanged since
+// its last load or save.
+TEST(NoteLoad, ForcedLoadAsksForAChangedBuffer) {
+  zt::SetUpEditor();
+  zt::CaptureMessages();
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  std::string dir = zt::TempDir("note-load");
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+  vok_script_clear();
+  int cur = ZelGetCurrentCircuit();
+  auto plain = [](int x) {
+    VokIconDef_* def = searchFolderForDef("prog_unit", 0);
+    ASSERT_NE(def, nullptr);
+    vok_script_answer("Create_Unit*", "0=\"method main(out float s \\\"s\\\") { s = s + 1; }\" Ok");
+    if (def->fmt2 && std::strcmp(def->fmt2, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ") != 0)
+      vok_script_answer("Parameters*", "Ok");
+    ASSERT_NE(icon_unit(x, 100, "prog_unit", nullptr, nullptr, nullptr, guRootIcon), nullptr);
+    RepositionLastIcon(guRootIcon);
+  };
+  plain(100);
+  ASSERT_EQ(gasCircuit[cur].root_icon, guRootIcon);
+  ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, "m", "W", 0), 1);
+  EXPECT_EQ(ZelCircuitBufferUnchanged(cur), 1);
+  plain(300);
+  EXPECT_EQ(ZelCircuitBufferUnchanged(cur), 0);
+
+  // Changed: the question comes, and a no keeps the buffer.
+  int loads = ZelLoadCount();
+  vok_script_answer("Choice*", "Cancel");
+  ZelLoadFromNote("m.VOK", 2 | 8);
+  EXPECT_EQ(vok_script_pending(), 0);
+  EXPECT_EQ(ZelLoadCount(), loads);
+  int icons = 0;
+  for (unitptr s = guRootIcon->first; s; s = s->next) icons += isIconUnit(s);
+  EXPECT_EQ(icons, 2);
+
+  // Saved again: no question, the file is loaded over it.
+  ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, "m", "W", 0), 1);
+  ZelLoadFromNote("m.VOK", 2 | 8);
+  EXPECT_EQ(ZelLoadCount(), loads + 1);
+  EXPECT_EQ(ZelCircuitBufferUnchanged(ZelGetCurrentCircuit()), 1);
+  vok_script_clear();
+  while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+  zt::ReleaseMessages();
+  ASSERT_EQ(::chdir(cwd), 0);
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
