@@ -9,6 +9,7 @@
 #include <string>
 
 #include "canvas/annotations.h"
+#include "canvas/canvas_hooks.h"
 #include "canvas/note_commands.h"
 #include "canvas/windows.h"
 #include "folders/html_text.h"
@@ -29,6 +30,13 @@ unitptr host_icon() {
     ZelMakeRootIcons();
     set_vok_errorhandler(quiet, nullptr);
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();  // PRINTF
+    // The commands themselves are the shell's: here they only count.
+    gZelCanvasHooks.load_circuit = [](const char*, int mode) {
+      if (mode < 1 || mode > 10) std::abort();
+    };
+    gZelCanvasHooks.run_steps = [](int) {};
+    gZelCanvasHooks.step_icon = [](unitptr) {};
+    gZelCanvasHooks.define_example_dir = [] {};
   }
   return icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ZelWrappedUnit(guRootIcon)), guRootIcon);
 }
