@@ -12,7 +12,7 @@ void no_step(unitptr) {}
 unitptr no_copy(unitptr, unitptr) { return nullptr; }
 int copy_shift() { return 25; }
 void no_mode(int) {}
-const char* keep_name(const char* name, unitptr) { return name; }
+int keep_name(const char*, unitptr) { return 1; }
 void no_load(const char*, int) {}
 void no_run(int) {}
 void nothing() {}

@@ -34,7 +34,7 @@ struct ZelCanvasHooks {
   void (*store_pin_info_mode)(int mode);  // ZelUpdatePinInfoModeInPrefs
 
   // ---- naming notes and command notes ----------------------------------------
-  const char* (*name_icon)(const char* name, unitptr icon);  // ZelNameIcon: none when refused
+  int (*name_icon)(const char* name, unitptr icon);  // ZelNameIcon: 1 named, 0 refused
 
   // ---- commands of command notes ---------------------------------------------
   void (*load_circuit)(const char* file, int mode);  // ZelCmdLoad with a file ("" asks)

@@ -166,12 +166,20 @@ int ZelRunNamingNotes(unitptr unit) {
     ZelResolveVarsWithSlotsOf(unit->host);
     std::string name;
     SubstituteVariables(0, "$@", &name, rest, nullptr, guCurrentDefWdw);
-    if (!gZelCanvasHooks.name_icon || !gZelCanvasHooks.name_icon(name.c_str(), unit->host)) {
+    if (!gZelCanvasHooks.name_icon(name.c_str(), unit->host)) {
       rec->attr[i] |= ZEL_NOTE_NOPOINTER;
       return 0;
     }
   }
   return 1;
+}
+
+void ZelBeginRunOfNotes(unitptr icon) {
+  if (!icon || is_not_unit(icon) || !isIconUnit(icon)) return;
+  for (unitptr s = icon->first; s; s = s->next) {
+    if (ZelIsAnnotationUnit(s)) ctrl_unit(C_BEGIN_RUN, s);
+    else if (isIconUnit(s)) ZelBeginRunOfNotes(s);
+  }
 }
 
 const char* ZelIconManpageDefinesIdent(unitptr icon) {

@@ -23,6 +23,9 @@ int ZelAnnotationLoadMode(char** words, const char** file);
 // The naming notes of an annotation unit: "NAME: " titles give the host icon
 // a user name (ctrl code -51).
 int ZelRunNamingNotes(unitptr unit);
+// Sends the start of a run to the annotation units of the icon and of the
+// icons inside it: their naming notes run.
+void ZelBeginRunOfNotes(unitptr icon);
 // The identifier of the icon's manual note ("" when none follows the
 // keyword), or none without a manual note.
 const char* ZelIconManpageDefinesIdent(unitptr icon);

@@ -54,7 +54,7 @@ bool fill() {
   c.copy_of_icon = ZelCopyOfIcon;
   c.shift_of_copy = shift_of_copy;
   c.store_pin_info_mode = ZelUpdatePinInfoModeInPrefs;
-  c.name_icon = ZelNameIcon;
+  c.name_icon = [](const char* name, unitptr icon) { return ZelNameIcon(name, icon) ? 0 : 1; };
   c.load_circuit = ZelLoadFromNote;
   c.run_steps = ZelCmdRun;
   c.define_example_dir = ZelDefineDefaultExampleDir;

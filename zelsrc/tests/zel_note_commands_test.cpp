@@ -26,6 +26,7 @@
 #include "model/icons.h"
 #include "shell/circuits.h"
 #include "shell/load.h"
+#include "shell/run.h"
 #include "zel_test_util.h"
 
 namespace {
@@ -188,9 +189,9 @@ std::vector<std::string> g_names;
 TEST_F(NoteCommands, NamingNotes) {
   g_names.clear();
   g_refuse = "bad";
-  gZelCanvasHooks.name_icon = [](const char* name, unitptr) -> const char* {
+  gZelCanvasHooks.name_icon = [](const char* name, unitptr) {
     g_names.push_back(name);
-    return std::strcmp(name, g_refuse) == 0 ? nullptr : name;
+    return std::strcmp(name, g_refuse) == 0 ? 0 : 1;
   };
   std::string long_name(700, 'n');
   ZelAppendNote(rec, 10, 10, ZEL_NOTE_NOPOINTER, "NAME: first", "");
@@ -435,6 +436,37 @@ TEST(NoteLoad, ForcedLoadAsksForAChangedBuffer) {
   zt::ReleaseMessages();
   ASSERT_EQ(::chdir(cwd), 0);
   std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A run starts with the naming notes of the containers in the circuit.
+TEST(NamingNotes, RunNamesTheirIcons) {
+  zt::SetUpEditor();
+  zt::CaptureMessages();
+  gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
+  unitptr first = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  unitptr second = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  AnnotationRecord* a = ZelAnnotationRecord(annotation_unit(first));
+  AnnotationRecord* b = ZelAnnotationRecord(annotation_unit(second));
+  ZelAppendNote(a, 10, 10, 0, "NAME: box1", "");
+  ZelAppendNote(b, 10, 10, 0, "NAME: box1", "");  // taken: refused
+  ZelAppendNote(b, 20, 20, 0, "NAME: box2", "");  // not reached
+  ZelCmdRun(1);
+  EXPECT_STREQ(ZelWrappedUnit(first)->name, "box1");
+  EXPECT_STREQ(ZelIconRecord(first)->user_name, "box1");
+  EXPECT_EQ(a->attr[0] & ZEL_NOTE_NOPOINTER, 0u);
+  EXPECT_EQ(b->attr[0] & ZEL_NOTE_NOPOINTER, ZEL_NOTE_NOPOINTER);
+  EXPECT_STRNE(ZelWrappedUnit(second)->name, "box2");
+  // Step starts a run as well.
+  realloc_annotation_var(0, b);
+  ZelAppendNote(b, 20, 20, 0, "NAME: box2", "");
+  ZelCmdStep(nullptr);
+  EXPECT_STREQ(ZelWrappedUnit(second)->name, "box2");
+  while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+  zt::ReleaseMessages();
 }
 
 }  // namespace
