@@ -18,6 +18,7 @@
 #include "canvas/canvas_hooks.h"
 #include "canvas/note_commands.h"
 #include "canvas/note_edit.h"
+#include "canvas/pointer_actions.h"
 #include "canvas/postscript.h"
 #include "canvas/selection.h"
 #include "folders/folders.h"
@@ -467,6 +468,46 @@ TEST(NamingNotes, RunNamesTheirIcons) {
   EXPECT_STREQ(ZelWrappedUnit(second)->name, "box2");
   while (guRootIcon->last) RemoveUnit(guRootIcon->last);
   zt::ReleaseMessages();
+}
+
+}  // namespace
+
+namespace {
+
+// Selected notes move with the selected icons, and deselecting the icons
+// deselects them.
+TEST(NotesWithIcons, MoveAndDeselect) {
+  zt::SetUpEditor();
+  IconWindow* cw = &gasIconWdw[ZEL_WDW_CIRCUIT];
+  cw->shown = guRootIcon;
+  const int w = cw->w, h = cw->h;
+  if (cw->w <= 0 || cw->h <= 0) {
+    cw->w = 600;
+    cw->h = 400;
+  }
+  unitptr icon =
+      icon_unit(100, 100, nullptr, nullptr, nullptr, void_unit(0, 0, ZelWrappedUnit(guRootIcon)), guRootIcon);
+  RepositionLastIcon(guRootIcon);
+  unitptr notes = annotation_unit(guRootIcon);
+  AnnotationRecord* rec = ZelAnnotationRecord(notes);
+  ZelAppendNote(rec, 50, 50, ZEL_NOTE_SELECTED, "moves", "");
+  ZelAppendNote(rec, 60, 60, 0, "stays", "");
+  float x0, y0;
+  ZelIconPos(icon, &x0, &y0);
+  ZelRepositionIcons(static_cast<int>(x0) + 40, static_cast<int>(y0) + 20, cw, icon);
+  float x1, y1;
+  ZelIconPos(icon, &x1, &y1);
+  int dx = static_cast<int>(x1) - static_cast<int>(x0), dy = static_cast<int>(y1) - static_cast<int>(y0);
+  ASSERT_NE(dx, 0);
+  EXPECT_EQ(rec->x[0], 50 + dx);
+  EXPECT_EQ(rec->y[0], 50 + dy);
+  EXPECT_EQ(rec->x[1], 60);
+  // Clicking an icon alone deselects the notes.
+  setIconSelected(icon, 0, guRootIcon);
+  EXPECT_EQ(rec->attr[0] & ZEL_NOTE_SELECTED, 0u);
+  while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+  cw->w = w;
+  cw->h = h;
 }
 
 }  // namespace
