@@ -1,5 +1,6 @@
 // Selection of icons, queue order and grid snapping.
 #include "canvas/selection.h"
+#include "canvas/note_edit.h"
 
 #include <cmath>
 #include <cstdint>
@@ -112,8 +113,12 @@ void ZelDeselectSubicons(unitptr container) {
 }
 
 int setIconSelected(unitptr icon, int toggle, unitptr container) {
-  if (!icon || !isIconUnit(icon)) return deselectSubIcons(0, container, 1);
+  if (!icon || !isIconUnit(icon)) {
+    ZelDeselectAnnotations(container, 1);
+    return deselectSubIcons(0, container, 1);
+  }
   if (!toggle) {
+    ZelDeselectAnnotations(container, 0);
     int n = deselectSubIcons(0, container, 1);
     ZelSelectIcon(icon);
     guSelectedIcon = icon;

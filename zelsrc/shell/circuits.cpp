@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "canvas/annotations.h"
@@ -68,6 +69,39 @@ void ZelMakeRootIcons() {
 }
 
 int ZelGetCurrentCircuit() { return g_current; }
+
+namespace {
+
+// The circuit of buffer n as the writer puts it (without data), for telling
+// whether it changed since it was loaded or saved.
+size_t circuit_print(int n) {
+  unitptr icon = gasCircuit[n].root_icon;
+  if (!icon || !icon->first) return 0;
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* fp = open_memstream(&text, &size);
+  if (!fp) return 1;
+  ZelSaveCircuit(fp, icon);
+  std::fclose(fp);
+  size_t h = std::hash<std::string>()(std::string(text ? text : "", size));
+  std::free(text);
+  return h | 1;
+}
+
+size_t g_print[5] = {};
+
+}  // namespace
+
+void ZelNoteCircuitBufferUnchanged(int n) {
+  if (n >= 0 && n < 5) g_print[n] = circuit_print(n);
+}
+
+int ZelCircuitBufferUnchanged(int n) {
+  if (n < 0) return 0;
+  n %= 5;
+  size_t now = circuit_print(n);
+  return now == 0 || now == g_print[n];
+}
 
 unitptr ZelGetRootIconOfCircuit(int n) { return n >= 0 && n < 5 ? gasCircuit[n].root_icon : nullptr; }
 

@@ -26,6 +26,10 @@ int ZelGetCurrentCircuit();
 void ZelSetCurrentCircuit(int n);
 unitptr ZelGetRootIconOfCircuit(int n);
 void ZelDefineDefaultExampleDir();
+// Notes the circuit of buffer n as loaded or saved; 1 while it is empty or
+// unchanged since.
+void ZelNoteCircuitBufferUnchanged(int n);
+int ZelCircuitBufferUnchanged(int n);
 // Name of the file last loaded into the current buffer ("" when none), and
 // the buffer's load directory with the home directory written as "~".
 void ZelSetCircuitName(const char* path);

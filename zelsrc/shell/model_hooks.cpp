@@ -7,7 +7,9 @@
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/main_loop.h"
+#include "shell/load.h"
 #include "shell/move_icons.h"
+#include "shell/naming.h"
 #include "shell/prefs.h"
 #include "shell/run.h"
 #include "shell/startup.h"
@@ -52,6 +54,10 @@ bool fill() {
   c.copy_of_icon = ZelCopyOfIcon;
   c.shift_of_copy = shift_of_copy;
   c.store_pin_info_mode = ZelUpdatePinInfoModeInPrefs;
+  c.name_icon = [](const char* name, unitptr icon) { return ZelNameIcon(name, icon) ? 0 : 1; };
+  c.load_circuit = ZelLoadFromNote;
+  c.run_steps = ZelCmdRun;
+  c.define_example_dir = ZelDefineDefaultExampleDir;
   return true;
 }
 
