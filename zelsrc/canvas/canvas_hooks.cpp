@@ -17,5 +17,5 @@ void no_mode(int) {}
 
 ZelCanvasHooks gZelCanvasHooks = {
     no_box, no_box, answer_no, no_text, no_text, no_path, one, zero, one, zero, zero, no_step, no_copy, copy_shift,
-    no_mode,
+    no_mode, no_step,
 };

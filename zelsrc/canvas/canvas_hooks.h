@@ -32,6 +32,9 @@ struct ZelCanvasHooks {
 
   // ---- preferences -----------------------------------------------------------
   void (*store_pin_info_mode)(int mode);  // ZelUpdatePinInfoModeInPrefs
+
+  // ---- examples ----------------------------------------------------------------
+  void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;
