@@ -210,16 +210,8 @@ int ZelReadIconFileHeader(FILE* fp, uint32_t* flags, std::string* label) {
       if (HasProgManPage0(fp, line)) *flags |= ZEL_TYPE_HAS_MANPAGE;
     }
   } else {
-    // Icon definition lines of the older layout: type, field format, label.
-    if (w.empty() || !std::isalpha(static_cast<unsigned char>(w[0]))) return 0;
-    first_word(line, &rest);
-    if (w == "container") *flags |= ZEL_TYPE_DIR_CONTAINER;
-    std::string fmt = first_word(rest, &rest).substr(0, 99);
-    if (fmt.empty()) return 0;
-    if (fmt.find('L') != std::string::npos) {
-      first_word(rest, &rest);
-      *label = first_word(rest);
-    }
+    // Circuits of the older layout are not read by this editor.
+    return 0;
   }
   for (char& c : *label)
     if (c == '~') c = ' ';
@@ -258,8 +250,7 @@ int ZelReadSynopsis(FILE* fp, ZelSynopsis* out) {
       if (w->size() < 255) *w += static_cast<char>(c);
       c = std::fgetc(fp);
     }
-    if (c == '\n') line_start = true;
-    else if (c != EOF) std::ungetc(c, fp);
+    if (c != EOF) std::ungetc(c, fp);
     return true;
   };
   std::string w;
@@ -512,8 +503,9 @@ int ZelAddLoadableFolder(const char* path_in, const char* spec_in) {
   s.info->path = VokStrDup(chosen.c_str());
   std::free(s.info->package_path);
   s.info->package_path = nullptr;
-  s.info->major = major;
-  s.info->minor = minor;
+  // A directory without a version counts as 0.0.
+  s.info->major = major < 0 ? 0 : major;
+  s.info->minor = major < 0 ? 0 : minor;
   s.info->explicit_path = 0;
   if (!s.info->icon_box) s.info->icon_box = ZelNewIconBox();
   ZelAddToCurrentFolderGroup(slot);

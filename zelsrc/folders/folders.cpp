@@ -184,7 +184,13 @@ int withdraw_folder(const std::string& name) {
   --NUMICONFOLDERS;
   ZelRemoveFromFolderGroup(k);
   // The prototypes go first: the library's code may still be needed to remove them.
-  std::vector<VokIconDef_*> superseded = prototype_defs(fi->icon_box);
+  // Superseded definitions keep a prototype but no row.
+  std::vector<VokIconDef_*> superseded;
+  for (VokIconDef_* d : prototype_defs(fi->icon_box)) {
+    bool listed = false;
+    for (ZelIconRow* r = fs->rows; r && r->def && !listed; r = r->next) listed = r->def == d;
+    if (!listed) superseded.push_back(d);
+  }
   if (fi->icon_box) RemoveUnit(fi->icon_box);
   fi->icon_box = nullptr;
   ZelReleaseFolderRows(k);
