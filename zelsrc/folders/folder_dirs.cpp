@@ -277,7 +277,7 @@ int ZelReadSynopsis(FILE* fp, ZelSynopsis* out) {
       continue;
     }
     bool mark = w[0] == '^';
-    if (mark) w.erase(0, 1);
+    w.erase(0, w.find_first_not_of('^') == std::string::npos ? w.size() : w.find_first_not_of('^'));
     if (w.empty()) continue;
     out->names.push_back(w);
     out->marked.push_back(mark);

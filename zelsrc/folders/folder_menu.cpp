@@ -177,7 +177,8 @@ char* ZelRetrieveManpage(FILE* fp) {
   const char* open = std::strstr(line, "/*");
   text = open ? open : line;
   int c;
-  while ((c = std::fgetc(fp)) != EOF) text += static_cast<char>(c);
+  while ((c = std::fgetc(fp)) != EOF)
+    if (c != 0) text += static_cast<char>(c);
   size_t end = text.find("*/");
   if (end != std::string::npos) text.resize(end);
   text += kEnd;
