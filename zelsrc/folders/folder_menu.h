@@ -12,8 +12,7 @@ unitptr FindPrototypeOfIcon(unitptr icon, int* slot);
 // 1 when the first directory prototype of that label (in the named folder,
 // or in any) is marked to be made by reference.
 int ZelInstantiateAsReference(const char* label, const char* folder);
-// The first listed row holding old's definition takes new's.
-void RedefineIcon(ZelIconRow* old_row, ZelIconRow* new_row);
+// RedefineIcon: include/zel_plugin.h (exported for folder libraries).
 // Flags the types whose manual page ("man/cat3/<page>.3") or example
 // ("man/examples/<page>.VOK[.gz]") lies in a package directory of the slots.
 int ZelRegisterManpagesForFolders(int first, int count, const char* home);

@@ -317,6 +317,29 @@ TEST_F(FolderDirs, FolderFileAndFolderSectionLoadDirectories) {
   EXPECT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(slot)), 1);
 }
 
+TEST_F(FolderDirs, RedefineIconRepointsTheFirstListedRow) {
+  std::string d = Folder("redef", {{"a.VOK", CircuitText("container", "a")}});
+  ASSERT_EQ(Load(d, "redef"), 1);
+  int slot = Slot("redef");
+  VokIconDef_* old_def = searchFolderForDef("a", slot);
+  VokIconDef_ other{};
+  other.label = "other";
+  ZelIconRow from{"redef", "a", old_def, nullptr, nullptr}, to{"redef", "a", &other, nullptr, nullptr};
+  RedefineIcon(&from, &to);
+  EXPECT_EQ(searchFolderForDef("a", slot), &other);
+  // The rows' definitions are their own again before the folder goes.
+  ZelIconRow back{"redef", "a", old_def, nullptr, nullptr}, now{"redef", "a", &other, nullptr, nullptr};
+  RedefineIcon(&now, &back);
+  EXPECT_EQ(searchFolderForDef("a", slot), old_def);
+  g_messages.clear();
+  ZelIconRow none{"nowhere", "x", &other, nullptr, nullptr}, empty{"redef", "a", nullptr, nullptr, nullptr};
+  RedefineIcon(&none, &back);
+  RedefineIcon(&back, &empty);
+  EXPECT_NE(g_messages.find("attempting to redefine icon in unknown folder: \"nowhere\"!"), std::string::npos)
+      << g_messages;
+  EXPECT_NE(g_messages.find("attempting to redefine nonexistent icon!"), std::string::npos) << g_messages;
+}
+
 // ---- manual pages and examples ------------------------------------------------------
 
 TEST_F(FolderDirs, ManpagesAndExamplesAreFlaggedOnce) {
