@@ -150,8 +150,13 @@ void ZelDisplayFolder(int folder) {
   w.title = g_modules_title.c_str();
   w.shown = box;
   if (w.visible && w.id >= 0) ZelRedrawIconWdw(&w);
-  if (ZelNewGui() && !ZelBottomMenuActive()) {
-    ZelEnableBottomMenu();
-    ZelSetDelayTime(0.8f);
+  if (ZelNewGui()) {
+    // The open bottom menu shows the new box at once.
+    if (ZelBottomMenuActive()) {
+      ZelRedrawBottomMenu();
+    } else {
+      ZelEnableBottomMenu();
+      ZelSetDelayTime(0.8f);
+    }
   }
 }
