@@ -40,6 +40,9 @@ struct ZelCanvasHooks {
   void (*load_circuit)(const char* file, int mode);  // ZelCmdLoad with a file ("" asks)
   void (*run_steps)(int n);                          // ZelCmdRun
   void (*define_example_dir)();                      // ZelDefineDefaultExampleDir
+
+  // ---- examples ----------------------------------------------------------------
+  void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;

@@ -72,6 +72,10 @@ struct ZelMoveState {
 };
 void ZelCmdMove(ZelMoveState* st);
 
+// Loads the example circuit of the icon's type ("man/examples" of the
+// folder's package directories) into a free buffer.
+void ZelLoadExampleFor(unitptr icon, int slot);
+
 // The command menu made again after folders were added or withdrawn.
 unitptr ZelUpdateMenue(unitptr menu, int added);
 
