@@ -110,7 +110,7 @@ TEST(CodeLines, StringLiteralEncoder) {
       {"say \"hi\"", false, false, "\"say \\\"hi\\\"\""},
       {"back\\slash", false, false, "\"back\\\\slash\""},
       {"a\tb\rc\x01", false, false, "\"a\\tb\\rc\\001\""},
-      {"??=x??", false, false, "\"?\\?=x?\\?\""},
+      {"?\?=x?\?", false, false, "\"?\\?=x?\\?\""},
       {"*/ end", false, false, "\"*/ end\""},
       {"a\nb\n", false, true, "\"a\\n\"\n      \"b\\n\""},
       {"a\nb", false, false, "\"a\\nb\""},
@@ -196,7 +196,7 @@ TEST_F(Codegen, ArgumentsValuesAndReferences) {
   EXPECT_EQ(Str(ZelVarStr('t', 1, d)), "gtArg1 and tArg0 and @9 and @x");
   EXPECT_EQ(Str(ZelVarStr('v', -1, d)), "<null>");
   // A numeric entry whose text no expression can be gives its value.
-  for (const char* typed : {"1\"); evil(\"", "2;", "1/*x*/", "1??=", "3\n4"}) {
+  for (const char* typed : {"1\"); evil(\"", "2;", "1/*x*/", "1?\?=", "3\n4"}) {
     VokOutStrCpy(d, 1, 0, typed);
     *ZelValuePin(d, 0, 0) = 2.5f;
     EXPECT_EQ(Str(ZelVarStr('v', 0, d)), "2.5") << typed;
@@ -273,7 +273,7 @@ TEST_F(Codegen, ContainersTwinsAndGlobals) {
   // a text and a float entry.
   std::string fmt = std::string(" Name %20t %n Gain %f %n") + kEnd;
   zt::GiveUserDialog(box_, fmt.c_str(), {"name", "gain"});
-  VokOutStrCpy(ZelIconRecord(box_)->user_dialog, 1, 0, "a \"b\" ??=");
+  VokOutStrCpy(ZelIconRecord(box_)->user_dialog, 1, 0, "a \"b\" ?\?=");
   VokOutStrCpy(ZelIconRecord(box_)->user_dialog, 2, 0, "1.5");
   unitptr twin = zt::MakeContainerIcon(guRootIcon, fmt.c_str(), {"name", "gain"});
   zel_set_iconlabel(twin, "box");

@@ -221,7 +221,7 @@ TEST_F(Gensrc, EveryBuiltInType) {
   Make("use_named_unit", "0=\"cnt\" Ok", 200, 400, off);
   Make("ctrl_op", "0=1 1=1 3=\"RESET\" Ok", 200, 300, off);
   Make("no_op", "Ok", 200, 200, off);
-  Make("switch_op", "0=\"a\\\"b, c??=d $1@2#(\" 1=1 Ok", 200, 100, off);
+  Make("switch_op", "0=\"a\\\"b, c?\?=d $1@2#(\" 1=1 Ok", 200, 100, off);
   Make("break_unit", "Ok", 300, 400, off);
   Make("merger", "0=3 1=4 17=1 Ok", 300, 300, off);
   Make("switch_input", "0=1 1=2 Ok", 300, 200, off);
@@ -253,7 +253,7 @@ TEST_F(Gensrc, ContainersArgumentsWiresAndTexts) {
   std::string fmt = std::string(" Name %20t %n Gain %f %n Count %i %n") + kEnd;
   struct Stage {
     const char *name, *gain, *count;
-  } stages[] = {{"alpha", "1.5", "3"}, {"beta \"b\" ??= */", "2.5", "2"}};
+  } stages[] = {{"alpha", "1.5", "3"}, {"beta \"b\" ?\?= */", "2.5", "2"}};
   int y = 400;
   for (const Stage& st : stages) {
     unitptr box = Make("container", "150=0 Ok", 20, y, nullptr, "0=\"stage\" Ok");
@@ -290,7 +290,7 @@ TEST_F(Gensrc, ContainersArgumentsWiresAndTexts) {
     rec->x[1] = 600;
     rec->y[1] = 600;
     rec->title[1] = VokStrDup("note");
-    rec->comment[1] = VokStrDup("ends */ here ??= \"q\"\\");
+    rec->comment[1] = VokStrDup("ends */ here ?\?= \"q\"\\");
     setAnnotationAttributes(0, 0, 1, 0, 1, 1, rec);
   }
   IconRecord* root = ZelIconRecord(guRootIcon);
@@ -304,7 +304,7 @@ TEST_F(Gensrc, ContainersArgumentsWiresAndTexts) {
 
   Outcome o = RunBoth("stages", 3);
   EXPECT_EQ(o.program, o.zel) << o.source;
-  EXPECT_EQ(Lines(o.zel, "q\"u\\o */ ??= a="), 3 * 3 + 3 * 2) << o.zel;
+  EXPECT_EQ(Lines(o.zel, "q\"u\\o */ ?\?= a="), 3 * 3 + 3 * 2) << o.zel;
   EXPECT_EQ(o.tree_program, o.tree_zel) << o.source;
   // One function for both stages, called with each one's arguments.
   EXPECT_NE(o.source.find("uStage0 = stage(\"alpha\",(float) 1.5,(int) 3,uHost);"), std::string::npos) << o.source;
