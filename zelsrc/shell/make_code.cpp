@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canvas/annotations.h"
+#include "canvas/note_commands.h"
 #include "canvas/windows.h"
 #include "folders/codegen.h"
 #include "model/dialog_entries.h"
@@ -22,26 +23,6 @@ std::string g_input, g_src_template, g_mak_template;
 FILE* open_read(const char* name, const char* mode) { return ZelOpenFile(name, nullptr, mode); }
 void close_file(FILE* fp, const char* mode) { ZelCloseFile(fp, mode); }
 const char* home() { return gacZelHome; }
-
-// The identifier after "MANPAGE" (and blanks or colons) in the title of one
-// of the icon's notes, leading '>' skipped; "" when none follows, none
-// without such a note.
-const char* manpage_ident(unitptr icon) {
-  static std::string ident;
-  unitptr notes = ZelAnnotationUnitOf(icon);
-  AnnotationRecord* rec = notes ? ZelAnnotationRecord(notes) : nullptr;
-  for (int i = 0; rec && i < rec->n; ++i) {
-    const char* t = rec->title[i] ? rec->title[i] : "";
-    while (*t == '>') ++t;
-    if (std::strncmp(t, "MANPAGE", 7) != 0) continue;
-    t += 7;
-    while (*t == ' ' || *t == '\t' || *t == ':') ++t;
-    ident.clear();
-    while (std::isalnum(static_cast<unsigned char>(*t)) || *t == '_') ident += *t++;
-    return ident.c_str();
-  }
-  return nullptr;
-}
 
 bool blank(const char* t) { return !t || isBlankField(t); }
 
@@ -63,7 +44,7 @@ void ZelInstallCodegenHooks() {
   gZelCodegenHooks.print_man_text = ZelPrintManText;
   gZelCodegenHooks.annotation_unit = ZelAnnotationUnitOf;
   gZelCodegenHooks.print_annotations = ZelPrintAnnotations;
-  gZelCodegenHooks.manpage_ident = manpage_ident;
+  gZelCodegenHooks.manpage_ident = ZelIconManpageDefinesIdent;
   gZelCodegenHooks.open_file = open_read;
   gZelCodegenHooks.close_file = close_file;
   gZelCodegenHooks.alert = AlertBox;
