@@ -4,6 +4,10 @@
 
 #include "zel_plugin.h"
 
+// Where a copy lies beside its source (x + shift, y - shift); 0 while a
+// container is derived.
+extern int giShiftOfCopy;
+
 // Makes the icons inside a container icon wrap the units inside its wrapped
 // container again, place by place in queue order, to any depth.
 void ZelCheckAndUpdateSubIcons(unitptr icon);

@@ -85,8 +85,6 @@ int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
 int ZelMoveIcons(unitptr from, unitptr to, const char* prefixes) { return move(from, to, prefixes, true); }
 int ZelMoveIcons0(unitptr from, unitptr to, const char* prefixes) { return move(from, to, prefixes, false); }
 
-int giShiftOfCopy = 25;
-
 unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r || !host || !isIconUnit(host)) return nullptr;

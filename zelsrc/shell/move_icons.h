@@ -2,6 +2,7 @@
 #ifndef ZEL_SHELL_MOVE_ICONS_H
 #define ZEL_SHELL_MOVE_ICONS_H
 
+#include "model/move_icons.h"
 #include "zel_plugin.h"
 
 // Moves the selected units of from into to; the references of the prefix
@@ -19,7 +20,5 @@ int ZelCopySelectedIcons(unitptr from, unitptr to);
 // Removes the selected icons with their wires and the selected notes of a
 // container (all = 0), or every icon with its wires and every note unit.
 void ZelClearIconBox(unitptr container, int all);
-// Where a copy lies beside its source.
-extern int giShiftOfCopy;
 
 #endif

@@ -459,7 +459,14 @@ VOK_API void alloc_p(vok_pin *p, char letter, int n) {
 VOK_API int define_pin(char letter, int dim, vok_field *f, int k) {
   if (!f || k < 0 || k >= f->npins || !f->pins[k]) return 0;
   vok_pin *p = f->pins[k];
-  alloc_p(p, letter, dim);
+  if ((letter == 'f' || letter == 'i' || letter == 'c') && dim <= 0) {
+    // Dimension 0 of bytes, ints or floats: a dynamic array, as in a format.
+    alloc_p(p, 's', 1);
+    p->tname = intern_type_name(dyn_name(letter));
+    alloc_p(p, '<', 0);
+  } else {
+    alloc_p(p, letter, dim);
+  }
   set_fmtnum(f);
   return 1;
 }
