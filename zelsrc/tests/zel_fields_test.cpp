@@ -368,3 +368,214 @@ TEST_F(Fields, SwappedValues) {
 }
 
 }  // namespace
+
+namespace {
+
+class WireCopies : public Fields {
+ protected:
+  static WireShape Shape(unitptr w) { return *ZelWireRecord(w)->shape; }
+  static void SetShape(unitptr w, float x, float y, float off) { *ZelWireRecord(w)->shape = WireShape{x, y, off}; }
+  static std::vector<std::pair<int, int>> Carried(unitptr w) {
+    std::vector<std::pair<int, int>> v;
+    WireConnectionTable* t = Table(w);
+    for (int k = 0; k < ZelWireTableSize(t); ++k)
+      if (t->SrcOf[k] >= 0 && t->WireThatFeeds[k] == w) v.emplace_back(t->SrcOf[k], k);
+    return v;
+  }
+};
+
+TEST_F(WireCopies, BothEndsCopiedKeepThePinPairsAndShiftTheShape) {
+  unitptr a = Pins(guRootIcon, 0, 0, 1, 1, 3, 3, 4);
+  unitptr b = Pins(guRootIcon, 200, 0, 1, 1, 3, 3, 4);
+  unitptr a2 = Pins(guRootIcon, 0, 300, 1, 1, 3, 3, 4);
+  unitptr b2 = Pins(guRootIcon, 200, 300, 1, 1, 3, 3, 4);
+  unitptr full = Wire(a, b, Out(a, 0), In(b, 0));
+  EXPECT_TRUE(isFullConnection(full));
+  SetShape(full, 100, 50, -7);
+  unitptr c = InstallCopyOfWire(full, a2, b2, guRootIcon);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Carried(c), Carried(full));
+  EXPECT_EQ(Shape(c).x, 125);
+  EXPECT_EQ(Shape(c).y, 25);
+  EXPECT_EQ(Shape(c).offset, -7);
+  // A partial connection: the same entries.
+  unitptr b3 = Pins(guRootIcon, 400, 300, 1, 1, 3, 3, 4);
+  unitptr part = Wire0(a, b3, Out(a, 0), In(b3, 0));
+  AddConnectionFromTo(Rec(part), 2, 1, part);
+  EXPECT_FALSE(isFullConnection(part));
+  unitptr b4 = Pins(guRootIcon, 400, 500, 1, 1, 3, 3, 4);
+  unitptr c2 = InstallCopyOfWire(part, a2, b4, guRootIcon);
+  ASSERT_NE(c2, nullptr);
+  EXPECT_EQ(Carried(c2), (std::vector<std::pair<int, int>>{{2, 1}}));
+  // A packed pair is joined as a whole and is no void copy.
+  unitptr packed = Wire(a, b, Out(a, 1), In(b, 1));
+  ASSERT_NE(packed, nullptr);
+  unitptr c3 = InstallCopyOfWire(packed, a2, b2, guRootIcon);
+  ASSERT_NE(c3, nullptr);
+  EXPECT_FALSE(ZelWireIsVoid(c3));
+  EXPECT_EQ(In(b2, 1)->pins[0]->writer, Out(a2, 1)->pins[0]);
+  ExpectConsistent(guRootIcon);
+  EXPECT_EQ(InstallCopyOfWire(full, nullptr, nullptr, guRootIcon), nullptr);
+}
+
+TEST_F(WireCopies, OneEndCopied) {
+  unitptr a = Pins(guRootIcon, 0, 0, 1, 1, 3, 3);
+  unitptr b = Pins(guRootIcon, 200, 0, 1, 1, 3, 3);
+  unitptr w = Wire(a, b, Out(a, 0), In(b, 0));
+  SetShape(w, 100, 50, 3);
+  unitptr b2 = Pins(guRootIcon, 200, 300, 1, 1, 3, 3);
+  unitptr c = InstallCopyOfWire(w, nullptr, b2, guRootIcon);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Rec(c)->source, a);
+  EXPECT_EQ(Carried(c), Carried(w));
+  EXPECT_EQ(Shape(c).x, 112.5f);
+  EXPECT_EQ(Shape(c).y, 37.5f);
+  ExpectConsistent(guRootIcon);
+  // While deriving (offset 0) the shape stays.
+  giShiftOfCopy = 0;
+  unitptr b3 = Pins(guRootIcon, 400, 300, 1, 1, 3, 3);
+  unitptr c2 = InstallCopyOfWire(w, nullptr, b3, guRootIcon);
+  ASSERT_NE(c2, nullptr);
+  EXPECT_EQ(Shape(c2).x, 100);
+  EXPECT_EQ(Shape(c2).y, 50);
+  ExpectConsistent(guRootIcon);
+}
+
+TEST_F(WireCopies, SourceCopiedGoesToTheNextPinOrTheNextField) {
+  // d: two input fields of 4 pins; x feeds pin 2 of field 0.
+  unitptr d = Pins(guRootIcon, 400, 0, 2, 1, 4, 3);
+  unitptr x = Pins(guRootIcon, 0, 0, 1, 1, 3, 1);
+  unitptr y = Pins(guRootIcon, 0, 200, 1, 1, 3, 3);
+  unitptr wx = Wire0(x, d, Out(x, 0), In(d, 0));
+  AddConnectionFromTo(Rec(wx), 0, 2, wx);
+  SetShape(wx, 100, 50, 0);
+  unitptr wy = Wire0(y, d, Out(y, 0), In(d, 0));
+  AddConnectionFromTo(Rec(wy), 0, 0, wy);
+  // Pin 1 free: the next field, pin 2.
+  unitptr x2 = Pins(guRootIcon, 0, 400, 1, 1, 3, 1);
+  unitptr c = InstallCopyOfWire(wx, x2, nullptr, guRootIcon);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Rec(c)->dest_field, 1);
+  EXPECT_EQ(Carried(c), (std::vector<std::pair<int, int>>{{0, 2}}));
+  EXPECT_EQ(Shape(c).x, 87.5f);
+  EXPECT_EQ(Shape(c).y, 62.5f);
+  ExpectConsistent(guRootIcon);
+  // Pins 0 and 1 fed: the next pin of the same field.
+  AddConnectionFromTo(Rec(wy), 1, 1, wy);
+  unitptr x3 = Pins(guRootIcon, 0, 600, 1, 1, 3, 1);
+  unitptr c2 = InstallCopyOfWire(wx, x3, nullptr, guRootIcon);
+  ASSERT_NE(c2, nullptr);
+  EXPECT_EQ(Rec(c2)->dest_field, 0);
+  EXPECT_EQ(Carried(c2), (std::vector<std::pair<int, int>>{{0, 3}}));
+  ExpectConsistent(guRootIcon);
+  // Pin 3 now in use: the next field, whose pin 2 has a writer: nothing.
+  unitptr x4 = Pins(guRootIcon, 0, 800, 1, 1, 3, 1);
+  int before = Wires(guRootIcon);
+  EXPECT_EQ(InstallCopyOfWire(wx, x4, nullptr, guRootIcon), nullptr);
+  EXPECT_EQ(Wires(guRootIcon), before);
+  // The last field of its side: nothing.
+  unitptr e = Pins(guRootIcon, 600, 0, 1, 1, 4, 3);
+  unitptr we = Wire0(x, e, Out(x, 0), In(e, 0));
+  AddConnectionFromTo(Rec(we), 0, 2, we);
+  EXPECT_EQ(InstallCopyOfWire(we, x4, nullptr, guRootIcon), nullptr);
+  ExpectConsistent(guRootIcon);
+}
+
+TEST_F(WireCopies, CopiedAcrossChangedFieldsOnlyWhenEveryConnectionFits) {
+  unitptr a = Pins(guRootIcon, 0, 0, 1, 1, 3, 3);
+  unitptr b = Pins(guRootIcon, 200, 0, 1, 1, 3, 3);
+  unitptr w = Wire0(a, b, Out(a, 0), In(b, 0));
+  AddConnectionFromTo(Rec(w), 2, 1, w);
+  unitptr a2 = Pins(guRootIcon, 0, 300, 1, 1, 3, 2);
+  unitptr b2 = Pins(guRootIcon, 200, 300, 1, 1, 3, 3);
+  int before = Wires(guRootIcon);
+  EXPECT_EQ(ZelWireCanBeCopied(a2, b2, Out(a2, 0), In(b2, 0), w, guRootIcon), nullptr);
+  EXPECT_EQ(Wires(guRootIcon), before);
+  unitptr a3 = Pins(guRootIcon, 0, 500, 1, 1, 3, 3);
+  SetShape(w, 10, 20, 30);
+  unitptr c = ZelWireCanBeCopied(a3, b2, Out(a3, 0), In(b2, 0), w, guRootIcon);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Carried(c), (std::vector<std::pair<int, int>>{{2, 1}}));
+  EXPECT_EQ(Shape(c).x, 10);
+  EXPECT_EQ(Shape(c).offset, 30);
+  ExpectConsistent(guRootIcon);
+}
+
+TEST_F(WireCopies, InterfaceFieldFittedToAWire) {
+  unitptr inner = nullptr;
+  unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ZelAddField(0, "f8s1", 1, c);
+  ZelAddField(1, "t20", 1, c);
+  inner = Pins(c, 100, 100, 1, 1, 3, 3, 8, 1);
+  ZelAddField(3, "f8s1", 1, inner);
+  unitptr wf = Wire(inner, c, Out(inner, 3), Out(c, 0), c);
+  ASSERT_TRUE(isFullConnection(wf));
+  unitptr wt = Wire(inner, c, Out(inner, 2), Out(c, 1), c);
+  ExpectConsistent(guRootIcon);
+  char s1[] = "s2", s2[] = "s1";
+  char* outs[] = {s1, s2};
+  unitptr u = primitive_unit3(0, nullptr, 2, outs, guRootIcon);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(ModifyFieldForWire(wf, 0, 1, u), 1);
+  EXPECT_TRUE(vok_is_dynarray_p(u->out[0]->pins[0], 'f'));
+  EXPECT_EQ(u->out[0]->pins[1]->type, 's');
+  EXPECT_EQ(ModifyFieldForWire(wt, 1, 1, u), 1);
+  EXPECT_EQ(u->out[1]->pins[0]->type, 't');
+  EXPECT_EQ(u->out[1]->pins[0]->dim, 20);
+  EXPECT_EQ(ModifyFieldForWire(wt, 5, 1, u), 0);
+  remove_unit(u);
+}
+
+TEST_F(WireCopies, ModifyOrAddFieldRewritesTheFormat) {
+  unitptr a = Pins(guRootIcon, 0, 0, 1, 1, 3, 3);
+  unitptr u = ZelWrappedUnit(a);
+  ZelModifyOrAddField(4, "s2", 0, a);
+  EXPECT_EQ(u->ninp, 5);
+  EXPECT_STREQ(fmt_of_f(u->inp[4]), "s2");
+  vok_pin* kept = u->inp[4]->pins[0];
+  ZelModifyOrAddField(4, "s2", 0, a);
+  EXPECT_EQ(u->inp[4]->pins[0], kept);
+  // Each row: the field's format before, the new format, the format after.
+  struct Row {
+    const char *before, *format, *after;
+  } rows[] = {
+      {"s1", "<image>", "v0"},      {"s2", "<F>", "<F>"},       {"f16s1", "<F>s1", "f16s1"},
+      {"s1", "s2q", "s2"},          {"<F>", "<I>", "<I>"},      {"s3", "<zel.T>", "v0"},      {"s3", "<zel.T>s1", "<zel.T>s1"},
+  };
+  for (const Row& r : rows) {
+    zt::ClearMessages();
+    expand_field(u->inp[0], 0, r.before);
+    ZelModifyOrAddField(0, r.format, 0, a);
+    EXPECT_STREQ(fmt_of_f(u->inp[0]), r.after) << r.format;
+    EXPECT_EQ(zt::Said("illegal format char: 'q'"), std::string(r.format) == "s2q") << r.format;
+  }
+  // Output side: a "*" dynamic array at pin 3 stays.
+  expand_field(u->out[0], 0, "s3f0");
+  vok_pin* star = u->out[0]->pins[3];
+  vok_reassign_dynarray_p(star, 0, nullptr);
+  EXPECT_EQ(ZelRewriteOutputFormat("s3f0", u->out[0]), "s3-");
+  ZelModifyOrAddField(0, "s3f0i2", 1, a);
+  EXPECT_EQ(u->out[0]->pins[3], star);
+  EXPECT_EQ(u->out[0]->npins, 5);
+}
+
+TEST_F(WireCopies, DefinitionsOfAFormat) {
+  struct Row {
+    const char* text;
+    int len, pins;
+  } rows[] = {{"s", 1, 1},   {"s0", 2, 1},      {"s12f", 3, 12}, {"f16", 3, 1}, {"t", 1, 1},
+              {"<F>s", 3, 1}, {"<abc", 1, 0},    {"q1", 1, 0},    {"x", 1, 1},   {"v0s", 2, 1}};
+  for (const Row& r : rows) {
+    int n = 0;
+    const char* next = next_pindef_in_fmt(r.text, &n);
+    ASSERT_NE(next, nullptr) << r.text;
+    EXPECT_EQ(next - r.text, r.len) << r.text;
+    EXPECT_EQ(n, r.pins) << r.text;
+  }
+  int n = 0;
+  EXPECT_EQ(next_pindef_in_fmt("", &n), nullptr);
+  for (const char* p = "s3f0<F>t20"; p && *p;) p = next_pindef_in_fmt(p, &n);
+  EXPECT_EQ(n, 6);
+}
+
+}  // namespace
