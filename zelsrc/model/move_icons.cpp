@@ -3,6 +3,7 @@
 #include "model/icons.h"
 
 int giShiftOfCopy = 25;
+unitptr guStrictCopyOrig = nullptr;
 
 void ZelCheckAndUpdateSubIcons(unitptr icon) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;

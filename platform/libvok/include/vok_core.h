@@ -774,6 +774,9 @@ VOK_API void vok_swap_subset_of_corresponding_pins(def_unittype *from, def_unitt
 VOK_API def_unittype *vok_find_referenced_unit(const char *name, def_unittype *u);
 /* The unit a method-reference unit (use_method) refers to, or null. */
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u);
+/* Renews the method links of the use_method units in u (any depth) after
+ * units moved to another host. */
+VOK_API void vok_reconnect_use_method(def_unittype *u);
 /* Kind tests by kind name ("use_method", "virtual_prog_op"); 0 while no
  * module registers the kind. */
 VOK_API int vok_is_use_method(const def_unittype *u);
