@@ -629,7 +629,7 @@ static float *cell(def_unittype *u, int is_out, int f, int k) {
 VOK_API float *vok_inp_cell(def_unittype *u, int f, int k) { return cell(u, 0, f, k); }
 VOK_API float *vok_out_cell(def_unittype *u, int f, int k) { return cell(u, 1, f, k); }
 
-VOK_API int ParseVokIOStr(const char *txt, int *nin, char ***infmt, int *nout, char ***outfmt) {
+static int parse_io_str(const char *txt, int *nin, char ***infmt, int *nout, char ***outfmt) {
   if (nin) *nin = 0;
   if (nout) *nout = 0;
   if (infmt) *infmt = nullptr;
@@ -683,6 +683,22 @@ VOK_API int ParseVokIOStr(const char *txt, int *nin, char ***infmt, int *nout, c
     }
   }
   return 0;
+}
+
+// A text refused on its second side hands back no list of its first.
+VOK_API int ParseVokIOStr(const char *txt, int *nin, char ***infmt, int *nout, char ***outfmt) {
+  int r = parse_io_str(txt, nin, infmt, nout, outfmt);
+  if (r < 0) {
+    for (char ***list : {infmt, outfmt}) {
+      if (!list || !*list) continue;
+      for (char **p = *list; *p; ++p) std::free(*p);
+      std::free(*list);
+      *list = nullptr;
+    }
+    if (nin) *nin = 0;
+    if (nout) *nout = 0;
+  }
+  return r;
 }
 
 // --- dynamic arrays ---------------------------------------------------
