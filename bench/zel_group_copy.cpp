@@ -34,11 +34,14 @@ std::vector<unitptr> build(int n) {
     vok_script_answer("Create_Unit*", "0=1 1=1 Ok");
     unitptr icon = icon_unit(100 * (k % 50), 100 * (k / 50), "void_unit", nullptr, nullptr, nullptr, guRootIcon);
     if (!icon) std::abort();
+    RepositionLastIcon(guRootIcon);  // as placed in the editor
     icons.push_back(icon);
   }
   for (int k = 0; k + 1 < n; ++k) {
     unitptr a = icons[k], b = icons[k + 1];
-    if (!wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, 2, guRootIcon)) std::abort();
+    // Unrouted: the routing of the originals is no part of the copy.
+    unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, -1, guRootIcon);
+    if (!w || AddConnectionFromTo(ZelWireRecord(w), 0, 0, w) < 0) std::abort();
   }
   return icons;
 }
@@ -73,8 +76,8 @@ BENCHMARK(BM_GroupCopy)
     ->Arg(1000)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3)
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

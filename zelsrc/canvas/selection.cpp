@@ -1,7 +1,10 @@
 // Selection of icons, queue order and grid snapping.
 #include "canvas/selection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "canvas/annotations.h"
 #include "canvas/draw.h"
@@ -163,35 +166,104 @@ void ZelNoHighlights(unitptr container) {
   }
 }
 
+// Kinds of units met in a live queue: their exec method tells them apart
+// without asking the runtime whether each is a unit.
+static bool queued_wire(unitptr u) { return u->exec == exec_wire_unit; }
+static bool queued_note(unitptr u) { return u->exec == exec_annotation_unit; }
+static bool queued_icon(unitptr u) { return u->exec == exec_icon_unit; }
+
+unitptr guDeferPlacementIn = nullptr;
+
 void RepositionLastIcon(unitptr container) {
-  unitptr last = container ? container->last : nullptr;
-  if (!last || ZelIsAnnotationUnit(last)) return;
-  unitptr notes = ZelAnnotationUnitOf(container);
-  if (isWireUnit(last)) {
-    if (notes && last->prev == notes) queue_unit(notes, 99999);
+  if (container && container == guDeferPlacementIn) return;
+  unitptr last = container && !is_not_unit(container) ? container->last : nullptr;
+  if (!last || queued_note(last)) return;
+  if (queued_wire(last)) {
+    if (last->prev && queued_note(last->prev)) queue_unit(last->prev, 99999);
     return;
   }
-  // Wires, then the notes, follow the icons.
-  for (unitptr s = last->prev; s;) {
+  unitptr notes = nullptr;
+  for (unitptr s = container->first; s && !notes; s = s->next)
+    if (queued_note(s)) notes = s;
+  // Wires, then the notes, follow the icons: the run of them at the end
+  // stays, any further up go to the end.
+  unitptr s = last->prev;
+  while (s && (queued_wire(s) || s == notes)) s = s->prev;
+  while (s) {
     unitptr before = s->prev;
-    if (isWireUnit(s)) queue_unit(s, 99999);
+    if (queued_wire(s)) queue_unit(s, 99999);
     s = before;
   }
-  if (notes) queue_unit(notes, 99999);
+  if (notes && container->last != notes) queue_unit(notes, 99999);
+  // The icon's place in the order of positions, before the wires at the latest.
   int index = 0;
-  bool is_icon = isIconUnit(last);
+  bool is_icon = queued_icon(last);
   float lx = 0, ly = 0;
   ZelIconPos(last, &lx, &ly);
-  for (unitptr s = container->first; s && s != last; s = s->next, ++index) {
-    if (isWireUnit(s) || ZelIsAnnotationUnit(s)) return;
-    if (!is_icon || !isIconUnit(s)) break;
+  for (unitptr u = container->first; u && u != last; u = u->next, ++index) {
+    if (queued_wire(u) || u == notes) break;
+    if (!is_icon || !queued_icon(u)) break;
     float x, y;
-    ZelIconPos(s, &x, &y);
+    ZelIconPos(u, &x, &y);
     if (lx > x || (lx == x && y >= ly)) continue;
     break;
   }
   queue_unit(last, index);
   if (unitptr w = ZelWrappedUnit(last)) queue_unit(w, index);
+}
+
+void ZelPlaceAppendedIcons(unitptr container, const std::vector<unitptr>& appended) {
+  if (!container || is_not_unit(container) || appended.empty()) return;
+  unitptr wrapped = ZelWrappedUnit(container);
+  // The queue: the icons in order of positions, then the wires, then the
+  // notes. Then the copies merge into the icons as one at a time would.
+  std::vector<unitptr> icons, wires, notes, fresh;
+  std::unordered_set<unitptr> is_new(appended.begin(), appended.end());
+  bool plain = wrapped != nullptr;
+  for (unitptr s = container->first; s && plain; s = s->next) {
+    if (is_new.count(s)) fresh.push_back(s);
+    else if (queued_icon(s)) (wires.empty() && notes.empty() ? icons : wires).push_back(s);
+    else if (queued_wire(s)) wires.push_back(s);
+    else if (queued_note(s)) notes.push_back(s);
+    else plain = false;
+  }
+  auto key_less = [](unitptr a, unitptr b) {
+    float ax, ay, bx, by;
+    ZelIconPos(a, &ax, &ay);
+    ZelIconPos(b, &bx, &by);
+    return ax < bx || (ax == bx && ay > by);
+  };
+  for (unitptr w : wires) plain = plain && queued_wire(w);
+  for (size_t k = 1; plain && k < icons.size(); ++k) plain = !key_less(icons[k], icons[k - 1]);
+  for (unitptr c : fresh) plain = plain && queued_icon(c) && ZelWrappedUnit(c) && ZelWrappedUnit(c)->host == wrapped;
+  std::vector<unitptr> inner;
+  if (plain) {
+    std::unordered_map<unitptr, unitptr> icon_of;
+    for (unitptr s : icons) icon_of[ZelWrappedUnit(s)] = s;
+    for (unitptr s : fresh) icon_of[ZelWrappedUnit(s)] = s;
+    size_t k = 0;
+    for (unitptr u = wrapped->first; u && plain; u = u->next, ++k) plain = icon_of.count(u) != 0;
+    plain = plain && k == icons.size() + fresh.size();
+  }
+  if (!plain) {
+    // Anything else: one at a time.
+    for (unitptr c : appended) {
+      queue_unit(c, 99999);
+      if (unitptr w = ZelWrappedUnit(c)) queue_unit(w, 99999);
+      RepositionLastIcon(container);
+    }
+    return;
+  }
+  // A sorted queue stays sorted: each copy goes behind those not after it.
+  std::vector<unitptr> order(icons);
+  order.insert(order.end(), fresh.begin(), fresh.end());
+  std::stable_sort(order.begin(), order.end(), key_less);
+  for (unitptr s : order) inner.push_back(ZelWrappedUnit(s));
+  std::vector<unitptr> all(order);
+  all.insert(all.end(), wires.begin(), wires.end());
+  all.insert(all.end(), notes.begin(), notes.end());
+  vok_reorder_queue(container, all.data(), static_cast<int>(all.size()));
+  vok_reorder_queue(wrapped, inner.data(), static_cast<int>(inner.size()));
 }
 
 unitptr DesignatedPrevIcon(float x, float y, unitptr container) {

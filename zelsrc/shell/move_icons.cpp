@@ -163,12 +163,17 @@ int ZelCopySelectedIcons(unitptr from, unitptr to) {
   std::vector<unitptr> copies;
   std::unordered_map<unitptr, unitptr> copy_of;
   vok_mask_windows(1);
+  // The copies take their places in the queue together, not one by one.
+  unitptr deferred = guDeferPlacementIn;
+  guDeferPlacementIn = to;
   for (unitptr s : sources)
     if (unitptr c = ZelCopyOfIcon(s, to)) {
       ZelSetIconId(c);
       copies.push_back(c);
       copy_of[s] = c;
     }
+  guDeferPlacementIn = deferred;
+  ZelPlaceAppendedIcons(to, copies);
   vok_mask_windows(0);
   for (unitptr c : copies) ZelSelectIcon(c);
   auto find = [&copy_of](unitptr icon) -> unitptr {

@@ -365,6 +365,9 @@ VOK_API void vok_change_host0(def_unittype *u, def_unittype *host);
  * it to that index of the queue without it; 99999: to the end. Returns the
  * index. */
 VOK_API int queue_unit(def_unittype *u, int pos);
+/* Gives the subunits of host the order of units (each subunit once);
+ * -1, changing nothing, for anything else. */
+VOK_API int vok_reorder_queue(def_unittype *host, def_unittype **units, int n);
 VOK_API def_unittype *nth_successor_of(def_unittype *u, int k);
 /* depth 0: direct subunits of start; -1: any depth below start (breadth
  * first), then outward through the hosts of start. "a:b:c" descends through
