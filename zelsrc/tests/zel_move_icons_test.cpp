@@ -118,6 +118,7 @@ TEST_F(MoveIcons, CopiesKeepTheOriginOfAByReferenceIconAndStrictCopiesNoData) {
 
 TEST_F(MoveIcons, GroupCopyOfTwoWiredIconsGivesNewIdsAndANewWire) {
   unitptr a = Pins(guRootIcon, 100, 200), b = Pins(guRootIcon, 300, 200);
+  RepositionLastIcon(guRootIcon);
   unitptr w = Wire(a, b, guRootIcon);
   ZelSetIconId(a);
   ZelSetIconId(b);
@@ -139,6 +140,24 @@ TEST_F(MoveIcons, GroupCopyOfTwoWiredIconsGivesNewIdsAndANewWire) {
   EXPECT_NE(ZelIconRecord(r->source)->unique_id, ZelIconRecord(a)->unique_id);
   EXPECT_NE(ZelIconRecord(r->destination)->unique_id, ZelIconRecord(b)->unique_id);
   EXPECT_TRUE(isSelected(r->source));
+  // The queue: icons in order of positions, then the wires; the wrapped
+  // units in the same order.
+  float px = -1e9f;
+  bool wires_seen = false;
+  unitptr u = ZelWrappedUnit(guRootIcon)->first;
+  for (unitptr s = guRootIcon->first; s; s = s->next) {
+    if (isWireUnit(s)) {
+      wires_seen = true;
+      continue;
+    }
+    EXPECT_FALSE(wires_seen);
+    float sx, sy;
+    ZelIconPos(s, &sx, &sy);
+    EXPECT_GE(sx, px);
+    px = sx;
+    EXPECT_EQ(ZelWrappedUnit(s), u);
+    u = u ? u->next : nullptr;
+  }
   // Only the destination selected: the copy is fed by the old source.
   ZelDeselectAllSubicons(guRootIcon);
   ZelSelectIcon(b);
