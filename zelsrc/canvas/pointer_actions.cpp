@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "canvas/annotations.h"
 #include "canvas/bottom_menu.h"
 #include "canvas/draw.h"
 #include "canvas/hot_zones.h"
@@ -19,6 +18,8 @@
 #include "canvas/selection.h"
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
+#include "canvas/annotations.h"
+#include "canvas/note_edit.h"
 #include "folders/folders.h"
 #include "model/executor.h"
 #include "model/hooks.h"
@@ -334,16 +335,8 @@ int ZelRepositionIcons(int x, int y, IconWindow* window, unitptr icon) {
   for (unitptr s = host->first; s; s = s->next) {
     WireRecord* r = ZelWireRecord(s);
     if (r && selected_here(r->source) && selected_here(r->destination)) move_wire(s, dx, dy);
-  }
-  // The selected notes come along, anchors kept inside the window.
-  for (unitptr s = host->first; s; s = s->next) {
-    AnnotationRecord* rec = ZelIsAnnotationUnit(s) ? ZelAnnotationRecord(s) : nullptr;
-    for (int i = 0; rec && i < rec->n; ++i) {
-      if (!(rec->attr[i] & ZEL_NOTE_SELECTED)) continue;
-      rec->x[i] = std::clamp(rec->x[i] + dx, 0, std::max(window->w, 0));
-      rec->y[i] = std::clamp(rec->y[i] + dy, 0, std::max(window->h, 0));
-      moved = true;
-    }
+    // The selected notes come along, inside the window.
+    if (ZelIsAnnotationUnit(s) && ZelTranslateSelectedAnnotations(dx, dy, window->w, window->h, s) > 0) moved = true;
   }
   std::vector<unitptr> others;
   for (unitptr s = host->last; s; s = s->prev)
@@ -622,7 +615,9 @@ int SelectAreaAction(EditorEvent* ev, void* data) {
   band_frame();
   int x0 = std::min(g_band.sx, g_band.ex), x1 = std::max(g_band.sx, g_band.ex);
   int y0 = std::min(g_band.sy, g_band.ey), y1 = std::max(g_band.sy, g_band.ey);
-  if (ZelSelectIconsInRegion(x0, y0, x1, y1, c) > 0) draw_in(circuit_window(), [&] { exec_queue(c); });
+  int icons = ZelSelectIconsInRegion(x0, y0, x1, y1, c);
+  int notes = ZelSelectAnnotationsInRegion(x0, y0, x1, y1, ZelAnnotationUnitOf(c));
+  if (icons > 0 || notes > 0) draw_in(circuit_window(), [&] { exec_queue(c); });
   flush();
   return 0;
 }
