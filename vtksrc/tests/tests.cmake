@@ -34,3 +34,7 @@ zel_add_gtest(vtk_scene_onscreen_test
   SOURCES tests/scene_onscreen_test.cpp tests/vtk_test_util.cpp
   LIBS zelvtk_core vok X11::Xtst
   NEEDS X11)
+zel_add_gtest(vtk_units_test
+  SOURCES tests/units_test.cpp tests/vtk_test_util.cpp
+  LIBS vok_vtk vok X11::Xtst
+  NEEDS X11 TIMEOUT 180)
