@@ -38,3 +38,13 @@ zel_add_gtest(vtk_units_test
   SOURCES tests/units_test.cpp tests/vtk_test_util.cpp
   LIBS vok_vtk vok X11::Xtst
   NEEDS X11 TIMEOUT 180)
+if(TARGET zelcore)
+  # In the editor: the folder loaded, its icons made, circuits run by the program.
+  zel_add_gtest(vtk_folder_test
+    SOURCES tests/folder_test.cpp tests/vtk_test_util.cpp ${CMAKE_SOURCE_DIR}/zelsrc/tests/zel_test_util.cpp
+    LIBS zelcore_objects zelvtk_core ${CMAKE_DL_LIBS}
+    INCLUDES ${CMAKE_SOURCE_DIR}/zelsrc/tests ${CMAKE_SOURCE_DIR}/zelsrc ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    DEFINES ZEL_VTK_FOLDER="$<TARGET_FILE:zel_vtk>" ZEL_TESTFOLDER="" ZEL_PROGRAM="$<TARGET_FILE:zel>"
+    NEEDS X11 TIMEOUT 240)
+  add_dependencies(vtk_folder_test zel zel_vtk)
+endif()
