@@ -160,7 +160,7 @@ VOK_API extern vok_selector out_[VOK_MAX_SELECTORS];
 #define VOK_F_THREAD_SAFE 0x10000ULL
 #define VOK_F_EXCEPTION_HANDLER 0x20000ULL
 #define VOK_F_DISABLED 0x40000ULL
-#define VOK_F_VIRTUAL_PARAM 0x40000ULL
+#define VOK_F_VIRTUAL_PARAM 0x100000ULL
 #define VOK_F_REMADE 0x80000ULL
 #define VOK_EXEC_MASK 0x6026fULL
 
@@ -686,6 +686,8 @@ VOK_API FILE *vok_tmpfile(const char *dir, const char *prefix, char *path);
 VOK_API void *vok_dlopen(const char *path, int mode);
 VOK_API const char *vok_dlerror(void);
 VOK_API const char *vok_dlopen_path(void);
+/* Calls the function that txt ("name()") names when a library opened through
+ * vok_dlopen defines it; 1 when it was called. */
 VOK_API int vok_dlcall(const char *txt);
 
 /* ------------------------------------------------------------------ */

@@ -280,6 +280,7 @@ VOK_API int vok_name_unit(const char *name, def_unittype *u) {
   if (name_taken_among(u->host, buf, u)) return 0;
   std::memcpy(u->name, buf, VOK_UNIT_NAME_LEN);
   u->rtflags |= VOK_RT_NAMED;
+  virtual_rebind_all();
   return 1;
 }
 
@@ -288,6 +289,7 @@ VOK_API void vok_unname_unit(int flags, def_unittype *u) {
   if (is_not_unit(u) || !(u->rtflags & VOK_RT_NAMED)) return;
   u->rtflags &= ~VOK_RT_NAMED;
   assign_default_name(u);
+  virtual_rebind_all();
 }
 
 VOK_API int vok_is_named_unit(const def_unittype *u) {
@@ -308,6 +310,7 @@ VOK_API void change_host(def_unittype *u, def_unittype *host) {
   }
   unlink_from_host(u);
   append_to_host(u, host);
+  virtual_rebind_all();
 }
 
 VOK_API void vok_change_host(def_unittype *u, def_unittype *host) {
@@ -524,6 +527,8 @@ VOK_API int remove_unit(def_unittype *u) {
     return -1;
   }
   if (vok_is_thread_box(u)) thread_box_stop_and_join(u);
+  // Parameters bound to u or below it are told before anything goes.
+  virtual_unbind_targets_in(u);
   while (u->last) {
     def_unittype *s = u->last;
     remove_unit(s);
@@ -555,6 +560,7 @@ VOK_API int vok_remove0(def_unittype *u) {
     thread_box_stop_and_join(u);
     thread_box_free(u);
   }
+  virtual_forget(u);
   if (backend().remove_windows) backend().remove_windows(u);
   forget_unit_in_exceptions(u);
   if (t_current_unit == u) t_current_unit = nullptr;
