@@ -160,13 +160,18 @@ void load(CMatrix<T>& matrix, const char* fileName) {
   std::ifstream in(fileName);
   int rows = -1, cols = -1;
   if (!(in >> rows >> cols) || rows < 0 || cols < 0) return;
-  CMatrix<T> m(rows, cols, false);
+  // The values are collected as they are read, so a shape the file does not
+  // hold allocates nothing beyond the file's own values.
   const int64_t n = elementCount(rows, cols);
+  std::vector<T> values;
+  values.reserve(static_cast<size_t>(std::min<int64_t>(n, 1 << 16)));
   for (int64_t k = 0; k < n; ++k) {
     double v;
     if (!(in >> v)) return;
-    m._data()[k] = mlarith::fromReal<T>(v);
+    values.push_back(mlarith::fromReal<T>(v));
   }
+  CMatrix<T> m(rows, cols, false);
+  std::copy(values.begin(), values.end(), m._data());
   matrix = m;
 }
 
