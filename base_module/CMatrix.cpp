@@ -13,6 +13,7 @@
 #include "MLPacket.h"
 #include "MLRecord.h"
 #include "CArchiv.h"
+#include "MLRawIO.h"
 
 using mlarith::add;
 using mlarith::mul;
@@ -79,9 +80,15 @@ bool CMatrix<T>::serialize(std::fstream& stream, IO_MODE mode) {
   stream.read(reinterpret_cast<char*>(&rows), sizeof rows);
   stream.read(reinterpret_cast<char*>(&cols), sizeof cols);
   if (!stream || rows < 0 || cols < 0) rows = cols = 0;
+  const int64_t n = elementCount(rows, cols);
+  // Values are at least 4 bytes: a shape the file cannot hold allocates nothing.
+  if (!mlrawio::holds(stream, n, 4)) {
+    allocate(0, 0);
+    stream.setstate(std::ios::failbit);
+    return false;
+  }
   allocate(rows, cols);
   zeros();
-  const int64_t n = elementCount(rows, cols);
   mlrecord::readValuesOfType(stream, type, m_pData, n);
   return true;
 }

@@ -185,6 +185,52 @@ TEST(MlDenseRecords, Dump) {
   EXPECT_EQ(d.str(), "Vector dim: 1: \n[ 0.333333  ]\n\n");
 }
 
+// ---- counts beyond the file -------------------------------------------------------
+
+// Object records whose counts the file cannot hold (found by fuzzing: 9 GB of
+// sparse pairs from 22 bytes) are refused before anything is allocated.
+template <class O>
+std::string recordWithCount(O o, size_t offsetFromEnd, int32_t count) {
+  const std::string path = tempFile("count_record");
+  {
+    std::fstream f(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    EXPECT_TRUE(o.serialize(f, ML_WRITE));
+  }
+  std::string bytes = fileBytes(path);
+  std::memcpy(&bytes[bytes.size() - offsetFromEnd], &count, 4);
+  return bytes;
+}
+
+template <class O>
+bool readBack(const std::string& bytes) {
+  const std::string path = tempFile("count_record_back");
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::fstream f(path, std::ios::in | std::ios::binary);
+  O o;
+  return o.serialize(f, ML_READ);
+}
+
+TEST(MlRecords, CountsBeyondTheFileAreRefused) {
+  const float pv[] = {1, 2};
+  const int pp[] = {1, 3};
+  const std::string dense = recordWithCount(CDenseVector<double>(std::vector<double>{1, 2, 3}), 3 * 8 + 4, 0x7fffffff);
+  const std::string matrix = recordWithCount(M<float>(2, 3, {1, 2, 3, 4, 5, 6}), 6 * 4 + 4, 0x7fffffff);
+  std::string square = matrix;
+  std::memcpy(&square[square.size() - 6 * 4 - 8], &square[square.size() - 6 * 4 - 4], 4);
+  const std::string sparse = recordWithCount(CSparseVector<float>(9, 2, pv, pp), 2 * 8 + 4, 0x40000000);
+  const long mb = mltest::peakMegabytesOf([&] {
+    if (readBack<CDenseVector<double>>(dense) || readBack<CMatrix<float>>(matrix) ||
+        readBack<CMatrix<float>>(square) || readBack<CSparseVector<float>>(sparse))
+      _exit(1);
+  });
+  EXPECT_GE(mb, 0);
+  EXPECT_LT(mb, 400);
+  // The records as written read back.
+  EXPECT_TRUE(readBack<CDenseVector<double>>(
+      recordWithCount(CDenseVector<double>(std::vector<double>{1, 2, 3}), 3 * 8 + 4, 3)));
+  EXPECT_TRUE(readBack<CSparseVector<float>>(recordWithCount(CSparseVector<float>(9, 2, pv, pp), 2 * 8 + 4, 2)));
+}
+
 // ---- sparse vectors ------------------------------------------------------------
 
 template <class W, class R>
