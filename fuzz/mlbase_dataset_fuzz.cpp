@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
       CMatrix<float> m;
       if (readRecord(m, path))
-        roundTrip<CMatrix<float>>(m, [](const CMatrix<float>& x) { return x.rows() * 65536 + x.columns(); });
+        roundTrip<CMatrix<float>>(m, [](const CMatrix<float>& x) { return static_cast<int>((int64_t{x.rows()} * 65537 + x.columns()) % 2147483647); });
       break;
     }
   }
