@@ -69,6 +69,7 @@ class CProgrammableActors {
   int Column(int component) const;
 
   float* Data;
+  std::vector<float> DataCopy;  // the set's own copy of the data of its unit
   int Columns;
   int Rows;
   int XComponent;

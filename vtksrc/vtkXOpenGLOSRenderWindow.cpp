@@ -134,15 +134,15 @@ int QueryPBuffer(Display* display, int screen) {
   if (!display) return 0;
   const char* ext = glXQueryServerString(display, screen, GLX_EXTENSIONS);
   if (!ext || !std::strstr(ext, "GLX_SGIX_fbconfig") || !std::strstr(ext, "GLX_SGIX_pbuffer")) return 0;
-  void* lib = dlopen("libGL.so.1", RTLD_LAZY);
+  // Kept open: the entry points are used for as long as the process runs,
+  // also where nothing else links the library (a plug-in's host).
+  static void* lib = dlopen("libGL.so.1", RTLD_LAZY);
   setEntry(gpfglXChooseFBConfigSGIX, lib, "glXChooseFBConfigSGIX");
   setEntry(gpfglXGetVisualFromFBConfigSGIX, lib, "glXGetVisualFromFBConfigSGIX");
   setEntry(gpfglXGetFBConfigAttribSGIX, lib, "glXGetFBConfigAttribSGIX");
   setEntry(gpfglXCreateGLXPbufferSGIX, lib, "glXCreateGLXPbufferSGIX");
   setEntry(gpfglXQueryGLXPbufferSGIX, lib, "glXQueryGLXPbufferSGIX");
   setEntry(gpfglXDestroyGLXPbufferSGIX, lib, "glXDestroyGLXPbufferSGIX");
-  // The library stays loaded through the program's own link to it.
-  if (lib) dlclose(lib);
   return gpfglXChooseFBConfigSGIX && gpfglXGetVisualFromFBConfigSGIX && gpfglXGetFBConfigAttribSGIX &&
                  gpfglXCreateGLXPbufferSGIX && gpfglXQueryGLXPbufferSGIX && gpfglXDestroyGLXPbufferSGIX
              ? 1

@@ -3,6 +3,8 @@
 // callback after a pick. No display needed.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "CVokRender.h"
 #include "VokPickCB.h"
 #include "vok.h"
@@ -43,7 +45,7 @@ bool reported(const std::string& text) {
 
 }  // namespace
 
-// Found by name through the runtime's function call.
+// Exported by the program, but in no library opened as a folder library.
 extern "C" void zeltest_pick_reset() { ++gCalled; }
 
 namespace {
@@ -138,12 +140,24 @@ TEST_F(PickCallback, ValuesGoIntoTheNamedPin) {
   EXPECT_TRUE(reported("unable to copy data into callback \nunit \"t\": incompatible input pin_0[0]="));
 }
 
-TEST_F(PickCallback, FunctionItemsAreCalledByName) {
-  run("^zeltest_pick_reset(),a");
-  EXPECT_EQ(gCalled, 1);
+TEST_F(PickCallback, FunctionItemsCallOnlyFunctionsOfLoadedLibraries) {
+  ASSERT_TRUE(vok_dlopen(ZEL_CALLBACK_LIB, RTLD_LAZY | RTLD_GLOBAL));
+  auto* calls = static_cast<int*>(dlsym(RTLD_DEFAULT, "zeltest_lib_calls"));
+  ASSERT_TRUE(calls);
+  *calls = 0;
+  run("^zeltest_lib_reset(),a");
+  EXPECT_EQ(*calls, 1);
   EXPECT_EQ(gRan, (std::vector<std::string>{"a"}));
-  run("^zeltest_no_such_function()");
-  EXPECT_TRUE(reported("unable to call function \"zeltest_no_such_function()\""));
+  // Functions of the process outside those libraries, of their
+  // dependencies, and texts that are no identifier are not called.
+  for (const char* item : {"zeltest_pick_reset()", "abort()", "zeltest_no_such_function()",
+                           "zeltest_lib_reset;x()"}) {
+    gMessages.clear();
+    run((std::string("^") + item).c_str());
+    EXPECT_TRUE(reported((std::string("unable to call function \"") + item + "\"").c_str())) << item;
+  }
+  EXPECT_EQ(gCalled, 0);
+  EXPECT_EQ(*calls, 1);
 }
 
 TEST_F(PickCallback, ParsesTheValuePart) {

@@ -13,10 +13,13 @@ zel_add_gtest(vtk_engine_onscreen_test
   SOURCES tests/engine_onscreen_test.cpp tests/vtk_test_util.cpp
   LIBS zelvtk_core vok X11::Xtst
   NEEDS X11)
+zel_add_plugin(vtk_test_callback_lib SOURCES tests/callback_lib.c)
 zel_add_gtest(vtk_pick_callback_test
   SOURCES tests/pick_callback_test.cpp
-  LIBS zelvtk_core vok)
-# The callback's function items are found by name in the program.
+  LIBS zelvtk_core vok ${CMAKE_DL_LIBS}
+  DEFINES ZEL_CALLBACK_LIB="$<TARGET_FILE:vtk_test_callback_lib>")
+add_dependencies(vtk_pick_callback_test vtk_test_callback_lib)
+# A function the program exports is still not called by a callback.
 set_target_properties(vtk_pick_callback_test PROPERTIES ENABLE_EXPORTS ON)
 zel_add_gtest(vtk_scene_objects_test
   SOURCES tests/scene_objects_test.cpp tests/vtk_test_util.cpp
@@ -31,3 +34,17 @@ zel_add_gtest(vtk_scene_onscreen_test
   SOURCES tests/scene_onscreen_test.cpp tests/vtk_test_util.cpp
   LIBS zelvtk_core vok X11::Xtst
   NEEDS X11)
+zel_add_gtest(vtk_units_test
+  SOURCES tests/units_test.cpp tests/vtk_test_util.cpp
+  LIBS vok_vtk vok X11::Xtst
+  NEEDS X11 TIMEOUT 180)
+if(TARGET zelcore)
+  # In the editor: the folder loaded, its icons made, circuits run by the program.
+  zel_add_gtest(vtk_folder_test
+    SOURCES tests/folder_test.cpp tests/vtk_test_util.cpp ${CMAKE_SOURCE_DIR}/zelsrc/tests/zel_test_util.cpp
+    LIBS zelcore_objects zelvtk_core ${CMAKE_DL_LIBS}
+    INCLUDES ${CMAKE_SOURCE_DIR}/zelsrc/tests ${CMAKE_SOURCE_DIR}/zelsrc ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    DEFINES ZEL_VTK_FOLDER="$<TARGET_FILE:zel_vtk>" ZEL_TESTFOLDER="" ZEL_PROGRAM="$<TARGET_FILE:zel>"
+    NEEDS X11 TIMEOUT 240)
+  add_dependencies(vtk_folder_test zel zel_vtk)
+endif()

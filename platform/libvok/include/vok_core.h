@@ -160,7 +160,7 @@ VOK_API extern vok_selector out_[VOK_MAX_SELECTORS];
 #define VOK_F_THREAD_SAFE 0x10000ULL
 #define VOK_F_EXCEPTION_HANDLER 0x20000ULL
 #define VOK_F_DISABLED 0x40000ULL
-#define VOK_F_VIRTUAL_PARAM 0x40000ULL
+#define VOK_F_VIRTUAL_PARAM 0x100000ULL
 #define VOK_F_REMADE 0x80000ULL
 #define VOK_EXEC_MASK 0x6026fULL
 
@@ -367,6 +367,9 @@ VOK_API void vok_change_host0(def_unittype *u, def_unittype *host);
  * it to that index of the queue without it; 99999: to the end. Returns the
  * index. */
 VOK_API int queue_unit(def_unittype *u, int pos);
+/* Gives the subunits of host the order of units (each subunit once);
+ * -1, changing nothing, for anything else. */
+VOK_API int vok_reorder_queue(def_unittype *host, def_unittype **units, int n);
 /* The generation of u's subunit queue: it grows by one with every unit
  * that enters or leaves the queue (moving in it is both); no two units
  * share values (0 for no unit). */
@@ -683,6 +686,8 @@ VOK_API FILE *vok_tmpfile(const char *dir, const char *prefix, char *path);
 VOK_API void *vok_dlopen(const char *path, int mode);
 VOK_API const char *vok_dlerror(void);
 VOK_API const char *vok_dlopen_path(void);
+/* Calls the function that txt ("name()") names when a library opened through
+ * vok_dlopen defines it; 1 when it was called. */
 VOK_API int vok_dlcall(const char *txt);
 
 /* ------------------------------------------------------------------ */
@@ -783,6 +788,9 @@ VOK_API void vok_swap_subset_of_corresponding_pins(def_unittype *from, def_unitt
 VOK_API def_unittype *vok_find_referenced_unit(const char *name, def_unittype *u);
 /* The unit a method-reference unit (use_method) refers to, or null. */
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u);
+/* Renews the method links of the use_method units in u (any depth) after
+ * units moved to another host. */
+VOK_API void vok_reconnect_use_method(def_unittype *u);
 /* Kind tests by kind name ("use_method", "virtual_prog_op"); 0 while no
  * module registers the kind. */
 VOK_API int vok_is_use_method(const def_unittype *u);

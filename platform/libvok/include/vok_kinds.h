@@ -180,6 +180,31 @@ VOK_API def_unittype *vok_caller_of_method(def_unittype *method);
  * call that runs it now does not copy the method's own outputs over them. */
 VOK_API void vok_omit_next_copy_for_method(void);
 
+/* ---- parameters bound by name ---------------------------------------------- */
+
+typedef int (*vok_accept_fn)(def_unittype *candidate);
+typedef int (*vok_notify_fn)(def_unittype *param, def_unittype *bound_or_null);
+
+/* Turns param (a unit under host) into a parameter sub-unit bound by name to
+ * the unit of that name, looked up from the host of param's host. Each new
+ * binding is offered to accept (when given; 0 refuses) and then announced
+ * with notify(param, bound); when the binding ends (the bound unit is
+ * removed, unnamed or renamed, the name is changed, or param goes) notify
+ * (param, null) runs first, while the bound unit still exists. An empty name
+ * binds nothing until vok_set_name_of_virtual_method gives one. Marks param
+ * VOK_F_VIRTUAL_PARAM and returns it; null when param is no unit. */
+VOK_API def_unittype *virtual_method(const char *name, def_unittype *param, vok_accept_fn accept,
+                                     vok_notify_fn notify, int flags, def_unittype *host);
+VOK_API const char *vok_get_name_of_virtual_method(def_unittype *param);
+VOK_API void vok_set_name_of_virtual_method(def_unittype *param, const char *name);
+/* The unit a parameter is bound to now, or null. */
+VOK_API def_unittype *vok_bound_unit_of_virtual_method(def_unittype *param);
+
+/* The method-call exec: a use_method unit calls its method; a parameter bound
+ * by name passes its input values to the bound unit and executes it (0
+ * while nothing is bound). */
+VOK_API int exec_use_method(def_unittype *u);
+
 /* ---- kind tests ------------------------------------------------------------ */
 
 VOK_API int vok_is_switch_op_unit(const def_unittype *u);

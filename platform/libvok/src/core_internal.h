@@ -54,6 +54,13 @@ bool exec_is_registered(vok_exec_fn fn);
 
 // Names.
 void assign_default_name(def_unittype *u);
+// Parameters bound by name: every binding brought up to date after a name or
+// host changed; the bindings to u and to its subunits ended before u goes; a
+// parameter that goes leaves the registry.
+void virtual_rebind_all();
+void virtual_unbind_targets_in(def_unittype *u);
+void virtual_forget(def_unittype *u);
+
 bool name_taken_among(const def_unittype *host, const char *name, const def_unittype *except);
 
 // Execution state.

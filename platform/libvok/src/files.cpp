@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -35,6 +37,18 @@ bool g_home_set = false;
 thread_local std::string t_dlerror;
 thread_local bool t_dlerror_pending = false;
 thread_local std::string t_dlpath;
+
+// The libraries opened through vok_dlopen (folder and class libraries): the
+// only ones whose functions vok_dlcall calls.
+std::mutex g_dllibs_lock;
+std::vector<std::string> g_dllibs;
+
+bool is_identifier(const std::string &n) {
+  if (n.empty() || !(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
 
 std::string default_home() {
   const char *h = std::getenv("HOME");
@@ -318,6 +332,10 @@ VOK_API void *vok_dlopen(const char *path, int mode) {
   t_dlpath = path;
   struct link_map *lm = nullptr;
   if (::dlinfo(h, RTLD_DI_LINKMAP, &lm) == 0 && lm && lm->l_name && *lm->l_name) t_dlpath = lm->l_name;
+  if (lm && lm->l_name && *lm->l_name) {
+    std::lock_guard<std::mutex> g(g_dllibs_lock);
+    if (std::find(g_dllibs.begin(), g_dllibs.end(), lm->l_name) == g_dllibs.end()) g_dllibs.push_back(lm->l_name);
+  }
   t_dlerror_pending = false;
   return h;
 }
@@ -337,11 +355,26 @@ VOK_API int vok_dlcall(const char *txt) {
   if (p != std::string::npos) n.resize(p);
   while (!n.empty() && n.back() == ' ') n.pop_back();
   while (!n.empty() && n.front() == ' ') n.erase(0, 1);
-  if (n.empty()) return 0;
-  void *sym = ::dlsym(RTLD_DEFAULT, n.c_str());
-  if (!sym) return 0;
-  reinterpret_cast<void (*)(void)>(sym)();
-  return 1;
+  if (!is_identifier(n)) return 0;
+  std::vector<std::string> libs;
+  {
+    std::lock_guard<std::mutex> g(g_dllibs_lock);
+    libs = g_dllibs;
+  }
+  // A function defined by one of the libraries still loaded, never one that
+  // a library only reaches through its dependencies.
+  for (const std::string &lib : libs) {
+    void *h = ::dlopen(lib.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!h) continue;
+    void *sym = ::dlsym(h, n.c_str());
+    Dl_info info{};
+    bool own = sym && ::dladdr(sym, &info) && info.dli_fname && lib == info.dli_fname;
+    ::dlclose(h);
+    if (!own) continue;
+    reinterpret_cast<void (*)(void)>(sym)();
+    return 1;
+  }
+  return 0;
 }
 
 }  // extern "C"

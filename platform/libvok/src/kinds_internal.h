@@ -57,4 +57,7 @@ def_unittype *attach(def_unittype *u, T *d, vok_remove_fn remove) {
 // Writes a pin's value (own storage of an output, or an input's value).
 void *pin_storage(vok_pin *p);
 
+// The exec of a use_method unit.
+int run_method_call(def_unittype *u);
+
 }  // namespace vok::kinds

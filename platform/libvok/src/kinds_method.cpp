@@ -149,7 +149,7 @@ int iterate_method(def_unittype *u, def_unittype *t, const MethodCallData *d) {
   return r < 0 ? r : 0;
 }
 
-int exec_use_method(def_unittype *u) {
+int exec_method_call(def_unittype *u) {
   auto *d = static_cast<MethodCallData *>(u->kind_data);
   def_unittype *t = resolve(u);
   if (!t) return vok_throw("badarg", "use_method(%s): method %s not found", u->name, d->name.c_str());
@@ -164,11 +164,13 @@ int exec_use_method(def_unittype *u) {
 }
 
 const bool registered = [] {
-  register_kind("use_method", exec_use_method, remove_method_call, 0);
+  register_kind("use_method", exec_method_call, remove_method_call, 0);
   return true;
 }();
 
 }  // namespace
+
+int vok::kinds::run_method_call(def_unittype *u) { return exec_method_call(u); }
 
 extern "C" {
 
@@ -198,7 +200,7 @@ VOK_API def_unittype *use_method(const char *name, int n_in, char **in_desc, int
       for (int k = 0; k < t->nout; ++k) out.push_back(desc_of(t->out[k]));
     }
   }
-  return attach(make_unit("use_method", in, out, host, exec_use_method), d, remove_method_call);
+  return attach(make_unit("use_method", in, out, host, exec_method_call), d, remove_method_call);
 }
 
 VOK_API def_unittype *vok_caller_of_method(def_unittype *method) {
@@ -211,6 +213,16 @@ VOK_API def_unittype *vok_caller_of_method(def_unittype *method) {
 
 VOK_API void vok_omit_next_copy_for_method(void) {
   if (!t_calls.empty() && t_calls.back().handed_out) t_calls.back().omit_copy = true;
+}
+
+VOK_API void vok_reconnect_use_method(def_unittype *u) {
+  // A call finds its method by name when it runs, so nothing is cached to
+  // renew; with tracing, calls whose method is now out of reach are named.
+  if (is_not_unit(u)) return;
+  for (def_unittype *s = u->first; s; s = s->next) vok_reconnect_use_method(s);
+  if (vok_is_use_method(u) && VOK_TRACE > 0 && !resolve(u))
+    vok_warning("use_method(%s): method %s not found after a move\n", u->name,
+                static_cast<MethodCallData *>(u->kind_data)->name.c_str());
 }
 
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u) {

@@ -280,6 +280,7 @@ VOK_API int vok_name_unit(const char *name, def_unittype *u) {
   if (name_taken_among(u->host, buf, u)) return 0;
   std::memcpy(u->name, buf, VOK_UNIT_NAME_LEN);
   u->rtflags |= VOK_RT_NAMED;
+  virtual_rebind_all();
   return 1;
 }
 
@@ -288,6 +289,7 @@ VOK_API void vok_unname_unit(int flags, def_unittype *u) {
   if (is_not_unit(u) || !(u->rtflags & VOK_RT_NAMED)) return;
   u->rtflags &= ~VOK_RT_NAMED;
   assign_default_name(u);
+  virtual_rebind_all();
 }
 
 VOK_API int vok_is_named_unit(const def_unittype *u) {
@@ -308,6 +310,7 @@ VOK_API void change_host(def_unittype *u, def_unittype *host) {
   }
   unlink_from_host(u);
   append_to_host(u, host);
+  virtual_rebind_all();
 }
 
 VOK_API void vok_change_host(def_unittype *u, def_unittype *host) {
@@ -319,6 +322,44 @@ VOK_API void vok_change_host(def_unittype *u, def_unittype *host) {
 }
 
 VOK_API void vok_change_host0(def_unittype *u, def_unittype *host) { vok_change_host(u, host); }
+
+VOK_API int vok_reorder_queue(def_unittype *host, def_unittype **units, int n) {
+  if (is_not_unit(host) || n < 0 || (n && !units)) return -1;
+  int count = 0;
+  for (def_unittype *s = host->first; s; s = s->next) ++count;
+  if (count != n) return -1;
+  for (int k = 0; k < n; ++k)
+    if (!units[k] || units[k]->host != host) return -1;
+  // Each unit once: marked by a null next while the list is taken apart.
+  for (int k = 0; k < n; ++k) units[k]->prev = units[k];
+  for (int k = 0; k < n; ++k) {
+    if (units[k]->prev != units[k]) {
+      for (int j = 0; j < k; ++j) units[j]->prev = units[j];
+      break;
+    }
+    units[k]->prev = nullptr;
+  }
+  bool distinct = true;
+  for (int k = 0; k < n; ++k) distinct = distinct && units[k]->prev == nullptr;
+  if (!distinct) {
+    // Put the old links back.
+    def_unittype *p = nullptr;
+    for (def_unittype *s = host->first; s; s = s->next) {
+      s->prev = p;
+      p = s;
+    }
+    return -1;
+  }
+  for (int k = 0; k < n; ++k) {
+    units[k]->prev = k > 0 ? units[k - 1] : nullptr;
+    units[k]->next = k + 1 < n ? units[k + 1] : nullptr;
+  }
+  host->first = n ? units[0] : nullptr;
+  host->last = n ? units[n - 1] : nullptr;
+  // Every unit moved: out and in again.
+  host->queue_gen += 2 * static_cast<uint64_t>(n ? n : 1);
+  return 0;
+}
 
 VOK_API int queue_unit(def_unittype *u, int pos) {
   if (is_not_unit(u) || !u->host) return -1;
@@ -486,6 +527,8 @@ VOK_API int remove_unit(def_unittype *u) {
     return -1;
   }
   if (vok_is_thread_box(u)) thread_box_stop_and_join(u);
+  // Parameters bound to u or below it are told before anything goes.
+  virtual_unbind_targets_in(u);
   while (u->last) {
     def_unittype *s = u->last;
     remove_unit(s);
@@ -517,6 +560,7 @@ VOK_API int vok_remove0(def_unittype *u) {
     thread_box_stop_and_join(u);
     thread_box_free(u);
   }
+  virtual_forget(u);
   if (backend().remove_windows) backend().remove_windows(u);
   forget_unit_in_exceptions(u);
   if (t_current_unit == u) t_current_unit = nullptr;
