@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include "lut_thresholds.h"
+
 LUTSourceMapper::LUTSourceMapper() : Count(0), Minimum(0.0), Maximum(1.0), Thresholds(nullptr), ThresholdCount(0) {
   vtkCubeSource* cube = vtkCubeSource::New();
   cube->SetXLength(0.8);
@@ -111,22 +113,12 @@ void LUTSourceMapper::SetTableRange(float min, float max) {
 }
 
 void LUTSourceMapper::Build() {
-  delete[] this->Thresholds;
-  this->Thresholds = nullptr;
-  this->ThresholdCount = 0;
-  if (this->Count <= 0) return;
-  double step = (this->Maximum - this->Minimum) / this->Count;
-  this->Thresholds = new double[static_cast<size_t>(this->Count)];
-  for (int k = 0; k < this->Count; ++k) this->Thresholds[k] = (k + 1) * step + this->Minimum;
-  this->ThresholdCount = this->Count;
+  zelvtk::BuildThresholds(this->Thresholds, this->ThresholdCount, this->Count, this->Minimum, this->Maximum);
 }
 
 vtkPolyDataMapper* LUTSourceMapper::GetSourceMapper(double value) {
-  int n = std::min(this->ThresholdCount, static_cast<int>(this->Mappers.size()));
-  if (n <= 0 || !this->Thresholds) return nullptr;
-  for (int k = 0; k < n; ++k)
-    if (value <= this->Thresholds[k]) return this->Mappers[static_cast<size_t>(k)];
-  return this->Mappers[static_cast<size_t>(n - 1)];
+  int k = zelvtk::ThresholdIndex(this->Thresholds, this->ThresholdCount, static_cast<int>(this->Mappers.size()), value);
+  return k < 0 ? nullptr : this->Mappers[static_cast<size_t>(k)];
 }
 
 vtkPolyDataMapper* LUTSourceMapper::GetSourceMapperAt(int index) {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "lut_thresholds.h"
+
 namespace {
 
 const char* const kStandardPath = "./Textures/";
@@ -122,24 +124,14 @@ void LUTTexture::SetTableRange(float min, float max) {
 }
 
 void LUTTexture::Build() {
-  delete[] this->Thresholds;
-  this->Thresholds = nullptr;
-  this->ThresholdCount = 0;
-  if (this->Count <= 0) return;
-  double step = (this->Maximum - this->Minimum) / this->Count;
-  this->Thresholds = new double[static_cast<size_t>(this->Count)];
-  for (int k = 0; k < this->Count; ++k) this->Thresholds[k] = (k + 1) * step + this->Minimum;
-  this->ThresholdCount = this->Count;
+  zelvtk::BuildThresholds(this->Thresholds, this->ThresholdCount, this->Count, this->Minimum, this->Maximum);
 }
 
 vtkTexture* LUTTexture::GetTexture(double value) {
-  if (this->Count <= 0 || !this->Thresholds || this->Textures.empty()) return nullptr;
+  if (this->Count <= 0) return nullptr;
   // Thresholds of an earlier count select among the entries there are now.
-  int n = std::min(this->ThresholdCount, static_cast<int>(this->Textures.size()));
-  if (n <= 0) return nullptr;
-  for (int k = 0; k < n; ++k)
-    if (value <= this->Thresholds[k]) return this->Textures[static_cast<size_t>(k)];
-  return this->Textures[static_cast<size_t>(n - 1)];
+  int k = zelvtk::ThresholdIndex(this->Thresholds, this->ThresholdCount, static_cast<int>(this->Textures.size()), value);
+  return k < 0 ? nullptr : this->Textures[static_cast<size_t>(k)];
 }
 
 vtkTexture* LUTTexture::GetTextureAt(int index) {

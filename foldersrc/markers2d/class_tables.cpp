@@ -8,6 +8,66 @@
 
 extern "C" {
 
+const char* Disc_c[] = {"ms_:", "disc(char *window)", "~disc()", nullptr};
+
+const char* Rectangle_c[] = {"EXTENDS marker_base",
+                             "mr_:",
+                             "rectangle(char *window, float *vec, float *ori=NULL, char *options=NULL, int mode=0)",
+                             "~rectangle()",
+                             "LOAD_rectangle()",
+                             "SAVE_rectangle()",
+                             "CTRL_rectangle()",
+                             "int set_mode(int mode)",
+                             "float *dir",
+                             "float *dir2",
+                             nullptr};
+
+const char* Ellipse_c[] = {"EXTENDS marker_base",
+                           "me_:",
+                           "ellipse(char *window, float *vec, float *ori=NULL, char *options=NULL, int mode=0)",
+                           "~ellipse()",
+                           "LOAD_ellipse()",
+                           "SAVE_ellipse()",
+                           "CTRL_ellipse()",
+                           "int set_mode(int mode)",
+                           "float *dir",
+                           "float *dir2",
+                           nullptr};
+
+const char* MarkerSym_c[] = {"EXTENDS marker_base",
+                             "mm_:",
+                             "marker_sym(char *window, float x, float y, char *options=NULL, int mode=0)",
+                             "~marker_sym()",
+                             "LOAD_marker_sym()",
+                             "SAVE_marker_sym()",
+                             "CTRL_marker_sym()",
+                             "int set_mode(int mode)",
+                             nullptr};
+
+const char* ArrowSym_c[] = {"EXTENDS marker_base",
+                            "mr_:",
+                            "arrow_sym(char *window, float *vec, float *orig=NULL, char *options=NULL, int mode=0)",
+                            "~arrow_sym()",
+                            "LOAD_arrow_sym()",
+                            "SAVE_arrow_sym()",
+                            "CTRL_arrow_sym()",
+                            "int set_mode(int mode)",
+                            "float *dir",
+                            nullptr};
+
+const char* ArrowPair_c[] = {
+    "EXTENDS marker_base",
+    "mr_:",
+    "arrow_pair(char *window, float *vec1, float *vec2, float *orig=NULL, char *options=NULL, int mode=0)",
+    "~arrow_pair()",
+    "LOAD_arrow_pair()",
+    "SAVE_arrow_pair()",
+    "CTRL_arrow_pair()",
+    "int set_mode(int mode)",
+    "float *dir",
+    "float *dir2",
+    nullptr};
+
 const char* MarkerSet_c[] = {"EXTENDS marker_base",
                              "ms_:",
                              "marker_set(char *window, char *options=NULL, int mode=1)",
@@ -26,6 +86,28 @@ const char* MarkerSet_c[] = {"EXTENDS marker_base",
                              "int *symbol",
                              "UPDATE_marker_set()",
                              nullptr};
+
+const char* Polynom_c[] = {"EXTENDS marker_base",
+                           "po_:",
+                           "polynomial(char *window, int order, char *options=NULL)",
+                           "~polynomial()",
+                           "LOAD_polynomial()",
+                           "SAVE_polynomial()",
+                           "CTRL_polynomial()",
+                           "UPDATE_polynomial()",
+                           "void draw(void)",
+                           "int set_plot(float xmin, float xma, int steps=0)",
+                           "int set_mode(int mode)",
+                           "float *coef",
+                           "float eval(float x)",
+                           "po_1_:",
+                           "float eval(float t, float *xy)",
+                           "po_2_:",
+                           "float eval(float t, float *x, float *y)",
+                           "po_:",
+                           "int inside_contour(float x, float y)",
+                           "int select_pixels(int nx, int ny, byte *pix, int mode=2000, int zoom=1)",
+                           nullptr};
 
 const char* MarkerBase_c[] = {"mb_:",
                               "marker_base(char *window, char *options=NULL, int mode=1)",
@@ -49,7 +131,8 @@ const char* MarkerBase_c[] = {"mb_:",
 
 // The classes in the order the library offers them; the marker base, which
 // the others extend, comes last.
-const char** CLASSES_markers2d[] = {MarkerSet_c, MarkerBase_c, nullptr};
+const char** CLASSES_markers2d[] = {Disc_c,      Rectangle_c, Ellipse_c, MarkerSym_c,  ArrowSym_c,
+                                    ArrowPair_c, MarkerSet_c, Polynom_c, MarkerBase_c, nullptr};
 
 const char* FUNCTIONS_markers2d[] = {"ms_:",
                                      "int MODE_CREATE",

@@ -91,12 +91,55 @@ typedef struct MarkerSet {
   float xmin, ymin, xmax, ymax; /* bounds of positions in grid mode */
 } MarkerSet;
 
+/* ---- the disc ------------------------------------------------------------------ */
+
+typedef struct Disc {
+  float pick_radius;         /* pixels (10) */
+  float x, y;                /* data coordinates (3, 1) */
+  int32_t px, py;            /* pixel of the last drawing or move */
+} Disc;
+
+/* ---- splines and polynomial contours ---------------------------------------------- */
+
+/* A cubic spline: n distinct points; a closed one has n + 1 knots, the first
+ * point repeated at the end, and solves its system in `closed` (n x n floats,
+ * not owned). t, y and M hold `room` entries (owned). */
+typedef struct M2dSpline {
+  int32_t n;
+  float *t;                  /* knots */
+  float *y;                  /* values */
+  float *M;                  /* second derivatives */
+  float *closed;             /* system storage of a closed spline; null: open */
+  int32_t room;
+} M2dSpline;
+
+typedef struct Polynom {
+  MarkerBase base;           /* pos: the points; the centre sits in pos[-2], pos[-1] */
+  M2dSpline *xspline;        /* x(t) of a parametric curve or y(x); null: polynomial mode */
+  float *coef;               /* y(x), or x(t) of a parametric curve (n) */
+  void *ycurve;              /* y(t): a spline or n coefficients; null: function curve */
+  float *scratch;            /* right-hand side and solution (n) */
+  float *matrix;             /* interpolation matrix, closed spline systems (n x n) */
+  int32_t *work;             /* n + 1 */
+  int32_t steps;             /* segments of the drawn curve (100) */
+  float xmin, xmax;          /* plotting range of a function curve */
+  int32_t autorange;         /* the range follows the points' x extent */
+  int32_t centre;            /* a centre handle in front of the points */
+  int32_t centre_color, centre_symbol;
+  int32_t curve_color;
+  int32_t drag_mode;         /* 3: a dragged point moves the curve; 4 or 0: the point */
+  int32_t spline;            /* spline mode */
+  int32_t closed;            /* closed spline */
+  float *store;              /* the position storage: 2 x capacity + 4 floats (owned) */
+  int32_t room;              /* points the coefficient, scratch, matrix and work arrays hold */
+} Polynom;
+
 /* ---- class tables, exported variables and hooks ------------------------------ */
 
 M2D_API extern const char **CLASSES_markers2d[];
 M2D_API extern const char *FUNCTIONS_markers2d[];
-M2D_API extern const char *MarkerSet_c[];
-M2D_API extern const char *MarkerBase_c[];
+M2D_API extern const char *Disc_c[], *Rectangle_c[], *Ellipse_c[], *MarkerSym_c[], *ArrowSym_c[];
+M2D_API extern const char *ArrowPair_c[], *MarkerSet_c[], *Polynom_c[], *MarkerBase_c[];
 
 M2D_API extern int32_t ms_MODE_CREATE, ms_MODE_DELETE, ms_MODE_MOVE, ms_MODE_ADJUST;
 M2D_API extern int32_t ms_MODE_PASSIVE, ms_MODE_NOMARKERS;
@@ -147,6 +190,57 @@ M2D_API void *ms_index(int *count, void *self);
 
 M2D_API void po_check_gadgets_for(int *dims, void **argv);
 
+M2D_API void *mr_rectangle(int *dims, void **argv);
+M2D_API void *me_ellipse(int *dims, void **argv);
+M2D_API void *mm_marker_sym(int *dims, void **argv);
+M2D_API void *mr_arrow_sym(int *dims, void **argv);
+M2D_API void *mr_arrow_pair(int *dims, void **argv);
+M2D_API void mr_FREE_rectangle(void *self);
+M2D_API void me_FREE_ellipse(void *self);
+M2D_API void mm_FREE_marker_sym(void *self);
+M2D_API void mr_FREE_arrow_sym(void *self);
+M2D_API void mr_FREE_arrow_pair(void *self);
+M2D_API int mr_CTRL_rectangle(int code, void *self);
+M2D_API int me_CTRL_ellipse(int code, void *self);
+M2D_API int mm_CTRL_marker_sym(int code, void *self);
+M2D_API int mr_CTRL_arrow_sym(int code, void *self);
+M2D_API int mr_CTRL_arrow_pair(int code, void *self);
+M2D_API int mr_SAVE_rectangle(FILE *fp, void *self);
+M2D_API int me_SAVE_ellipse(FILE *fp, void *self);
+M2D_API int mm_SAVE_marker_sym(FILE *fp, void *self);
+M2D_API int mr_SAVE_arrow_sym(FILE *fp, void *self);
+M2D_API int mr_SAVE_arrow_pair(FILE *fp, void *self);
+M2D_API int mr_LOAD_rectangle(FILE *fp, void *self);
+M2D_API int me_LOAD_ellipse(FILE *fp, void *self);
+M2D_API int mm_LOAD_marker_sym(FILE *fp, void *self);
+M2D_API int mr_LOAD_arrow_sym(FILE *fp, void *self);
+M2D_API int mr_LOAD_arrow_pair(FILE *fp, void *self);
+M2D_API void *mr_dir(int *count, void *self);
+M2D_API void *me_dir(int *count, void *self);
+M2D_API void *mr_dir2(int *count, void *self);
+M2D_API void *me_dir2(int *count, void *self);
+M2D_API int mr_set_mode(int *dims, void **argv, void *self);
+M2D_API int me_set_mode(int *dims, void **argv, void *self);
+M2D_API int mm_set_mode(int *dims, void **argv, void *self);
+
+M2D_API void *ms_disc(int *dims, void **argv);
+M2D_API void ms_FREE_disc(void *self);
+
+M2D_API void *po_polynomial(int *dims, void **argv);
+M2D_API void po_FREE_polynomial(void *self);
+M2D_API int po_LOAD_polynomial(FILE *fp, void *self);
+M2D_API int po_SAVE_polynomial(FILE *fp, void *self);
+M2D_API int po_CTRL_polynomial(int code, void *self);
+M2D_API void po_draw(int *dims, void **argv, void *self);
+M2D_API int po_set_plot(int *dims, void **argv, void *self);
+M2D_API int po_set_mode(int *dims, void **argv, void *self);
+M2D_API void *po_coef(int *count, void *self);
+M2D_API float po_eval(int *dims, void **argv, void *self);
+M2D_API float po_1_eval(int *dims, void **argv, void *self);
+M2D_API float po_2_eval(int *dims, void **argv, void *self);
+M2D_API int po_inside_contour(int *dims, void **argv, void *self);
+M2D_API int po_select_pixels(int *dims, void **argv, void *self);
+
 /* ---- builders and helpers for programs that link the library ----------------- */
 
 /* The text record of the marker base: 0 loaded, 1 loaded and the position
@@ -159,6 +253,26 @@ M2D_API int InteractMarkerSet(int xPix, int yPix, int *buttons, void *set);
  * in the current window. */
 M2D_API float vokPixelDist2(int xPix, int yPix, float x, float y);
 M2D_API float vokPixelDist(float x1, float y1, float x2, float y2);
+/* Mouse events of a polynomial and of a disc. */
+M2D_API int InteractPolynom(int xPix, int yPix, int *buttons, void *poly);
+M2D_API int Interact(int xPix, int yPix, int *buttons, void *disc);
+
+/* Rewrites an option text for a shape: prefix + the options, their letters
+ * found in `letters` replaced by those of `replacements` at the same place,
+ * other options dropped + suffix. A new malloc'ed text. */
+M2D_API char *vok_transform_options(const char *letters, const char *replacements, const char *options,
+                                    const char *prefix, const char *suffix);
+/* The shapes as marker sets of one marker (null origin: (0, 0); mode 0:
+ * the kind's default). */
+M2D_API MarkerSet *create_rectangle(const char *window, const float *vec, const float *ori, const char *options,
+                                    int mode);
+M2D_API MarkerSet *create_ellipse(const char *window, const float *vec, const float *ori, const char *options,
+                                  int mode);
+M2D_API MarkerSet *create_marker_sym(const char *window, const char *options, int mode, float x, float y);
+M2D_API MarkerSet *create_arrow_sym(const char *window, const float *vec, const float *orig, const char *options,
+                                    int mode);
+M2D_API MarkerSet *create_arrow_pair(const char *window, const float *vec1, const float *vec2, const float *orig,
+                                     const char *options, int mode);
 
 #ifdef __cplusplus
 }

@@ -35,6 +35,12 @@ class OptionScan {
 };
 
 inline float absf(float v) { return v < 0 ? -v : v; }
+// A double as a float, beyond the float range as an infinity.
+inline float toFloat(double v) {
+  if (v > 3.4028234663852886e38) return __builtin_inff();
+  if (v < -3.4028234663852886e38) return -__builtin_inff();
+  return static_cast<float>(v);
+}
 // (int) v: truncated toward zero; values beyond the int range saturate.
 int truncInt(float v);
 inline int absInt(int v) { return v < 0 ? (v == -2147483647 - 1 ? 2147483647 : -v) : v; }
@@ -88,6 +94,32 @@ void handleEnds(const MarkerSet* ms, int i, int set, float start[2], float end[2
 // Runs the units named in a callback list, feeding the event of obj (any
 // record that begins with a MarkerBase) into their free inputs on request.
 void processCallbacks(const char* list, const MarkerBase* obj);
+
+// ---- splines and interpolating polynomials ------------------------------------------
+
+// A spline record with room for `points` + 1 knots; closedMatrix (n x n
+// floats, kept by the caller) makes it closed.
+M2dSpline* newSpline(int points, float* closedMatrix);
+// Room for `points` + 1 knots (the values are kept).
+bool resizeSpline(M2dSpline* s, int points);
+void freeSpline(M2dSpline* s);
+// Parametric spline of coordinate `coord` (0: x, 1: y) of n interleaved
+// points, t over [0, 1]; closed when the record is.
+void update_spline(M2dSpline* s, const float* xy, int n, int coord);
+// Spline of y over x of n interleaved points, points of an x already taken
+// left out; with fewer than 4 left it warns, frees the record and gives null.
+M2dSpline* update_spline(M2dSpline* s, const float* xy, int n);
+float eval_spline(const M2dSpline* s, float x);
+// The parameters where the derivative is zero, ascending; out holds 2n + 4.
+int find_all_extrema(float* out, const M2dSpline* s);
+// The parameters in [0, 1] where the spline equals level; malloc'ed, null
+// when none.
+float* find_intersections(int* count, const M2dSpline* s, float level);
+// Coefficients of the polynomial through (s_i, v_i), i < n, solved in matrix
+// (n x n), scratch (n) and work (n + 1); false leaves coef unchanged.
+bool interpolate(int n, const float* s, int sStride, const float* v, int vStride, float* coef, float* matrix,
+                 float* scratch, int* work);
+float horner(const float* c, int n, float x);
 
 }  // namespace m2d
 

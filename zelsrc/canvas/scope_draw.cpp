@@ -17,24 +17,6 @@ namespace {
 int g_drag_left_max = 0;
 int g_drag_right_min = 9999;
 
-std::vector<unitptr> icons_of(unitptr container) {
-  std::vector<unitptr> v;
-  for (unitptr s = container ? container->first : nullptr; s; s = s->next)
-    if (isIconUnit(s)) v.push_back(s);
-  return v;
-}
-
-int ix_of(unitptr icon) {
-  float x, y;
-  ZelIconPos(icon, &x, &y);
-  return static_cast<int>(x);
-}
-int iy_of(unitptr icon) {
-  float x, y;
-  ZelIconPos(icon, &x, &y);
-  return static_cast<int>(y);
-}
-
 }  // namespace
 
 void ZelDrawScope(int colour, unitptr icon) {
@@ -43,7 +25,7 @@ void ZelDrawScope(int colour, unitptr icon) {
   ZelDrawDashedFrame2i(sc->left, sc->bottom, sc->right, sc->top, colour);
   unitptr w = ZelWrappedUnit(icon);
   if (!w || !(w->flags & 0x100)) return;
-  int x = ix_of(icon), y = iy_of(icon);
+  int x = ZelIconX(icon), y = ZelIconY(icon);
   int X = x + 40, mx = (sc->left + sc->right) / 2;
   int pts[4][2];
   if (y + 40 < (sc->bottom + sc->top) / 2) {
@@ -77,7 +59,7 @@ void ZelDrawAllScopes(int colour, unitptr container) {
   IconWindow* prev_w = gpsCurrentIconWdw;
   gpsCurrentIconWdw = &c;
   vok_winset(c.id);
-  for (unitptr i : icons_of(container ? container : c.shown)) ZelDrawScope(colour, i);
+  for (unitptr i : ZelIconsOfContainer(container ? container : c.shown)) ZelDrawScope(colour, i);
   gpsCurrentIconWdw = prev_w;
   if (prev != VOK_NO_WINDOW) vok_winset(prev);
 }
@@ -120,12 +102,12 @@ int ZelAdjustScopeAction(EditorEvent* ev, void* data) {
       sc->dragged = -sc->dragged;
     }
     int ymin = 1 << 30, ymax = -(1 << 30);
-    for (unitptr i : icons_of(icon->host)) {
-      int x = ix_of(i);
+    for (unitptr i : ZelIconsOfContainer(icon->host)) {
+      int x = ZelIconX(i);
       if (x < sc->left) g_drag_left_max = std::max(g_drag_left_max, x);
       else if (x < sc->right - 79) {
-        ymin = std::min(ymin, iy_of(i));
-        ymax = std::max(ymax, iy_of(i));
+        ymin = std::min(ymin, ZelIconY(i));
+        ymax = std::max(ymax, ZelIconY(i));
       } else {
         g_drag_right_min = std::min(g_drag_right_min, x);
         break;

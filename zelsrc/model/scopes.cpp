@@ -12,25 +12,26 @@
 
 int giScopeColor = 1;
 
-namespace {
-
-std::vector<unitptr> icons_of(unitptr container) {
+std::vector<unitptr> ZelIconsOfContainer(unitptr container) {
   std::vector<unitptr> v;
   for (unitptr s = container ? container->first : nullptr; s; s = s->next)
     if (isIconUnit(s)) v.push_back(s);
   return v;
 }
 
-int ix_of(unitptr icon) {
+int ZelIconX(unitptr icon) {
   float x, y;
   ZelIconPos(icon, &x, &y);
   return static_cast<int>(x);
 }
-int iy_of(unitptr icon) {
+
+int ZelIconY(unitptr icon) {
   float x, y;
   ZelIconPos(icon, &x, &y);
   return static_cast<int>(y);
 }
+
+namespace {
 
 // The subicon whose unit is a virtual for-operator or program operator.
 unitptr virtual_operator(unitptr icon) {
@@ -66,7 +67,7 @@ void ZelSetScope(unitptr icon) {
   if (!r->scope) r->scope = std::calloc(1, sizeof(ZelScope));
   ZelScope* sc = static_cast<ZelScope*>(r->scope);
   sc->shown = 1;
-  std::vector<unitptr> icons = icons_of(icon->host);
+  std::vector<unitptr> icons = ZelIconsOfContainer(icon->host);
   int o = static_cast<int>(std::find(icons.begin(), icons.end(), icon) - icons.begin());
   if (o >= static_cast<int>(icons.size())) return;
   int start = o, take = n + 1;  // the operator and the next n icons
@@ -90,13 +91,13 @@ void ZelSetScope(unitptr icon) {
   if (start >= end) return;
   int xmin = 1 << 30, xmax = -(1 << 30), ymin = 1 << 30, ymax = -(1 << 30);
   for (int k = start; k < end; ++k) {
-    xmin = std::min(xmin, ix_of(icons[k]));
-    xmax = std::max(xmax, ix_of(icons[k]));
-    ymin = std::min(ymin, iy_of(icons[k]));
-    ymax = std::max(ymax, iy_of(icons[k]));
+    xmin = std::min(xmin, ZelIconX(icons[k]));
+    xmax = std::max(xmax, ZelIconX(icons[k]));
+    ymin = std::min(ymin, ZelIconY(icons[k]));
+    ymax = std::max(ymax, ZelIconY(icons[k]));
   }
-  int x_prev = start > 0 ? ix_of(icons[start - 1]) : 0;
-  int x_next = end < static_cast<int>(icons.size()) ? ix_of(icons[end]) : 999;
+  int x_prev = start > 0 ? ZelIconX(icons[start - 1]) : 0;
+  int x_next = end < static_cast<int>(icons.size()) ? ZelIconX(icons[end]) : 999;
   sc->left = xmin - x_prev > 5 ? xmin - 2 : xmin - static_cast<int>((xmin - x_prev) * 0.5);
   int g = x_next - xmax >= 6 ? 2 : static_cast<int>((x_next - xmax) * 0.5);
   sc->right = xmax + 80 + g;
@@ -107,11 +108,11 @@ void ZelSetScope(unitptr icon) {
 int ZelQueryScope(int* offset, int* count, unitptr icon) {
   ZelScope* sc = ZelScopeOf(icon);
   if (!sc) return 0;
-  std::vector<unitptr> icons = icons_of(icon->host);
+  std::vector<unitptr> icons = ZelIconsOfContainer(icon->host);
   int o = -1, l = -1, f = -1;
   for (int i = 0; i < static_cast<int>(icons.size()); ++i) {
     if (icons[i] == icon) o = i;
-    int x = ix_of(icons[i]);
+    int x = ZelIconX(icons[i]);
     if (x < sc->right - 79) {
       l = i;
       if (f < 0 && x >= sc->left) f = i;
@@ -180,7 +181,7 @@ void ZelUpdateOperator(unitptr icon) {
 }
 
 void ZelUpdateScopes(int mode, unitptr container) {
-  std::vector<unitptr> icons = icons_of(container);
+  std::vector<unitptr> icons = ZelIconsOfContainer(container);
   if (mode != 0) gZelModelHooks.draw_all_scopes(13, container);
   if (mode < 0)
     for (unitptr i : icons) ZelSetScope(i);
@@ -191,7 +192,7 @@ void ZelUpdateScopes(int mode, unitptr container) {
 }
 
 void ZelMinimizeScopeChanges(unitptr container) {
-  for (unitptr i : icons_of(container)) {
+  for (unitptr i : ZelIconsOfContainer(container)) {
     IconRecord* r = ZelIconRecord(i);
     if (r && (r->flags & ZEL_ICON_SELECTED) && r->scope) ZelSetScope(i);
   }

@@ -3,6 +3,8 @@
 #ifndef ZEL_MODEL_SCOPES_H
 #define ZEL_MODEL_SCOPES_H
 
+#include <vector>
+
 #include "zel_plugin.h"
 
 struct ZelScope {
@@ -22,5 +24,10 @@ void ZelUpdateOperator(unitptr icon);
 void ZelUpdateScopes(int mode, unitptr container);
 void ZelMinimizeScopeChanges(unitptr container);
 int ZelSelectsScope(int x, int y, unitptr icon);
+
+// The icons of a container in queue order, and an icon's position in whole pixels.
+std::vector<unitptr> ZelIconsOfContainer(unitptr container);
+int ZelIconX(unitptr icon);
+int ZelIconY(unitptr icon);
 
 #endif

@@ -16,12 +16,10 @@
 #include "shell/circuits.h"
 #include "shell/headless.h"
 #include "shell/load.h"
+#include "zel_folder_fixture.h"
 #include "zel_test_util.h"
 
 namespace {
-
-std::string g_messages;
-void catch_messages(const char *txt) { g_messages += txt ? txt : ""; }
 
 // Paths of the loaded objects whose file name is `name`.
 std::vector<std::string> Loaded(const char *name)
@@ -44,33 +42,25 @@ std::vector<std::string> Loaded(const char *name)
 
 std::string Directory(const std::string &path) { return path.substr(0, path.rfind('/')); }
 
-class BdrnnFolder : public ::testing::Test {
+class BdrnnFolder : public zt::FolderTest {
 protected:
     void SetUp() override
     {
-        zt::SetUpEditor();
-        set_vok_errorhandler(catch_messages, nullptr);
-        g_messages.clear();
-        vok_script_clear();
-        if (!ZelFindFolderByName("bdrnn")) {
-            // The editor does not link the base library: it comes with the folder.
-            EXPECT_TRUE(Loaded("librnnbase.so").empty());
-            testing::internal::CaptureStderr();
-            ASSERT_EQ(ZelAddDynamicFolder(ZEL_BDRNN_FOLDER, "bdrnn"), 1) << g_messages;
-            testing::internal::GetCapturedStderr();
-            std::vector<std::string> base = Loaded("librnnbase.so");
-            ASSERT_EQ(base.size(), 1u);
-            EXPECT_EQ(Directory(base[0]), Directory(ZEL_BDRNN_FOLDER));
-        }
+        // The editor does not link the base library: it comes with the folder.
+        if (!ZelFindFolderByName("bdrnn")) EXPECT_TRUE(Loaded("librnnbase.so").empty());
+        ASSERT_NO_FATAL_FAILURE(SetUpFolder(ZEL_BDRNN_FOLDER, "bdrnn"));
+        std::vector<std::string> base = Loaded("librnnbase.so");
+        ASSERT_EQ(base.size(), 1u);
+        EXPECT_EQ(Directory(base[0]), Directory(ZEL_BDRNN_FOLDER));
         ASSERT_EQ(ZelEmptyRootIcon(guRootIcon), 1);
     }
     void TearDown() override
     {
         ZelEmptyRootIcon(guRootIcon);
-        vok_script_clear();
-        set_vok_errorhandler(nullptr, nullptr);
+        TearDownFolder();
     }
-    unitptr Make(const char *type, const std::string &answer, int x, int y, const char *params = nullptr)
+    // An icon from a scripted creation dialog; a Parameters dialog is answered only when params is given.
+    static unitptr Make(const char *type, const std::string &answer, int x, int y, const char *params = nullptr)
     {
         vok_script_answer("Create_Unit*", answer.c_str());
         if (params) vok_script_answer("Parameters*", params);
@@ -81,15 +71,14 @@ protected:
 
 TEST_F(BdrnnFolder, IconAndItsUnit)
 {
-    VokIconDef_ *def = nullptr;
-    for (int k = 0; k < NUMICONFOLDERS && !def; ++k) def = searchFolderForDef("bdrnn", k);
+    VokIconDef_ *def = Def("bdrnn");
     ASSERT_NE(def, nullptr);
     EXPECT_STREQ(def->label, "bdrnn");
     EXPECT_STREQ(def->manpage, "bdrnn");
 
     // The dialog's defaults: one input, one output, three two-node blocks.
     unitptr icon = Make("bdrnn", "Ok", 100, 100);
-    ASSERT_NE(icon, nullptr) << g_messages;
+    ASSERT_NE(icon, nullptr) << Said();
     EXPECT_STREQ(ZelIconRecord(icon)->src1, "$ = #($0,$1,$2,$3,$4,@);\n");
     unitptr u = ZelWrappedUnit(icon);
     ASSERT_EQ(u->nout, 4);
@@ -101,14 +90,14 @@ TEST_F(BdrnnFolder, IconAndItsUnit)
     EXPECT_EQ(std::vector<float>(counts, counts + 3), (std::vector<float>{0, 3, 0}));
 
     // Block counts 0, 0, 0 give no unit, and no message.
-    g_messages.clear();
+    Said().clear();
     int before = 0;
     for (unitptr s = guRootIcon->first; s; s = s->next) ++before;
     EXPECT_EQ(Make("bdrnn", "0=1 1=1 2=0 3=0 4=0 Ok", 200, 100), nullptr);
     int after = 0;
     for (unitptr s = guRootIcon->first; s; s = s->next) ++after;
     EXPECT_EQ(after, before);
-    EXPECT_EQ(g_messages.find("failed"), std::string::npos) << g_messages;
+    EXPECT_EQ(Said().find("failed"), std::string::npos) << Said();
 }
 
 // A program unit feeds a bdrnn; three steps print finite outputs that change
@@ -121,7 +110,7 @@ TEST_F(BdrnnFolder, CircuitRunsThreeSteps)
     const char *show =
         "0=\"method main(in float y[2], in float all[14]) { printf(\\\"bdrnn %g %g %g\\\\n\\\", y[0], y[1], all[13]); }\" Ok";
     unitptr q = Make("prog_unit", show, 240, 300, "Ok");
-    ASSERT_TRUE(p && b && q) << g_messages;
+    ASSERT_TRUE(p && b && q) << Said();
     ASSERT_EQ(Size(ZelWrappedUnit(b), 1), 2 + 1 + 6 + 3 + 2);
     unitptr wp = ZelWrappedUnit(p), wb = ZelWrappedUnit(b), wq = ZelWrappedUnit(q);
     ASSERT_NE(wire_unit(p, b, wp->out[0], wb->inp[0], 0, 2, guRootIcon), nullptr);
@@ -129,7 +118,7 @@ TEST_F(BdrnnFolder, CircuitRunsThreeSteps)
     ASSERT_NE(wire_unit(b, q, wb->out[1], wq->inp[1], 0, 2, guRootIcon), nullptr);
 
     const std::string dir = zt::TempDir("bdrnn");
-    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c.VOK").c_str(), "W", 0), 1) << g_messages;
+    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c.VOK").c_str(), "W", 0), 1) << Said();
     zt::Run r = zt::RunZel(dir, {"-hide", "-x", "3", "-i", "c.VOK"}, {"DISPLAY="});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("3 steps completed."), std::string::npos) << r.err;

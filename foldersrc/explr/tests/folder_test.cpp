@@ -18,69 +18,33 @@
 #include "shell/circuits.h"
 #include "shell/headless.h"
 #include "shell/load.h"
+#include "zel_folder_fixture.h"
 #include "zel_test_util.h"
 
 namespace {
 
-const char kNoParameters[] = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+using zt::Escaped;
+using zt::kNoParameters;
 
-std::string g_messages;
-void catch_messages(const char *txt) { g_messages += txt ? txt : ""; }
-
-std::string Escaped(const std::string &text)
-{
-    std::string s;
-    for (char c : text) {
-        if (c == '"' || c == '\\') s += '\\';
-        s += c;
-    }
-    return s;
-}
-
-class ExplrFolder : public ::testing::Test {
+class ExplrFolder : public zt::FolderTest {
 protected:
     void SetUp() override
     {
-        zt::SetUpEditor();
-        set_vok_errorhandler(catch_messages, nullptr);
-        g_messages.clear();
-        vok_script_clear();
-        if (!ZelFindFolderByName("explr")) {
-            testing::internal::CaptureStderr();
-            ASSERT_EQ(ZelAddDynamicFolder(ZEL_EXPLR_FOLDER, "explr"), 1) << g_messages;
-            testing::internal::GetCapturedStderr();
-        }
+        ASSERT_NO_FATAL_FAILURE(SetUpFolder(ZEL_EXPLR_FOLDER, "explr"));
         ASSERT_EQ(ZelEmptyRootIcon(guRootIcon), 1);
     }
     void TearDown() override
     {
         ZelEmptyRootIcon(guRootIcon);
-        vok_script_clear();
-        set_vok_errorhandler(nullptr, nullptr);
-    }
-    static VokIconDef_ *Def(const char *type)
-    {
-        VokIconDef_ *def = nullptr;
-        for (int k = 0; k < NUMICONFOLDERS && !def; ++k) def = searchFolderForDef(type, k);
-        return def;
+        TearDownFolder();
     }
     // An icon made from a scripted creation dialog (and Parameters dialog).
     unitptr Make(const char *type, const std::string &answer, int x, int y, const char *params = "Ok")
     {
-        vok_script_answer("Create_Unit*", answer.c_str());
-        VokIconDef_ *def = Def(type);
-        if (def && std::strcmp(def->fmt2, kNoParameters) != 0) vok_script_answer("Parameters*", params);
-        unitptr icon = icon_unit(x, y, type, nullptr, nullptr, nullptr, guRootIcon);
-        EXPECT_NE(icon, nullptr) << type << ": " << g_messages;
+        unitptr icon = FolderTest::Make(type, answer, x, y, params);
+        EXPECT_NE(icon, nullptr) << type << ": " << Said();
         EXPECT_EQ(vok_script_pending(), 0) << type;
         return icon;
-    }
-    static void Wire(unitptr a, int out, unitptr b, int in)
-    {
-        unitptr wa = ZelWrappedUnit(a), wb = ZelWrappedUnit(b);
-        ASSERT_LT(out, wa->nout);
-        ASSERT_LT(in, wb->ninp);
-        ASSERT_NE(wire_unit(a, b, wa->out[out], wb->inp[in], 0, 2, guRootIcon), nullptr);
     }
     static float *Floats(unitptr u, bool out, int field)
     {
@@ -181,10 +145,10 @@ TEST_F(ExplrFolder, IconsBuildTheirUnitsAndRecordTheirCodeLines)
     for (int ch = 0; ch < 3; ++ch) EXPECT_FLOAT_EQ(Floats(hsi, true, ch)[0], 90) << ch;
 
     // 0 layers: no unit, no icon.
-    g_messages.clear();
+    Said().clear();
     vok_script_answer("Create_Unit*", "0=5 1=4 2=0 3=0 4=1 Ok");
     EXPECT_EQ(icon_unit(500, 300, "cort_lay", nullptr, nullptr, nullptr, guRootIcon), nullptr);
-    EXPECT_NE(g_messages.find("cort_lay: failed to create unit!"), std::string::npos) << g_messages;
+    EXPECT_NE(Said().find("cort_lay: failed to create unit!"), std::string::npos) << Said();
 }
 
 // The icons of the filter, stereo, histogram, gaze and coordinate units:
@@ -244,10 +208,10 @@ TEST_F(ExplrFolder, FilterStereoAndGazeIconsBuildTheirUnits)
                    {"eye_filter_gap", "0=100 1=74 2=3 3=3 4=0 5=2 Ok"},
                    {"indexconversion", "0=10 1=0 Ok"}};
     for (const Refused &c : refused) {
-        g_messages.clear();
+        Said().clear();
         vok_script_answer("Create_Unit*", c.answer);
         EXPECT_EQ(icon_unit(500, 300, c.icon, nullptr, nullptr, nullptr, guRootIcon), nullptr) << c.icon;
-        EXPECT_NE(g_messages.find(std::string(c.icon) + ": failed to create unit!"), std::string::npos) << g_messages;
+        EXPECT_NE(Said().find(std::string(c.icon) + ": failed to create unit!"), std::string::npos) << Said();
     }
 }
 
@@ -423,13 +387,13 @@ TEST_F(ExplrFolder, SkinCircuitRunsTwoSteps)
     unitptr c = Make("eye_rgb2hsi", "0=" + std::to_string(n) + " 1=1 Ok", 140, 300);
     unitptr s = Make("skin", "0=" + std::to_string(n) + " 1=1 Ok", 240, 300, "0=14 1=120 2=6 3=60 4=40 Ok");
     unitptr q = Make("prog_unit", "0=\"" + Escaped(show.str()) + "\" Ok", 340, 300);
-    ASSERT_TRUE(p && c && s && q) << g_messages;
+    ASSERT_TRUE(p && c && s && q) << Said();
     for (int k = 0; k < 3; ++k) Wire(p, k, c, k);
     for (int k = 0; k < 3; ++k) Wire(c, k, s, k);
     Wire(s, 0, q, 0);
 
     const std::string dir = zt::TempDir("explr");
-    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c.VOK").c_str(), "W", 0), 1) << g_messages;
+    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c.VOK").c_str(), "W", 0), 1) << Said();
     zt::Run r = zt::RunZel(dir, {"-hide", "-x", "2", "-i", "c.VOK"}, {"DISPLAY="});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("2 steps completed."), std::string::npos) << r.err;
@@ -469,7 +433,7 @@ TEST_F(ExplrFolder, MaskAndFilterCircuitRunsTwoSteps)
     unitptr g = Make("eye_mask_gen2", "0=" + std::to_string(m) + " Ok", 140, 200, "0=\"Gauss\" 1=0 2=1.5 Ok");
     unitptr f = Make("eye_filter", "0=" + std::to_string(x) + " 1=" + std::to_string(y) + " 2=3 3=3 Ok", 240, 300);
     unitptr q = Make("prog_unit", "0=\"" + Escaped(show.str()) + "\" Ok", 340, 300);
-    ASSERT_TRUE(p && g && f && q) << g_messages;
+    ASSERT_TRUE(p && g && f && q) << Said();
     Wire(p, 0, f, 0);
     Wire(g, 0, f, 1);
     Wire(f, 0, q, 0);
@@ -488,7 +452,7 @@ TEST_F(ExplrFolder, MaskAndFilterCircuitRunsTwoSteps)
                                 mask[l * m + k] / total;
 
     const std::string dir = zt::TempDir("explr");
-    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/filter.VOK").c_str(), "W", 0), 1) << g_messages;
+    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/filter.VOK").c_str(), "W", 0), 1) << Said();
     zt::Run r = zt::RunZel(dir, {"-hide", "-x", "2", "-i", "filter.VOK"}, {"DISPLAY="});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("2 steps completed."), std::string::npos) << r.err;

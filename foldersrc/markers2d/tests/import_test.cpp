@@ -104,7 +104,9 @@ TEST(Markers2dLibrary, EveryLineResolvesAndTheConstantsHaveTheirValues) {
       ++lines;
       EXPECT_NE(dlsym(h, symbol.c_str()), nullptr) << line << " -> " << symbol;
     }
-  EXPECT_EQ(lines, 15 + 17 + 10);  // marker set, marker base, free lines
+  // disc, rectangle, ellipse, marker and arrow symbols, arrow pair, marker set,
+  // polynomial, marker base, free lines
+  EXPECT_EQ(lines, 2 + 8 + 8 + 6 + 7 + 8 + 15 + 15 + 17 + 10);
   struct Value {
     const char* name;
     int value;
@@ -122,7 +124,9 @@ TEST(Markers2dLibrary, EveryLineResolvesAndTheConstantsHaveTheirValues) {
     EXPECT_EQ(*p, nullptr) << hook;  // zero until the interpreter binds the class
   }
   for (const char* extra : {"ms_num", "po_num", "ms_index", "po_set_color", "ms_show_dir", "save_marker_base",
-                            "load_marker_base", "InteractMarkerSet", "vokPixelDist", "vokPixelDist2"})
+                            "load_marker_base", "InteractMarkerSet", "vokPixelDist", "vokPixelDist2", "InteractPolynom",
+                            "Interact", "vok_transform_options", "create_rectangle", "create_ellipse",
+                            "create_marker_sym", "create_arrow_sym", "create_arrow_pair"})
     EXPECT_NE(dlsym(h, extra), nullptr) << extra;
   EXPECT_EQ(dlsym(h, "_ZN3m2d16processCallbacksEPKcPK10MarkerBase"), nullptr);  // internals stay hidden
   dlclose(h);

@@ -35,3 +35,26 @@ if(TARGET zelcore)
   # It moves the pointer and clicks on the shared display.
   set_tests_properties(markers2d_editor_x11_test PROPERTIES RUN_SERIAL TRUE)
 endif()
+
+zel_add_gtest(markers2d_kinds_test
+  SOURCES ${_m2d_tests}/kinds_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+zel_add_gtest(markers2d_spline_test
+  SOURCES ${_m2d_tests}/spline_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+zel_add_gtest(markers2d_polynomial_test
+  SOURCES ${_m2d_tests}/polynomial_test.cpp $<TARGET_OBJECTS:markers2d_objects>
+  LIBS vok INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+
+if(TARGET zelcore)
+  zel_add_gtest(markers2d_polynomial_x11_test
+    SOURCES ${_m2d_tests}/polynomial_x11_test.cpp ${CMAKE_SOURCE_DIR}/zelsrc/tests/zel_test_util.cpp
+            ${CMAKE_SOURCE_DIR}/zelsrc/tests/zel_x11_util.cpp
+    LIBS zelcore_objects X11::X11 X11::Xtst Threads::Threads
+    INCLUDES ${CMAKE_SOURCE_DIR}/zelsrc/tests ${CMAKE_CURRENT_SOURCE_DIR}
+    DEFINES M2D_DIR="$<TARGET_FILE_DIR:markers2d>" M2D_FOLDER="$<TARGET_FILE:zel_m2dwin>"
+            ZEL_TESTFOLDER="$<TARGET_FILE:zel_ztest>" ZEL_PROGRAM="$<TARGET_FILE:zel>"
+    NEEDS X11 TIMEOUT 180)
+  add_dependencies(markers2d_polynomial_x11_test markers2d zel_m2dwin zel_ztest zel)
+  set_tests_properties(markers2d_polynomial_x11_test PROPERTIES RUN_SERIAL TRUE)
+endif()

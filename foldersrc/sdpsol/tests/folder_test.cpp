@@ -22,6 +22,7 @@
 #include "shell/circuits.h"
 #include "shell/headless.h"
 #include "shell/load.h"
+#include "zel_folder_fixture.h"
 #include "zel_test_util.h"
 
 namespace {
@@ -33,74 +34,27 @@ const char *const kMethods[] = {"General:Set_Definition",     "General:Set_Param
                                 "IntForce:Maximize_FrictConts", "IntForce:Maximize_PointCont",
                                 "IntForce:Maximize_Individual"};
 
-std::string g_messages;
-void catch_messages(const char *txt) { g_messages += txt ? txt : ""; }
+using zt::Escaped;
+using zt::Files;
+using zt::Slurp;
 
-std::string Escaped(const std::string &text)
-{
-    std::string s;
-    for (char c : text) {
-        if (c == '"' || c == '\\') s += '\\';
-        s += c;
-    }
-    return s;
-}
-
-std::string Slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Files(const std::string &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
-class SdpsolFolder : public ::testing::Test {
+class SdpsolFolder : public zt::FolderTest {
 protected:
     void SetUp() override
     {
-        zt::SetUpEditor();
-        set_vok_errorhandler(catch_messages, nullptr);
-        g_messages.clear();
-        vok_script_clear();
-        if (!ZelFindFolderByName("sdpsol")) {
-            testing::internal::CaptureStderr();
-            ASSERT_EQ(ZelAddDynamicFolder(ZEL_SDPSOL_FOLDER, "sdpsol"), 1) << g_messages;
-            testing::internal::GetCapturedStderr();
-        }
+        ASSERT_NO_FATAL_FAILURE(SetUpFolder(ZEL_SDPSOL_FOLDER, "sdpsol"));
         ASSERT_EQ(ZelEmptyRootIcon(guRootIcon), 1);
     }
     void TearDown() override
     {
         ZelEmptyRootIcon(guRootIcon);
-        vok_script_clear();
-        set_vok_errorhandler(nullptr, nullptr);
-    }
-    static VokIconDef_ *Def(const char *type)
-    {
-        VokIconDef_ *def = nullptr;
-        for (int k = 0; k < NUMICONFOLDERS && !def; ++k) def = searchFolderForDef(type, k);
-        return def;
+        TearDownFolder();
     }
     // An icon of a type made from a scripted creation dialog.
     unitptr Make(const char *type, const std::string &answer, int x, int y, const char *name = nullptr)
     {
-        vok_script_answer("Create_Unit*", answer.c_str());
-        VokIconDef_ *def = Def(type);
-        if (def && def->fmt2 && std::strcmp(def->fmt2, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ") != 0)
-            vok_script_answer("Parameters*", "Ok");
-        unitptr icon = icon_unit(x, y, type, nullptr, nullptr, nullptr, guRootIcon);
-        EXPECT_NE(icon, nullptr) << type << ": " << g_messages;
+        unitptr icon = FolderTest::Make(type, answer, x, y);
+        EXPECT_NE(icon, nullptr) << type << ": " << Said();
         if (icon && name) EXPECT_EQ(ZelNameIcon(name, icon), nullptr);
         return icon;
     }
@@ -118,19 +72,12 @@ protected:
     {
         return Make("use_method", "0=\"" + path + "\" Ok", x, y);
     }
-    static void Wire(unitptr a, int out, unitptr b, int in)
-    {
-        unitptr wa = ZelWrappedUnit(a), wb = ZelWrappedUnit(b);
-        ASSERT_LT(out, wa->nout);
-        ASSERT_LT(in, wb->ninp);
-        ASSERT_NE(wire_unit(a, b, wa->out[out], wb->inp[in], 0, 2, guRootIcon), nullptr);
-    }
     // Writes the circuit into a fresh directory and runs one step of it.
     zt::Run RunOneStep(const char *name, std::string *dir_out = nullptr)
     {
         const std::string dir = zt::TempDir(name);
         ::mkdir((dir + "/tmp").c_str(), 0700);
-        EXPECT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c.VOK").c_str(), "W", 0), 1) << g_messages;
+        EXPECT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c.VOK").c_str(), "W", 0), 1) << Said();
         if (dir_out) *dir_out = dir;
         return zt::RunZel(dir, {"-hide", "-x", "1", "-i", "c.VOK"}, {"DISPLAY=", "TMPDIR=" + dir + "/tmp"});
     }
@@ -277,7 +224,7 @@ TEST_F(SdpsolFolder, TwoUnitsWithTheDefaultFilesInOneStep)
     ::mkdir((dir + "/tmp").c_str(), 0700);
     zt::WriteFile(dir + "/sdpsol.in", "keep in\n");
     zt::WriteFile(dir + "/sdpsol.out", "keep out\n");
-    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c.VOK").c_str(), "W", 0), 1) << g_messages;
+    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c.VOK").c_str(), "W", 0), 1) << Said();
     zt::Run r = zt::RunZel(dir, {"-hide", "-x", "1", "-i", "c.VOK"}, {"DISPLAY=", "TMPDIR=" + dir + "/tmp"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("first 2 second 5\n"), std::string::npos) << r.out << r.err;

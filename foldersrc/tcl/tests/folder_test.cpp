@@ -21,47 +21,22 @@
 #include "shell/headless.h"
 #include "shell/load.h"
 #include "vok_tcl_prog_aux.h"
+#include "zel_folder_fixture.h"
 #include "zel_test_util.h"
 
 namespace {
 
-std::string g_messages;
-void catch_messages(const char *txt) { g_messages += txt ? txt : ""; }
+using zt::Escaped;
+using zt::Slurp;
 
-std::string Escaped(const std::string &text)
-{
-    std::string s;
-    for (char c : text) {
-        if (c == '"' || c == '\\') s += '\\';
-        s += c;
-    }
-    return s;
-}
-
-std::string Slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class TclFolder : public ::testing::Test {
+class TclFolder : public zt::FolderTest {
 protected:
     std::string dir_, cwd_;
 
     void SetUp() override
     {
-        zt::SetUpEditor();
+        ASSERT_NO_FATAL_FAILURE(SetUpFolder(ZEL_TCL_FOLDER, "tcl"));
         ZelInstallCircuitReader();
-        set_vok_errorhandler(catch_messages, nullptr);
-        g_messages.clear();
-        vok_script_clear();
-        if (!ZelFindFolderByName("tcl")) {
-            testing::internal::CaptureStderr();
-            ASSERT_EQ(ZelAddDynamicFolder(ZEL_TCL_FOLDER, "tcl"), 1) << g_messages;
-            testing::internal::GetCapturedStderr();
-        }
         dir_ = zt::TempDir("tclfolder");
         char cwd[4096];
         ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
@@ -72,25 +47,10 @@ protected:
     void TearDown() override
     {
         ZelCmdClear(1);
-        vok_script_clear();
-        set_vok_errorhandler(nullptr, nullptr);
+        TearDownFolder();
         EXPECT_EQ(::chdir(cwd_.c_str()), 0);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-    }
-    static VokIconDef_ *Def(const char *type)
-    {
-        VokIconDef_ *def = nullptr;
-        for (int k = 0; k < NUMICONFOLDERS && !def; ++k) def = searchFolderForDef(type, k);
-        return def;
-    }
-    unitptr Make(const char *type, const std::string &answer, int x, int y)
-    {
-        vok_script_answer("Create_Unit*", answer.c_str());
-        VokIconDef_ *def = Def(type);
-        if (def && def->fmt2 && std::strcmp(def->fmt2, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ") != 0)
-            vok_script_answer("Parameters*", "Ok");
-        return icon_unit(x, y, type, nullptr, nullptr, nullptr, guRootIcon);
     }
     unitptr Tcl(const std::string &script, int x, int y) { return Make("tcl", "0=\"" + Escaped(script) + "\" Ok", x, y); }
     static Tcl_Interp *Interp(unitptr icon)
@@ -135,7 +95,7 @@ TEST_F(TclFolder, IconMakesUnitsFromItsScript)
     ASSERT_NE(is_tcl, nullptr);
 
     unitptr icon = Tcl("INP scalar a, b; OUT scalar c;\nset c [expr {$a + $b}]\n", 100, 100);
-    ASSERT_NE(icon, nullptr) << g_messages;
+    ASSERT_NE(icon, nullptr) << Said();
     EXPECT_STREQ(ZelIconRecord(icon)->src1, "$ = #(@0,@);\n");
     unitptr u = ZelWrappedUnit(icon);
     EXPECT_EQ(is_tcl(u), 1);
@@ -143,9 +103,9 @@ TEST_F(TclFolder, IconMakesUnitsFromItsScript)
     EXPECT_EQ(u->inp[0]->npins, 2);
 
     // A head with a syntax error makes no icon.
-    g_messages.clear();
+    Said().clear();
     EXPECT_EQ(Tcl("INP scalar a\nputs x\n", 200, 100), nullptr);
-    EXPECT_NE(g_messages.find("<<<<< syntax error!\n';' expected!\n"), std::string::npos) << g_messages;
+    EXPECT_NE(Said().find("<<<<< syntax error!\n';' expected!\n"), std::string::npos) << Said();
 }
 
 // Two top-level windows .a and .a.b: three entries, each window getting its
@@ -156,11 +116,11 @@ TEST_F(TclFolder, WindowStatusSurvivesSaveAndLoad)
         "toplevel .a\ntoplevel .a.b\nwm geometry .a 150x90+30+40\nwm geometry .a.b 110x70+200+60\n"
         "proc none {} {}\nset x 1\n";
     unitptr icon = Tcl(script, 100, 100);
-    ASSERT_NE(icon, nullptr) << g_messages;
+    ASSERT_NE(icon, nullptr) << Said();
     EXPECT_EQ(Eval(icon, "wm geometry .a 160x100+50+60; wm geometry .a.b 120x80+220+90; update; wm withdraw .a.b; "
                          "update; list [winfo geometry .a] [wm state .a.b]"),
               "160x100+50+60 withdrawn");
-    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, "c", "W", 0), 1) << g_messages;
+    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, "c", "W", 0), 1) << Said();
     const std::string file = Slurp("c.VOK");
     const std::string dot = "\n. " + Eval(icon, "winfo geometry .") + " withdrawn";
     const std::string block =
@@ -168,7 +128,7 @@ TEST_F(TclFolder, WindowStatusSurvivesSaveAndLoad)
     EXPECT_NE(file.find(block), std::string::npos) << file;
 
     ZelCmdClear(1);
-    ASSERT_TRUE(Load("c.VOK")) << g_messages;
+    ASSERT_TRUE(Load("c.VOK")) << Said();
     unitptr loaded = FirstIcon();
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded, icon);
@@ -188,11 +148,11 @@ TEST_F(TclFolder, ZelRunsATclUnitOnAProgramsOutput)
     unitptr q = Tcl("INP scalar t; INP float u(2); OUT scalar sum;\n"
                     "set sum [expr {$u(0) + $u(1)}]\nputs \"tcl $t $sum\"\n",
                     200, 300);
-    ASSERT_TRUE(p && q) << g_messages;
+    ASSERT_TRUE(p && q) << Said();
     unitptr wp = ZelWrappedUnit(p), wq = ZelWrappedUnit(q);
     ASSERT_NE(wire_unit(p, q, wp->out[0], wq->inp[0], 0, 2, guRootIcon), nullptr);
     ASSERT_NE(wire_unit(p, q, wp->out[1], wq->inp[1], 0, 2, guRootIcon), nullptr);
-    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, "run", "W", 0), 1) << g_messages;
+    ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, "run", "W", 0), 1) << Said();
     EXPECT_NE(Slurp("run.VOK").find(ZEL_TCL_FOLDER), std::string::npos);
     zt::Run r = zt::RunZel(dir_, {"-hide", "-x", "3", "-i", "run.VOK"});
     EXPECT_EQ(r.status, 0) << r.err;
