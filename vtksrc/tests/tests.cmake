@@ -48,3 +48,11 @@ if(TARGET zelcore)
     NEEDS X11 TIMEOUT 240)
   add_dependencies(vtk_folder_test zel zel_vtk)
 endif()
+# The class library vtk: zel_vtk.so imported by the programs of program units.
+zel_add_gtest(vtk_prog_test
+  SOURCES tests/prog_test.cpp
+  LIBS vok ${CMAKE_DL_LIBS}
+  DEFINES ZEL_VTK_DIR="$<TARGET_FILE_DIR:zel_vtk>"
+  NEEDS X11 TIMEOUT 180)
+add_dependencies(vtk_prog_test zel_vtk)
+set_target_properties(vtk_prog_test PROPERTIES ENABLE_EXPORTS ON)
