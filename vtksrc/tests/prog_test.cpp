@@ -17,6 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkCubeAxesActor2D.h>
+#include <vtkRenderer.h>
+
+#include "CAxes.h"
+#include "CRender.h"
 #include "vok.h"
 
 // The editor's variables that the folder side of zel_vtk.so refers to; the
@@ -154,6 +161,28 @@ bool pump(const std::function<bool()>& done, int ms) {
     if (done()) return true;
   }
   return done();
+}
+
+// The bounds of the axes that follow the engine's data. The classes live in
+// zel_vtk.so without their type information, so no type check is made here.
+__attribute__((no_sanitize("vptr"))) bool axesBounds(void* engine, double* b) {
+  CAxes* axes = reinterpret_cast<CRender*>(engine)->BoundsAxes;
+  if (!axes) return false;
+  double* d = axes->CubeAxes->GetBounds();
+  for (int k = 0; k < 6; ++k) b[k] = d[k];
+  return true;
+}
+
+// Raises the pick event on every actor of the engine's renderer.
+__attribute__((no_sanitize("vptr"))) int pickAll(void* engine) {
+  vtkActorCollection* actors = reinterpret_cast<CRender*>(engine)->Renderer->GetActors();
+  int n = 0;
+  actors->InitTraversal();
+  while (vtkActor* a = actors->GetNextActor()) {
+    a->InvokeEvent(1001, nullptr);
+    ++n;
+  }
+  return n;
 }
 
 int windowOf(def_unittype* renderUnit) {
@@ -345,6 +374,7 @@ method main(out float r[12]) {
 )P";
 
 TEST_F(VtkProgram, MeshesCellsAxesAndTexts) {
+  int base = counter();
   def_unittype* u = prog(kScene);
   ASSERT_NE(u, nullptr);
   ASSERT_EQ(exec_unit(u), 0) << messages();
@@ -362,6 +392,61 @@ TEST_F(VtkProgram, MeshesCellsAxesAndTexts) {
   EXPECT_EQ(r[9], -1);
   EXPECT_EQ(r[10], 1);
   EXPECT_EQ(r[11], 1);
+  // An empty z range: the axes span the points (x 0..54, z 2..56).
+  char name[32];
+  std::snprintf(name, sizeof name, "vtkRender%d", base);
+  def_unittype* w = find_unit_by_name(name, circuit_, -1);
+  ASSERT_NE(w, nullptr);
+  double b[6] = {0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(axesBounds(w->object, b));
+  EXPECT_EQ(b[1], 54);
+  EXPECT_EQ(b[5], 56);
+}
+
+const char kPickCB[] = R"P(#import <vtk>
+CRender w;
+CPolyData pd;
+CGlyphs g;
+void init() {
+  float d[3] = {0, 0, 0};
+  w = CRender(40, 30, "");
+  pd = CPolyData();
+  pd.CopyData(d, 3);
+  g = CGlyphs(w, pd);
+}
+method main(in float mode, out float r[12]) {
+  if (mode == 1) g.SetPickedCB("0:cb");
+  if (mode == 2) g.SetPickedCB("");
+  w.Update();
+}
+)P";
+
+int gCalls = 0;
+
+TEST_F(VtkProgram, APickCallbackRunsAUnitUntilAnEmptyTextRemovesIt) {
+  def_unittype* cb = void_unit(0, 0, circuit_);
+  ASSERT_NE(cb, nullptr);
+  cb->exec = [](def_unittype*) {
+    ++gCalls;
+    return 0;
+  };
+  vok_name_unit("cb", cb);
+  int base = counter();
+  def_unittype* u = prog(kPickCB);
+  ASSERT_NE(u, nullptr);
+  char name[32];
+  std::snprintf(name, sizeof name, "vtkRender%d", base);
+  def_unittype* w = find_unit_by_name(name, circuit_, -1);
+  ASSERT_NE(w, nullptr);
+  gCalls = 0;
+  const int expected[] = {0, 1, 0};  // no callback, "0:cb", "" again
+  for (int mode = 0; mode < 3; ++mode) {
+    *vok_inp_cell(u, 0, 0) = static_cast<float>(mode);
+    ASSERT_EQ(exec_unit(u), 0) << messages();
+    gCalls = 0;
+    ASSERT_EQ(pickAll(w->object), 1);
+    EXPECT_EQ(gCalls, expected[mode]) << "mode " << mode << ": " << messages();
+  }
 }
 
 const char kGone[] = R"P(#import <vtk>

@@ -51,7 +51,8 @@ endif()
 # The class library vtk: zel_vtk.so imported by the programs of program units.
 zel_add_gtest(vtk_prog_test
   SOURCES tests/prog_test.cpp
-  LIBS vok ${CMAKE_DL_LIBS}
+  LIBS vok VTK::RenderingAnnotation ${CMAKE_DL_LIBS}
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}
   DEFINES ZEL_VTK_DIR="$<TARGET_FILE_DIR:zel_vtk>"
   NEEDS X11 TIMEOUT 180)
 add_dependencies(vtk_prog_test zel_vtk)
