@@ -57,3 +57,12 @@ zel_add_gtest(vtk_prog_test
   NEEDS X11 TIMEOUT 180)
 add_dependencies(vtk_prog_test zel_vtk)
 set_target_properties(vtk_prog_test PROPERTIES ENABLE_EXPORTS ON)
+if(TARGET zelcore)
+  zel_add_gtest(vtk_prog_editor_test
+    SOURCES tests/prog_editor_test.cpp ${CMAKE_SOURCE_DIR}/zelsrc/tests/zel_test_util.cpp
+    LIBS zelcore_objects ${CMAKE_DL_LIBS}
+    INCLUDES ${CMAKE_SOURCE_DIR}/zelsrc/tests ${CMAKE_SOURCE_DIR}/zelsrc
+    DEFINES ZEL_VTK_FOLDER="$<TARGET_FILE:zel_vtk>" ZEL_TESTFOLDER="" ZEL_PROGRAM="$<TARGET_FILE:zel>"
+    NEEDS X11 TIMEOUT 240)
+  add_dependencies(vtk_prog_editor_test zel zel_vtk)
+endif()
