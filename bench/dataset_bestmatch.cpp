@@ -4,6 +4,8 @@
 // is 10,000 queries, 100,000 items, dimension 64).
 #include <benchmark/benchmark.h>
 
+#include "honest_main.h"
+
 #include <Eigen/Core>
 #include <random>
 #include <vector>
@@ -47,7 +49,13 @@ const Data& data(int nq) {
   return *d;
 }
 
-int64_t checksum = 0;
+// The checksums (sums of the best items' ids) of the two sides' last runs:
+// each side fails when the other already reported a different one.
+int64_t ml_checksum = -1, eigen_checksum = -1;
+
+void compare(benchmark::State& state, int64_t ours, int64_t other) {
+  if (other >= 0 && ours != other) state.SkipWithError("the two sides found different best matches");
+}
 
 void ML_DatasetBestMatch(benchmark::State& state) {
   const Data& d = data(static_cast<int>(state.range(0)));
@@ -56,11 +64,12 @@ void ML_DatasetBestMatch(benchmark::State& state) {
     int64_t sum = 0;
     for (const CDenseVector<float>& q : d.queries) sum += d.dataset.getBestMatchIDInput(q, metric);
     benchmark::DoNotOptimize(sum);
-    checksum = sum;
+    ml_checksum = sum;
   }
+  compare(state, ml_checksum, eigen_checksum);
   state.counters["queries/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
-  state.counters["checksum"] = static_cast<double>(checksum);
+  state.counters["checksum"] = static_cast<double>(ml_checksum);
 }
 
 void Eigen_BestMatch(benchmark::State& state) {
@@ -83,6 +92,8 @@ void Eigen_BestMatch(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
+  eigen_checksum = sum;
+  compare(state, eigen_checksum, ml_checksum);
   state.counters["queries/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
   state.counters["checksum"] = static_cast<double>(sum);
@@ -93,4 +104,4 @@ void Eigen_BestMatch(benchmark::State& state) {
 BENCHMARK(ML_DatasetBestMatch)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(Eigen_BestMatch)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

@@ -8,6 +8,8 @@
 // OpenCV runs single-threaded unless ZEL_BENCH_CV_THREADS says otherwise.
 #include <benchmark/benchmark.h>
 
+#include "honest_main.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -86,4 +88,4 @@ BENCHMARK(BM_EyeFilterAgainstFilter2D)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

@@ -5,8 +5,12 @@
 // environment sets ZEL_BENCH_CV_THREADS.
 #include <benchmark/benchmark.h>
 
+#include "honest_main.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -68,6 +72,27 @@ void setLevel(benchmark::State& state) {
   zv::setKernelLevel(state.range(0) == 0 ? zv::KERNELS_PLAIN : zv::bestKernelLevel());
 }
 
+// The kernels' result must be the plain loops' bit for bit: run_once(out)
+// filters once at the level in force; at level 1 it runs again on the plain
+// loops and the two images are compared.
+template <typename T, typename Run>
+void checkAgainstPlain(benchmark::State& state, const CImage<T>& result, Run run_once) {
+  if (state.range(0) == 0) return;
+  zv::setKernelLevel(zv::KERNELS_PLAIN);
+  CImage<T> plain(1, 1, 1);
+  run_once(plain);
+  zv::setKernelLevel(zv::bestKernelLevel());
+  bool same = plain.width() == result.width() && plain.height() == result.height() &&
+              plain.channels() == result.channels();
+  for (int c = 0; same && c < result.channels(); ++c)
+    same = std::memcmp(plain.getChannelPtr(c), result.getChannelPtr(c), sizeof(T) * result.pixelsPerChannel()) == 0;
+  if (!same) state.SkipWithError("the kernels' result differs from the plain loops'");
+}
+
+// The OpenCV side of a pair whose operation is not ours: a comparable cost,
+// named in the label.
+void comparable(benchmark::State& state, const char* what) { state.SetLabel(std::string("comparable: ") + what); }
+
 template <typename T, typename F>
 void runTransformation(benchmark::State& state, F& filter) {
   setLevel(state);
@@ -80,6 +105,11 @@ void runTransformation(benchmark::State& state, F& filter) {
     benchmark::DoNotOptimize(out.getChannelPtr(0));
   }
   zv::setKernelLevel(zv::bestKernelLevel());
+  checkAgainstPlain<T>(state, out, [&](CImage<T>& plain) {
+    filter.setOutput(&plain);
+    filter.exec();
+    filter.setOutput(&out);
+  });
 }
 
 // ---- Gaussian
@@ -116,6 +146,10 @@ void BM_zv_Gauss5(benchmark::State& state) {
     benchmark::DoNotOptimize(out.getChannelPtr(0));
   }
   zv::setKernelLevel(zv::bestKernelLevel());
+  checkAgainstPlain<T>(state, out, [&](CImage<T>& plain) {
+    plain.resize(kSide, kSide, 1);
+    f.exec(&in, &plain);
+  });
 }
 template <typename T>
 void BM_cv_Gauss5(benchmark::State& state) {
@@ -149,6 +183,7 @@ void BM_zv_Gauss5Mask(benchmark::State& state) {
 }
 template <typename T>
 void BM_cv_Gauss5Mask(benchmark::State& state) {
+  comparable(state, "GaussianBlur 5x5 sigma 1, not the rounded integer mask");
   BM_cv_Gauss5<T>(state);
 }
 
@@ -227,9 +262,14 @@ void BM_zv_RgbToHsi(benchmark::State& state) {
     benchmark::DoNotOptimize(out.getChannelPtr(0));
   }
   zv::setKernelLevel(zv::bestKernelLevel());
+  checkAgainstPlain<T>(state, out, [&](CImage<T>& plain) {
+    plain.resize(kSide, kSide, 3);
+    f.exec(&in, &plain);
+  });
 }
 template <typename T>
 void BM_cv_RgbToHsv(benchmark::State& state) {
+  comparable(state, "RGB to HSV, not the HSI transform");
   setCvThreads();
   const cv::Mat in = matOf<T>(3);
   cv::Mat out;
@@ -264,4 +304,4 @@ BENCHMARK_TEMPLATE(BM_cv_RgbToHsv, unsigned char)->ArgsProduct({{0}, {3}})->Unit
 BENCHMARK_TEMPLATE(BM_zv_RgbToHsi, float)->ArgsProduct({{0, 1}, {3}})->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_cv_RgbToHsv, float)->ArgsProduct({{0}, {3}})->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

@@ -7,6 +7,8 @@
 // linear in the dimension). After the runs both interaction tables are checked.
 #include <benchmark/benchmark.h>
 
+#include "honest_main.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -115,4 +117,4 @@ BENCHMARK(BM_ComputeIAOpPerOperandRun)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

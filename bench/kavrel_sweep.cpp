@@ -3,6 +3,8 @@
 // support exchanges messages with 20 random partners.
 #include <benchmark/benchmark.h>
 
+#include "honest_main.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -62,8 +64,8 @@ void BM_SparseSupportSweep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FullSupportSweep)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_SparseSupportSweep)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SparseSupportSweep)->Arg(100)->Arg(400)->Arg(1600)->Arg(6400)->Arg(25600)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

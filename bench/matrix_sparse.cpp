@@ -3,8 +3,11 @@
 // beside Eigen's.
 #include <benchmark/benchmark.h>
 
+#include "honest_main.h"
+
 #include <Eigen/Core>
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -43,22 +46,54 @@ void ML_SparseDenseDot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(va * b);
 }
 
-double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+// The two factors of the matrix products, the same on both sides (column
+// major, as CMatrix and Eigen keep them).
+template <class T>
+const std::vector<T>& factor(int n, int which) {
+  static std::vector<T> f[2];
+  if (f[which].size() != size_t(n) * n) {
+    std::mt19937 gen(3 + which);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    f[which].resize(size_t(n) * n);
+    for (T& x : f[which]) x = static_cast<T>(u(gen));
+  }
+  return f[which];
+}
 
+// The product's checksum of each side's last run: each side fails when the
+// other reported a clearly different one.
+template <class T>
+double& product_sum(int side) {
+  static double s[2] = {NAN, NAN};
+  return s[side];
+}
+
+template <class T>
+void compare_products(benchmark::State& state, int side, double sum) {
+  product_sum<T>(side) = sum;
+  const double other = product_sum<T>(1 - side);
+  if (!std::isnan(other) && std::abs(sum - other) > 1e-3 * (1.0 + std::abs(other)))
+    state.SkipWithError("the two sides computed different products");
+}
+
+// Neither side keeps a result between iterations: mlbase's product returns
+// a new matrix, so Eigen's side makes a new one too.
 template <class T>
 void ML_MatMul(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   CMatrix<T> a(n, n, false), b(n, n, false);
-  std::mt19937 gen(3);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  for (int k = 0; k < n * n; ++k) {
-    a._data()[k] = static_cast<T>(u(gen));
-    b._data()[k] = static_cast<T>(u(gen));
-  }
+  std::copy(factor<T>(n, 0).begin(), factor<T>(n, 0).end(), a._data());
+  std::copy(factor<T>(n, 1).begin(), factor<T>(n, 1).end(), b._data());
+  double sum = 0;
   for (auto _ : state) {
     CMatrix<T> c = a * b;
     benchmark::DoNotOptimize(c._data());
+    state.PauseTiming();
+    sum = 0;
+    for (int k = 0; k < n * n; ++k) sum += c._data()[k] * ((k % 7) + 1);
+    state.ResumeTiming();
   }
+  compare_products<T>(state, 0, sum);
   state.counters["flops"] = benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -66,24 +101,30 @@ template <class T>
 void Eigen_MatMul(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   using Mat = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
-  const Mat a = Mat::Random(n, n), b = Mat::Random(n, n);
-  Mat c(n, n);
+  const Mat a = Eigen::Map<const Mat>(factor<T>(n, 0).data(), n, n);
+  const Mat b = Eigen::Map<const Mat>(factor<T>(n, 1).data(), n, n);
+  double sum = 0;
   for (auto _ : state) {
-    c.noalias() = a * b;
+    Mat c = a * b;
     benchmark::DoNotOptimize(c.data());
+    state.PauseTiming();
+    sum = 0;
+    for (int k = 0; k < n * n; ++k) sum += c.data()[k] * ((k % 7) + 1);
+    state.ResumeTiming();
   }
+  compare_products<T>(state, 1, sum);
   state.counters["flops"] = benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK_TEMPLATE(ML_DenseDot, double)->ComputeStatistics("min", fastest);
-BENCHMARK_TEMPLATE(ML_SparseDenseDot, double)->ComputeStatistics("min", fastest);
-BENCHMARK_TEMPLATE(ML_DenseDot, float)->ComputeStatistics("min", fastest);
-BENCHMARK_TEMPLATE(ML_SparseDenseDot, float)->ComputeStatistics("min", fastest);
-BENCHMARK_TEMPLATE(ML_MatMul, double)->Arg(256)->ComputeStatistics("min", fastest);
-BENCHMARK_TEMPLATE(Eigen_MatMul, double)->Arg(256)->ComputeStatistics("min", fastest);
-BENCHMARK_TEMPLATE(ML_MatMul, float)->Arg(256)->ComputeStatistics("min", fastest);
-BENCHMARK_TEMPLATE(Eigen_MatMul, float)->Arg(256)->ComputeStatistics("min", fastest);
+BENCHMARK_TEMPLATE(ML_DenseDot, double);
+BENCHMARK_TEMPLATE(ML_SparseDenseDot, double);
+BENCHMARK_TEMPLATE(ML_DenseDot, float);
+BENCHMARK_TEMPLATE(ML_SparseDenseDot, float);
+BENCHMARK_TEMPLATE(ML_MatMul, double)->Arg(256);
+BENCHMARK_TEMPLATE(Eigen_MatMul, double)->Arg(256);
+BENCHMARK_TEMPLATE(ML_MatMul, float)->Arg(256);
+BENCHMARK_TEMPLATE(Eigen_MatMul, float)->Arg(256);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

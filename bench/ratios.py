@@ -2,7 +2,8 @@
 """Ratios of mlbase to its peer from a Google Benchmark CSV (stdin).
 
 Pairs rows named <Prefix>_<Op><...> with Eigen_<Op><...> (or a given peer
-prefix) and prints the fastest-repetition times ("_min" rows) and the ratio.
+prefix) and prints the median times ("_median" rows) of the interleaved repetitions
+and their ratio.
 """
 import csv
 import sys
@@ -12,9 +13,9 @@ rows = {}
 lines = [l for l in sys.stdin if l.startswith('"') or l.startswith("name")]
 for r in csv.DictReader(lines):
     name = r["name"]
-    if not name.endswith("_min"):
+    if not name.endswith("_median"):
         continue
-    rows[name[:-4]] = float(r["real_time"]), r["time_unit"]
+    rows[name[:-7]] = float(r["real_time"]), r["time_unit"]
 for name, (t, unit) in sorted(rows.items()):
     if not name.startswith("ML_"):
         continue

@@ -2,8 +2,11 @@
 // float and double vectors, through mlbase's vector interface and in Eigen.
 #include <benchmark/benchmark.h>
 
+#include "honest_main.h"
+
 #include <Eigen/Core>
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -28,6 +31,13 @@ EVec<T> toEigen(const std::vector<T>& v) {
   return Eigen::Map<const EVec<T>>(v.data(), static_cast<Eigen::Index>(v.size()));
 }
 
+// Both sides must compute the same values (up to the order of summation).
+template <class T>
+bool close(T ours, T eigen) {
+  const double tol = sizeof(T) == 4 ? 1e-4 : 1e-10;
+  return std::abs(double(ours) - double(eigen)) <= tol * (1.0 + std::abs(double(eigen)));
+}
+
 template <class T>
 void setBytes(benchmark::State& state, int vectors) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * vectors * int64_t(sizeof(T)));
@@ -39,6 +49,8 @@ void ML_Dot(benchmark::State& state) {
   const CDenseVector<T> a(randomValues<T>(n, 1)), b(randomValues<T>(n, 2));
   const CVector<T>& va = a;
   const CVector<T>& vb = b;
+  if (!close<T>(va * vb, toEigen(randomValues<T>(n, 1)).dot(toEigen(randomValues<T>(n, 2)))))
+    state.SkipWithError("scalar products differ from Eigen's");
   for (auto _ : state) benchmark::DoNotOptimize(va * vb);
   setBytes<T>(state, 2);
 }
@@ -56,6 +68,9 @@ void ML_SqDist(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const CDenseVector<T> a(randomValues<T>(n, 1)), b(randomValues<T>(n, 2));
   const CVector<T>& va = a;
+  if (!close<T>(va.euclideanDistance(b, true),
+                (toEigen(randomValues<T>(n, 2)) - toEigen(randomValues<T>(n, 1))).squaredNorm()))
+    state.SkipWithError("squared distances differ from Eigen's");
   for (auto _ : state) benchmark::DoNotOptimize(va.euclideanDistance(b, true));
   setBytes<T>(state, 2);
 }
@@ -75,6 +90,17 @@ void ML_Adapt(benchmark::State& state) {
   CDenseVector<T> d(randomValues<T>(n, 1));
   const CDenseVector<T> x(randomValues<T>(n, 2));
   CVector<T>& vd = d;
+  {
+    // One step on both sides from the same values.
+    CDenseVector<T> once(randomValues<T>(n, 1));
+    static_cast<CVector<T>&>(once).adaptToVec(x, 0.25f, 0.75f);
+    const EVec<T> e = T(0.75f) * toEigen(randomValues<T>(n, 1)) + T(0.25f) * toEigen(randomValues<T>(n, 2));
+    for (int i = 0; i < n; ++i)
+      if (!close<T>(once[i], e[i])) {
+        state.SkipWithError("adaptation differs from Eigen's");
+        break;
+      }
+  }
   for (auto _ : state) {
     vd.adaptToVec(x, 0.25f, 0.75f);
     benchmark::ClobberMemory();
@@ -95,13 +121,8 @@ void Eigen_Adapt(benchmark::State& state) {
   setBytes<T>(state, 3);
 }
 
-// On a shared machine the fastest of several repetitions is the steadiest
-// figure: run with --benchmark_repetitions=N and compare the "_min" rows.
-double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
-
-void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(64)->Arg(4096)->Arg(1 << 20)->ComputeStatistics("min", fastest);
-}
+// The pairs run interleaved; compare the "_median" rows (bench/ratios.py).
+void sizes(benchmark::internal::Benchmark* b) { b->Arg(64)->Arg(4096)->Arg(1 << 20); }
 
 #define ML_BENCH_PAIR(name)                                     \
   BENCHMARK_TEMPLATE(ML_##name, double)->Apply(sizes);          \
@@ -115,4 +136,4 @@ ML_BENCH_PAIR(Adapt)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

@@ -6,6 +6,8 @@
 // dynamic variant's time on the large image over its time on the small one.
 // Report the medians of the repetitions.
 #include <benchmark/benchmark.h>
+
+#include "honest_main.h"
 #include <dlfcn.h>
 
 #include <chrono>
@@ -108,4 +110,4 @@ void BM_CImageToPins(benchmark::State& state) {
 BENCHMARK(BM_CImageToPins)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

@@ -4,6 +4,8 @@
 // difference of the two is the editor executor's overhead per unit.
 #include <benchmark/benchmark.h>
 
+#include "honest_main.h"
+
 #include "exec_chain.h"
 #include "model/executor.h"
 #include "vok.h"
@@ -22,9 +24,16 @@ template <int (*Exec)(def_unittype *)>
 void run(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   def_unittype *box = make_chain(n);
-  for (auto _ : state) benchmark::DoNotOptimize(Exec(box));
-  float last = *static_cast<float *>(box->last->out[0]->pins[0]->val);
-  if (last != static_cast<float>(n)) state.SkipWithError("wrong result");
+  // Each execution must do the whole chain: the last output is cleared
+  // before and checked after each one.
+  float *last = static_cast<float *>(box->last->out[0]->pins[0]->val);
+  bool all = true;
+  for (auto _ : state) {
+    *last = 0;
+    benchmark::DoNotOptimize(Exec(box));
+    all &= *last == static_cast<float>(n);
+  }
+  if (!all) state.SkipWithError("an execution skipped work");
   state.counters["ns_per_unit"] =
       benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   remove_unit(box);
@@ -32,8 +41,8 @@ void run(benchmark::State &state) {
 
 void BM_RuntimeExecUnit(benchmark::State &state) { run<exec_unit>(state); }
 void BM_ZelExecUnit(benchmark::State &state) { run<zel_exec_unit>(state); }
-BENCHMARK(BM_RuntimeExecUnit)->Arg(kUnits)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZelExecUnit)->Arg(kUnits)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuntimeExecUnit)->Arg(kUnits)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZelExecUnit)->Arg(kUnits)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+ZEL_BENCHMARK_MAIN()

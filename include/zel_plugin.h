@@ -117,6 +117,10 @@ ZEL_PLUGIN_API void INFO_FOR_OUT(int pin, const char *fmt, ...)
 #define ZEL_WINDOW_PLACEMENT_MAX 360
 ZEL_PLUGIN_API extern char *(*zel_window_placement)(char *dst, const char *title, int x, int y, int w, int h);
 
+/* The first listed row, in folder order, that holds old_row's definition
+ * takes new_row's definition. */
+ZEL_PLUGIN_API void RedefineIcon(ZelIconRow *old_row, ZelIconRow *new_row);
+
 /* PostScript output of the editor: the stream while an EPS drawing is written,
  * and the measuring-pass mark; written by the runtime only. */
 ZEL_PLUGIN_API extern FILE *fpPostScript;

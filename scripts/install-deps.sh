@@ -17,7 +17,7 @@ PACKAGES=(
   # SOAP, stemming, SDP solvers
   gsoap libgsoap-dev libstemmer-dev coinor-csdp sdpa
   # outside programs and the toolchain
-  gzip ncompress ghostscript wget curl ccache cmake ninja-build pkg-config build-essential python3
+  gzip ncompress ghostscript time tidy wget curl ccache cmake ninja-build pkg-config build-essential python3
   libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang
   # references used only by tests and benchmarks

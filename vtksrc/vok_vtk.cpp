@@ -1,5 +1,6 @@
 // The units of the 3-D folder and their method sub-units.
 #include "vok_vtk.h"
+#include "vok_vtk_data.h"
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
@@ -843,18 +844,22 @@ ZVTK_API int save_render(FILE* fp, def_unittype* u) {
   return 0;
 }
 
-ZVTK_API int load_render(FILE* fp, def_unittype* u) {
+int read_render_data(FILE* fp, def_unittype* u, vtkCamera* camera, winfo* wi) {
   ivread(fp, FFMT, u);
-  auto* e = static_cast<CVokRender*>(E(u));
-  if (!e) return 0;
-  if (winfo* wi = e->WindowRecord) {
+  if (wi) {
     int open = wi->open;
     std::free(wi->posinfo);
     wi->posinfo = vok_read_posinfo(fp, &wi->x, &wi->y, &wi->w, &wi->h, &open);
     if ((open != 0) != (wi->open != 0)) ctrl_unit(open ? W_OPEN : W_CLOSE, u);
   }
-  load_camera(fp, e->Renderer->GetActiveCamera());
+  if (camera) load_camera(fp, camera);
   return 0;
+}
+
+ZVTK_API int load_render(FILE* fp, def_unittype* u) {
+  auto* e = static_cast<CVokRender*>(E(u));
+  if (!e) return ivread(fp, FFMT, u), 0;
+  return read_render_data(fp, u, e->Renderer->GetActiveCamera(), e->WindowRecord);
 }
 
 ZVTK_API int save_renderOS(FILE* fp, def_unittype* u) {

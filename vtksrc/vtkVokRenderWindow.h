@@ -13,6 +13,10 @@ class vtkVokRenderWindow : public vtkXOpenGLRenderWindow {
   vtkTypeMacro(vtkVokRenderWindow, vtkXOpenGLRenderWindow);
 
   void Render() override;
+  // Renders with a compatibility-profile context of its own on the runtime's
+  // window, so that operands drawing with the fixed-function pipeline draw
+  // into the scene; VTK's own context when none can be made.
+  void Initialize() override;
 
   vtkSetMacro(VokWindowId, int);
   vtkGetMacro(VokWindowId, int);
@@ -26,6 +30,7 @@ class vtkVokRenderWindow : public vtkXOpenGLRenderWindow {
   void DestroyWindow() override;
 
   int VokWindowId = 0;
+  void* CompatContext = nullptr;  // GLXContext made by Initialize, destroyed with the window
 
  private:
   vtkVokRenderWindow(const vtkVokRenderWindow&) = delete;

@@ -3,8 +3,46 @@
 #ifndef KAVREL_FEATURE_H
 #define KAVREL_FEATURE_H
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
+
+// The components of a feature: up to four inside the feature itself, so
+// that a network reading random partners touches one object per partner.
+class FeatureComponents {
+ public:
+  FeatureComponents() = default;
+  FeatureComponents(const FeatureComponents& o) { copy(o); }
+  FeatureComponents& operator=(const FeatureComponents& o) {
+    if (this != &o) copy(o);
+    return *this;
+  }
+  void assign(std::size_t n, float v) {
+    heap_.reset(n > kInline ? new float[n] : nullptr);
+    n_ = n;
+    std::fill(begin(), end(), v);
+  }
+  std::size_t size() const { return n_; }
+  float* data() { return heap_ ? heap_.get() : inline_; }
+  const float* data() const { return heap_ ? heap_.get() : inline_; }
+  float* begin() { return data(); }
+  float* end() { return data() + n_; }
+  const float* begin() const { return data(); }
+  const float* end() const { return data() + n_; }
+  float& operator[](std::size_t i) { return data()[i]; }
+  const float& operator[](std::size_t i) const { return data()[i]; }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  void copy(const FeatureComponents& o) {
+    assign(o.n_, 0.0f);
+    std::copy(o.begin(), o.end(), begin());
+  }
+  std::size_t n_ = 0;
+  float inline_[kInline] = {0, 0, 0, 0};
+  std::unique_ptr<float[]> heap_;
+};
 
 class Feature {
  public:
@@ -31,7 +69,7 @@ class Feature {
   void printComps(const char* format) const;
 
   int dimension_ = 0;
-  std::vector<float> comp_;
+  FeatureComponents comp_;
 };
 
 // ---- cross-connection family --------------------------------------------------

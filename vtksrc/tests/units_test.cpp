@@ -429,6 +429,21 @@ TEST_F(VtkUnits, OpenGLOperatorRunsItsOperandInEachBoundEngine) {
   engine(a)->Update(RENDER_UPDATE_REDRAW);
   EXPECT_EQ(gDraws, 2);
   EXPECT_EQ(redPixels(engine(a)), 0);
+  // An on-screen render unit: its compatibility-profile context draws the operand too.
+  char spec[] = "VOK:ogl 200 300 40 30";
+  char opts[] = "";
+  def_unittype* w = render(spec, opts, c_);
+  vok_name_unit("W", w);
+  char wn[] = "W";
+  def_unittype* op3 = vtk_prop_op(wn, c_);
+  def_unittype* operand3 = primitive_unit(VOK_HOST, c_);
+  operand3->exec = exec_red_square;
+  gDraws = 0;
+  engine(w)->Update(RENDER_UPDATE_REDRAW);
+  EXPECT_EQ(gDraws, 1);
+  EXPECT_GT(redPixels(engine(w)), 200);
+  remove_unit(op3);
+  remove_unit(operand3);
   // A render unit removed while the operator is bound to it.
   char one[] = "B";
   def_unittype* op2 = vtk_prop_op(one, c_);

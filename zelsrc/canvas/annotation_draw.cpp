@@ -99,6 +99,7 @@ void draw_annotation1(int i, AnnotationRecord* rec, int colour) {
   int tile = highlighted ? 19 : 15;
   text.clear();
   SubstituteVariables(0, "@$", &text, ZelAnnotationShownText(i, rec), nullptr, guCurrentDefWdw);
+  if (fpPostScript || giFindPSDimensions) ps_draw_annotation(i, rec, text.c_str());
   int x0, y0, x1, y1, p = 0;
   int dir = getAnnoteFrameOrBoundingBox(&x0, &y0, &x1, &y1, &p, i, rec, text.c_str());
   float sx = gfZelXScale, sy = gfZelYScale;

@@ -1,5 +1,6 @@
 // The annotation unit, its record and the ANNOTATIONS block.
 #include "canvas/annotations.h"
+#include "canvas/note_commands.h"
 
 #include <cerrno>
 #include <climits>
@@ -193,6 +194,8 @@ int ctrl_annotation_unit(int code, unitptr unit) {
     const char* c = static_cast<const char*>(unit->inp[2]->pins[0]->val);
     ZelAppendNote(rec, static_cast<int32_t>(*vok_inp_cell(unit, 0, 0)), static_cast<int32_t>(*vok_inp_cell(unit, 0, 1)),
                   0, t, c);
+  } else if (code == C_BEGIN_RUN) {
+    ZelRunNamingNotes(unit);
   }
   return 0;
 }

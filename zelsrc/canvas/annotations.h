@@ -102,6 +102,12 @@ void ZelPrintAnnotations(FILE* stream, const char* indent, unitptr unit, unitptr
 const char* ZelTitleOfAnnotationForField(int k, int side, unitptr icon);
 // The box a note covers with its anchor and pointer, circuit coordinates.
 void ZelAnnotationBoundingBox(int i, AnnotationRecord* rec, const char* text, int* x0, int* y0, int* x1, int* y1);
+// The PostScript twin of note i with the text as drawn (none: the title),
+// or its share of the drawing's box while the runtime measures.
+void ps_draw_annotation(int i, AnnotationRecord* rec, const char* text);
+// The HTML notes page of an annotation unit: per note an anchor
+// "annotation-%d", the bold title and the comment.
+void ZelHTMLDocAnnotationUnit(FILE* stream, const char* bgcolor, unitptr unit);
 // Image-map areas of the notes for a picture height pixels high.
 void ZelAddAreaTagsForAnnotation(FILE* stream, int height, const char* href, unitptr unit);
 

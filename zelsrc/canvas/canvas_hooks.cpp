@@ -12,10 +12,14 @@ void no_step(unitptr) {}
 unitptr no_copy(unitptr, unitptr) { return nullptr; }
 int copy_shift() { return 25; }
 void no_mode(int) {}
+int keep_name(const char*, unitptr) { return 1; }
+void no_load(const char*, int) {}
+void no_run(int) {}
+void nothing() {}
 
 }  // namespace
 
 ZelCanvasHooks gZelCanvasHooks = {
     no_box, no_box, answer_no, no_text, no_text, no_path, one, zero, one, zero, zero, no_step, no_copy, copy_shift,
-    no_mode,
+    no_mode, keep_name, no_load, no_run, nothing, no_step,
 };

@@ -32,6 +32,17 @@ struct ZelCanvasHooks {
 
   // ---- preferences -----------------------------------------------------------
   void (*store_pin_info_mode)(int mode);  // ZelUpdatePinInfoModeInPrefs
+
+  // ---- naming notes and command notes ----------------------------------------
+  int (*name_icon)(const char* name, unitptr icon);  // ZelNameIcon: 1 named, 0 refused
+
+  // ---- commands of command notes ---------------------------------------------
+  void (*load_circuit)(const char* file, int mode);  // ZelCmdLoad with a file ("" asks)
+  void (*run_steps)(int n);                          // ZelCmdRun
+  void (*define_example_dir)();                      // ZelDefineDefaultExampleDir
+
+  // ---- examples ----------------------------------------------------------------
+  void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;

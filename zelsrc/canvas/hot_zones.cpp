@@ -266,7 +266,11 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
 
 int FileIOAction(EditorEvent* ev, void*) { return unavailable(ev, "the icon command menu"); }
 int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual page"); }
-int ExampleAction(EditorEvent* ev, void*) { return unavailable(ev, "loading examples"); }
+int ExampleAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  if (button1_press(ev) && isIconUnit(icon)) gZelCanvasHooks.load_example(icon);
+  return 0;
+}
 
 int IconExecAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);

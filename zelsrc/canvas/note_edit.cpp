@@ -9,6 +9,9 @@
 #include <string>
 
 #include "canvas/annotations.h"
+#include "canvas/bottom_menu.h"
+#include "canvas/icon_draw.h"
+#include "canvas/note_commands.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
@@ -145,11 +148,43 @@ int FinishAddNoteImpl(EditorEvent* ev, void* box) {
 
 }  // namespace
 
+namespace {
+
+// Drag state of the anchor action: the picked note + 1, its frame and margin
+// when it was picked.
+struct Pick {
+  int note = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0, margin = 0;
+} g_pick;
+
+int note_colour(int i, AnnotationRecord* rec) { return (rec->attr[i] & ZEL_NOTE_SELECTED) ? 7 : 0; }
+
+void redraw_region(int x0, int x1, int y0, int y1) {
+  int area[4] = {x0, x1, y0, y1};
+  ZelRedrawAfterIconMove(nullptr, 0, 0, area, &gasIconWdw[ZEL_WDW_CIRCUIT]);
+}
+
+void frame_of(int i, AnnotationRecord* rec, int* x0, int* y0, int* x1, int* y1, int* p) {
+  *p = 0;
+  getAnnoteFrameOrBoundingBox(x0, y0, x1, y1, p, i, rec, nullptr);
+}
+
+bool in_bottom_menu(const EditorEvent* ev) {
+  return gZelCanvasHooks.compact_gui && gZelCanvasHooks.compact_gui() && ZelBottomMenuActive() &&
+         ZelIsInBottomMenuArea(ev->y);
+}
+
+}  // namespace
+
 int adapt_annotation_unit(unitptr unit) {
   AnnotationRecord* rec = ZelAnnotationRecord(unit);
   EditorEvent* ev = ZelGetCurrentEvent();
   if (!rec || !ev || !ev->wdw || ev->wdw->index != ZEL_WDW_CIRCUIT) return 0;
   gpsCurrentIconWdw = ev->wdw;
+  if (in_bottom_menu(ev)) {
+    std::printf("%s:%d: event in the bottom menu area ignored\n", __FILE__, __LINE__);
+    return 0;
+  }
   ZelResolveVarsWithSlotsOf(unit->host);
   if (rec->n == 0) return 0;
   int zone = 0;
@@ -163,7 +198,134 @@ int adapt_annotation_unit(unitptr unit) {
     rec->attr[i] ^= ZEL_NOTE_SELECTED;
     exec_unit(unit);
   }
+  if (zone == 1) {
+    ZelRegisterAction(AnnotationEditAction, rec);
+    rec->highlight = 3;
+    setAnnotationHighlight(1, i, rec);
+  } else if (!ZelCircuitIsNotModifyable()) {
+    ZelRegisterAction(DragOrDeleteAction, rec);
+    rec->highlight = 1;
+    setAnnotationHighlight(1, i, rec);
+  }
   return 0;
+}
+
+int AnnotationEditAction(EditorEvent* ev, void* data) {
+  AnnotationRecord* rec = static_cast<AnnotationRecord*>(data);
+  if (giEditAnnotationAlreadyInvoked) return 0;
+  if (!ev || ev->code != ButtonPress || !rec) return 1;
+  int i = rec->current;
+  if (i < 0 || i >= rec->n) return 1;
+  if (rec->attr[i] & ZEL_NOTE_COMMAND) ParseAnnotationCommands(i, rec->n, rec->title);
+  else EditAnnotation(i, rec);
+  return 1;
+}
+
+int DragOrDeleteAction(EditorEvent* ev, void* data) {
+  AnnotationRecord* rec = static_cast<AnnotationRecord*>(data);
+  if (!ev || !rec) return 0;
+  if (ev->wdw) gpsCurrentIconWdw = ev->wdw;
+  int i = rec->current;
+  if (i < 0 || i >= rec->n) return 0;
+  use_circuit_window();
+  if (ev->code == ButtonPress && ev->button == 1 && ev->key == 100) {
+    size_t length = std::strlen(rec->title[i] ? rec->title[i] : "") + std::strlen(rec->comment[i] ? rec->comment[i] : "");
+    if (gZelCanvasHooks.pref_confirm && gZelCanvasHooks.pref_confirm() && length > 300) {
+      unitptr box = gZelCanvasHooks.choose_box(" Delete this annotation? %n   [has a lot of text] %n ");
+      int yes = box ? gZelCanvasHooks.query_loop(box) : 0;
+      if (box && !is_not_unit(box)) remove_unit(box);
+      if (!yes) return 0;
+    }
+    remove_annotation_and_redraw(i, rec);
+    if (g_pick.note == i + 1) g_pick.note = 0;
+    return 0;
+  }
+  if (ev->code == ButtonPress && ev->button == 1) {
+    g_pick.note = i + 1;
+    int colour = note_colour(i, rec);
+    draw_annotation1(i, rec, colour);
+    vok_inverse(-1);
+    draw_annotation1(i, rec, colour);
+    vok_inverse(0);
+    int p;
+    frame_of(i, rec, &g_pick.x0, &g_pick.y0, &g_pick.x1, &g_pick.y1, &p);
+    g_pick.margin = std::abs(p) + 10;
+    return 0;
+  }
+  if (ev->code == MotionNotify && ev->held[0] && g_pick.note == i + 1) {
+    int colour = note_colour(i, rec);
+    vok_inverse(-1);
+    draw_annotation1(i, rec, colour);
+    rec->x[i] = ev->x < 0 ? 0 : ev->x;
+    rec->y[i] = ev->y < 0 ? 0 : ev->y;
+    draw_annotation1(i, rec, colour);
+    vok_inverse(0);
+    return 0;
+  }
+  if (ev->code == ButtonRelease && ev->button == 1 && g_pick.note == i + 1) {
+    redraw_region(g_pick.x0 - 10, g_pick.x1 + 10, g_pick.y0 - g_pick.margin, g_pick.y1 + g_pick.margin);
+    g_pick.note = 0;
+  }
+  return 0;
+}
+
+int remove_annotation_and_redraw(int i, AnnotationRecord* rec) {
+  if (!rec) return 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0, p = 0;
+  bool valid = i >= 0 && i < rec->n;
+  if (valid) frame_of(i, rec, &x0, &y0, &x1, &y1, &p);
+  if (valid) remove_annotation(i, rec);
+  use_circuit_window();
+  redraw_region(x0, x1, y0 - p, y1 + p);
+  return valid ? 1 : 0;
+}
+
+void redraw_annotation_region(int i, AnnotationRecord* rec) {
+  if (!rec || i < 0 || i >= rec->n) return;
+  int x0, y0, x1, y1, p;
+  frame_of(i, rec, &x0, &y0, &x1, &y1, &p);
+  use_circuit_window();
+  redraw_region(x0 - 10, x1 + 10, y0 - p, y1 + p);
+}
+
+int ZelSelectAnnotationsInRegion(int x0, int y0, int x1, int y1, unitptr unit) {
+  if (!unit || is_not_unit(unit) || !ZelIsAnnotationUnit(unit)) return 0;
+  AnnotationRecord* rec = ZelAnnotationRecord(unit);
+  int changed = 0;
+  for (int i = 0; rec && i < rec->n; ++i) {
+    bool inside = x0 < rec->x[i] && rec->x[i] < x1 && y0 < rec->y[i] && rec->y[i] < y1;
+    bool was = (rec->attr[i] & ZEL_NOTE_SELECTED) != 0;
+    if (inside) rec->attr[i] |= ZEL_NOTE_SELECTED;
+    else rec->attr[i] &= ~ZEL_NOTE_SELECTED;
+    changed += inside != was;
+  }
+  return changed;
+}
+
+int ZelTranslateSelectedAnnotations(int dx, int dy, int xmax, int ymax, unitptr unit) {
+  if ((dx == 0 && dy == 0) || !unit || is_not_unit(unit) || !ZelIsAnnotationUnit(unit)) return 0;
+  AnnotationRecord* rec = ZelAnnotationRecord(unit);
+  int moved = 0;
+  auto clamp = [](long long v, int high) {
+    if (v > high - 5) v = high - 5;
+    if (v < 5) v = 5;
+    return static_cast<int32_t>(v);
+  };
+  for (int i = 0; rec && i < rec->n; ++i) {
+    if (!(rec->attr[i] & ZEL_NOTE_SELECTED)) continue;
+    rec->x[i] = clamp(static_cast<long long>(rec->x[i]) + dx, xmax);
+    rec->y[i] = clamp(static_cast<long long>(rec->y[i]) + dy, ymax);
+    moved = 1;
+  }
+  return moved;
+}
+
+void ZelDeselectAnnotations(unitptr icon, int redraw) {
+  unitptr unit = ZelAnnotationUnitOf(icon);
+  AnnotationRecord* rec = ZelAnnotationRecord(unit);
+  if (!rec) return;
+  for (int i = 0; i < rec->n; ++i) rec->attr[i] &= ~ZEL_NOTE_SELECTED;
+  if (redraw) exec_unit(unit);
 }
 
 unitptr ResizeAnnotationWindow(int size, unitptr dialog) {

@@ -1,10 +1,14 @@
-// Notes leaving the editor: the manual block at the top of a saved circuit,
-// comments of generated code and the image-map areas of the HTML pages.
+// Notes leaving the editor: their PostScript twin and share of an EPS
+// drawing's box, the manual block at the top of a saved circuit, comments of
+// generated code, the image-map areas and the notes page of the HTML pages.
+#include <cstdlib>
 #include <string>
 
 #include "canvas/annotations.h"
 #include "canvas/hot_zones.h"
+#include "canvas/postscript.h"
 #include "canvas/windows.h"
+#include "folders/html_text.h"
 #include "model/icons.h"
 
 int PrependManpage(FILE* stream, unitptr icon) {
@@ -150,4 +154,70 @@ void ZelAddAreaTagsForAnnotation(FILE* stream, int height, const char* href, uni
                  static_cast<int>(x1 * gfZelXScale), static_cast<int>(height - y0 * gfZelYScale), href ? href : "",
                  i);
   }
+}
+
+void ps_draw_annotation(int i, AnnotationRecord* rec, const char* text) {
+  if (!rec || i < 0 || i >= rec->n) return;
+  if (giFindPSDimensions) {
+    int x0, y0, x1, y1;
+    ZelAnnotationBoundingBox(i, rec, text, &x0, &y0, &x1, &y1);
+    updatePSDimensions(x0, y0);
+    updatePSDimensions(x1, y1);
+    return;
+  }
+  if (!ZelPSActive()) return;
+  std::string shown = text ? text : (rec->title[i] ? rec->title[i] : "");
+  ps_text("newpath\n");
+  int x0, y0, x1, y1, p = 0;
+  int dir = getAnnoteFrameOrBoundingBox(&x0, &y0, &x1, &y1, &p, i, rec, shown.c_str());
+  if (p == 0) {
+    ps_drawtile(x0 - 16, y0 - 4, x1 + 4, y1 + 4, 15, 16, 17);
+    ps_color(0);
+  }
+  float sx = gfZelXScale, sy = gfZelYScale;
+  if (dir != 0) {
+    int r = (rec->attr[i] & ZEL_NOTE_BULLET) ? static_cast<int>(4 * sx) : 1;
+    int X = static_cast<int>(rec->x[i] * sx), Y = static_cast<int>(rec->y[i] * sy);
+    int len = static_cast<int>(0.9f * static_cast<float>(p) * sx);
+    ps_circ2i(X, Y, r);
+    switch (dir < 0 ? -dir : dir) {
+      case 1: ps_move2i(X + r, Y), ps_draw2i(X + r + len, Y); break;
+      case 2: ps_move2i(X - r, Y), ps_draw2i(X - r - len, Y); break;
+      case 3: ps_move2i(X, Y - r), ps_draw2i(X, Y - r - len); break;
+      case 4: ps_move2i(X, Y + r), ps_draw2i(X, Y + r + len); break;
+      default: break;
+    }
+  }
+  // Texts of any length, line by line.
+  int px = static_cast<int>(x0 * sx);
+  float py = y0 * sy + gfVokCurrentOffset;
+  size_t start = 0;
+  for (;;) {
+    size_t end = shown.find('\n', start);
+    ps_cmov2i(px, static_cast<int>(py));
+    ps_charstr(shown.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str());
+    if (end == std::string::npos) break;
+    start = end + 1;
+    py -= gfVokCurrentFontDy;
+  }
+  ps_text("S\n");
+}
+
+void ZelHTMLDocAnnotationUnit(FILE* stream, const char* bgcolor, unitptr unit) {
+  if (!stream) return;
+  std::fprintf(stream,
+               "<html>\n<head>\n   <meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\n"
+               "</head>\n<body bgcolor=\"%s\">\n",
+               bgcolor ? bgcolor : "");
+  AnnotationRecord* rec = ZelAnnotationRecord(unit);
+  for (int i = 0; rec && i < rec->n; ++i) {
+    char* title = ZelStrToHTMLStr(rec->title[i] ? rec->title[i] : "", 1);
+    std::string c = rec->comment[i] ? rec->comment[i] : "";
+    while (!c.empty() && c.back() == '\n') c.pop_back();
+    char* comment = ZelStrToHTMLStr(c.c_str(), 1);
+    std::fprintf(stream, "<p>\n<p><b><A NAME=\"annotation-%d\"></A>\n%s</b>\n<p>%s\n", i, title, comment);
+    std::free(title);
+    std::free(comment);
+  }
+  std::fputs("</body>\n</html>\n", stream);
 }

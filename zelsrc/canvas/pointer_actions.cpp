@@ -18,6 +18,8 @@
 #include "canvas/selection.h"
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
+#include "canvas/annotations.h"
+#include "canvas/note_edit.h"
 #include "folders/folders.h"
 #include "model/executor.h"
 #include "model/hooks.h"
@@ -331,6 +333,7 @@ int ZelRepositionIcons(int x, int y, IconWindow* window, unitptr icon) {
   for (unitptr s = host->first; s; s = s->next) {
     WireRecord* r = ZelWireRecord(s);
     if (r && r->source->host == host && r->destination->host == host) move_wire(s, dx, dy);
+    if (ZelIsAnnotationUnit(s)) ZelTranslateSelectedAnnotations(dx, dy, window->w, window->h, s);
   }
   std::vector<unitptr> others;
   for (unitptr s = host->last; s; s = s->prev)
@@ -609,7 +612,9 @@ int SelectAreaAction(EditorEvent* ev, void* data) {
   band_frame();
   int x0 = std::min(g_band.sx, g_band.ex), x1 = std::max(g_band.sx, g_band.ex);
   int y0 = std::min(g_band.sy, g_band.ey), y1 = std::max(g_band.sy, g_band.ey);
-  if (ZelSelectIconsInRegion(x0, y0, x1, y1, c) > 0) draw_in(circuit_window(), [&] { exec_queue(c); });
+  int icons = ZelSelectIconsInRegion(x0, y0, x1, y1, c);
+  int notes = ZelSelectAnnotationsInRegion(x0, y0, x1, y1, ZelAnnotationUnitOf(c));
+  if (icons > 0 || notes > 0) draw_in(circuit_window(), [&] { exec_queue(c); });
   flush();
   return 0;
 }

@@ -56,7 +56,9 @@ void ps_drawtile(int x1, int y1, int x2, int y2, int fill, int a, int b) {
 void ps_charstr(const char* text) {
   if (!ZelPSActive()) return;
   ps_color(0);
-  std::fprintf(fpPostScript, "(%s) show\n", text ? text : "");
+  // Escaped: a text cannot end the string or inject operators.
+  vok_ps_string(fpPostScript, text ? text : "");
+  std::fputs(" show\n", fpPostScript);
 }
 
 void ps_color(int colour) {

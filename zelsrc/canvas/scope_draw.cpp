@@ -22,7 +22,15 @@ int g_drag_right_min = 9999;
 void ZelDrawScope(int colour, unitptr icon) {
   ZelScope* sc = ZelScopeOf(icon);
   if (!sc || icon == gasIconWdw[ZEL_WDW_CIRCUIT].shown) return;
+  // The frame's twin writes only its path: it is stroked here, dashed, before
+  // the icon's "newpath" would drop it.
+  if (ZelPSActive()) ps_text("newpath\n");
   ZelDrawDashedFrame2i(sc->left, sc->bottom, sc->right, sc->top, colour);
+  if (ZelPSActive()) {
+    ps_dashed(1);
+    ps_text("S\n");
+    ps_dashed(0);
+  }
   unitptr w = ZelWrappedUnit(icon);
   if (!w || !(w->flags & 0x100)) return;
   int x = ZelIconX(icon), y = ZelIconY(icon);

@@ -1,7 +1,9 @@
 // Selection of icons, queue order and grid snapping.
 #include "canvas/selection.h"
+#include "canvas/note_edit.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "canvas/annotations.h"
 #include "canvas/draw.h"
@@ -111,8 +113,12 @@ void ZelDeselectSubicons(unitptr container) {
 }
 
 int setIconSelected(unitptr icon, int toggle, unitptr container) {
-  if (!icon || !isIconUnit(icon)) return deselectSubIcons(0, container, 1);
+  if (!icon || !isIconUnit(icon)) {
+    ZelDeselectAnnotations(container, 1);
+    return deselectSubIcons(0, container, 1);
+  }
   if (!toggle) {
+    ZelDeselectAnnotations(container, 0);
     int n = deselectSubIcons(0, container, 1);
     ZelSelectIcon(icon);
     guSelectedIcon = icon;
@@ -163,35 +169,177 @@ void ZelNoHighlights(unitptr container) {
   }
 }
 
+namespace {
+
+// Kind tests for units taken from a queue: they are live, no registry lookup.
+bool icon_kind(unitptr u) { return u->exec == exec_icon_unit; }
+bool wire_kind(unitptr u) { return u->exec == exec_wire_unit; }
+bool note_kind(unitptr u) { return u->exec == exec_annotation_unit; }
+
+// Whether an icon at (lx, ly) comes after one at (x, y).
+bool comes_after(float x, float y, float lx, float ly) { return lx > x || (lx == x && y >= ly); }
+
+// Inside a run of appends (ZelOrderedAppends) the state of the container's
+// queue after the last call: its icons in order (the last one at lx, ly),
+// then its wires, then its annotation unit when it has one, nothing else.
+// A queue that changed by exactly one append since then gets its new last
+// icon or wire placed without walking it.
+int g_append_runs = 0;
+struct OrderedQueue {
+  unitptr container = nullptr;
+  uint64_t gen = 0;
+  unitptr last_icon = nullptr;  // none when the queue held no icon
+  unitptr last_wire = nullptr;
+  unitptr notes = nullptr;
+  int icons = 0;
+  float lx = 0, ly = 0;
+  // The wrapped unit placed last (at index icons - 1 of its host's queue)
+  // and the generation of that queue after it.
+  unitptr last_wrapped = nullptr;
+  uint64_t wrapped_gen = 0;
+} g_ordered;
+
+// What ZelChangeHostOfWrapped saw of the wrapped unit it moved last: the
+// unit before it in its queue and that queue's generation before and after.
+struct WrappedMove {
+  unitptr unit = nullptr, before = nullptr;
+  uint64_t gen_before = 0, gen_after = 0;
+} g_wrapped_move;
+
+// queue_unit(w, index) for the icons' wrapped unit. When w came from just
+// after the wrapped unit placed last, in the same queue with no other change
+// since, the unit now at index - 1 is that one: w goes after it, no walk.
+void place_wrapped(unitptr w, int index) {
+  OrderedQueue& o = g_ordered;
+  const WrappedMove& m = g_wrapped_move;
+  // Equal generations mean the same queue, unchanged: last_wrapped still in it.
+  if (o.last_wrapped && m.unit == w && m.gen_before == o.wrapped_gen && m.before == o.last_wrapped &&
+      m.gen_after == vok_queue_generation(w->host) && w->host == o.last_wrapped->host) {
+    vok_queue_after(w, o.last_wrapped);
+    o.last_wrapped = w;
+  } else {
+    o.last_wrapped = queue_unit(w, index) == index ? w : nullptr;
+  }
+  o.wrapped_gen = vok_queue_generation(w->host);
+  g_wrapped_move = WrappedMove();
+}
+
+// Records the queue's state when it has the form above.
+void note_order(unitptr container) {
+  g_ordered.container = nullptr;
+  if (!g_append_runs) return;
+  OrderedQueue o;
+  o.container = container;
+  unitptr s = container->first;
+  for (; s && icon_kind(s); s = s->next) {
+    float x, y;
+    ZelIconPos(s, &x, &y);
+    if (o.last_icon && !comes_after(o.lx, o.ly, x, y)) return;
+    o.last_icon = s;
+    o.lx = x;
+    o.ly = y;
+    ++o.icons;
+  }
+  for (; s && wire_kind(s); s = s->next) o.last_wire = s;
+  if (s && note_kind(s)) o.notes = s, s = s->next;
+  if (s) return;
+  o.gen = vok_queue_generation(container);
+  g_ordered = o;
+}
+
+// Places L, appended to a queue recorded in order, when that needs no walk:
+// a wire, or an icon that goes last among the icons of a queue without
+// wires. The annotation unit moves behind it.
+bool place_after_ordered(unitptr container, unitptr last) {
+  OrderedQueue& o = g_ordered;
+  if (!g_append_runs || o.container != container || vok_queue_generation(container) != o.gen + 1) return false;
+  unitptr tail = o.notes ? o.notes : o.last_wire ? o.last_wire : o.last_icon;
+  if (!tail || last->prev != tail) return false;
+  if (wire_kind(last)) {
+    if (o.notes) queue_unit(o.notes, 99999);
+    o.last_wire = last;
+    o.gen = vok_queue_generation(container);
+    return true;
+  }
+  if (o.last_wire || !icon_kind(last)) return false;
+  float lx, ly;
+  ZelIconPos(last, &lx, &ly);
+  if (o.last_icon) {
+    float x, y;
+    ZelIconPos(o.last_icon, &x, &y);
+    if (x != o.lx || y != o.ly || !comes_after(x, y, lx, ly)) return false;
+  }
+  if (o.notes) queue_unit(o.notes, 99999);
+  if (unitptr w = ZelWrappedUnit(last)) place_wrapped(w, o.icons);
+  o.last_icon = last;
+  o.lx = lx;
+  o.ly = ly;
+  ++o.icons;
+  o.gen = vok_queue_generation(container);
+  return true;
+}
+
+}  // namespace
+
+ZelOrderedAppends::ZelOrderedAppends() { ++g_append_runs; }
+ZelOrderedAppends::~ZelOrderedAppends() {
+  if (--g_append_runs == 0) g_ordered = OrderedQueue();
+}
+
 void RepositionLastIcon(unitptr container) {
   unitptr last = container ? container->last : nullptr;
   if (!last || ZelIsAnnotationUnit(last)) return;
+  if (place_after_ordered(container, last)) return;
+  g_ordered.container = nullptr;
   unitptr notes = ZelAnnotationUnitOf(container);
-  if (isWireUnit(last)) {
+  if (wire_kind(last)) {
     if (notes && last->prev == notes) queue_unit(notes, 99999);
+    note_order(container);
     return;
   }
   // Wires, then the notes, follow the icons.
   for (unitptr s = last->prev; s;) {
     unitptr before = s->prev;
-    if (isWireUnit(s)) queue_unit(s, 99999);
+    if (wire_kind(s)) queue_unit(s, 99999);
     s = before;
   }
   if (notes) queue_unit(notes, 99999);
   int index = 0;
-  bool is_icon = isIconUnit(last);
+  bool is_icon = icon_kind(last);
   float lx = 0, ly = 0;
   ZelIconPos(last, &lx, &ly);
   for (unitptr s = container->first; s && s != last; s = s->next, ++index) {
-    if (isWireUnit(s) || ZelIsAnnotationUnit(s)) return;
-    if (!is_icon || !isIconUnit(s)) break;
+    if (wire_kind(s) || note_kind(s)) return;
+    if (!is_icon || !icon_kind(s)) break;
     float x, y;
     ZelIconPos(s, &x, &y);
-    if (lx > x || (lx == x && y >= ly)) continue;
+    if (comes_after(x, y, lx, ly)) continue;
     break;
   }
   queue_unit(last, index);
-  if (unitptr w = ZelWrappedUnit(last)) queue_unit(w, index);
+  unitptr w = ZelWrappedUnit(last);
+  int w_index = w ? queue_unit(w, index) : -1;
+  note_order(container);
+  if (g_ordered.container == container && w && w_index == index && index == g_ordered.icons - 1) {
+    g_ordered.last_wrapped = w;
+    g_ordered.wrapped_gen = vok_queue_generation(w->host);
+  }
+}
+
+void ZelChangeHostOfWrapped(unitptr wrapped, unitptr host, int with_links) {
+  WrappedMove m;
+  if (g_append_runs && wrapped && !is_not_unit(wrapped)) {
+    m.unit = wrapped;
+    m.before = wrapped->prev;
+    m.gen_before = vok_queue_generation(wrapped->host);
+  }
+  if (with_links) vok_change_host(wrapped, host);
+  else vok_change_host0(wrapped, host);
+  if (m.unit) {
+    if (wrapped->host != host) m = WrappedMove();
+    m.gen_after = vok_queue_generation(host);
+  }
+  g_wrapped_move = m;
 }
 
 unitptr DesignatedPrevIcon(float x, float y, unitptr container) {

@@ -27,6 +27,19 @@ void ZelNoHighlights(unitptr container);
 // Puts the last unit of the queue where the order wants it: icons by x, then
 // by y downward, then the other units.
 void RepositionLastIcon(unitptr container);
+// While one lives, RepositionLastIcon remembers a queue it left in order,
+// so that appending icons in order costs no walk of the queue. Positions of
+// the queue's icons must not change while it lives.
+struct ZelOrderedAppends {
+  ZelOrderedAppends();
+  ~ZelOrderedAppends();
+  ZelOrderedAppends(const ZelOrderedAppends&) = delete;
+  ZelOrderedAppends& operator=(const ZelOrderedAppends&) = delete;
+};
+// vok_change_host (with_links) or vok_change_host0 of an icon's wrapped unit
+// before RepositionLastIcon places the icon; inside a ZelOrderedAppends run
+// it notes where the unit stood, so its placement needs no walk.
+void ZelChangeHostOfWrapped(unitptr wrapped, unitptr host, int with_links);
 unitptr DesignatedPrevIcon(float x, float y, unitptr container);
 void snapIcon(unitptr icon);
 int getNumIconsInQueue(unitptr container);

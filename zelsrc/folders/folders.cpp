@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "folders/folder_dirs.h"
+#include "folders/folder_menu.h"
 #include "folders/stdr.h"
 #include "model/hooks.h"
 #include "model/icons.h"
@@ -161,8 +163,7 @@ int withdraw_folder(const std::string& name) {
   }
   const int k = ZelFolderIndex(fs);
   FolderInfo* fi = fs->info;
-  int live = 0;
-  for (ZelIconRow* r = fs->rows; r && r->def; r = r->next) live += live_outside_box(r->def, fi->icon_box);
+  int live = ZelLiveIconsOfFolder(k);
   // Values on pins of the library's types and program objects of its classes
   // need its code as well.
   if (fi->handle) live += vok_library_in_use(fi->handle);
@@ -183,16 +184,16 @@ int withdraw_folder(const std::string& name) {
   --NUMICONFOLDERS;
   ZelRemoveFromFolderGroup(k);
   // The prototypes go first: the library's code may still be needed to remove them.
-  std::vector<VokIconDef_*> superseded = prototype_defs(fi->icon_box);
+  // Superseded definitions keep a prototype but no row.
+  std::vector<VokIconDef_*> superseded;
+  for (VokIconDef_* d : prototype_defs(fi->icon_box)) {
+    bool listed = false;
+    for (ZelIconRow* r = fs->rows; r && r->def && !listed; r = r->next) listed = r->def == d;
+    if (!listed) superseded.push_back(d);
+  }
   if (fi->icon_box) RemoveUnit(fi->icon_box);
   fi->icon_box = nullptr;
-  for (ZelIconRow* r = fs->rows; r && r->def;) {
-    ZelIconRow* next = r->next;
-    free_type_record(r->def);
-    std::free(const_cast<char*>(r->icon));
-    std::free(r);
-    r = next;
-  }
+  ZelReleaseFolderRows(k);
   for (VokIconDef_* d : superseded) free_type_record(d);
   if (fi->handle) {
     std::string fsym = "_ZelFini_" + name;
@@ -231,6 +232,44 @@ int withdraw_folder(const std::string& name) {
 }  // namespace
 
 void ZelSetFolderHome(const char* home) { g_home = home ? home : ""; }
+const char* ZelFolderHome() { return g_home.c_str(); }
+
+unitptr ZelNewIconBox() { return new_icon_box(); }
+
+void ZelReportFolderClashes(const char* name) { report_clashes(name ? name : ""); }
+
+void ZelGetFolderVersions(int slot, int* major, int* minor) {
+  const bool ok = slot >= 0 && slot < ZEL_MAX_FOLDERS && gasFolders[slot].info;
+  if (major) *major = ok ? gasFolders[slot].info->major : 0;
+  if (minor) *minor = ok ? gasFolders[slot].info->minor : 0;
+}
+
+int ZelLiveIconsOfFolder(int slot) {
+  if (slot < 0 || slot >= ZEL_MAX_FOLDERS) return 0;
+  int live = 0;
+  for (ZelIconRow* r = gasFolders[slot].rows; r && r->def; r = r->next)
+    live += live_outside_box(r->def, gasFolders[slot].info->icon_box);
+  return live;
+}
+
+void ZelReleaseFolderRows(int slot) {
+  if (slot < 0 || slot >= ZEL_MAX_FOLDERS) return;
+  for (ZelIconRow* r = gasFolders[slot].rows; r && r->def;) {
+    ZelIconRow* next = r->next;
+    // The definitions of a directory's icons are the editor's own.
+    const bool own = r->def->rt && (static_cast<IconDefRuntime*>(r->def->rt)->flags & ZEL_TYPE_FROM_DIRECTORY);
+    free_type_record(r->def);
+    if (own) {
+      std::free(const_cast<char*>(r->def->label));
+      std::free(const_cast<char*>(r->def->manpage));
+      std::free(r->def);
+    }
+    std::free(const_cast<char*>(r->icon));
+    std::free(r);
+    r = next;
+  }
+  gasFolders[slot].rows = nullptr;
+}
 
 void ZelInitializeCompiledFolders() {
   guFolderRoot = void_unit(0, 0, ROOT);
@@ -602,8 +641,18 @@ int ZelAppendOrWithdrawFolder(const char* spec_in) {
     gZelModelHooks.alert(t.c_str());
     return -1;
   }
-  if (ZelAddDynamicFolder(file.c_str(), name.c_str()) <= 0) return 0;
-  if (FolderSlot* added = ZelFindFolderByName(name.c_str())) gZelModelHooks.arrange_icons(added->info->icon_box);
+  unitptr selected = guSelectedIcon;
+  if (ZelAddLoadableOrDynamicFolder(file.c_str(), name.c_str()) <= 0) {
+    guSelectedIcon = selected;
+    return 0;
+  }
+  guSelectedIcon = selected;
+  if (FolderSlot* added = ZelFindFolderByName(name.c_str())) {
+    const int k = ZelFolderIndex(added);
+    gZelModelHooks.arrange_icons(added->info->icon_box);
+    ZelRegisterManpagesForFolders(k, 1, g_home.c_str());
+    ZelRegisterExamplesForFolders(k, 1, g_home.c_str());
+  }
   return 1;
 }
 
@@ -678,9 +727,8 @@ int ZelAddFoldersFromFile(FILE* stream, const char* search_path, const char* nam
                     "\"%s\" \n",
                     folder.c_str(), file.c_str(), file_name.c_str());
     } else {
-      // A library named without its suffix; folder directories of saved
-      // circuits are not read by this build.
-      r = ZelAddDynamicFolder(file.c_str(), folder.c_str());
+      // A folder directory, or a library named without its suffix.
+      r = ZelAddLoadableOrDynamicFolder(file.c_str(), folder.c_str());
       if (r == 0)
         vok_warning(" unable to get loadable folder %s, \n directory \"%s\" specified in \n folder file \"%s\" \n",
                     folder.c_str(), file.c_str(), file_name.c_str());

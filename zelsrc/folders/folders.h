@@ -41,6 +41,16 @@ void ZelFillCompiledFolders();
 int ZelAddCompiledFolder(const ZelFolderRecord* record);
 // The editor's home directory (package path of every folder).
 void ZelSetFolderHome(const char* home);
+const char* ZelFolderHome();
+// An empty icon box under guFolderRoot.
+unitptr ZelNewIconBox();
+// Shows and forgets the name clashes collected while a folder was added.
+void ZelReportFolderClashes(const char* name);
+void ZelGetFolderVersions(int slot, int* major, int* minor);
+// Icons of the slot's types outside its box of prototypes.
+int ZelLiveIconsOfFolder(int slot);
+// Frees the slot's rows, their run-time records and a directory's own definitions.
+void ZelReleaseFolderRows(int slot);
 
 VokIconDef_* searchFolderForDef(const char* icon_name, int slot);
 const char* getIconNameByDef(VokIconDef_* def);

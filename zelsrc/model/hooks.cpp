@@ -35,6 +35,12 @@ int not_dummy(unitptr) { return 0; }
 float unstretched() { return 1.0f; }
 VokIconDef_* no_type(const char*, int*) { return nullptr; }
 const char* no_name(VokIconDef_*) { return nullptr; }
+FILE* open_plain(const char* path, const char*) { return path ? std::fopen(path, "r") : nullptr; }
+int close_plain(FILE* fp, const char*) { return fp ? std::fclose(fp) : 0; }
+int answer_no(const char*) { return 0; }
+void remove_all(unitptr box, int) {
+  while (box && box->first) RemoveUnit(box->first);
+}
 
 }  // namespace
 
@@ -65,6 +71,11 @@ ZelModelHooks gZelModelHooks = {
     .current_circuit = no,
     .finish_window_placement = no_unit,
     .is_dummy_icon = not_dummy,
+    .open_file = open_plain,
+    .close_file = close_plain,
+    .ask_yes_no = answer_no,
+    .clear_icon_box = remove_all,
+    .version_mode = no,
     .find_icon_type = no_type,
     .icon_type_name = no_name,
 };

@@ -8,6 +8,8 @@
 #ifndef ZEL_MODEL_HOOKS_H
 #define ZEL_MODEL_HOOKS_H
 
+#include <cstdio>
+
 #include "zel_plugin.h"
 
 struct WireShape;
@@ -48,6 +50,11 @@ struct ZelModelHooks {
   int (*current_circuit)();                                           // buffer number
   void (*finish_window_placement)(unitptr unit);                      // the windows a constructor opened
   int (*is_dummy_icon)(unitptr icon);                                 // a stand-in for an unknown type
+  FILE* (*open_file)(const char* path, const char* mode);             // ZelOpenFile ("rgz": gunzip)
+  int (*close_file)(FILE* fp, const char* mode);                      // ZelCloseFile
+  int (*ask_yes_no)(const char* text);                                // ChooseBox and QueryLoop: 1 for yes
+  void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
+  int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
 
   // ---- folders/ --------------------------------------------------------------
   // The type of the icon name in the first folder that has it; its slot in *slot.

@@ -374,7 +374,7 @@ void ReplaceVarsByValuesForWdw(int first, const char* prefixes, unitptr window) 
   if (!window || is_not_unit(window)) return;
   for (int f = 1; f < window->nout; ++f) {
     const char* t = ZelTextOfField(window, f);
-    if (!t) continue;
+    if (!t || !std::strpbrk(t, "@$")) continue;  // no reference: the text stays
     std::string s;
     SubstituteVariables(first, prefixes, &s, t, window, guCurrentDefWdw);
     if (s != t) VokOutStrCpy(window, f, 0, s.c_str());

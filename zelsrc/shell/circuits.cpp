@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "canvas/annotations.h"
 #include "canvas/icon_boxes.h"
@@ -15,11 +18,16 @@
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "model/executor.h"
 #include "model/install.h"
+#include "model/text_buffer.h"
 #include "model/variables.h"
 #include "model/wires.h"
 #include "shell/folder_menu.h"
+#include "folders/folder_menu.h"
 #include "folders/folders.h"
+#include "shell/circuit_load.h"
+#include "shell/file_access.h"
 #include "shell/move_icons.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
@@ -68,6 +76,39 @@ void ZelMakeRootIcons() {
 }
 
 int ZelGetCurrentCircuit() { return g_current; }
+
+namespace {
+
+// The circuit of buffer n as the writer puts it (without data), for telling
+// whether it changed since it was loaded or saved.
+size_t circuit_print(int n) {
+  unitptr icon = gasCircuit[n].root_icon;
+  if (!icon || !icon->first) return 0;
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* fp = open_memstream(&text, &size);
+  if (!fp) return 1;
+  ZelSaveCircuit(fp, icon);
+  std::fclose(fp);
+  size_t h = std::hash<std::string>()(std::string(text ? text : "", size));
+  std::free(text);
+  return h | 1;
+}
+
+size_t g_print[5] = {};
+
+}  // namespace
+
+void ZelNoteCircuitBufferUnchanged(int n) {
+  if (n >= 0 && n < 5) g_print[n] = circuit_print(n);
+}
+
+int ZelCircuitBufferUnchanged(int n) {
+  if (n < 0) return 0;
+  n %= 5;
+  size_t now = circuit_print(n);
+  return now == 0 || now == g_print[n];
+}
 
 unitptr ZelGetRootIconOfCircuit(int n) { return n >= 0 && n < 5 ? gasCircuit[n].root_icon : nullptr; }
 
@@ -464,9 +505,12 @@ unitptr ZelUpdateMenue(unitptr menu, int added) {
   if (rec.id >= 0) vok_winset(rec.id);
   if (prev != menu_wdw && prev != VOK_NO_WINDOW) vok_winset(prev);
   ZelReinitializeWindowPlacement();
-  // The boxes of the folders added are laid out (manual pages and examples
-  // of new folders are registered with the manual pages).
-  for (int k = std::max(0, NUMICONFOLDERS - added); k < NUMICONFOLDERS; ++k) ZelArrangeIcons(ZelIconBoxOfFolder(k));
+  // The folders added: their manual pages and examples, their boxes laid out.
+  for (int k = std::max(0, NUMICONFOLDERS - added); k < NUMICONFOLDERS; ++k) {
+    ZelRegisterManpagesForFolders(k, 1, gacZelHome);
+    ZelRegisterExamplesForFolders(k, 1, gacZelHome);
+    ZelArrangeIcons(ZelIconBoxOfFolder(k));
+  }
   return fresh;
 }
 
@@ -487,4 +531,108 @@ void ZelUpdateCircuitWindowTitle(const char* path) {
   ZelDefaultCircuitWdwTitle();
   gpsCurrentIconWdw = prev;
   if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
+}
+
+// ---- examples of icon types -------------------------------------------------------
+
+namespace {
+
+bool exists(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// name+suffix in "sub" of a package directory of the folder, then of the home.
+std::string find_in_packages(const std::string& name, const char* suffix, int slot, const char* sub) {
+  std::string list = ZelPackagePathOfFolder(slot) ? ZelPackagePathOfFolder(slot) : "";
+  list += std::string(list.empty() ? "" : ":") + gacZelHome;
+  size_t a = 0;
+  for (;;) {
+    size_t b = list.find(':', a);
+    std::string dir = list.substr(a, b == std::string::npos ? std::string::npos : b - a);
+    if (!dir.empty()) {
+      char* e = vok_expand_file_name(nullptr, dir.c_str());
+      std::string d = e ? e : "";
+      std::free(e);
+      if (!d.empty() && d[0] != '/') d = std::string(gacZelHome) + "/" + d;
+      std::string p = d + "/" + sub + "/" + name + suffix;
+      if (exists(p)) return p;
+    }
+    if (b == std::string::npos) break;
+    a = b + 1;
+  }
+  return "";
+}
+
+}  // namespace
+
+void ZelLoadExampleFor(unitptr icon, int slot) {
+  IconRecord* r = icon ? ZelIconRecord(icon) : nullptr;
+  if (!r || !r->manpage || !*r->manpage) return;
+  std::string file = find_in_packages(r->manpage, ".VOK", slot, "man/examples");
+  if (file.empty()) {
+    file = find_in_packages(r->manpage, ".VOK.gz", slot, "man/examples");
+    if (file.empty()) return;
+    file.resize(file.size() - 3);
+  }
+  FILE* fp = ZelOpenFile(file.c_str(), nullptr, "Rgz");
+  if (!fp) {
+    std::string t = zel::Format(" Unable to load example %%n %s[.gz] %%n", zel::EscapeForFormat(file.c_str()).c_str());
+    if (t.size() > 500) t.resize(500);
+    AlertBox(t.c_str());
+    return;
+  }
+  // A buffer whatever the file holds.
+  int n = free_buffer();
+  if (n >= 0) {
+    switch_to(n);
+  } else if (displayed() && displayed()->first) {
+    if (!confirm(" All available circuit buffers in use! %n Overwrite current buffer with new circuit? %n        ")) {
+      ZelCloseFile(fp, "Rgz");
+      return;
+    }
+    ZelDropUserDefinition(displayed());
+    ZelClearIconBox(displayed(), 1);
+  }
+  char* dir = ZelPathFromFile(file.c_str());
+  vok_define_filename_substitution("$EXAMPLE_DIR", ".");
+  set_dir(gasCircuit[g_current].example_dir, dir);
+  if (dir) vok_define_filename_substitution("$EXAMPLE_DIR", dir);
+  ZelRedefineLoadPath(dir);
+  std::free(dir);
+  vok_clear_exception();
+  unitptr loaded = ZelLoadCircuitFileIntoBuffer(1, 1, fp);
+  if (!loaded) {
+    ZelCloseFile(fp, "Rgz");
+    EndLoadingMessage();
+    return;
+  }
+  const int take_user_windows = guSelectedIcon == nullptr ? 1 : 0;
+  if (VokDataFileFollows(fp, loaded) == 1) {
+    ZelLoadDataIntoCircuit(fp, loaded);
+    ZelCloseFile(fp, "Rgz");
+  } else {
+    ZelCloseFile(fp, "Rgz");
+    std::string data = file;
+    size_t dot = data.rfind('.');
+    for (size_t k = dot == std::string::npos ? data.size() : dot; k < data.size(); ++k)
+      data[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(data[k])));
+    if (data != file && (exists(data) || exists(data + ".gz")))
+      if (FILE* dp = ZelOpenFile(data.c_str(), nullptr, "Rgz")) {
+        ZelLoadDataIntoCircuit(dp, loaded);
+        ZelCloseFile(dp, "Rgz");
+      }
+  }
+  unitptr shown = displayed();
+  ZelReplaceCurrentCircuitWithBuffer(loaded, shown, take_user_windows);
+  ZelRemoveLoadedIcon(loaded);
+  EndLoadingMessage();
+  if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
+  ZelRedrawWiresOf(shown);
+  if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  if (shown && !is_not_unit(shown)) {
+    ZelFindWindowHosts(shown);
+    ZelExecInitMethods(shown);
+    ZelReportAnyInitializationErrors(shown);
+  }
 }

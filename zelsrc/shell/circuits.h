@@ -26,6 +26,10 @@ int ZelGetCurrentCircuit();
 void ZelSetCurrentCircuit(int n);
 unitptr ZelGetRootIconOfCircuit(int n);
 void ZelDefineDefaultExampleDir();
+// Notes the circuit of buffer n as loaded or saved; 1 while it is empty or
+// unchanged since.
+void ZelNoteCircuitBufferUnchanged(int n);
+int ZelCircuitBufferUnchanged(int n);
 // Name of the file last loaded into the current buffer ("" when none), and
 // the buffer's load directory with the home directory written as "~".
 void ZelSetCircuitName(const char* path);
@@ -67,6 +71,10 @@ struct ZelMoveState {
   int auto_start_was_on;
 };
 void ZelCmdMove(ZelMoveState* st);
+
+// Loads the example circuit of the icon's type ("man/examples" of the
+// folder's package directories) into a free buffer.
+void ZelLoadExampleFor(unitptr icon, int slot);
 
 // The command menu made again after folders were added or withdrawn.
 unitptr ZelUpdateMenue(unitptr menu, int added);

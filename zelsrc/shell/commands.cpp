@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "canvas/note_commands.h"
 #include "canvas/note_edit.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
@@ -124,6 +125,17 @@ void run(unitptr menu, int entry) {
   else vok_warning("zel: the command %s is not available in this build\n", shown_label(gacZelCommands[entry]).c_str());
 }
 
+// The commands after which the commands of a clicked command note run.
+bool runs_note_commands(int entry) {
+  switch (entry) {
+    case ZEL_CMD_CONTROL: case ZEL_CMD_MAKECODE: case ZEL_CMD_DEFINE: case ZEL_CMD_ADDNOTE: case ZEL_CMD_COPY:
+    case ZEL_CMD_LOAD: case ZEL_CMD_SAVE: case ZEL_CMD_CLEAR: case ZEL_CMD_REDRAW:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int first_pressed(unitptr menu, int group) {
   for (const ZelCommand& c : gasZelCommandTable) {
     if (c.group != group) continue;
@@ -131,6 +143,7 @@ int first_pressed(unitptr menu, int group) {
     if (pressed(menu, e)) {
       if (c.rests_while_hidden && pressed(menu, ZEL_CMD_HIDE)) return 1;
       run(menu, e);
+      if (runs_note_commands(e)) ZelDoAnnotationCommands();
       // The button is drawn released again: a dialog of the command may have
       // taken its release. (The command may have rebuilt the menu.)
       if (float* v = guMenue ? ZelValuePin(guMenue, 0, e) : nullptr)
@@ -164,7 +177,10 @@ int ZelDispatchCommands(unitptr menu) {
   int n = first_pressed(menu, 1);
   int m = first_pressed(menu, 2);
   // No command of the second group: the folder buttons behind the commands.
-  if (!m) guMenue = ZelDoFolderButtonAction(ZEL_MENU_COMMANDS, ZelCompactMenu() ? gacZelShortCommands : gacZelCommands, menu);
+  if (!m) {
+    guMenue = ZelDoFolderButtonAction(ZEL_MENU_COMMANDS, ZelCompactMenu() ? gacZelShortCommands : gacZelCommands, menu);
+    ZelDoAnnotationCommands();
+  }
   return n + m;
 }
 

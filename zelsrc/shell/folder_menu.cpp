@@ -1,6 +1,7 @@
 #include "shell/folder_menu.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,12 @@ int button_of_folder(int folder) {
 
 float* entry(unitptr menu, int k) { return menu ? ZelValuePin(menu, 0, k) : nullptr; }
 
-// Folder toggles show the current folder only.
+// Folder toggles show the current folder only; group buttons are released.
 void mark_current(int ncommands, unitptr menu) {
   for (size_t k = 0; k < g_buttons.size(); ++k)
     if (float* v = entry(menu, ncommands + static_cast<int>(k))) {
       const ZelFolderButton& b = g_buttons[k];
-      *v = b.folder >= 0 ? (b.folder == giCurrentFolder ? 1.0f : 0.0f) : static_cast<float>(ZelFolderGroupIsOpen(b.group));
+      *v = b.folder >= 0 && b.folder == giCurrentFolder ? 1.0f : 0.0f;
     }
   if (menu) vok_set_widgets(menu, -1);
 }
@@ -52,27 +53,24 @@ char* ZelAppendMenuFmt(const char* fmt, int* counter, const char* command_colour
     first = false;
     g_buttons.push_back({slot, ZelGroupOfFolder(slot)});
   };
-  int groups = 0;
-  for (int g = 1; g < ZelNumFolderGroups(); ++g)
-    if (ZelFolderGroupSize(g) > 0) ++groups;
   for (int s = 0; s < NUMICONFOLDERS; ++s)
-    if (groups < 2 || ZelGroupOfFolder(s) <= 0) toggle(s);
-  if (groups >= 2)
-    for (int g = 1; g < ZelNumFolderGroups(); ++g) {
-      if (ZelFolderGroupSize(g) <= 0) continue;
-      const char* name = ZelFolderGroupName(g);
-      if (ZelFolderGroupIsOpen(g)) {
-        out += zel::Format("%%n%%!<%s>%%b%%l%s:%%!<%s>", group_colour, name, folder_colour);
-        g_buttons.push_back({-1, g});
-        first = false;
-        for (int s = 0; s < NUMICONFOLDERS; ++s)
-          if (ZelGroupOfFolder(s) == g) toggle(s);
-      } else {
-        out += zel::Format("%%n%%!<%s>%%b%%l[%s]", group_colour, name);
-        g_buttons.push_back({-1, g});
-        first = false;
-      }
+    if (ZelGroupOfFolder(s) <= 0) toggle(s);
+  for (int g = 1; g < ZelNumFolderGroups(); ++g) {
+    if (ZelFolderGroupSize(g) <= 0) continue;
+    const char* name = ZelFolderGroupName(g);
+    if (ZelFolderGroupIsOpen(g)) {
+      if (std::strcmp(name, "+") == 0) out += zel::Format("%%n%%b%%l%s", name);
+      else out += zel::Format("%%n%%!<%s>%%b%%l%s:%%!<%s>", group_colour, name, folder_colour);
+      g_buttons.push_back({-1, g});
+      first = false;
+      for (int s = 0; s < NUMICONFOLDERS; ++s)
+        if (ZelGroupOfFolder(s) == g) toggle(s);
+    } else {
+      out += zel::Format("%%n%%!<%s>%%b%%l[%s]", group_colour, name);
+      g_buttons.push_back({-1, g});
+      first = false;
     }
+  }
   out += "%]";
   if (counter) *counter = static_cast<int>(g_buttons.size());
   return VokStrDup(out.c_str());
@@ -98,28 +96,26 @@ unitptr ZelDoFolderButtonAction(int ncommands, const char* const* labels, unitpt
     const ZelFolderButton b = g_buttons[k];
     float* v = entry(menu, ncommands + static_cast<int>(k));
     if (!v) break;
-    int on = *v > 0 ? 1 : 0;
-    if (b.folder < 0) {
-      if (on == ZelFolderGroupIsOpen(b.group)) continue;
-      // A group opened or closed: the menu is made again where it stood.
-      ZelSetFolderGroupOpen(b.group, on);
-      int hide = 0;
-      if (float* h = entry(menu, 2)) hide = *h > 0;
-      unitptr fresh = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, labels);
-      if (!fresh) return menu;
-      ZelRemoveMenuUnit(menu);
-      guMenue = fresh;
-      if (float* h = entry(fresh, 2)) *h = static_cast<float>(hide);
-      mark_current(ncommands, fresh);
-      IconWindow& rec = gasIconWdw[ZEL_WDW_MENU];
-      rec.shown = fresh;
-      if (rec.id != -1) {
-        ctrl_unit(W_OPEN, fresh);
-        rec.id = vok_find_window_from_u(fresh);
-      }
-      ZelReinitializeWindowPlacement();
-      return fresh;
+    if (b.folder >= 0 || *v < 1.0f) continue;
+    // A group button pressed: the group opens or closes and the menu is made
+    // again where it stood, with the command entries as they were.
+    ZelSetFolderGroupOpen(b.group, !ZelFolderGroupIsOpen(b.group));
+    unitptr fresh = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, labels);
+    if (!fresh) return menu;
+    for (int c = 0; c < ncommands; ++c) {
+      float* from = entry(menu, c);
+      float* to = entry(fresh, c);
+      if (from && to) *to = *from;
     }
+    mark_current(ncommands, fresh);
+    IconWindow& rec = gasIconWdw[ZEL_WDW_MENU];
+    if (rec.id != -1) ctrl_unit(W_OPEN, fresh);
+    ZelRemoveMenuUnit(menu);
+    guMenue = fresh;
+    rec.shown = fresh;
+    if (rec.id != -1) rec.id = ctrl_unit(W_GETWID, fresh);
+    ZelReinitializeWindowPlacement();
+    return fresh;
   }
   // The folder toggles are one radio group: pressing another folder's toggle
   // also releases the shown folder's, so the pressed one is looked for first.
@@ -154,8 +150,13 @@ void ZelDisplayFolder(int folder) {
   w.title = g_modules_title.c_str();
   w.shown = box;
   if (w.visible && w.id >= 0) ZelRedrawIconWdw(&w);
-  if (ZelNewGui() && !ZelBottomMenuActive()) {
-    ZelEnableBottomMenu();
-    ZelSetDelayTime(0.8f);
+  if (ZelNewGui()) {
+    // The open bottom menu shows the new box at once.
+    if (ZelBottomMenuActive()) {
+      ZelRedrawBottomMenu();
+    } else {
+      ZelEnableBottomMenu();
+      ZelSetDelayTime(0.8f);
+    }
   }
 }

@@ -303,9 +303,24 @@ unitptr ZelCmdLoad(char** request, int mode) {
       remove_unit(box);
     }
   }
+  ZelNoteCircuitBufferUnchanged(ZelGetCurrentCircuit());
   if (vok_XFlush) vok_XFlush();
   if (noted_window >= 0) vok_winset(noted_window);
   return guMenue ? guMenue : gasIconWdw[ZEL_WDW_MENU].shown;
+}
+
+void ZelLoadFromNote(const char* file, int mode) {
+  // "-F" spares the question only for a buffer that holds what was loaded
+  // or saved last; a changed circuit is not overwritten without asking.
+  if (mode & 2) {
+    int cur = ZelGetCurrentCircuit();
+    if (!ZelCircuitBufferUnchanged((mode & 4) ? cur + 1 : cur)) mode &= ~2;
+  }
+  std::string spec = file ? file : "";
+  std::vector<char> text(spec.begin(), spec.end());
+  text.push_back(0);
+  char* request[21] = {text.data()};
+  if (unitptr m = ZelCmdLoad(request, mode)) guMenue = m;
 }
 
 void ZelCmdLoadButton(unitptr menu) {

@@ -43,6 +43,10 @@ int ZelSaveCircuitTo(unitptr unit, const char* name, const char* mode, int data_
 // The Clear command; silent removes everything without a question.
 void ZelCmdClear(int silent);
 
+// The Load command of a command note: mode 2 ("-F") holds only while the
+// buffer to be overwritten is unchanged since its last load or save.
+void ZelLoadFromNote(const char* file, int mode);
+
 // The menu's Load button.
 void ZelCmdLoadButton(unitptr menu);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/note_commands.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
@@ -183,7 +184,10 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
     *exit_code = 1;
     return 0;
   }
-  if (st->a.steps == 0 && !giEmbedMode) return 1;
+  if (st->a.steps == 0 && !giEmbedMode) {
+    ZelDoAnnotationCommands();
+    return 1;
+  }
   if (ZelLastLoadFailed() && !giEmbedMode) {
     // Nothing is run on what was there before: the steps of a run that
     // ends ends with the failure; otherwise the editor goes on.

@@ -2,12 +2,17 @@
 // and writer as methods of icon units, dialogs and alerts, the exit flag, the
 // buffers, the preferences the canvas shows, stepping and copying an icon.
 #include "canvas/canvas_hooks.h"
+#include "folders/folder_menu.h"
+#include "folders/folders.h"
 #include "model/hooks.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/file_access.h"
 #include "shell/main_loop.h"
+#include "shell/load.h"
 #include "shell/move_icons.h"
+#include "shell/naming.h"
 #include "shell/prefs.h"
 #include "shell/run.h"
 #include "shell/startup.h"
@@ -20,6 +25,21 @@ int pref_steps() { return giPrefSteps; }
 int pref_adapt() { return giPrefAdapt; }
 int pref_confirm() { return giPrefConfirm; }
 int shift_of_copy() { return giShiftOfCopy; }
+FILE* open_file(const char* path, const char* mode) { return ZelOpenFile(path, nullptr, mode); }
+int ask_yes_no(const char* text) {
+  unitptr box = ChooseBox(text);
+  if (!box) return 0;
+  int yes = QueryLoop(box) != 0;
+  remove_unit(box);
+  return yes;
+}
+// The example of the folder whose box holds the icon's prototype.
+void load_example(unitptr icon) {
+  int slot = giCurrentFolder;
+  FindPrototypeOfIcon(icon, &slot);
+  ZelLoadExampleFor(icon, slot);
+}
+int version_mode() { return ZelExactVersion() ? 1 : ZelClosestVersion() ? 2 : 0; }
 
 bool fill() {
   ZelModelHooks& h = gZelModelHooks;
@@ -35,6 +55,11 @@ bool fill() {
   h.current_circuit = ZelGetCurrentCircuit;
   h.finish_window_placement = zel_finish_window_placement;
   h.is_dummy_icon = isDummyIcon;
+  h.open_file = open_file;
+  h.close_file = ZelCloseFile;
+  h.ask_yes_no = ask_yes_no;
+  h.clear_icon_box = ZelClearIconBox;
+  h.version_mode = version_mode;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;
@@ -52,6 +77,11 @@ bool fill() {
   c.copy_of_icon = ZelCopyOfIcon;
   c.shift_of_copy = shift_of_copy;
   c.store_pin_info_mode = ZelUpdatePinInfoModeInPrefs;
+  c.name_icon = [](const char* name, unitptr icon) { return ZelNameIcon(name, icon) ? 0 : 1; };
+  c.load_circuit = ZelLoadFromNote;
+  c.run_steps = ZelCmdRun;
+  c.define_example_dir = ZelDefineDefaultExampleDir;
+  c.load_example = load_example;
   return true;
 }
 

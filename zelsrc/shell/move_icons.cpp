@@ -55,6 +55,7 @@ int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
   // The selected icons and the wires between them in queue order; the list
   // is taken first, moving changes the queue.
   std::vector<unitptr> moving;
+  ZelOrderedAppends in_order;
   for (unitptr s = from->first; s; s = s->next)
     if ((isIconUnit(s) && isSelected(s)) || (isWireUnit(s) && isSelected(s) == 2)) moving.push_back(s);
   for (unitptr icon : moving) {
@@ -66,10 +67,7 @@ int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
       ++n;
       continue;
     }
-    if (unitptr w = ZelWrappedUnit(icon)) {
-      if (with_links) vok_change_host(w, to_wrapped);
-      else vok_change_host0(w, to_wrapped);
-    }
+    if (unitptr w = ZelWrappedUnit(icon)) ZelChangeHostOfWrapped(w, to_wrapped, with_links);
     RepositionLastIcon(to);
     if (prefixes && *prefixes) ReplaceVarsByValuesForIcon(0, prefixes, icon);
     ZelIconUsesVariables(icon);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/note_commands.h"
 #include "canvas/bottom_menu.h"
 #include "canvas/selection.h"
 #include "canvas/wire_draw.h"
@@ -98,6 +99,7 @@ void CmdStep(unitptr icon, int single) {
   uint64_t kept = u->flags;
   if (single) u->flags &= ~VOK_F_SKIP_ONCE;
   int window = vok_winget();
+  ZelBeginRunOfNotes(icon);
   ctrl_unit(C_BEGIN_RUN, u);
   vok_infer_thread_safety_for(u);
   if (single && vok_is_active_thread_box(u)) {
@@ -164,6 +166,7 @@ void ZelExecuteSelectedIcon() {
     uint64_t kept = u->flags;
     u->flags &= ~VOK_F_SKIP_ONCE;
     // As Step does: the run begins, and an exception is reported and cleared.
+    ZelBeginRunOfNotes(icon);
     ctrl_unit(C_BEGIN_RUN, u);
     if (exec_unit(u) == VOK_EXEC_EXCEPTION || *vok_errtype())
       ZelReportRuntimeException("***** RUNTIME ERROR [VOK exception %s]:\n", shown_icon());
@@ -199,6 +202,7 @@ void ZelCmdRun(int n) {
   {
     HomePath home;
     vok_no_current_unit();
+    ZelBeginRunOfNotes(shown_icon());
     ctrl_unit(C_BEGIN_RUN, u);
     vok_infer_thread_safety_for(u);
     giCurrentStep = 0;

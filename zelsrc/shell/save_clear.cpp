@@ -147,6 +147,7 @@ int ZelSaveCircuitTo(unitptr unit, const char* file_name, const char* mode, int 
     ok = ZelCloseFile(fp, mode) == 0;
   }
   if (!ok) return 0;
+  if (unit == gasCircuit[ZelGetCurrentCircuit()].root_icon) ZelNoteCircuitBufferUnchanged(ZelGetCurrentCircuit());
   ZelUpdateCircuitWindowTitle(circuit.c_str());
   return 1;
 }

@@ -19,6 +19,7 @@
 #include "canvas/icon_boxes.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
+#include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
@@ -515,6 +516,8 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
       gasIconWdw[ZEL_WDW_MENU].id = ctrl_unit(W_GETWID, guMenue);
       gasIconWdw[ZEL_WDW_MENU].visible = 1;
     }
+    ZelRegisterManpages(gacZelHome);
+    ZelRegisterExamples(gacZelHome);
     int c = vok_colorname_to_id(o.s("-ContainerLabelColor"));
     giContainerLabelColor = c <= 999 ? c : 11;
   } else {

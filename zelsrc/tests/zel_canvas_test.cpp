@@ -2,10 +2,13 @@
 // selection, queue order and grid snapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "canvas/annotations.h"
 #include "canvas/draw.h"
 #include "canvas/icon_boxes.h"
 #include "canvas/icon_draw.h"
@@ -208,6 +211,57 @@ TEST_F(Canvas, QueueOrderByPosition) {
     for (size_t k = 0; k < q.size(); ++k) EXPECT_EQ(wq[k], ZelWrappedUnit(q[k])) << c.y << " " << k;
     while (guRootIcon->last) RemoveUnit(guRootIcon->last);
   }
+}
+
+// Icons moved one by one into the root, as the Load command's buffer
+// replacement does, their wrapped units already in the root's wrapped queue:
+// the order a run of ordered appends leaves must be the one single
+// placements leave, for icons in order, at equal x, at equal positions and
+// out of order, with a note unit standing in the queue.
+TEST_F(Canvas, AppendsInARunKeepTheOrderOfSinglePlacements) {
+  const std::vector<std::pair<int, int>> positions = {{0, 100},   {100, 300}, {100, 200}, {100, 200}, {200, 50},
+                                                      {50, 0},    {300, 100}, {300, 500}, {400, 0},   {400, 0},
+                                                      {-10, 10}, {500, 5},   {600, 5}};
+  auto order = [&](bool in_run) {
+    unitptr wrapped_root = ZelWrappedUnit(guRootIcon);
+    unitptr from = Plain(-500, 0);
+    std::vector<unitptr> icons;
+    for (auto [x, y] : positions) {
+      icons.push_back(icon_unit(x, y, nullptr, nullptr, nullptr, void_unit(0, 0, wrapped_root), from));
+      RepositionLastIcon(from);
+    }
+    annotation_unit(guRootIcon);
+    {
+      std::unique_ptr<ZelOrderedAppends> run(in_run ? new ZelOrderedAppends : nullptr);
+      for (unitptr s = from->first; s;) {
+        unitptr next = s->next;
+        vok_change_host0(s, guRootIcon);
+        ZelChangeHostOfWrapped(ZelWrappedUnit(s), wrapped_root, 0);
+        RepositionLastIcon(guRootIcon);
+        s = next;
+      }
+    }
+    // Positions in queue order, the wrapped queue by the icons' places.
+    std::vector<std::string> q;
+    std::vector<unitptr> root = Queue(guRootIcon);
+    for (unitptr s : root) {
+      float x, y;
+      ZelIconPos(s, &x, &y);
+      size_t k = std::find(icons.begin(), icons.end(), s) - icons.begin();
+      q.push_back(isIconUnit(s) ? std::to_string(k) + "@" + std::to_string(int(x)) + "," + std::to_string(int(y))
+                                : "note");
+    }
+    for (unitptr w : Queue(wrapped_root)) {
+      size_t k = 0;
+      while (k < icons.size() && ZelWrappedUnit(icons[k]) != w) ++k;
+      q.push_back("w" + std::to_string(k));
+    }
+    while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+    return q;
+  };
+  std::vector<std::string> single = order(false), run = order(true);
+  EXPECT_EQ(run, single);
+  EXPECT_GE(single.size(), 2 * positions.size() + 3);
 }
 
 TEST_F(Canvas, DesignatedPrevIcon) {

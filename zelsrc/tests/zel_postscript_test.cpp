@@ -106,12 +106,13 @@ TEST(PostScript, TwinsOfThePrimitives) {
     ps_arrowfi(0, 0, 0, 9, 5);
     ps_color(13);
     ps_color(5);
-    ps_charstr("a(b)");
+    ps_charstr("a(b)\\c) 0 0 M");
   });
   EXPECT_EQ(Count(ps, "setgray"), 4u) << ps;  // 12, 13, 5 and the text's 0
   EXPECT_NE(ps.find("0 0 M 9 2 L 0 5 L F\n"), std::string::npos);
   EXPECT_NE(ps.find("1 setgray\n0 setgray\n"), std::string::npos);
-  EXPECT_NE(ps.find("0.000000 setgray\n(a(b)) show\n"), std::string::npos);
+  // A text is escaped: it cannot close its string early.
+  EXPECT_NE(ps.find("0.000000 setgray\n(a\\(b\\)\\\\c\\) 0 0 M) show\n"), std::string::npos) << ps;
   // A dashed frame: two runs meeting at the upper right corner.
   zt::SetUpEditor();
   ps = Capture([] { ZelDrawDashedFrame(1, 10, 20, 30, 40); });

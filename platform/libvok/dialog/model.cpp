@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 #include "dialog_state.h"
 #include "vok_dialog.h"
@@ -82,11 +85,36 @@ float alt_dir(const Item& it) { return (it.eff_nargs >= 2 && it.eff[1] < it.eff[
 
 }  // namespace
 
-Dialog::Dialog(const char* spec, const char* f, bool output_window) : output(output_window) {
+namespace {
+
+// Parsed formats by their text, while a dialog uses them.
+std::shared_ptr<const Dialog::Parsed> parsed_format(const char* f) {
+  // Kept until the end of the process: dialogs may outlive static objects.
+  static std::mutex& m = *new std::mutex;
+  static auto& cache = *new std::unordered_map<std::string, std::weak_ptr<const Dialog::Parsed>>;
+  static size_t sweep_at = 64;
+  std::string key = f ? f : "";
+  std::lock_guard<std::mutex> lk(m);
+  auto it = cache.find(key);
+  if (it != cache.end())
+    if (auto p = it->second.lock()) return p;
+  auto p = std::make_shared<Dialog::Parsed>();
+  p->ok = parse_format(f, p->layout, &p->error);
+  cache[key] = p;
+  if (cache.size() >= sweep_at) {
+    for (auto e = cache.begin(); e != cache.end();) e = e->second.expired() ? cache.erase(e) : std::next(e);
+    sweep_at = 2 * cache.size() + 64;
+  }
+  return p;
+}
+
+}  // namespace
+
+Dialog::Dialog(const char* spec, const char* f, bool output_window)
+    : output(output_window), parsed_(parsed_format(f)), layout(parsed_->layout) {
   parse_spec(spec, &title, &x, &y, &w, &h);
   fmt = f ? f : "";
-  parsed_ = parse_format(f, layout, &error_);
-  if (!parsed_) return;
+  if (!parsed_->ok) return;
   for (size_t i = 0; i < layout.items.size(); ++i) {
     const Item& it = layout.items[i];
     if (it.kind == ItemKind::Zoom) zoom.push_back(it.nargs ? to_int(it.arg[0], -1000, 1000) : 0);

@@ -49,8 +49,8 @@ class Dialog {
  public:
   Dialog(const char* spec, const char* fmt, bool output_window);
 
-  bool ok() const { return parsed_; }
-  const std::string& error() const { return error_; }
+  bool ok() const { return parsed_->ok; }
+  const std::string& error() const { return parsed_->error; }
 
   // Resets every entry to the value the format gives.
   void reset_entries();
@@ -86,7 +86,19 @@ class Dialog {
   bool viewer = false;
   int viewer_height = 0;
   std::string fmt;
-  Layout layout;
+
+  // The parsed format, shared by every dialog of the same format.
+  struct Parsed {
+    Layout layout;
+    bool ok = false;
+    std::string error;
+  };
+
+ private:
+  std::shared_ptr<const Parsed> parsed_;
+
+ public:
+  const Layout& layout;
   std::vector<Entry> entries;
   std::vector<int> zoom;       // state of each %z/%Z mark
   int focus = -1;              // entry with the keyboard focus
@@ -103,8 +115,6 @@ class Dialog {
 
  private:
   void format_number_text(Entry& e);
-  bool parsed_ = false;
-  std::string error_;
 };
 
 // Global switches of the module.

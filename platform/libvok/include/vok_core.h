@@ -81,6 +81,8 @@ struct def_unittype {
                              thread box); owned by that kind's remove method */
   uint32_t rtflags;       /* runtime-private marks (VOK_RT_*) */
   int32_t serial;         /* serial of the default name "<label>#<n>" */
+  int32_t nsub;           /* number of subunits in the queue */
+  uint64_t queue_gen;     /* counts every change of the subunit queue */
 };
 
 /* A field: its first word is the pin array. */
@@ -365,6 +367,13 @@ VOK_API void vok_change_host0(def_unittype *u, def_unittype *host);
  * it to that index of the queue without it; 99999: to the end. Returns the
  * index. */
 VOK_API int queue_unit(def_unittype *u, int pos);
+/* The generation of u's subunit queue: it grows by one with every unit
+ * that enters or leaves the queue (moving in it is both); no two units
+ * share values (0 for no unit). */
+VOK_API uint64_t vok_queue_generation(const def_unittype *u);
+/* Moves u in its host's queue to just after `after` (a unit of the same
+ * queue), or to the front when `after` is null; -1 when it cannot. */
+VOK_API int vok_queue_after(def_unittype *u, def_unittype *after);
 VOK_API def_unittype *nth_successor_of(def_unittype *u, int k);
 /* depth 0: direct subunits of start; -1: any depth below start (breadth
  * first), then outward through the hosts of start. "a:b:c" descends through

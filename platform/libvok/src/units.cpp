@@ -2,18 +2,83 @@
 // queues and hosts, the variable-pointer list and removal.
 #include "core_internal.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 namespace {
 
+// The live units: an open-addressing set of their addresses (linear
+// probing, deletion by backward shift), one probe of a flat table per lookup.
+class LiveSet {
+ public:
+  void insert(const void *p) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    size_t i = home(p);
+    while (slots_[i] && slots_[i] != p) i = (i + 1) & mask_;
+    if (!slots_[i]) ++count_;
+    slots_[i] = p;
+  }
+  bool contains(const void *p) const {
+    if (slots_.empty()) return false;
+    for (size_t i = home(p);; i = (i + 1) & mask_) {
+      if (slots_[i] == p) return true;
+      if (!slots_[i]) return false;
+    }
+  }
+  void erase(const void *p) {
+    if (slots_.empty()) return;
+    size_t i = home(p);
+    while (slots_[i] != p) {
+      if (!slots_[i]) return;
+      i = (i + 1) & mask_;
+    }
+    // Shift back the entries of the run after i that may take the hole.
+    for (size_t j = (i + 1) & mask_; slots_[j]; j = (j + 1) & mask_) {
+      size_t h = home(slots_[j]);
+      if (((j - h) & mask_) >= ((j - i) & mask_)) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = nullptr;
+    --count_;
+  }
+  size_t size() const { return count_; }
+  template <class F> void for_each(F f) const {
+    for (const void *p : slots_)
+      if (p) f(p);
+  }
+
+ private:
+  size_t home(const void *p) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> shift_);
+  }
+  void grow() {
+    std::vector<const void *> old;
+    old.swap(slots_);
+    size_t n = old.empty() ? 1024 : old.size() * 2;
+    slots_.assign(n, nullptr);
+    mask_ = n - 1;
+    shift_ = 64;
+    for (size_t k = n; k > 1; k >>= 1) --shift_;
+    count_ = 0;
+    for (const void *p : old)
+      if (p) insert(p);
+  }
+  std::vector<const void *> slots_;
+  size_t mask_ = 0, count_ = 0;
+  int shift_ = 64;
+};
+
 struct Registry {
   std::mutex m;
-  std::unordered_set<const void *> live;
+  LiveSet live;
 };
 Registry &registry() {
   static Registry *r = new Registry;
@@ -22,8 +87,8 @@ Registry &registry() {
 
 // Serial numbers of default names, per label.
 std::mutex g_serial_mutex;
-std::map<std::string, int> &serials() {
-  static std::map<std::string, int> s;
+std::map<std::string, int, std::less<>> &serials() {
+  static std::map<std::string, int, std::less<>> s;
   return s;
 }
 
@@ -49,6 +114,8 @@ void unlink_from_host(def_unittype *u) {
   else if (h->last == u)
     h->last = u->prev;
   u->prev = u->next = nullptr;
+  --h->nsub;
+  ++h->queue_gen;
 }
 
 void append_to_host(def_unittype *u, def_unittype *h) {
@@ -60,6 +127,8 @@ void append_to_host(def_unittype *u, def_unittype *h) {
   else
     h->first = u;
   h->last = u;
+  ++h->nsub;
+  ++h->queue_gen;
 }
 
 void copy_name(char *dst, const char *src) {
@@ -87,7 +156,7 @@ bool registry_has(const void *p) {
   if (!p) return false;
   Registry &r = registry();
   std::lock_guard<std::mutex> lk(r.m);
-  return r.live.count(p) != 0;
+  return r.live.contains(p);
 }
 
 std::vector<def_unittype *> registry_units() {
@@ -95,7 +164,7 @@ std::vector<def_unittype *> registry_units() {
   std::lock_guard<std::mutex> lk(r.m);
   std::vector<def_unittype *> v;
   v.reserve(r.live.size());
-  for (const void *p : r.live) v.push_back(const_cast<def_unittype *>(static_cast<const def_unittype *>(p)));
+  r.live.for_each([&](const void *p) { v.push_back(const_cast<def_unittype *>(static_cast<const def_unittype *>(p))); });
   return v;
 }
 
@@ -146,7 +215,10 @@ void assign_default_name(def_unittype *u) {
   int n;
   {
     std::lock_guard<std::mutex> lk(g_serial_mutex);
-    n = ++serials()[lab];
+    auto &m = serials();
+    auto it = m.find(std::string_view(lab));
+    if (it == m.end()) it = m.emplace(lab, 0).first;
+    n = ++it->second;
   }
   u->serial = n;
   char buf[64];
@@ -160,6 +232,9 @@ def_unittype *new_unit(def_unittype *host, const char *type_label) {
                                             vok_load_default, vok_save_default, vok_remove0};
   vok_apply_methods(u, &defaults);
   u->label = xstrdup(type_label ? type_label : "unit");
+  // Each unit counts its queue's changes in a range of its own.
+  static std::atomic<uint64_t> generations{0};
+  u->queue_gen = (generations.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
   assign_default_name(u);
   registry_add(u);
   if (host) append_to_host(u, host);
@@ -251,21 +326,27 @@ VOK_API void vok_change_host0(def_unittype *u, def_unittype *host) { vok_change_
 VOK_API int queue_unit(def_unittype *u, int pos) {
   if (is_not_unit(u) || !u->host) return -1;
   def_unittype *h = u->host;
-  int idx = 0;
-  for (def_unittype *s = h->first; s && s != u; s = s->next) ++idx;
-  if (pos < 0) return idx;
+  if (pos < 0) {
+    int idx = 0;
+    for (def_unittype *s = h->first; s && s != u; s = s->next) ++idx;
+    return idx;
+  }
   unlink_from_host(u);
   u->host = h;
-  // Insert before the unit now at index pos (end when the queue is shorter).
-  def_unittype *at = h->first;
-  int k = 0;
-  while (at && k < pos) {
-    at = at->next;
-    ++k;
-  }
-  if (!at) {
+  // Insert before the unit now at index pos (end when the queue is shorter),
+  // found from the nearer end of the queue.
+  const int n = h->nsub;
+  if (pos >= n) {
     append_to_host(u, h);
-    return k;
+    return n;
+  }
+  def_unittype *at;
+  if (pos <= n / 2) {
+    at = h->first;
+    for (int k = 0; k < pos; ++k) at = at->next;
+  } else {
+    at = h->last;
+    for (int k = n - 1; k > pos; --k) at = at->prev;
   }
   u->next = at;
   u->prev = at->prev;
@@ -274,7 +355,34 @@ VOK_API int queue_unit(def_unittype *u, int pos) {
   else
     h->first = u;
   at->prev = u;
-  return k;
+  ++h->nsub;
+  ++h->queue_gen;
+  return pos;
+}
+
+VOK_API uint64_t vok_queue_generation(const def_unittype *u) { return u ? u->queue_gen : 0; }
+
+VOK_API int vok_queue_after(def_unittype *u, def_unittype *after) {
+  if (is_not_unit(u) || !u->host || u == after) return -1;
+  def_unittype *h = u->host;
+  if (after && (is_not_unit(after) || after->host != h)) return -1;
+  unlink_from_host(u);
+  u->host = h;
+  def_unittype *at = after ? after->next : h->first;
+  if (!at) {
+    append_to_host(u, h);
+    return 0;
+  }
+  u->next = at;
+  u->prev = at->prev;
+  if (at->prev)
+    at->prev->next = u;
+  else
+    h->first = u;
+  at->prev = u;
+  ++h->nsub;
+  ++h->queue_gen;
+  return 0;
 }
 
 VOK_API def_unittype *nth_successor_of(def_unittype *u, int k) {

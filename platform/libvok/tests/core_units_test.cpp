@@ -39,6 +39,8 @@ TEST_F(Units, QueueOrderPositionsAndMoves) {
       {"d", 0, {"d", "a", "b", "c"}},      {"d", 99999, {"a", "b", "c", "d"}},
       {"a", 2, {"b", "c", "a", "d"}},      {"a", 1, {"b", "a", "c", "d"}},
       {"c", 40, {"b", "a", "d", "c"}},     {"b", 3, {"a", "d", "c", "b"}},
+      {"a", 3, {"d", "c", "b", "a"}},      {"d", 2, {"c", "b", "d", "a"}},
+      {"a", 1, {"c", "a", "b", "d"}},      {"a", 0, {"a", "c", "b", "d"}},
   };
   for (auto &m : moves) {
     def_unittype *u = find_unit_by_name(m.unit, top, 0);
@@ -52,6 +54,7 @@ TEST_F(Units, QueueOrderPositionsAndMoves) {
       prev = s;
     }
     EXPECT_EQ(top->last, prev);
+    EXPECT_EQ(top->nsub, 4);
   }
   // The "-1, then k" pair of the editor gives the place it asked for.
   int from = queue_unit(a, -1);
@@ -62,6 +65,46 @@ TEST_F(Units, QueueOrderPositionsAndMoves) {
   EXPECT_EQ(nth_successor_of(find_unit_by_name("d", top, 0), 0), find_unit_by_name("d", top, 0));
   EXPECT_EQ(nth_successor_of(top->first, 3), top->last);
   EXPECT_EQ(nth_successor_of(top->first, 4), nullptr);
+}
+
+TEST_F(Units, QueueAfterCountsAndGenerations) {
+  def_unittype *h = void_unit(0, 0, top), *other = void_unit(0, 0, top);
+  def_unittype *a = void_unit(0, 0, h), *b = void_unit(0, 0, h), *c = void_unit(0, 0, h);
+  for (auto [u, n] : {std::pair{a, "a"}, {b, "b"}, {c, "c"}}) ASSERT_TRUE(vok_name_unit(n, u));
+  EXPECT_EQ(h->nsub, 3);
+  uint64_t g = vok_queue_generation(h);
+  EXPECT_NE(g, vok_queue_generation(other));
+  struct Case {
+    def_unittype *unit, *after;
+    int result;
+    std::vector<std::string> order;
+  } cases[] = {
+      {c, a, 0, {"a", "c", "b"}},        {a, nullptr, 0, {"a", "c", "b"}}, {a, b, 0, {"c", "b", "a"}},
+      {b, nullptr, 0, {"b", "c", "a"}},  {a, a, -1, {"b", "c", "a"}},      {a, other, -1, {"b", "c", "a"}},
+  };
+  for (const Case &k : cases) {
+    EXPECT_EQ(vok_queue_after(k.unit, k.after), k.result) << k.unit->name;
+    EXPECT_EQ(names(queue_of(h)), k.order) << k.unit->name;
+    def_unittype *prev = nullptr;
+    for (def_unittype *s = h->first; s; s = s->next) {
+      EXPECT_EQ(s->prev, prev);
+      prev = s;
+    }
+    EXPECT_EQ(h->last, prev);
+    EXPECT_EQ(h->nsub, 3);
+  }
+  // Every unit entering or leaving the queue counts once.
+  g = vok_queue_generation(h);
+  change_host(a, other);
+  EXPECT_EQ(vok_queue_generation(h), g + 1);
+  EXPECT_EQ(h->nsub, 2);
+  EXPECT_EQ(other->nsub, 1);
+  queue_unit(b, 5);
+  EXPECT_EQ(vok_queue_generation(h), g + 3);
+  remove_unit(c);
+  EXPECT_EQ(vok_queue_generation(h), g + 4);
+  EXPECT_EQ(h->nsub, 1);
+  EXPECT_EQ(vok_queue_generation(nullptr), 0u);
 }
 
 TEST_F(Units, ReHostingRelinksBothQueues) {
@@ -142,6 +185,25 @@ TEST_F(Units, LiveRegistryAnswersForAnyPointer) {
   remove_unit(u);
   EXPECT_NE(is_not_unit(u), 0);
   EXPECT_EQ(top->first, nullptr);
+}
+
+// Many units made and most removed again, in an order that leaves holes in
+// every run of the registry's table: each unit still alive is found.
+TEST_F(Units, LiveRegistryKeepsTheLiveAmongManyRemovals) {
+  std::vector<def_unittype *> units;
+  for (int k = 0; k < 5000; ++k) units.push_back(void_unit(0, 0, top));
+  std::vector<def_unittype *> kept;
+  for (int k = 0; k < 5000; ++k) {
+    if (k % 3 == 1) kept.push_back(units[k]);
+    else remove_unit(units[k]);
+  }
+  int lost = 0;
+  for (def_unittype *u : kept) lost += is_not_unit(u);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(top->nsub, static_cast<int>(kept.size()));
+  for (def_unittype *u : kept) remove_unit(u);
+  EXPECT_EQ(top->first, nullptr);
+  EXPECT_EQ(top->nsub, 0);
 }
 
 TEST_F(Units, VariablePointerListKeepsCopiesInOrder) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,13 @@ void dispatch(XEvent& e) {
   WinRec* w = findByX(e.xany.window);
   if (!w) return;
   int id = w->id;
+  // The Print key writes the window as an EPS drawing; the event goes on.
+  if (e.type == KeyPress && liveDisplay() && keysymOf(e) == XK_Print) {
+    std::string file = "vok-window-" + std::to_string(id) + ".eps";
+    if (!vok_window_to_eps(id, file.c_str(), 0, 0, 0)) vok_warning("vok: could not write %s\n", file.c_str());
+    w = find(id);
+    if (!w) return;
+  }
   if (w->eventFn) {
     // The record keeps the window's size also while a handler takes its events.
     if (e.type == ConfigureNotify && (e.xconfigure.width != w->w || e.xconfigure.height != w->h)) {
