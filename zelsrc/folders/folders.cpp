@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -885,3 +886,50 @@ bool fill() {
 [[maybe_unused]] const bool g_filled = fill();
 
 }  // namespace
+
+// ---- the library folders of a circuit ---------------------------------------
+
+namespace {
+
+void used_folders_walk(unitptr unit, std::vector<char>* done, const std::function<void(int)>& visit) {
+  for (unitptr s = unit ? unit->first : nullptr; s; s = s->next) {
+    if (!isIconUnit(s)) continue;
+    IconRecord* r = ZelIconRecord(s);
+    if (r && r->def) {
+      for (int k = 0; k < NUMICONFOLDERS && k < ZEL_MAX_FOLDERS; ++k) {
+        FolderSlot& f = gasFolders[k];
+        if ((*done)[k] || !f.info || !f.info->handle) continue;
+        bool lists = false;
+        for (ZelIconRow* row = f.rows; row && row->def && !lists; row = row->next) lists = row->def == r->def;
+        if (!lists) continue;
+        (*done)[k] = 1;
+        visit(k);
+      }
+    }
+    used_folders_walk(s, done, visit);
+  }
+}
+
+}  // namespace
+
+void ZelForUsedFoldersFprintf(FILE* stream, const char* format, unitptr root) {
+  if (!stream || !format) return;
+  std::vector<char> done(ZEL_MAX_FOLDERS, 0);
+  used_folders_walk(root, &done, [&](int k) {
+    FolderSlot& f = gasFolders[k];
+    const char* path = f.info->path;
+    std::string name;
+    if (!path || !*path) {
+      name = f.name ? f.name : "";
+    } else {
+      const char* slash = std::strrchr(path, '/');
+      name = slash ? slash + 1 : path;
+      size_t dot = name.rfind('.');
+      if (dot == std::string::npos)
+        vok_error("%s: illegal suffix for shared library: \"%s\" (ignored)\n", "ZelWriterFolderObjList", name.c_str());
+      else
+        name.resize(dot);
+    }
+    std::fprintf(stream, format, name.c_str());
+  });
+}

@@ -56,6 +56,9 @@ VokIconDef_* searchFolderForDef(const char* icon_name, int slot);
 const char* getIconNameByDef(VokIconDef_* def);
 FolderSlot* ZelFindFolderByName(const char* name);
 int ZelFolderIndex(const FolderSlot* slot);
+// Prints the format (one %s: the library's base name) once for each library
+// folder that defines an icon of the tree, in the order the walk meets them.
+void ZelForUsedFoldersFprintf(FILE* stream, const char* format, unitptr root);
 const char* ZelPathOfFolder(int slot);
 const char* ZelPackagePathOfFolder(int slot);
 unitptr ZelIconBoxOfFolder(int slot);

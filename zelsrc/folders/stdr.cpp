@@ -2,6 +2,7 @@
 // and splitters, operators, program units, unit references and variable sets.
 #include "folders/stdr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "folders/code_lines.h"
 #include "folders/folders.h"
 #include "model/icons.h"
 #include "model/install.h"
@@ -256,8 +258,7 @@ unitptr _fun1_switch_op(int, int, VokIconDef_*, unitptr) {
   if (IVAL(0)) n = -n;
   std::string code = "{  char *apcCaseLabels[] = {\n       ";
   for (size_t k = 0; k < labels.size(); ++k)
-    code += zel::Format(k + 1 < labels.size() ? "\"%s\"," : "\"%s\"\n                           };\n",
-                        labels[k].c_str());
+    code += ZelCStringLiteral(labels[k].c_str(), true) + (k + 1 < labels.size() ? "," : "\n                           };\n");
   code += zel::Format("   $ = #(%d,apcCaseLabels,@);\n}\n", n);
   SRCLINE("%s", code.c_str());
   std::vector<char*> p;
@@ -416,18 +417,8 @@ unitptr _fun1_prog_unit(int, int, VokIconDef_*, unitptr host) {
     }
     return nullptr;
   }
-  std::string code = "{ char *pcProgText = \n";
-  std::vector<std::string> lines{""};
-  for (char c : program) {
-    if (c == '\n') {
-      lines.emplace_back();
-      continue;
-    }
-    if (c == '"' || c == '\\') lines.back() += '\\';
-    lines.back() += c;
-  }
-  for (size_t k = 0; k < lines.size(); ++k)
-    code += zel::Format(k + 1 < lines.size() ? "   \"%s\"\n" : "   \"%s\";\n", lines[k].c_str());
+  // One literal per program line, each keeping its line break.
+  std::string code = "{ char *pcProgText = \n   " + ZelCStringLiteral(program.c_str(), true, true) + ";\n";
   code += zel::Format("   $ = #($1,$4,$7,$10,\"%s\",pcProgText,@);\n}\n", kinds);
   SRCLINE("%s", code.c_str());
   void* data = vok_prog_data_of(u);
@@ -471,7 +462,7 @@ unitptr _fun1_var_unit(int, int, VokIconDef_*, unitptr host) {
       args.emplace_back();
     }
     fmt.back() += zel::Format("%c%d", letter, std::abs(dim));
-    code_fmt.back() += zel::Format("%c%%%%d", letter);
+    code_fmt.back() += zel::Format("%c%%d", letter);
     args.back() += zel::Format(",abs($%d)", 7 + 3 * r);
   }
   int nf = static_cast<int>(fmt.size());
@@ -479,7 +470,10 @@ unitptr _fun1_var_unit(int, int, VokIconDef_*, unitptr host) {
     error_msg(0, "var_units", 0, "no field formats specified!");
     return nullptr;
   }
-  std::string code = zel::Format("{\n   char aacFmt[%d][15], *apcFmt[%d];\n", nf, nf);
+  // Each pin of a format prints as its letter and at most 11 characters of a number.
+  size_t longest = 0;
+  for (const std::string& f : code_fmt) longest = std::max(longest, f.size() / 3 * 12 + 1);
+  std::string code = zel::Format("{\n   char aacFmt[%d][%d], *apcFmt[%d];\n", nf, static_cast<int>(longest), nf);
   for (int f = 0; f < nf; ++f)
     code += zel::Format("   sprintf(aacFmt[%d],\"%s\"%s); apcFmt[%d]=aacFmt[%d];\n", f, code_fmt[f].c_str(),
                         args[f].c_str(), f, f);

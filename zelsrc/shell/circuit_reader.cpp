@@ -819,7 +819,8 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
         int c;
         while ((c = getc_unlocked(fp)) == '-') {
         }
-        if (c != EOF) std::ungetc(c, fp);
+        // The separator's line break belongs to it, not to the entries.
+        if (c != EOF && c != '\n') std::ungetc(c, fp);
       }
       if (!r->user_dialog) r->user_dialog = makeQueryWdw("Create_Unit", r->user_dialog_fmt, 0);
       if (!r->user_dialog) {

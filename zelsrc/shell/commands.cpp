@@ -11,6 +11,7 @@
 #include "shell/circuits.h"
 #include "shell/folder_menu.h"
 #include "shell/load.h"
+#include "shell/make_code.h"
 #include "shell/main_loop.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
@@ -46,7 +47,7 @@ constexpr ZelCommand gasZelCommandTable[] = {
   {ZEL_CMD_STEP,     "S`tep",       "S`tep",       1,     false,  ZEL_INSTALL_RUN,     step_button},
   {ZEL_CMD_RUN,      "`Run",        "`Run",        1,     false,  ZEL_INSTALL_RUN,     run_button},
   {ZEL_CMD_CONTROL,  "Control",     "Ctrl",        2,     false,  ZEL_INSTALL_RUN,     control_button},
-  {ZEL_CMD_MAKECODE, "Ma`keCode",   "Ma`ke",       2,     false,  ZEL_INSTALL_AT_ONCE, nullptr},
+  {ZEL_CMD_MAKECODE, "Ma`keCode",   "Ma`ke",       2,     false,  ZEL_INSTALL_EDITOR,  ZelCmdMakeCode},
   {ZEL_CMD_NAME,     "`Name",       "`Name",       2,     false,  ZEL_INSTALL_EDITOR,  ZelCmdName},
   {ZEL_CMD_DEFINE,   "`Define",     "`Defn",       2,     false,  ZEL_INSTALL_AT_ONCE, nullptr},
   {ZEL_CMD_ADDNOTE,  "`Add~Note",   "`Addn",       2,     kRests, ZEL_INSTALL_AT_ONCE, ZelCmdAddNote},

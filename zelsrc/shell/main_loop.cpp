@@ -19,6 +19,7 @@
 #include "shell/errors.h"
 #include "canvas/events.h"
 #include "shell/load.h"
+#include "shell/make_code.h"
 #include "shell/run.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
@@ -126,6 +127,7 @@ ZelLoopState* ZelLoopBegin(const ZelLoopArgs& args) {
   g_fifo = &st->fifo;
   ZelSetExitDialog(args.exit_dialog);
   ZelInstallCommands(ZEL_INSTALL_EDITOR);
+  ZelSetMakeCodeDefaults(args.vars ? args.vars[0] : nullptr, args.src_template, args.mak_template);
   return st;
 }
 
@@ -180,8 +182,10 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
   guMenue = ZelCmdLoad(vars, st->a.load_mode);
   ZelEnableErrorReport();
   if (st->a.gensrc && *st->a.gensrc) {
-    vok_error("zel: code generation (-gensrc %s) is not available in this build\n", st->a.gensrc);
-    *exit_code = 1;
+    int written = !ZelLastLoadFailed() && ZelMakeCodeCommand(st->a.gensrc);
+    if (!written) std::fprintf(stderr, "zel: -gensrc %s: the generated files were not written\n", st->a.gensrc);
+    if (vok_batchmode()) vok_normal_stdin();
+    *exit_code = written ? 0 : 1;
     return 0;
   }
   if (st->a.steps == 0 && !giEmbedMode) {

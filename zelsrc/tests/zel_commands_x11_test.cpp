@@ -30,6 +30,7 @@
 #include "canvas/events.h"
 #include "shell/errors.h"
 #include "shell/main_loop.h"
+#include "shell/make_code.h"
 #include "shell/menu.h"
 #include "shell/prefs.h"
 #include "shell/run.h"
@@ -229,7 +230,8 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
     if (k == ZEL_CMD_SAVE) answer = AnswerWhenOpen(guQuerySaveFile, "Cancel");
     if (k == ZEL_CMD_CLEAR) answer = EscapeWhenMapped("Choice");
     // Commands this build lacks warn; the error report is answered No.
-    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND || k == ZEL_CMD_HTML || k == ZEL_CMD_MAKECODE || k == ZEL_CMD_DEFINE)
+    if (k == ZEL_CMD_MAKECODE) answer = AnswerWhenOpen(guQueryCodeFile, "Cancel");
+    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND || k == ZEL_CMD_HTML || k == ZEL_CMD_DEFINE)
       answer = EscapeWhenMapped("Choice");
     EXPECT_TRUE(ClickMenu(gacZelCommands[k], [k] { return Recorded(k); })) << gacZelCommands[k];
     if (answer.joinable()) {
@@ -476,6 +478,42 @@ TEST_F(CommandsOnDisplay, UnitWindowsFollowTheirBuffer) {
   RemoveUnit(icon);
   ZelSetCurrentCircuit(0);
   Drain();
+}
+
+
+// Make Code through the menu and the Code dialog's Ok: a blank output name
+// takes the base name of the -i circuit; with no parameter mode on the
+// preprocessor mode is set and shown.
+TEST_F(CommandsOnDisplay, MakeCodeWritesSourceHeaderAndMakeFile) {
+  std::string dir = zt::TempDir("makecode");
+  std::string src = ZEL_SOURCE;
+  ZelSetMakeCodeDefaults((dir + "/demo.VOK").c_str(), (src + "/zelsrc/ZEL_SRCTEMPLATE.c").c_str(),
+                         (src + "/zelsrc/ZEL_MAKTEMPLATE.mak").c_str());
+  unitptr code = guQueryCodeFile;
+  ASSERT_NE(code, nullptr);
+  for (int field = 1; field <= 3; ++field) VokOutStrCpy(code, field, 0, "");
+  for (int k = 0; k < 4; ++k) *ZelValuePin(code, 0, k) = 0;
+  *ZelValuePin(code, 0, 4) = 1;  // a header file
+  vok_set_widgets(code, -1);
+  ZelClearDispatchRecord();
+  std::thread answer = AnswerWhenOpen(code, "Ok");
+  EXPECT_TRUE(ClickMenu(gacZelCommands[ZEL_CMD_MAKECODE], [] { return Recorded(ZEL_CMD_MAKECODE); }));
+  int held = vok_graphics_held();
+  for (int i = 0; i < held; ++i) vok_release_graphics();
+  answer.join();
+  for (int i = 0; i < held; ++i) vok_get_graphics();
+  EXPECT_TRUE(g_answered);
+  Drain();
+  for (const char* suffix : {".c", ".h", ".mak"})
+    EXPECT_EQ(::access((dir + "/demo" + suffix).c_str(), R_OK), 0) << suffix;
+  EXPECT_STREQ(ZelTextOfField(code, 1), (dir + "/demo").c_str());
+  EXPECT_EQ(*ZelValuePin(code, 0, 3), 1.0f);
+  std::FILE* h = std::fopen((dir + "/demo.h").c_str(), "r");
+  ASSERT_NE(h, nullptr);
+  char line[200] = "";
+  for (int k = 0; k < 3; ++k) std::fgets(line, sizeof line, h);
+  std::fclose(h);
+  EXPECT_STREQ(line, " *  header file demo.h [created by Zel]\n");
 }
 
 }  // namespace

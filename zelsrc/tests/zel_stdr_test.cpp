@@ -339,7 +339,7 @@ TEST_F(Stdr, VariableSets) {
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(Label(), "def_v");
   EXPECT_STREQ(Src(),
-               "{\n   char aacFmt[1][15], *apcFmt[1];\n   sprintf(aacFmt[0],\"s%%d\",abs($7)); "
+               "{\n   char aacFmt[1][13], *apcFmt[1];\n   sprintf(aacFmt[0],\"s%d\",abs($7)); "
                "apcFmt[0]=aacFmt[0];\n   int aiDim[]={$0};\n   $ = #(@!0,1,aiDim,1,apcFmt,@);\n}\n");
   unitptr s = Make("var_unit", "0=\"v\" 1=3 66=0 67=1 Ok");
   ASSERT_NE(s, nullptr);
