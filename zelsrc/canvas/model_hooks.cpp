@@ -25,6 +25,12 @@ void circuit_window(int* x, int* y, int* w, int* h) {
   *h = c.h;
 }
 
+unitptr show_in_circuit_window(unitptr container) {
+  unitptr old = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  gasIconWdw[ZEL_WDW_CIRCUIT].shown = container;
+  return old;
+}
+
 void redraw_circuit_window() {
   if (gasIconWdw[ZEL_WDW_CIRCUIT].visible) ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
 }
@@ -45,6 +51,8 @@ bool fill() {
   h.forget_focus = ZelInvalidateAsFocusObj;
   h.arrange_icons = ZelArrangeIcons;
   h.annotation_title_for_field = ZelTitleOfAnnotationForField;
+  h.reposition_last_icon = RepositionLastIcon;
+  h.show_in_circuit_window = show_in_circuit_window;
   h.circuit_window = circuit_window;
   h.redraw_circuit_window = redraw_circuit_window;
   return true;

@@ -330,10 +330,13 @@ int ZelRepositionIcons(int x, int y, IconWindow* window, unitptr icon) {
   ZelIconPos(icon, &nx, &ny);
   int dx = static_cast<int>(nx) - static_cast<int>(ox), dy = static_cast<int>(ny) - static_cast<int>(oy);
   if (dx == 0 && dy == 0) return 0;
+  bool moved = false;
+  auto selected_here = [host](unitptr u) { return u && u->host == host && isIconUnit(u) && isSelected(u); };
   for (unitptr s = host->first; s; s = s->next) {
     WireRecord* r = ZelWireRecord(s);
-    if (r && r->source->host == host && r->destination->host == host) move_wire(s, dx, dy);
-    if (ZelIsAnnotationUnit(s)) ZelTranslateSelectedAnnotations(dx, dy, window->w, window->h, s);
+    if (r && selected_here(r->source) && selected_here(r->destination)) move_wire(s, dx, dy);
+    // The selected notes come along, inside the window.
+    if (ZelIsAnnotationUnit(s) && ZelTranslateSelectedAnnotations(dx, dy, window->w, window->h, s) > 0) moved = true;
   }
   std::vector<unitptr> others;
   for (unitptr s = host->last; s; s = s->prev)
@@ -349,7 +352,7 @@ int ZelRepositionIcons(int x, int y, IconWindow* window, unitptr icon) {
     if (unitptr w = ZelWrappedUnit(s)) queue_unit(w, 99999);
     RepositionLastIcon(host);
   }
-  return others.empty() ? 0 : 1;
+  return moved || !others.empty() ? 1 : 0;
 }
 
 unitptr supply_new_icon(int x, int y, VokIconDef_* def) {

@@ -2,8 +2,11 @@
 #include "canvas/selection.h"
 #include "canvas/note_edit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "canvas/annotations.h"
 #include "canvas/draw.h"
@@ -286,17 +289,21 @@ ZelOrderedAppends::~ZelOrderedAppends() {
   if (--g_append_runs == 0) g_ordered = OrderedQueue();
 }
 
+unitptr guDeferPlacementIn = nullptr;
+
 void RepositionLastIcon(unitptr container) {
+  if (container && container == guDeferPlacementIn) return;
   unitptr last = container ? container->last : nullptr;
   if (!last || ZelIsAnnotationUnit(last)) return;
   if (place_after_ordered(container, last)) return;
   g_ordered.container = nullptr;
-  unitptr notes = ZelAnnotationUnitOf(container);
   if (wire_kind(last)) {
-    if (notes && last->prev == notes) queue_unit(notes, 99999);
+    // Only the notes right before it need to move behind it.
+    if (last->prev && note_kind(last->prev)) queue_unit(last->prev, 99999);
     note_order(container);
     return;
   }
+  unitptr notes = ZelAnnotationUnitOf(container);
   // Wires, then the notes, follow the icons.
   for (unitptr s = last->prev; s;) {
     unitptr before = s->prev;
@@ -340,6 +347,60 @@ void ZelChangeHostOfWrapped(unitptr wrapped, unitptr host, int with_links) {
     m.gen_after = vok_queue_generation(host);
   }
   g_wrapped_move = m;
+}
+
+void ZelPlaceAppendedIcons(unitptr container, const std::vector<unitptr>& appended) {
+  if (!container || is_not_unit(container) || appended.empty()) return;
+  unitptr wrapped = ZelWrappedUnit(container);
+  // The queue: the icons in order of positions, then the wires, then the
+  // notes. Then the copies merge into the icons as one at a time would.
+  std::vector<unitptr> icons, wires, notes, fresh;
+  std::unordered_set<unitptr> is_new(appended.begin(), appended.end());
+  bool plain = wrapped != nullptr;
+  for (unitptr s = container->first; s && plain; s = s->next) {
+    if (is_new.count(s)) fresh.push_back(s);
+    else if (icon_kind(s)) (wires.empty() && notes.empty() ? icons : wires).push_back(s);
+    else if (wire_kind(s)) wires.push_back(s);
+    else if (note_kind(s)) notes.push_back(s);
+    else plain = false;
+  }
+  auto key_less = [](unitptr a, unitptr b) {
+    float ax, ay, bx, by;
+    ZelIconPos(a, &ax, &ay);
+    ZelIconPos(b, &bx, &by);
+    return ax < bx || (ax == bx && ay > by);
+  };
+  for (unitptr w : wires) plain = plain && wire_kind(w);
+  for (size_t k = 1; plain && k < icons.size(); ++k) plain = !key_less(icons[k], icons[k - 1]);
+  for (unitptr c : fresh) plain = plain && icon_kind(c) && ZelWrappedUnit(c) && ZelWrappedUnit(c)->host == wrapped;
+  std::vector<unitptr> inner;
+  if (plain) {
+    std::unordered_map<unitptr, unitptr> icon_of;
+    for (unitptr s : icons) icon_of[ZelWrappedUnit(s)] = s;
+    for (unitptr s : fresh) icon_of[ZelWrappedUnit(s)] = s;
+    size_t k = 0;
+    for (unitptr u = wrapped->first; u && plain; u = u->next, ++k) plain = icon_of.count(u) != 0;
+    plain = plain && k == icons.size() + fresh.size();
+  }
+  if (!plain) {
+    // Anything else: one at a time.
+    for (unitptr c : appended) {
+      queue_unit(c, 99999);
+      if (unitptr w = ZelWrappedUnit(c)) queue_unit(w, 99999);
+      RepositionLastIcon(container);
+    }
+    return;
+  }
+  // A sorted queue stays sorted: each copy goes behind those not after it.
+  std::vector<unitptr> order(icons);
+  order.insert(order.end(), fresh.begin(), fresh.end());
+  std::stable_sort(order.begin(), order.end(), key_less);
+  for (unitptr s : order) inner.push_back(ZelWrappedUnit(s));
+  std::vector<unitptr> all(order);
+  all.insert(all.end(), wires.begin(), wires.end());
+  all.insert(all.end(), notes.begin(), notes.end());
+  vok_reorder_queue(container, all.data(), static_cast<int>(all.size()));
+  vok_reorder_queue(wrapped, inner.data(), static_cast<int>(inner.size()));
 }
 
 unitptr DesignatedPrevIcon(float x, float y, unitptr container) {

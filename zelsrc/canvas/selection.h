@@ -2,7 +2,10 @@
 #ifndef ZEL_CANVAS_SELECTION_H
 #define ZEL_CANVAS_SELECTION_H
 
+#include <vector>
+
 #include "model/icons.h"
+
 #include "zel_plugin.h"
 
 // Grid step of icon positions; 0 or less: no snapping.
@@ -27,6 +30,12 @@ void ZelNoHighlights(unitptr container);
 // Puts the last unit of the queue where the order wants it: icons by x, then
 // by y downward, then the other units.
 void RepositionLastIcon(unitptr container);
+// RepositionLastIcon leaves the units of this container where they are (a
+// group copy places its copies at once with ZelPlaceAppendedIcons).
+extern unitptr guDeferPlacementIn;
+// Puts the icons appended to the container's queue at their places, as
+// RepositionLastIcon on each in turn would.
+void ZelPlaceAppendedIcons(unitptr container, const std::vector<unitptr>& appended);
 // While one lives, RepositionLastIcon remembers a queue it left in order,
 // so that appending icons in order costs no walk of the queue. Positions of
 // the queue's icons must not change while it lives.

@@ -15,6 +15,7 @@ void no_shape(unitptr, int, int, unitptr, int, int, WireShape*) {}
 void no_scopes(int, unitptr) {}
 void nothing() {}
 unitptr no_icon() { return nullptr; }
+unitptr no_show(unitptr) { return nullptr; }
 void no_window(int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; }
 int no() { return 0; }
 int yes() { return 1; }
@@ -61,6 +62,8 @@ ZelModelHooks gZelModelHooks = {
     .forget_focus = no_unit,
     .arrange_icons = no_layout,
     .annotation_title_for_field = no_title,
+    .reposition_last_icon = no_unit,
+    .show_in_circuit_window = no_show,
     .exit_requested = no,
     .auto_start_enabled = yes,
     .report_runtime_exception = report,

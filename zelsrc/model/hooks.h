@@ -38,6 +38,10 @@ struct ZelModelHooks {
   int (*arrange_icons)(unitptr box);                                  // a folder's icon box
   // The title of the note on field pin of a container icon's side, or none.
   const char* (*annotation_title_for_field)(int pin, int is_output, unitptr icon);
+  void (*reposition_last_icon)(unitptr container);                    // RepositionLastIcon
+  // Makes the circuit window show the container without drawing; returns
+  // the one it showed (field positions inside a container depend on it).
+  unitptr (*show_in_circuit_window)(unitptr container);
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag

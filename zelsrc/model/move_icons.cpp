@@ -2,6 +2,9 @@
 
 #include "model/icons.h"
 
+int giShiftOfCopy = 25;
+unitptr guStrictCopyOrig = nullptr;
+
 void ZelCheckAndUpdateSubIcons(unitptr icon) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r || !r->wrapped || ZelIconExportsMethods(icon) || vok_is_thread_box(r->wrapped)) return;

@@ -254,6 +254,12 @@ void unindex_wire(unitptr wire, WireRecord* r) {
 
 }  // namespace
 
+int ZelJoinEntry(vok_field* dst, vok_field* src, int k, int s) { return join_entry(dst, src, k, s); }
+
+void ZelReindexWire(unitptr wire) {
+  if (WireRecord* r = ZelWireRecord(wire)) index_wire(wire, r);
+}
+
 unitptr findWireTo(vok_field* dest, unitptr wire) {
   if (!dest || !wire || !wire->host) return nullptr;
   unitptr du = u_of_f(dest);

@@ -48,6 +48,12 @@ unitptr wire_unit(unitptr a, unitptr b, vok_field* fa, vok_field* fb, int colour
 int AddConnectionFromTo(WireRecord* r, int source_pin, int dest_pin, unitptr wire);
 void getFieldsFromWireVarptr(vok_field** source, vok_field** dest, WireRecord* r);
 int isWireUnit(const def_unittype* u);
+// After the destination end of a wire changed (field index or field): new
+// wires into that field find its table through this one.
+void ZelReindexWire(unitptr wire);
+// Makes the join that table entry k (source pin s) stands for: a whole-field
+// pair as whole fields, else the two pins. <0 refused.
+int ZelJoinEntry(vok_field* dst, vok_field* src, int k, int s);
 unitptr findWireTo(vok_field* dest, unitptr wire);
 unitptr WireBetween(vok_field* a, vok_field* b, unitptr container);
 int isConnected(unitptr icon, unitptr unit);

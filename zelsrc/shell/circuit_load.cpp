@@ -30,16 +30,6 @@ bool ask_ok(const char* text) {
 
 }  // namespace
 
-void ZelEmptyIconBox(unitptr icon) {
-  if (!icon || is_not_unit(icon)) return;
-  while (icon->last) {
-    unitptr s = icon->last;
-    if (guSelectedIcon == s) guSelectedIcon = nullptr;
-    RemoveUnit(s);
-    if (!is_not_unit(s) && icon->last == s) break;
-  }
-}
-
 void ZelDropUserDefinition(unitptr icon) {
   IconRecord* r = icon && isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r) return;

@@ -1,5 +1,5 @@
 // What a load needs beyond the buffers: the load directory for a unit loaded
-// into a circuit, its check before a save, emptying a container.
+// into a circuit, its check before a save.
 #ifndef ZEL_SHELL_CIRCUIT_LOAD_H
 #define ZEL_SHELL_CIRCUIT_LOAD_H
 
@@ -15,8 +15,6 @@ void ZelUpdateLoadPathFor(unitptr icon, const char* dir);
 // user agreed to replace the tokens), 0 to stop.
 int ZelLoadPathOkForSave(unitptr icon, const char* file);
 const char* ZelGetLoadPath();
-// Removes every unit below the icon (icons, wires, notes).
-void ZelEmptyIconBox(unitptr icon);
 // Removes the icon's user dialog and its definition.
 void ZelDropUserDefinition(unitptr icon);
 

@@ -10,6 +10,7 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/move_icons.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/pin_info.h"
@@ -333,12 +334,22 @@ unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host
 // ---- the parts of a unit -------------------------------------------------------
 
 void read_children(FILE* fp, unitptr icon) {
+  // While a strict copy is read, each child has the source's unit at its place.
+  unitptr orig = guStrictCopyOrig;
+  unitptr orig_child = orig ? orig->first : nullptr;
+  struct OrigGuard {
+    unitptr orig;
+    ~OrigGuard() { guStrictCopyOrig = orig; }
+  } orig_guard{orig};
   for (;;) {
     if (g_abort || giCancelLoading) return;
     if (peek_nonblank(fp) != 'B') break;
+    if (orig) guStrictCopyOrig = orig_child;
     load_icon_unit(fp, icon);
+    if (orig_child) orig_child = orig_child->next;
     ZelSkipComments(fp);
   }
+  guStrictCopyOrig = orig;
   // Wire entries name icons by their place in the queue.
   std::vector<unitptr> places;
   if (peek_nonblank(fp) == 'W')

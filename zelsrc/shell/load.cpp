@@ -209,7 +209,7 @@ unitptr ZelCmdLoad(char** request, int mode) {
     // Nothing of it is kept: the buffers, their names and their contents
     // stay as they were.
     const bool none = ZelLoadFoundNoCircuit() != 0;
-    ZelEmptyIconBox(loaded);
+    ZelClearIconBox(loaded, 1);
     ZelRemoveLoadedIcon(loaded);
     guSelectedIcon = nullptr;
     ZelCloseFile(fp, "rgz");

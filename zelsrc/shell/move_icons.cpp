@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas/annotations.h"
@@ -13,7 +14,9 @@
 #include "model/icons.h"
 #include "model/variables.h"
 #include "model/pin_info.h"
+#include "model/wire_copies.h"
 #include "model/wires.h"
+#include "model/hooks.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
@@ -75,17 +78,16 @@ int move(unitptr from, unitptr to, const char* prefixes, bool with_links) {
       ZelAdaptIconIdsForNewCircuit(icon, from_circuit, to_circuit);
     ++n;
   }
+  // Method calls of the moved units find their methods in the new place.
+  if (with_links)
+    for (unitptr s = to->first; s; s = s->next)
+      if (unitptr w = isIconUnit(s) ? ZelWrappedUnit(s) : nullptr) vok_reconnect_use_method(w);
   return n;
 }
 
-}  // namespace
-
-int ZelMoveIcons(unitptr from, unitptr to, const char* prefixes) { return move(from, to, prefixes, true); }
-int ZelMoveIcons0(unitptr from, unitptr to, const char* prefixes) { return move(from, to, prefixes, false); }
-
-int giShiftOfCopy = 25;
-
-unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
+// Writes the icon as circuit text (with its data unless strict) and reads
+// it back into host; the copy or none.
+unitptr copy_through_text(unitptr icon, unitptr host, bool strict) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r || !host || !isIconUnit(host)) return nullptr;
   if (!ZelWritesCircuitText(icon) || !ZelReadsCircuitText(host)) {
@@ -103,15 +105,18 @@ unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
   ZelIconPos(icon, &x, &y);
   ZelSetIconPos(icon, x + static_cast<float>(giShiftOfCopy), y - static_cast<float>(giShiftOfCopy));
   uint32_t by_ref = r->flags & ZEL_ICON_BY_REFERENCE;
-  r->flags &= ~ZEL_ICON_BY_REFERENCE;
-  // The whole block: a container's subunits, wires and notes come along.
+  // A strict copy keeps the short form of a by-reference icon; a copy takes
+  // the whole block: a container's subunits, wires and notes come along.
+  if (!strict) r->flags &= ~ZEL_ICON_BY_REFERENCE;
   ZelSaveIcon(fp, icon);
-  if (r->wrapped) save_unit(fp, r->wrapped);
+  if (!strict && r->wrapped) save_unit(fp, r->wrapped);
   r->flags |= by_ref;
   ZelSetIconPos(icon, x, y);
   std::rewind(fp);
   guSelectedIcon = nullptr;
+  guStrictCopyOrig = strict ? r->wrapped : nullptr;
   int read = host->load(fp, host);
+  guStrictCopyOrig = nullptr;
   unitptr copy = guSelectedIcon;
   if (read < 0 || !copy || copy->host != host) {
     if (copy && !is_not_unit(copy) && copy->host == host) RemoveUnit(copy);
@@ -125,7 +130,7 @@ unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
     std::free(cr->origin);
     cr->origin = r->origin ? VokStrDup(r->origin) : nullptr;
   }
-  if (cr && cr->wrapped) {
+  if (cr && cr->wrapped && !strict) {
     int trace = VOK_TRACE;
     VOK_TRACE = -1;
     if (load_unit(fp, cr->wrapped) < 0) error_msg(0, "Copy-Icon", 0, "error when copying data!");
@@ -136,19 +141,47 @@ unitptr ZelCopyOfIcon(unitptr icon, unitptr host) {
   return copy;
 }
 
+}  // namespace
+
+int ZelMoveIcons(unitptr from, unitptr to, const char* prefixes) { return move(from, to, prefixes, true); }
+int ZelMoveIcons0(unitptr from, unitptr to, const char* prefixes) { return move(from, to, prefixes, false); }
+
+unitptr ZelCopyOfIcon(unitptr icon, unitptr host) { return copy_through_text(icon, host, false); }
+
+unitptr ZelStrictCopyOfIcon(unitptr icon, unitptr host) { return copy_through_text(icon, host, true); }
+
 int ZelCopySelectedIcons(unitptr from, unitptr to) {
   if (!from || !to) return 0;
-  std::vector<unitptr> sources;
-  for (unitptr s = from->first; s && sources.size() < 999; s = s->next)
+  std::vector<unitptr> sources, wires;
+  for (unitptr s = from->first; s; s = s->next) {
     if (isIconUnit(s) && isSelected(s)) sources.push_back(s);
+    else if (isWireUnit(s) && isSelected(s) >= 1) wires.push_back(s);
+  }
+  // The copy of each source at the same place; none where copying failed.
   std::vector<unitptr> copies;
+  std::unordered_map<unitptr, unitptr> copy_of;
   vok_mask_windows(1);
+  // The copies take their places in the queue together, not one by one.
+  unitptr deferred = guDeferPlacementIn;
+  guDeferPlacementIn = to;
   for (unitptr s : sources)
     if (unitptr c = ZelCopyOfIcon(s, to)) {
       ZelSetIconId(c);
       copies.push_back(c);
+      copy_of[s] = c;
     }
+  guDeferPlacementIn = deferred;
+  ZelPlaceAppendedIcons(to, copies);
   vok_mask_windows(0);
+  for (unitptr c : copies) ZelSelectIcon(c);
+  auto find = [&copy_of](unitptr icon) -> unitptr {
+    auto it = copy_of.find(icon);
+    return it == copy_of.end() ? nullptr : it->second;
+  };
+  for (unitptr w : wires) {
+    WireRecord* r = ZelWireRecord(w);
+    if (r) InstallCopyOfWire(w, find(r->source), find(r->destination), to);
+  }
   ZelCopySelectedAnnotations(from, to);
   ZelDeselectSubicons(to);
   ZelFindWindowHosts(to);
@@ -167,8 +200,31 @@ void ZelClearIconBox(unitptr container, int all) {
   for (unitptr s = container->last; s; s = s->prev)
     if ((isIconUnit(s) && (all || isSelected(s))) || (all && ZelIsAnnotationUnit(s))) doomed.push_back(s);
   for (unitptr s : doomed) {
+    if (guSelectedIcon == s) guSelectedIcon = nullptr;
     if (isIconUnit(s)) ZelRemoveIconWithWires(s);
     else RemoveUnit(s);
   }
   if (!all) ZelMoveAnnotations(container, nullptr);
+}
+
+void ZelToggleIgnoreSelectedIcons() {
+  unitptr shown = gZelModelHooks.circuit_icon();
+  if (!shown) return;
+  for (unitptr s = shown->first; s; s = s->next) {
+    if (!isIconUnit(s) || !isSelected(s)) continue;
+    if (unitptr w = ZelWrappedUnit(s)) w->flags ^= VOK_F_DISABLED;
+    exec_icon_unit(s);
+  }
+}
+
+int ZelSelectedIconsUseLocalVariables() {
+  unitptr shown = gZelModelHooks.circuit_icon();
+  for (unitptr s = shown ? shown->first : nullptr; s; s = s->next) {
+    IconRecord* r = isIconUnit(s) && isSelected(s) ? ZelIconRecord(s) : nullptr;
+    if (!r) continue;
+    int bits = r->user_dialog ? ZelWindowUsesVariables(r->user_dialog)
+                              : ZelWindowUsesVariables(r->creation_dialog) | ZelWindowUsesVariables(r->param_dialog);
+    if (bits & 1) return 1;
+  }
+  return 0;
 }

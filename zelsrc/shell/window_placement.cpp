@@ -5,6 +5,7 @@
 #include <string>
 
 #include "canvas/windows.h"
+#include "model/move_icons.h"
 #include "model/icons.h"
 #include "shell/circuits.h"
 
@@ -82,6 +83,8 @@ char* zel_window_placement_internal(char* dst, const char* title, int x, int y, 
   unitptr icon = ZelGetIcon();
   unitptr unit = icon ? ZelWrappedUnit(icon) : nullptr;
   int own = unit ? vok_find_window_from_u_or_subunit(unit) : VOK_NO_WINDOW;
+  // A copy being made opens its windows where the source's are.
+  if (own == VOK_NO_WINDOW && guStrictCopyOrig) own = vok_find_window_from_u_or_subunit(guStrictCopyOrig);
   if (own != VOK_NO_WINDOW && x == 0 && y == 0) vok_get_geometry(own, &x, &y, nullptr, nullptr);
   if (x == 0 && y == 0) place_after_recent(w, h, x, y);
 

@@ -303,6 +303,31 @@ TEST_F(PointerActions, DraggingAnIconMovesItAndItsWires) {
   EXPECT_FLOAT_EQ(s->y, (y1 + y2) / 2);
 }
 
+// Two selected icons dragged together: the one that would leave the window
+// stops at its edge, the wire between them moves along.
+TEST_F(PointerActions, DraggedSelectionStopsAtTheWindowEdge) {
+  unitptr a = Pins(100, 300, 0, 1);
+  unitptr b = Pins(400, 300, 1, 0);
+  unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, 2, guRootIcon);
+  ASSERT_TRUE(isWireUnit(w));
+  ZelSelectIcon(a);
+  ZelSelectIcon(b);
+  Redraw();
+  PointerIn(ZEL_WDW_CIRCUIT, 440, 330);
+  ASSERT_EQ(ZelRegisteredAction(), DragIconAction);
+  Button(true);
+  DragTo(ZEL_WDW_CIRCUIT, 440, 330, 290, 330);
+  Button(false);
+  float x, y;
+  ZelIconPos(b, &x, &y);
+  EXPECT_EQ(x, 250);
+  EXPECT_EQ(y, 300);
+  ZelIconPos(a, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 300);
+  EXPECT_EQ(ZelWrappedUnit(b)->inp[0]->pins[0]->writer, ZelWrappedUnit(a)->out[0]->pins[0]);
+}
+
 TEST_F(PointerActions, PressWithDHeldRemovesTheWire) {
   unitptr a, b;
   unitptr w = BentWire(&a, &b);

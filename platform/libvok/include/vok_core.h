@@ -367,6 +367,9 @@ VOK_API void vok_change_host0(def_unittype *u, def_unittype *host);
  * it to that index of the queue without it; 99999: to the end. Returns the
  * index. */
 VOK_API int queue_unit(def_unittype *u, int pos);
+/* Gives the subunits of host the order of units (each subunit once);
+ * -1, changing nothing, for anything else. */
+VOK_API int vok_reorder_queue(def_unittype *host, def_unittype **units, int n);
 /* The generation of u's subunit queue: it grows by one with every unit
  * that enters or leaves the queue (moving in it is both); no two units
  * share values (0 for no unit). */
@@ -785,6 +788,9 @@ VOK_API void vok_swap_subset_of_corresponding_pins(def_unittype *from, def_unitt
 VOK_API def_unittype *vok_find_referenced_unit(const char *name, def_unittype *u);
 /* The unit a method-reference unit (use_method) refers to, or null. */
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u);
+/* Renews the method links of the use_method units in u (any depth) after
+ * units moved to another host. */
+VOK_API void vok_reconnect_use_method(def_unittype *u);
 /* Kind tests by kind name ("use_method", "virtual_prog_op"); 0 while no
  * module registers the kind. */
 VOK_API int vok_is_use_method(const def_unittype *u);

@@ -215,6 +215,16 @@ VOK_API void vok_omit_next_copy_for_method(void) {
   if (!t_calls.empty() && t_calls.back().handed_out) t_calls.back().omit_copy = true;
 }
 
+VOK_API void vok_reconnect_use_method(def_unittype *u) {
+  // A call finds its method by name when it runs, so nothing is cached to
+  // renew; with tracing, calls whose method is now out of reach are named.
+  if (is_not_unit(u)) return;
+  for (def_unittype *s = u->first; s; s = s->next) vok_reconnect_use_method(s);
+  if (vok_is_use_method(u) && VOK_TRACE > 0 && !resolve(u))
+    vok_warning("use_method(%s): method %s not found after a move\n", u->name,
+                static_cast<MethodCallData *>(u->kind_data)->name.c_str());
+}
+
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u) {
   if (!vok_is_use_method(u)) return nullptr;
   return resolve(u);

@@ -459,7 +459,14 @@ VOK_API void alloc_p(vok_pin *p, char letter, int n) {
 VOK_API int define_pin(char letter, int dim, vok_field *f, int k) {
   if (!f || k < 0 || k >= f->npins || !f->pins[k]) return 0;
   vok_pin *p = f->pins[k];
-  alloc_p(p, letter, dim);
+  if ((letter == 'f' || letter == 'i' || letter == 'c') && dim <= 0) {
+    // Dimension 0 of bytes, ints or floats: a dynamic array, as in a format.
+    alloc_p(p, 's', 1);
+    p->tname = intern_type_name(dyn_name(letter));
+    alloc_p(p, '<', 0);
+  } else {
+    alloc_p(p, letter, dim);
+  }
   set_fmtnum(f);
   return 1;
 }
@@ -622,7 +629,7 @@ static float *cell(def_unittype *u, int is_out, int f, int k) {
 VOK_API float *vok_inp_cell(def_unittype *u, int f, int k) { return cell(u, 0, f, k); }
 VOK_API float *vok_out_cell(def_unittype *u, int f, int k) { return cell(u, 1, f, k); }
 
-VOK_API int ParseVokIOStr(const char *txt, int *nin, char ***infmt, int *nout, char ***outfmt) {
+static int parse_io_str(const char *txt, int *nin, char ***infmt, int *nout, char ***outfmt) {
   if (nin) *nin = 0;
   if (nout) *nout = 0;
   if (infmt) *infmt = nullptr;
@@ -676,6 +683,22 @@ VOK_API int ParseVokIOStr(const char *txt, int *nin, char ***infmt, int *nout, c
     }
   }
   return 0;
+}
+
+// A text refused on its second side hands back no list of its first.
+VOK_API int ParseVokIOStr(const char *txt, int *nin, char ***infmt, int *nout, char ***outfmt) {
+  int r = parse_io_str(txt, nin, infmt, nout, outfmt);
+  if (r < 0) {
+    for (char ***list : {infmt, outfmt}) {
+      if (!list || !*list) continue;
+      for (char **p = *list; *p; ++p) std::free(*p);
+      std::free(*list);
+      *list = nullptr;
+    }
+    if (nin) *nin = 0;
+    if (nout) *nout = 0;
+  }
+  return r;
 }
 
 // --- dynamic arrays ---------------------------------------------------

@@ -323,6 +323,44 @@ VOK_API void vok_change_host(def_unittype *u, def_unittype *host) {
 
 VOK_API void vok_change_host0(def_unittype *u, def_unittype *host) { vok_change_host(u, host); }
 
+VOK_API int vok_reorder_queue(def_unittype *host, def_unittype **units, int n) {
+  if (is_not_unit(host) || n < 0 || (n && !units)) return -1;
+  int count = 0;
+  for (def_unittype *s = host->first; s; s = s->next) ++count;
+  if (count != n) return -1;
+  for (int k = 0; k < n; ++k)
+    if (!units[k] || units[k]->host != host) return -1;
+  // Each unit once: marked by a null next while the list is taken apart.
+  for (int k = 0; k < n; ++k) units[k]->prev = units[k];
+  for (int k = 0; k < n; ++k) {
+    if (units[k]->prev != units[k]) {
+      for (int j = 0; j < k; ++j) units[j]->prev = units[j];
+      break;
+    }
+    units[k]->prev = nullptr;
+  }
+  bool distinct = true;
+  for (int k = 0; k < n; ++k) distinct = distinct && units[k]->prev == nullptr;
+  if (!distinct) {
+    // Put the old links back.
+    def_unittype *p = nullptr;
+    for (def_unittype *s = host->first; s; s = s->next) {
+      s->prev = p;
+      p = s;
+    }
+    return -1;
+  }
+  for (int k = 0; k < n; ++k) {
+    units[k]->prev = k > 0 ? units[k - 1] : nullptr;
+    units[k]->next = k + 1 < n ? units[k + 1] : nullptr;
+  }
+  host->first = n ? units[0] : nullptr;
+  host->last = n ? units[n - 1] : nullptr;
+  // Every unit moved: out and in again.
+  host->queue_gen += 2 * static_cast<uint64_t>(n ? n : 1);
+  return 0;
+}
+
 VOK_API int queue_unit(def_unittype *u, int pos) {
   if (is_not_unit(u) || !u->host) return -1;
   def_unittype *h = u->host;

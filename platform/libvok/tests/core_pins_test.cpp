@@ -110,6 +110,10 @@ TEST_F(Pins, DescriptorTextsAndFormats) {
   for (int i = 0; i < nout; ++i) std::free(out[i]);
   std::free(in);
   std::free(out);
+  // Refused on the output side: no list of the input side is left to free.
+  EXPECT_EQ(ParseVokIOStr("{s1:t20}{s3f0:-}", &nin, &in, &nout, &out), -1);
+  EXPECT_EQ(in, nullptr);
+  EXPECT_EQ(nin, 0);
 }
 
 TEST_F(Pins, SameKindJoinsShareTheWritersValue) {

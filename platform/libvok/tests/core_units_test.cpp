@@ -20,6 +20,27 @@ std::vector<std::string> names(const std::vector<def_unittype *> &v) {
 
 class Units : public CoreTest {};
 
+TEST_F(Units, ReorderedQueues) {
+  def_unittype *a = void_unit(0, 0, top), *b = void_unit(0, 0, top), *c = void_unit(0, 0, top);
+  for (auto [u, n] : {std::pair{a, "a"}, {b, "b"}, {c, "c"}}) ASSERT_TRUE(vok_name_unit(n, u));
+  def_unittype *order[] = {c, a, b};
+  EXPECT_EQ(vok_reorder_queue(top, order, 3), 0);
+  EXPECT_EQ(names(queue_of(top)), (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(top->last, b);
+  EXPECT_EQ(a->prev, c);
+  // Not each subunit once: nothing changes.
+  def_unittype *twice[] = {a, a, b};
+  def_unittype *short_list[] = {a, b};
+  EXPECT_EQ(vok_reorder_queue(top, twice, 3), -1);
+  EXPECT_EQ(vok_reorder_queue(top, short_list, 2), -1);
+  EXPECT_EQ(names(queue_of(top)), (std::vector<std::string>{"c", "a", "b"}));
+  def_unittype *prev = nullptr;
+  for (def_unittype *s = top->first; s; s = s->next) {
+    EXPECT_EQ(s->prev, prev);
+    prev = s;
+  }
+}
+
 TEST_F(Units, QueueOrderPositionsAndMoves) {
   def_unittype *a = void_unit(0, 0, top), *b = void_unit(0, 0, top), *c = void_unit(0, 0, top),
                *d = void_unit(0, 0, top);
