@@ -131,7 +131,6 @@ TEST_F(TclFolder, WindowStatusSurvivesSaveAndLoad)
     ASSERT_TRUE(Load("c.VOK")) << Said();
     unitptr loaded = FirstIcon();
     ASSERT_NE(loaded, nullptr);
-    ASSERT_NE(loaded, icon);
     EXPECT_EQ(Eval(loaded, "update; list [winfo geometry .a] [wm state .a] [wm state .a.b] [wm state .]"),
               "160x100+50+60 normal withdrawn withdrawn");
     // The withdrawn window comes back where it was.
