@@ -1,0 +1,147 @@
+// Container interfaces: the kind switch and which Modify_Unit button may
+// act at the cursor row of a table of 25 rows per side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/dialog_entries.h"
+#include "model/hooks.h"
+#include "model/icons.h"
+#include "model/interfaces.h"
+#include "shell/dialogs.h"
+#include "zel_test_util.h"
+
+namespace {
+
+std::vector<std::string> g_alerts;
+int record_alert(const char* text) {
+  g_alerts.push_back(text ? text : "");
+  return 0;
+}
+
+class Interfaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(zt::LoadTestFolder(), nullptr);
+    saved_alert_ = gZelModelHooks.alert;
+    gZelModelHooks.alert = record_alert;
+    g_alerts.clear();
+    std::string f = " Container %n";
+    for (int r = 0; r < 25; ++r)
+      for (const char* side : {"inp", "out"})
+        f += std::string(" %0:1:0:4b%l") + side + "|- %0:5:0:8b%lfloat|float[]|int[]|char[]|string|special %j" +
+             (side[0] == 'o' ? " %n" : "");
+    f += " Type will be  %b%l~~~~~plain~container~~~~~|thread_box";
+    f += " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+    w_ = makeQueryWdw("Modify_Unit", f.c_str(), 0);
+    ASSERT_NE(w_, nullptr);
+  }
+  void TearDown() override {
+    gZelModelHooks.alert = saved_alert_;
+    if (w_) remove_unit(w_);
+    while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+  }
+  // Row r of a side (0 inputs, 1 outputs): entry 2r + 1 + side.
+  static int Entry(int side, int r) { return 2 * r + 1 + side; }
+  void Row(int side, int r, bool cont, const char* dim) {
+    int e = Entry(side, r);
+    *ZelValuePin(w_, 0, 3 * (e - 1)) = cont ? 1.0f : 0.0f;
+    VokOutStrCpy(w_, e, 0, dim);
+  }
+  bool Said(const char* part) const {
+    for (const std::string& a : g_alerts)
+      if (a.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  unitptr w_ = nullptr;
+  int (*saved_alert_)(const char*) = nullptr;
+};
+
+TEST_F(Interfaces, ButtonRules) {
+  // Inputs: field 0 of rows 0 and 1 (a composite field), field 1 of row 2,
+  // field 2 of row 3; rows 4 on blank.
+  Row(0, 0, false, "1");
+  Row(0, 1, true, "10");
+  Row(0, 2, false, "3");
+  Row(0, 3, false, "2");
+  const int n = 3;
+  struct Case {
+    int action, row, field, pending, want;
+    const char* said;
+  } cases[] = {
+      {ZEL_ACT_INS_FLD, 0, 0, -1, 1, nullptr},
+      {ZEL_ACT_INS_FLD, 1, 0, -1, 0, "within %n a composite field"},
+      {ZEL_ACT_DUP_FLD, 4, 3, -1, 0, nullptr},  // a blank row
+      {ZEL_ACT_DEL_FLD, 2, 1, -1, 1, nullptr},
+      {ZEL_ACT_DEL_FLD, 4, 3, 3, -1, nullptr},  // the empty pending row
+      {ZEL_ACT_DEL_FLD, 4, 3, -1, 0, nullptr},  // out of range
+      {ZEL_ACT_FLD_UP, 0, 0, -1, 0, nullptr},
+      {ZEL_ACT_FLD_UP, 2, 1, -1, 1, nullptr},
+      {ZEL_ACT_FLD_DOWN, 3, 2, -1, 0, nullptr},
+      {ZEL_ACT_FLD_DOWN, 2, 1, -1, 1, nullptr},
+      {ZEL_ACT_PIN_UP, 1, 0, -1, 1, nullptr},  // inside a field
+      {ZEL_ACT_PIN_UP, 2, 1, -1, 2, nullptr},  // first row of a later field
+      {ZEL_ACT_PIN_UP, 0, 0, -1, 0, nullptr},  // the first field
+      {ZEL_ACT_PIN_UP, 4, 3, -1, 0, nullptr},
+      {ZEL_ACT_DUP_PIN, 2, 1, -1, 1, nullptr},
+      {ZEL_ACT_DUP_PIN, 4, 3, -1, 0, nullptr},
+      {ZEL_ACT_DEL_PIN, 1, 0, -1, 1, nullptr},
+      {ZEL_ACT_DEL_PIN, 0, 0, -1, 1, nullptr},  // first row of a field with more rows
+      {ZEL_ACT_DEL_PIN, 2, 1, -1, 0, "Use \"Del Fld\" button"},
+      {ZEL_ACT_DEL_PIN, 4, 3, 3, -1, nullptr},
+      {ZEL_ACT_PIN_DOWN, 0, 0, -1, 1, nullptr},  // the next row continues the field
+      {ZEL_ACT_PIN_DOWN, 2, 1, -1, 2, nullptr},
+      {ZEL_ACT_PIN_DOWN, 3, 2, -1, 0, nullptr},  // the last field
+      {ZEL_ACT_PIN_DOWN, 4, 3, -1, 0, nullptr},
+      {-2, 0, 0, -1, 0, "unknown action"},
+  };
+  for (const Case& c : cases) {
+    g_alerts.clear();
+    int pending = c.pending;
+    EXPECT_EQ(AllowAction(w_, c.action, Entry(0, c.row), c.field, n, &pending), c.want)
+        << "action " << c.action << " row " << c.row;
+    if (c.said) EXPECT_TRUE(Said(c.said)) << c.said;
+    else EXPECT_TRUE(g_alerts.empty()) << "action " << c.action << " row " << c.row << ": " << g_alerts[0];
+  }
+  // The 25th row of the inputs in use: no room to insert or duplicate on
+  // that side; the outputs are not concerned.
+  for (int r = 4; r < 25; ++r) Row(0, r, false, "1");
+  int pending = -1;
+  g_alerts.clear();
+  EXPECT_EQ(AllowAction(w_, ZEL_ACT_INS_FLD, Entry(0, 0), 0, 24, &pending), 0);
+  EXPECT_TRUE(Said("Not enough space"));
+  g_alerts.clear();
+  EXPECT_EQ(AllowAction(w_, ZEL_ACT_DUP_PIN, Entry(0, 2), 1, 24, &pending), 0);
+  EXPECT_TRUE(Said("Not enough space"));
+  Row(1, 0, false, "1");
+  EXPECT_EQ(AllowAction(w_, ZEL_ACT_INS_FLD, Entry(1, 0), 0, 1, &pending), 1);
+}
+
+TEST_F(Interfaces, ContainerKind) {
+  EXPECT_EQ(ZelMaxContainerEntries(), 25);
+  unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ASSERT_NE(c, nullptr);
+  unitptr u = ZelWrappedUnit(c);
+  vok_unname_unit(0, u);
+  ZelSetContainerType(1, c);
+  EXPECT_TRUE(vok_is_thread_box(u));
+  EXPECT_STREQ(ZelIconRecord(c)->label, "thread|box");
+  vok_unname_unit(0, u);
+  ZelSetContainerType(0, c);
+  EXPECT_TRUE(vok_is_container_unit(u));
+  EXPECT_STREQ(ZelIconRecord(c)->label, "con|tainer");
+  // A named unit: the recorded default unit name follows, the label stays.
+  ASSERT_EQ(vok_name_unit("box35", u), 1);
+  IconRecord* r = ZelIconRecord(c);
+  std::free(r->unit_name);
+  r->unit_name = strdup("CONTAINER");
+  ZelSetContainerType(1, c);
+  EXPECT_STREQ(r->unit_name, "thread_box");
+  EXPECT_STREQ(r->label, "con|tainer");
+  ZelSetContainerType(0, c);
+  EXPECT_STREQ(r->unit_name, "CONTAINER");
+}
+
+}  // namespace
