@@ -11,6 +11,14 @@ int ZelMaxContainerEntries();
 // container; its label or recorded unit name follows.
 void ZelSetContainerType(int thread_box, unitptr icon);
 
+// Writes the interface table of a container unit into a Modify_Unit
+// window; an empty row of the given type stands before field `field` of
+// side `side` (none when field is -1).
+void ZelMakeInterfaceDescInWdw1(unitptr unit, unitptr window, int field, int side, int type);
+// The short description: text field 2i + 1 (inputs) and 2i + 2 (outputs)
+// get the format numbers of the first 17 fields of each side.
+void ZelMakeInterfaceDescInWdw0(unitptr unit, unitptr window);
+
 // Modify_Unit button actions.
 enum {
   ZEL_ACT_PIN_DOWN = -1,

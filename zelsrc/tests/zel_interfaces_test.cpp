@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/dialog_entries.h"
+#include "model/fields.h"
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "model/interfaces.h"
@@ -48,6 +49,13 @@ class Interfaces : public ::testing::Test {
     int e = Entry(side, r);
     *ZelValuePin(w_, 0, 3 * (e - 1)) = cont ? 1.0f : 0.0f;
     VokOutStrCpy(w_, e, 0, dim);
+  }
+  // Continuation, type and dimension text of a row.
+  std::string Shown(int side, int r) {
+    int e = Entry(side, r);
+    const char* t = ZelTextOfField(w_, e);
+    return std::to_string(static_cast<int>(*ZelValuePin(w_, 0, 3 * (e - 1)))) + "," +
+           std::to_string(static_cast<int>(*ZelValuePin(w_, 0, 3 * (e - 1) + 1))) + "," + (t ? t : "");
   }
   bool Said(const char* part) const {
     for (const std::string& a : g_alerts)
@@ -117,6 +125,38 @@ TEST_F(Interfaces, ButtonRules) {
   EXPECT_TRUE(Said("Not enough space"));
   Row(1, 0, false, "1");
   EXPECT_EQ(AllowAction(w_, ZEL_ACT_INS_FLD, Entry(1, 0), 0, 1, &pending), 1);
+}
+
+TEST_F(Interfaces, TableOfAnInterface) {
+  unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ASSERT_NE(c, nullptr);
+  ZelAddField(0, "s3", 0, c);
+  ZelAddField(1, "f10", 0, c);
+  ZelAddField(0, "s1f10", 1, c);
+  unitptr u = ZelWrappedUnit(c);
+  ASSERT_EQ(u->ninp, 2);
+  ASSERT_EQ(u->nout, 1);
+  Row(0, 5, true, "7");  // left from an earlier pass: cleared
+  ZelMakeInterfaceDescInWdw1(u, w_, -1, 0, 0);
+  EXPECT_EQ(Shown(0, 0), "0,0,3");   // three scalars in one row
+  EXPECT_EQ(Shown(0, 1), "0,1,10");  // a float vector of 10
+  EXPECT_EQ(Shown(0, 2), "0,0,");
+  EXPECT_EQ(Shown(0, 5), "0,0,");
+  EXPECT_EQ(Shown(1, 0), "0,0,1");   // a scalar and a vector: two rows
+  EXPECT_EQ(Shown(1, 1), "1,1,10");
+  EXPECT_EQ(Shown(1, 2), "0,0,");
+  // The empty pending row before input field 1, of type int[].
+  ZelMakeInterfaceDescInWdw1(u, w_, 1, 0, 2);
+  EXPECT_EQ(Shown(0, 0), "0,0,3");
+  EXPECT_EQ(Shown(0, 1), "0,2,");
+  EXPECT_EQ(Shown(0, 2), "0,1,10");
+  EXPECT_EQ(Shown(1, 0), "0,0,1");
+  // The short form: format numbers (minus the length of a single vector).
+  ZelMakeInterfaceDescInWdw0(u, w_);
+  EXPECT_STREQ(ZelTextOfField(w_, 1), "3");
+  EXPECT_STREQ(ZelTextOfField(w_, 3), "-10");
+  EXPECT_STREQ(ZelTextOfField(w_, 2), "2");
+  EXPECT_STREQ(ZelTextOfField(w_, 5), "  ");
 }
 
 TEST_F(Interfaces, ContainerKind) {
