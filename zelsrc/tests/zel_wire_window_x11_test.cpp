@@ -13,7 +13,9 @@
 #include "canvas/windows.h"
 #include "canvas/wire_window.h"
 #include "folders/folders.h"
+#include "model/fields.h"
 #include "model/icons.h"
+#include "model/install.h"
 #include "model/wires.h"
 #include "shell/main_loop.h"
 #include "zel_test_util.h"
@@ -179,6 +181,34 @@ TEST_F(WireWindow, ColumnsConnectionsByDragAndRemovalByClick) {
   Drag(L, 0, L, 2);
   Drag(R, 2, R, 3);
   for (int k : {0, 2, 3, 4}) EXPECT_EQ(Table(w)->SrcOf[k], -1) << k;
+}
+
+TEST_F(WireWindow, WholeFieldsAndACircuitThatCannotBeModified) {
+  // Three scalars that may feed a vector pin as a whole: one pin a side.
+  unitptr a = Pins(100, 300, 0, 1, 1, 3);
+  unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ASSERT_NE(c, nullptr);
+  ZelAddField(0, "f3", 0, c);
+  ASSERT_TRUE(is_legal_sv(Out(a), In(c)->pins[0]));
+  unitptr w = Show(a, c);
+  Column L, R;
+  Columns(&L, &R);
+  EXPECT_EQ(L.n, 1);
+  EXPECT_EQ(R.n, 1);
+  RemoveUnit(w);
+  RemoveUnit(c);
+
+  // In a circuit that cannot be modified the window shows the wire, and
+  // the mouse changes nothing.
+  unitptr b = Pins(400, 300, 1, 0, 5, 1);
+  w = Show(a, b);
+  Columns(&L, &R);
+  ZelMakeCircuitUnmodifyable(1);
+  Drag(L, 0, R, 0);
+  ZelMakeCircuitUnmodifyable(0);
+  EXPECT_EQ(Table(w)->SrcOf[0], -1);
+  Drag(L, 0, R, 0);
+  EXPECT_EQ(Table(w)->SrcOf[0], 0);
 }
 
 TEST_F(WireWindow, APinFedByAnotherWireIsMarkedAndTakenOver) {
