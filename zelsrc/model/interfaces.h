@@ -5,6 +5,9 @@
 
 #include "zel_plugin.h"
 
+// Runs the Modify_Unit dialog on a container icon: its interface as a
+// table, changed row by row and by the dialog's buttons. Returns 0.
+int ZelModifyContainer(unitptr icon);
 // The most fields per side a container may get.
 int ZelMaxContainerEntries();
 // Makes the icon's wrapped unit a thread box (nonzero) or a plain

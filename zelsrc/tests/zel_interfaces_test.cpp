@@ -159,6 +159,46 @@ TEST_F(Interfaces, TableOfAnInterface) {
   EXPECT_STREQ(ZelTextOfField(w_, 5), "  ");
 }
 
+// Scripted passes of the Modify_Unit dialog: entry 3(2r + side) + 0, 1, 2
+// is the flag, type and dimension of row r.
+std::string Dim(int side, int r, const char* text) {
+  return std::to_string(3 * (2 * r + side) + 2) + "=\"" + text + "\"";
+}
+
+TEST_F(Interfaces, ModifyUnitPasses) {
+  unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ZelAddField(0, "s3", 0, c);
+  ZelAddField(0, "s1f10", 1, c);
+  unitptr u = ZelWrappedUnit(c);
+  // 3 scalars become 4.
+  vok_script_answer("Modify_Unit*", (Dim(0, 0, "4") + " OK").c_str());
+  ZelModifyContainer(c);
+  ASSERT_EQ(u->ninp, 1);
+  EXPECT_EQ(u->inp[0]->npins, 4);
+  // The scalar before the vector becomes 4 scalars; 0 is refused.
+  vok_script_answer("Modify_Unit*", (Dim(1, 0, "4") + " OK").c_str());
+  ZelModifyContainer(c);
+  ASSERT_EQ(u->out[0]->npins, 5);
+  EXPECT_EQ(t_of_p(u->out[0]->pins[3]), 's');
+  EXPECT_EQ(t_of_p(u->out[0]->pins[4]), 'f');
+  g_alerts.clear();
+  vok_script_answer("Modify_Unit*", (Dim(1, 0, "0") + " OK").c_str());
+  ZelModifyContainer(c);
+  EXPECT_TRUE(Said("Dimension of zero only allowed"));
+  EXPECT_EQ(u->out[0]->npins, 5);
+  // A gap before a new entry: refused.
+  g_alerts.clear();
+  vok_script_answer("Modify_Unit*", (Dim(0, 5, "2") + " OK").c_str());
+  ZelModifyContainer(c);
+  EXPECT_TRUE(Said("Do not leave gaps"));
+  EXPECT_EQ(u->ninp, 1);
+  // The first free row becomes a new last field.
+  vok_script_answer("Modify_Unit*", (Dim(0, 1, "2") + " OK").c_str());
+  ZelModifyContainer(c);
+  ASSERT_EQ(u->ninp, 2);
+  EXPECT_EQ(u->inp[1]->npins, 2);
+}
+
 TEST_F(Interfaces, ContainerKind) {
   EXPECT_EQ(ZelMaxContainerEntries(), 25);
   unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
