@@ -10,6 +10,7 @@
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "model/interfaces.h"
+#include "model/wires.h"
 #include "shell/dialogs.h"
 #include "zel_test_util.h"
 
@@ -197,6 +198,81 @@ TEST_F(Interfaces, ModifyUnitPasses) {
   ZelModifyContainer(c);
   ASSERT_EQ(u->ninp, 2);
   EXPECT_EQ(u->inp[1]->npins, 2);
+}
+
+TEST_F(Interfaces, ModifyUnitButtons) {
+  unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ZelAddField(0, "s3", 0, c);
+  ZelAddField(1, "f4", 0, c);
+  unitptr u = ZelWrappedUnit(c);
+  auto pass = [&](int button, int side, int r, const char* dim) {
+    std::string a = std::to_string(151 + button) + "=1 " + Dim(side, r, dim) + " OK";
+    vok_script_answer("Modify_Unit*", a.c_str());
+    ZelModifyContainer(c);
+  };
+  // Del Pin on the only row of a field: the Del Fld hint, nothing changes.
+  g_alerts.clear();
+  pass(8, 0, 0, "3");
+  EXPECT_TRUE(Said("Use \"Del Fld\" button"));
+  EXPECT_EQ(u->inp[0]->npins, 3);
+  // Dup Pin on a row of 3 scalars: a float vector of 3 behind them.
+  pass(7, 0, 0, "3");
+  ASSERT_EQ(u->inp[0]->npins, 4);
+  EXPECT_EQ(t_of_p(u->inp[0]->pins[3]), 'f');
+  EXPECT_EQ(dim_of_p(u->inp[0]->pins[3]), 3);
+  // Fld Down on field 0 (rows 0 and 1): the vector field comes first.
+  pass(9, 0, 0, "3");
+  ASSERT_EQ(u->ninp, 2);
+  EXPECT_EQ(u->inp[0]->npins, 1);
+  EXPECT_EQ(u->inp[1]->npins, 4);
+  // Dup Fld on it, then Del Fld on the copy.
+  pass(1, 0, 0, "4");
+  ASSERT_EQ(u->ninp, 3);
+  EXPECT_EQ(u->inp[1]->npins, 1);
+  pass(2, 0, 1, "4");
+  ASSERT_EQ(u->ninp, 2);
+  EXPECT_EQ(u->inp[1]->npins, 4);
+  // The toggle makes a thread box when the dialog ends.
+  vok_script_answer("Modify_Unit*", "150=1 OK");
+  ZelModifyContainer(c);
+  EXPECT_TRUE(vok_is_thread_box(u));
+}
+
+TEST_F(Interfaces, ModifyUnitWithWires) {
+  vok_script_answer("Create_Unit*", "0=0 1=1 2=1 3=3 4=0 5=0 Ok");
+  unitptr a = icon_unit(0, 100, "pins", nullptr, nullptr, nullptr, guRootIcon);
+  ASSERT_NE(a, nullptr);
+  unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ZelAddField(0, "s1", 0, c);
+  ZelAddField(1, "s3", 0, c);
+  unitptr u = ZelWrappedUnit(c);
+  vok_field* src = ZelWrappedUnit(a)->out[0];
+  unitptr w = wire_unit(a, c, src, u->inp[1], 0, 2, guRootIcon);
+  ASSERT_NE(w, nullptr);
+  vok_field* fed = u->inp[1];
+  ASSERT_EQ(fed->pins[2]->writer, src->pins[2]);
+  auto pass = [&](int button, int r, const char* dim) {
+    std::string a = (button >= 0 ? std::to_string(151 + button) + "=1 " : std::string()) + Dim(0, r, dim) + " OK";
+    vok_script_answer("Modify_Unit*", a.c_str());
+    ZelModifyContainer(c);
+  };
+  // Fld Up on the wired field: the wire follows it to index 0.
+  pass(3, 1, "3");
+  ASSERT_EQ(u->inp[0], fed);
+  EXPECT_EQ(ZelWireRecord(w)->dest_field, 0);
+  EXPECT_EQ(fed->pins[2]->writer, src->pins[2]);
+  vok_field* s = nullptr;
+  vok_field* d = nullptr;
+  getFieldsFromWireVarptr(&s, &d, ZelWireRecord(w));
+  EXPECT_EQ(d, fed);
+  // A connected field is not deleted, connected scalars are not removed.
+  g_alerts.clear();
+  pass(2, 0, "3");
+  EXPECT_TRUE(Said("Cannot delete connected field"));
+  EXPECT_EQ(u->ninp, 2);
+  pass(-1, 0, "1");  // no button: a dimension change only
+  EXPECT_EQ(fed->npins, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(fed->pins[k]->writer, src->pins[k]);
 }
 
 TEST_F(Interfaces, ContainerKind) {
