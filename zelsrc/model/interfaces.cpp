@@ -568,8 +568,27 @@ int ZelModifyContainer(unitptr icon) {
         ZelSwapAdjacentPinRegionsOfField(icon, field, s, prev.pin, prev.type == 0 ? prev.len : 1, row.pin,
                                          row.type == 0 ? row.len : 1);
         cursor -= 2;
+      } else if (a == 2 && !pressed[B_PIN_UP2]) {
+        bell();  // Pin Up stays inside a field
       } else if (a == 2) {
-        if (pressed[B_PIN_UP]) bell();
+        const int n = row.type == 0 ? row.len : 1;
+        int moved;
+        if (pending == field && pending_side == s) {
+          // Into a new field in place of the empty row above.
+          moved = ZelMovePinRegions(icon, s, field, row.pin, n, field, 0, 1);
+          if (moved >= 0) {
+            gZelModelHooks.change_field_notes(icon, notes[s], field - 1, 1);
+            pending = -1;
+            cursor -= 2;
+            if (moved == 1) gZelModelHooks.change_field_notes(icon, notes[s], field + 1, 0);
+          }
+        } else if (vok_field* above = field_of(u, s, field - 1)) {
+          moved = ZelMovePinRegions(icon, s, field, row.pin, n, field - 1, above->npins, 0);
+          if (moved == 1) {
+            gZelModelHooks.change_field_notes(icon, notes[s], field, 0);
+            if (pending > field) --pending;
+          }
+        }
       }
     }
     if (pressed[B_PIN_DOWN] || pressed[B_PIN_DOWN2]) {
@@ -579,8 +598,21 @@ int ZelModifyContainer(unitptr icon) {
         ZelSwapAdjacentPinRegionsOfField(icon, field, s, row.pin, row.type == 0 ? row.len : 1, next.pin,
                                          next.type == 0 ? next.len : 1);
         cursor += 2;
+      } else if (a == 2 && !pressed[B_PIN_DOWN2]) {
+        bell();
       } else if (a == 2) {
-        if (pressed[B_PIN_DOWN]) bell();
+        const int n = row.type == 0 ? row.len : 1;
+        const bool into_empty = pending == field + 1 && pending_side == s;
+        int moved = ZelMovePinRegions(icon, s, field, row.pin, n, field + 1, 0, into_empty ? 1 : 0);
+        if (moved >= 0 && into_empty) {
+          gZelModelHooks.change_field_notes(icon, notes[s], field, 1);
+          pending = -1;
+        }
+        if (moved == 1) {
+          gZelModelHooks.change_field_notes(icon, notes[s], field, 0);
+          if (pending > field) --pending;
+        }
+        if (moved >= 0) cursor += 2;
       }
     }
     if (pressed[B_INS_FLD] && allow(ZEL_ACT_INS_FLD) == 1) {

@@ -238,6 +238,40 @@ TEST_F(Interfaces, ModifyUnitButtons) {
   EXPECT_TRUE(vok_is_thread_box(u));
 }
 
+TEST_F(Interfaces, ModifyUnitPinsIntoTheNeighbouringField) {
+  unitptr c = zt::MakeContainerIcon(guRootIcon, nullptr, {});
+  ZelAddField(0, "s2", 0, c);
+  ZelAddField(1, "f4", 0, c);
+  unitptr u = ZelWrappedUnit(c);
+  auto pass = [&](int button, int r, const char* dim) {
+    std::string a = std::to_string(151 + button) + "=1 " + Dim(0, r, dim) + " OK";
+    vok_script_answer("Modify_Unit*", a.c_str());
+    ZelModifyContainer(c);
+  };
+  // Pin Up on the first row of a field does nothing.
+  pass(4, 1, "4");
+  EXPECT_EQ(u->ninp, 2);
+  // Pin UP moves the vector to the end of field 0; field 1 is gone.
+  pass(5, 1, "4");
+  ASSERT_EQ(u->ninp, 1);
+  ASSERT_EQ(u->inp[0]->npins, 3);
+  EXPECT_EQ(t_of_p(u->inp[0]->pins[2]), 'f');
+  // Pin DOWN on a field's last row, with a field below: to its start.
+  ZelAddField(1, "s2", 0, c);
+  pass(11, 1, "4");
+  ASSERT_EQ(u->ninp, 2);
+  EXPECT_EQ(u->inp[0]->npins, 2);
+  ASSERT_EQ(u->inp[1]->npins, 3);
+  EXPECT_EQ(t_of_p(u->inp[1]->pins[0]), 'f');
+  // Ins Fld on field 1, then Pin UP of field 1's first row into the empty row.
+  vok_script_answer("Modify_Unit*", ("151=1 " + Dim(0, 1, "4")).c_str());
+  pass(5, 2, "4");  // the same dialog: its second pass
+  ASSERT_EQ(u->ninp, 3);
+  EXPECT_EQ(u->inp[1]->npins, 1);
+  EXPECT_EQ(t_of_p(u->inp[1]->pins[0]), 'f');
+  EXPECT_EQ(u->inp[2]->npins, 2);
+}
+
 TEST_F(Interfaces, ModifyUnitWithWires) {
   vok_script_answer("Create_Unit*", "0=0 1=1 2=1 3=3 4=0 5=0 Ok");
   unitptr a = icon_unit(0, 100, "pins", nullptr, nullptr, nullptr, guRootIcon);
