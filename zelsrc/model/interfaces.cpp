@@ -546,6 +546,7 @@ int ZelModifyContainer(unitptr icon) {
         ZelSwapFields(icon, field - 1, field, s);
         gZelModelHooks.change_field_notes(icon, notes[s], field, 2);
         cursor -= 2 * above;
+        if (pending == field - 1 && pending_side == s) pending = field;  // stays before its field
       } else if (a < 0) {
         cursor -= 2;  // over the empty row
       }
@@ -557,6 +558,7 @@ int ZelModifyContainer(unitptr icon) {
         ZelSwapFields(icon, field, field + 1, s);
         gZelModelHooks.change_field_notes(icon, notes[s], field, 3);
         cursor += 2 * below;
+        if (pending == field && pending_side == s) pending = field + 1;
       } else if (a < 0) {
         cursor += 2;
       }

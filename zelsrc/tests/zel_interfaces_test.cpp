@@ -270,6 +270,20 @@ TEST_F(Interfaces, ModifyUnitPinsIntoTheNeighbouringField) {
   EXPECT_EQ(u->inp[1]->npins, 1);
   EXPECT_EQ(t_of_p(u->inp[1]->pins[0]), 'f');
   EXPECT_EQ(u->inp[2]->npins, 2);
+  // The empty row stays before the field it was inserted at while that
+  // field moves down: Ins Fld on field 1 (row 1), Fld Down from row 2,
+  // then a type and dimension typed into the empty row (now row 2).
+  vok_script_answer("Modify_Unit*", ("151=1 " + Dim(0, 1, "1")).c_str());
+  vok_script_answer("Modify_Unit*", ("160=1 " + Dim(0, 2, "4")).c_str());
+  vok_script_answer("Modify_Unit*", (std::to_string(3 * (2 * 2) + 1) + "=2 " + Dim(0, 2, "7") + " OK").c_str());
+  ZelModifyContainer(c);
+  ASSERT_EQ(u->ninp, 4);
+  EXPECT_EQ(u->inp[1]->npins, 2);  // the s2 field moved up
+  ASSERT_EQ(u->inp[2]->npins, 1);  // the new field before the vector field
+  EXPECT_EQ(t_of_p(u->inp[2]->pins[0]), 'i');
+  EXPECT_EQ(dim_of_p(u->inp[2]->pins[0]), 7);
+  EXPECT_EQ(t_of_p(u->inp[3]->pins[0]), 'f');
+  EXPECT_EQ(dim_of_p(u->inp[3]->pins[0]), 4);
 }
 
 TEST_F(Interfaces, ModifyUnitWithWires) {
