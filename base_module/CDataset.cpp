@@ -17,6 +17,7 @@
 #include "MLRawIO.h"
 #include "igzstream.h"
 #include "ogzstream.h"
+#include "replace_file.h"
 
 namespace {
 
@@ -31,6 +32,25 @@ bool readBytes(std::istream& stream, int32_t len, std::string& out) {
     if (!stream.read(chunk, n)) return false;
     out.append(chunk, static_cast<size_t>(n));
     len -= n;
+  }
+  return true;
+}
+
+// Reads one row of width floats; the row grows as its values arrive, so a
+// width from a corrupt header cannot allocate more than the stream holds.
+bool readRow(std::istream& stream, size_t width, std::vector<float>& row) {
+  if (row.size() == width)
+    return static_cast<bool>(stream.read(reinterpret_cast<char*>(row.data()),
+                                         static_cast<std::streamsize>(width * sizeof(float))));
+  row.clear();
+  constexpr size_t kChunk = 1 << 16;
+  while (row.size() < width) {
+    const size_t at = row.size(), n = std::min(kChunk, width - at);
+    row.resize(at + n);
+    if (!stream.read(reinterpret_cast<char*>(row.data() + at), static_cast<std::streamsize>(n * sizeof(float)))) {
+      row.clear();
+      return false;
+    }
   }
   return true;
 }
@@ -331,11 +351,15 @@ bool CDataset<T>::write(std::ostream& stream) const {
 
 template <class T>
 bool CDataset<T>::write(const char* fileName) const {
-  ogzstream out(fileName);
+  // The old file stays until the new one is complete on disk.
+  zelfile::ReplacingFile file(fileName);
+  if (!file.ok()) return false;
+  ogzstream out(file.path());
   if (out.fail()) return false;
-  const bool written = write(static_cast<std::ostream&>(out));
+  bool written = write(static_cast<std::ostream&>(out));
   out.close();
-  return written && !out.fail();
+  written = written && !out.fail();
+  return file.commit(written);
 }
 
 template <class T>
@@ -358,9 +382,10 @@ bool CDataset<T>::read(std::istream& stream) {
   }
   std::vector<CDatasetItem<T>> items;
   items.reserve(static_cast<size_t>(std::min(n, 1 << 16)));
-  std::vector<float> row(static_cast<size_t>(din) + static_cast<size_t>(dout));
+  const size_t width = static_cast<size_t>(din) + static_cast<size_t>(dout);
+  std::vector<float> row;
   for (int32_t i = 0; i < n; ++i) {
-    if (!stream.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(float)))) {
+    if (!readRow(stream, width, row)) {
       reportCorrupt();
       return false;
     }

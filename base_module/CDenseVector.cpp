@@ -13,6 +13,7 @@
 #include "MLArith.h"
 #include "MLMatFile.h"
 #include "MLRecord.h"
+#include "MLRawIO.h"
 
 using mlarith::add;
 using mlarith::mul;
@@ -132,6 +133,14 @@ bool CDenseVector<T>::serialize(std::fstream& stream, IO_MODE mode) {
   stream.read(reinterpret_cast<char*>(&type), sizeof type);
   stream.read(reinterpret_cast<char*>(&n), sizeof n);
   if (!stream || n < 0) n = 0;
+  // Values are at least 4 bytes: a count the file cannot hold allocates
+  // nothing. A record of an unknown type stores no values and reads as zeros,
+  // up to 65536 of them.
+  const bool known = type == ML_INT || type == ML_FLOAT || type == ML_DOUBLE;
+  if (known ? !mlrawio::holds(stream, n, 4) : n > (1 << 16)) {
+    stream.setstate(std::ios::failbit);
+    return false;
+  }
   replaceArray(NEWARRAY<T>(n), n);
   mlrecord::readValuesOfType(stream, type, m_pData, n);
   return base;

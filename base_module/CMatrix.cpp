@@ -13,6 +13,7 @@
 #include "MLPacket.h"
 #include "MLRecord.h"
 #include "CArchiv.h"
+#include "MLRawIO.h"
 
 using mlarith::add;
 using mlarith::mul;
@@ -79,9 +80,15 @@ bool CMatrix<T>::serialize(std::fstream& stream, IO_MODE mode) {
   stream.read(reinterpret_cast<char*>(&rows), sizeof rows);
   stream.read(reinterpret_cast<char*>(&cols), sizeof cols);
   if (!stream || rows < 0 || cols < 0) rows = cols = 0;
+  const int64_t n = elementCount(rows, cols);
+  // Values are at least 4 bytes: a shape the file cannot hold allocates nothing.
+  if (!mlrawio::holds(stream, n, 4)) {
+    allocate(0, 0);
+    stream.setstate(std::ios::failbit);
+    return false;
+  }
   allocate(rows, cols);
   zeros();
-  const int64_t n = elementCount(rows, cols);
   mlrecord::readValuesOfType(stream, type, m_pData, n);
   return true;
 }
@@ -160,13 +167,18 @@ void load(CMatrix<T>& matrix, const char* fileName) {
   std::ifstream in(fileName);
   int rows = -1, cols = -1;
   if (!(in >> rows >> cols) || rows < 0 || cols < 0) return;
-  CMatrix<T> m(rows, cols, false);
+  // The values are collected as they are read, so a shape the file does not
+  // hold allocates nothing beyond the file's own values.
   const int64_t n = elementCount(rows, cols);
+  std::vector<T> values;
+  values.reserve(static_cast<size_t>(std::min<int64_t>(n, 1 << 16)));
   for (int64_t k = 0; k < n; ++k) {
     double v;
     if (!(in >> v)) return;
-    m._data()[k] = mlarith::fromReal<T>(v);
+    values.push_back(mlarith::fromReal<T>(v));
   }
+  CMatrix<T> m(rows, cols, false);
+  std::copy(values.begin(), values.end(), m._data());
   matrix = m;
 }
 

@@ -10,6 +10,7 @@
 #include "CVectorOperations.h"
 #include "MLArith.h"
 #include "MLRecord.h"
+#include "MLRawIO.h"
 
 template <class T>
 const T CSparseVector<T>::nullElement = T(0);
@@ -143,6 +144,9 @@ bool CSparseVector<T>::serialize(std::fstream& stream, IO_MODE mode) {
   stream.read(reinterpret_cast<char*>(head), sizeof head);
   const int32_t type = head[0], d = head[1], s = head[2];
   if (!stream || d < 0 || s < 0 || (s > 0 && d == 0)) return false;
+  // An index and a value are at least 8 bytes: a count the file cannot hold
+  // allocates nothing.
+  if (!mlrawio::holds(stream, s, 8)) return false;
   CSparseVector<T> r(d, 0);
   delete[] r.m_pElements;
   r.m_pElements = newPairs<pair_type>(s);

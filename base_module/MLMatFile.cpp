@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "replace_file.h"
+
 namespace mlmat {
 
 namespace {
@@ -59,7 +61,11 @@ Header headerFrom(const unsigned char* bytes) {
 
 bool writeVariable(const char* fileName, const char* name, bool append, int rows, int cols,
                    const double* columnMajor) {
-  std::ofstream out(fileName, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  // An appended variable goes to a copy of the file: the old file stays until
+  // the new one is complete on disk.
+  zelfile::ReplacingFile file(fileName, append);
+  if (!file.ok()) return false;
+  std::ofstream out(file.path(), std::ios::binary | std::ios::app);
   if (!out.is_open()) return false;
   const int32_t header[5] = {kHostOrder, rows, cols, 0, static_cast<int32_t>(std::strlen(name) + 1)};
   out.write(reinterpret_cast<const char*>(header), sizeof header);
@@ -67,12 +73,16 @@ bool writeVariable(const char* fileName, const char* name, bool append, int rows
   const int64_t n = static_cast<int64_t>(rows) * cols;
   if (n > 0) out.write(reinterpret_cast<const char*>(columnMajor), static_cast<std::streamsize>(n * sizeof(double)));
   out.close();
-  return !out.fail();
+  return file.commit(!out.fail());
 }
 
 int readVariable(const char* fileName, const char* name, int& rows, int& cols, std::vector<double>& values) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in.is_open()) return kNotOpened;
+  in.seekg(0, std::ios::end);
+  const int64_t fileSize = static_cast<int64_t>(in.tellg());
+  in.seekg(0);
+  if (fileSize < 0) return kNotFound;
   for (;;) {
     // Enough for the wider header and the longest name.
     unsigned char bytes[40 + 256];
@@ -90,16 +100,24 @@ int readVariable(const char* fileName, const char* name, int& rows, int& cols, s
     }
     const char* stored = reinterpret_cast<const char*>(bytes + 5 * h.wordSize);
     std::cout << "Read variable " << stored << std::endl;
-    const std::streamoff dataStart = static_cast<std::streamoff>(start) + 5 * h.wordSize + h.nameLength;
+    const int64_t dataStart = static_cast<int64_t>(start) + 5 * h.wordSize + h.nameLength;
+    // rows and cols are below 2^31, so count is below 2^62; the values are
+    // measured against what the file still holds before anything is multiplied
+    // further or allocated.
     const int64_t count = h.rows * h.cols;
-    in.seekg(dataStart);
+    const int64_t left = fileSize - dataStart;
+    const int64_t perValue = static_cast<int64_t>(valueSize(h.type)) * (h.imag ? 2 : 1);
+    const bool fits = left >= 0 && count <= left / perValue;
     if (std::strcmp(stored, name) != 0) {
-      in.seekg(static_cast<std::streamoff>(count * valueSize(h.type) * (h.imag ? 2 : 1)), std::ios::cur);
+      if (!fits) return kNotFound;  // the file ends inside the skipped variable
+      in.seekg(static_cast<std::streamoff>(dataStart + count * perValue));
       if (!in) return kNotFound;
       continue;
     }
     // Only real double matrices of this host's byte order are read.
     if (valueSize(h.type) != 8 || h.type / 1000 != kHostOrder / 1000 || h.type % 10 != 0) return kMalformed;
+    if (!fits) return kMalformed;
+    in.seekg(static_cast<std::streamoff>(dataStart));
     std::vector<double> v(static_cast<size_t>(count));
     if (count > 0) in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(count * sizeof(double)));
     if (!in) return kMalformed;

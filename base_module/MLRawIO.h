@@ -3,6 +3,7 @@
 #ifndef ML_MLRAWIO_H
 #define ML_MLRAWIO_H
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 
@@ -24,6 +25,23 @@ inline bool read(std::istream& stream, V& field) {
   if (stream.fail()) return false;
   field = value;
   return true;
+}
+
+// Whether the stream still holds count values of at least minBytes bytes each,
+// measured against its end; true for a stream that cannot tell where it ends.
+inline bool holds(std::istream& stream, int64_t count, int64_t minBytes) {
+  if (count <= 0) return true;
+  if (!stream) return false;
+  const std::streamoff here = stream.tellg();
+  if (here < 0) {
+    stream.clear();
+    return true;
+  }
+  stream.seekg(0, std::ios::end);
+  const std::streamoff end = stream.tellg();
+  stream.clear();
+  stream.seekg(here);
+  return end < 0 || count <= (end - here) / minBytes;
 }
 
 // Writes the field for every mode but ML_READ, reads it for ML_READ; returns

@@ -12,6 +12,7 @@
 #include "byte_order.h"
 #include "igzstream.h"
 #include "ogzstream.h"
+#include "replace_file.h"
 
 namespace {
 
@@ -78,9 +79,11 @@ int saveMTX(const CImage<T>& image, const char* path) {
     std::cout << " Image too large" << std::endl;
     return 0;
   }
+  // The old file stays until the new one is complete on disk.
+  zelfile::ReplacingFile file(path);
   ogzstream out;
-  out.open(path, std::ios::out | std::ios::binary);
-  if (out.bad() || out.fail()) {
+  if (file.ok()) out.open(file.path(), std::ios::out | std::ios::binary);
+  if (!file.ok() || out.bad() || out.fail()) {
     std::cout << " Can't open file" << std::endl;
     return 0;
   }
@@ -100,9 +103,10 @@ int saveMTX(const CImage<T>& image, const char* path) {
     }
   }
   out.flush();
-  const bool written = out.good();
+  bool written = out.good();
   out.close();
-  if (!written || out.bad()) {
+  written = written && !out.bad();
+  if (!file.commit(written)) {
     std::cout << " Can't write file" << std::endl;
     return 0;
   }
@@ -185,9 +189,11 @@ int saveGIPL(const CImage<T>& image, const char* path) {
     std::cout << "Image too large for GIPL" << std::endl;
     return 0;
   }
+  // The old file stays until the new one is complete on disk.
+  zelfile::ReplacingFile file(path);
   CCompressedOFStream out;
-  out.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) {
+  if (file.ok()) out.open(file.path(), std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!file.ok() || !out.is_open()) {
     std::cout << "Error opening file" << std::endl;
     return 0;
   }
@@ -227,9 +233,10 @@ int saveGIPL(const CImage<T>& image, const char* path) {
     written = out.WriteAsUShort(values.data(), count, kGiplHeaderSize);
   else
     written = out.WriteAsUChar(values.data(), count, kGiplHeaderSize);
-  const bool ok = out.good() && written == count * size;
+  bool ok = out.good() && written == count * size;
   out.close();
-  if (!ok || out.fail()) {
+  ok = ok && !out.fail();
+  if (!file.commit(ok)) {
     std::cout << "Error writing file" << std::endl;
     return 0;
   }

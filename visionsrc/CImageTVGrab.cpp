@@ -32,10 +32,12 @@ pthread_t grabber_thread[4];
 const char* const devname[4] = {"/dev/video0", "/dev/video1", "/dev/video2", "/dev/video3"};
 video_mmap captured[4][2];
 std::atomic<int> stopping[4], ended[4];
+unsigned long synced[4];
 
 grab::Tables tables = {vflg_fd,      vflg_useframe, vflg_opencount, vflg_maxwidth,  vflg_buf,       vflg_vchan,
                        vflg_vmbuf,   vflg_params,   frame_mutex,    semph_mutex,    new_pictures,   grabber_thread,
-                       &vflg_verbosity, devname,    false,          captured,       stopping,       ended};
+                       &vflg_verbosity, devname,    false,          captured,       stopping,       ended,
+                       synced};
 
 }  // namespace
 
@@ -121,9 +123,9 @@ void* CImageTVGrab::grabber_funct(void* argument) {
 float CImageTVGrab::grab(CImage<unsigned char>& image) {
   const int d = iDevice;
   if (vflg_verbosity >= 1) std::fprintf(stderr, "getRGB aufgerufen (video%d) \n", d);
-  grab::waitFrame(tables, d);
   {
-    grab::Lock l(&frame_mutex[d]);
+    grab::waitNewFrame(tables, d, &ulTaken);
+    grab::Lock l(&frame_mutex[d], true);
     const int f = vflg_useframe[d];
     // The size the frame was captured with: the device's, whatever this
     // object last asked for.

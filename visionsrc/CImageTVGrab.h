@@ -56,6 +56,7 @@ class CImageTVGrab {
   bool bMirror;
   int iWidth, iHeight;
   double dTime;
+  unsigned long ulTaken = 0;  // the last frame this grabber took
 
  private:
   void firstOpening();

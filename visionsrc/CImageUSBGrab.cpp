@@ -39,13 +39,14 @@ const char* const devname[4] = {"/dev/video0", "/dev/video1", "/dev/video2", "/d
 const char kCamera[] = "Philips 740 webcam";
 video_mmap captured[4][2];
 std::atomic<int> stopping[4], ended[4];
+unsigned long usb_synced[4];
 int palette[4];
 
 grab::Tables tables = {usbvflg_fd,      usbvflg_useframe,   usbvflg_opencount,  usbvflg_maxwidth,
                        usbvflg_buf,     usbvflg_vchan,      usbvflg_vmbuf,      usbvflg_params,
                        usb_frame_mutex, usb_semph_mutex,    usb_new_pictures,   usb_grabber_thread,
                        &usbvflg_verbosity, devname,         true,               captured,
-                       stopping,        ended};
+                       stopping,        ended,        usb_synced};
 
 int fps(const video_window& w) { return static_cast<int>((w.flags & VFL_FPS_MASK) >> VFL_FPS_SHIFT); }
 
@@ -331,10 +332,10 @@ float CImageUSBGrab::grab(CImage<T>* image, int layout) {
     usbvflg_diff_time = t;
   }
   if (!bShared) throw CException("vfl: %s was not opened by this grabber\n", devname[d]);
-  grab::waitFrame(tables, d);
   double frameTime;
   {
-    grab::Lock l(&usb_frame_mutex[d]);
+    grab::waitNewFrame(tables, d, &ulTaken);
+    grab::Lock l(&usb_frame_mutex[d], true);
     const int f = usbvflg_useframe[d];
     frameTime = grab::now();
     if (v >= 2) std::fprintf(stderr, "Buffer %d auslesen \n", f);

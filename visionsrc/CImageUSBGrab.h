@@ -54,6 +54,7 @@ class CImageUSBGrab {
   int iDevice;
   int iWidth, iHeight;
   double dTime;
+  unsigned long ulTaken = 0;  // the last frame this grabber took
 
  private:
   bool firstOpening();  // false: ended without an exception

@@ -119,6 +119,7 @@ void* captureLoop(Tables& t, int dev) {
     }
     unsigned int which = t.captured[dev][f].frame;
     if (vfl_ioctl(t.fd[dev], VIDIOCSYNC, &which) < 0) return end("VIDIOCSYNC");
+    ++t.synced[dev];
     if (t.usb && verbosity >= 3) std::fprintf(stderr, "vfl(dev%d): VIDIOCSYNC ready\n", dev);
     pthread_mutex_unlock(frame);
     timespec pause{0, 15000000};
@@ -147,6 +148,18 @@ void waitFrame(Tables& t, int dev) {
   if (t.ended[dev]) {
     sem_post(&t.new_pictures[dev]);  // for the next waiter
     throw CException("vfl: the capture of %s has ended\n", t.devname[dev]);
+  }
+}
+
+void waitNewFrame(Tables& t, int dev, unsigned long* taken) {
+  for (;;) {
+    waitFrame(t, dev);
+    pthread_mutex_lock(&t.frame_mutex[dev]);
+    if (t.synced[dev] != *taken) {
+      *taken = t.synced[dev];
+      return;
+    }
+    pthread_mutex_unlock(&t.frame_mutex[dev]);
   }
 }
 

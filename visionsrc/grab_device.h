@@ -38,6 +38,8 @@ struct Tables {
   video_mmap (*captured)[2];
   std::atomic<int>* stop;
   std::atomic<int>* ended;
+  // Frames the thread has finished capturing, counted under the frame lock.
+  unsigned long* synced;
 };
 
 // Seconds since the epoch, the microseconds as fraction.
@@ -58,6 +60,10 @@ void* captureLoop(Tables& t, int dev);
 // Waits for the next new frame (one waiter at a time); throws CException when
 // the device's thread has ended.
 void waitFrame(Tables& t, int dev);
+// As waitFrame, until the newest captured frame is not the one *taken (a
+// grab can read a frame before its offer is consumed); returns holding the
+// frame lock, with *taken set to that frame.
+void waitNewFrame(Tables& t, int dev, unsigned long* taken);
 // The two frames requested at the old size, dropped after a size change.
 void dropTwoFrames(Tables& t, int dev);
 // The last object's end: stops and joins the thread, destroys the locks and
@@ -68,6 +74,8 @@ void teardown(Tables& t, int dev);
 class Lock {
  public:
   explicit Lock(pthread_mutex_t* m) : m_(m) { pthread_mutex_lock(m_); }
+  // Takes over a mutex the caller holds.
+  Lock(pthread_mutex_t* m, bool /*held*/) : m_(m) {}
   ~Lock() { pthread_mutex_unlock(m_); }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;

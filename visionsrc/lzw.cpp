@@ -54,9 +54,13 @@ long CLzwDecoder::getcode(int reset) {
     }
     in.read(reinterpret_cast<char*>(group), n_bits);
     const long got = in.gcount();
-    if (got <= 0) return -1;
-    offset = 0;
+    // A short final read may hold no whole code: the bits past it are not read.
     size = (got << 3) - (n_bits - 1);
+    offset = 0;
+    if (got <= 0 || size <= 0) {
+      size = 0;
+      return -1;
+    }
   }
   // n_bits bits from bit `offset`, least significant bit first; the group
   // holds n_bits bytes, so the bits read never leave it.

@@ -1,5 +1,7 @@
 #include "tiff_pages.h"
 
+#include <sys/stat.h>
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -46,6 +48,15 @@ int readTiffPages(const char* path, const std::function<bool(int, int, int)>& be
   if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &lastW) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &lastH) ||
       lastW > 0x7FFFFFFFu || lastH > 0x7FFFFFFFu) {
     std::cout << " Unsupported TIFF file " << path << std::endl;
+    return 0;
+  }
+  // No strip compression holds more than about a thousand pixels a byte: a
+  // size the file cannot hold is refused before anything is allocated for it.
+  struct stat st {};
+  const double pixels = static_cast<double>(lastW) * lastH * pages;
+  if (::stat(path, &st) != 0 || pixels > 4096.0 * static_cast<double>(st.st_size) + 65536.0) {
+    std::cout << " Unsupported TIFF file " << path << ": " << lastW << " x " << lastH << " x " << pages
+              << " pixels in " << static_cast<long long>(st.st_size) << " bytes" << std::endl;
     return 0;
   }
   if (!begin(pages, static_cast<int>(lastW), static_cast<int>(lastH))) return 0;

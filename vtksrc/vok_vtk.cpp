@@ -874,8 +874,11 @@ ZVTK_API int load_renderOS(FILE* fp, def_unittype* u) {
   return 0;
 }
 
+void (*gpfRenderEngineGone)(CRender* engine) = nullptr;
+
 ZVTK_API int remove_render(def_unittype* u) {
   auto* e = static_cast<CVokRender*>(E(u));
+  if (e && gpfRenderEngineGone) gpfRenderEngineGone(e);
   if (e && e->WindowRecord) vok_set_event_handler(e->WindowRecord->id, nullptr, nullptr);
   vok_unname_unit(0, u);
   delete e;
@@ -885,6 +888,7 @@ ZVTK_API int remove_render(def_unittype* u) {
 }
 
 ZVTK_API int remove_renderOS(def_unittype* u) {
+  if (E(u) && gpfRenderEngineGone) gpfRenderEngineGone(E(u));
   vok_unname_unit(0, u);
   delete static_cast<COSRender*>(E(u));
   u->object = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 struct def_unittype;
+class CRender;
 
 #define ZVTK_API __attribute__((visibility("default")))
 
@@ -25,6 +26,10 @@ ZVTK_API int remove_render(def_unittype* u);
 ZVTK_API int remove_renderOS(def_unittype* u);
 ZVTK_API int vok_is_render_unit(def_unittype* u);
 ZVTK_API int vok_is_renderOS_unit(def_unittype* u);
+
+// Called with the engine of a render unit (on screen or off screen) that is
+// being removed, before the engine is deleted; null when nobody listens.
+extern void (*gpfRenderEngineGone)(CRender* engine);
 
 ZVTK_API def_unittype* polydata(def_unittype* host);
 ZVTK_API def_unittype* glyphs(char* render_name, char* polydata_name, def_unittype* host);

@@ -454,6 +454,33 @@ TEST(MlDatasetFile, WrongTypeIsRefusedAndLeavesTheDataset) {
   }
 }
 
+// Headers found by fuzzing: a row of 1.1e9 and of 3e8 floats, from 55 and 42
+// bytes. The reader refuses them without allocating the rows.
+TEST(MlDatasetFile, RowsTheFileCannotHoldAllocateNothing) {
+  std::string big;
+  mltest::appendRaw(big, int32_t{13});
+  big += std::string("CDataset 0.1") + '\0';
+  for (int32_t v : {1, 1000, 0, 0x10000000, 5}) mltest::appendRaw(big, v);
+  big += std::string("none") + '\0';
+  std::string huge;
+  mltest::appendRaw(huge, int32_t{13});
+  huge += std::string("CDataset 0.1") + '\0';
+  for (int32_t v : {1, 1000, 0x40000000, 0x0d940137, 0}) mltest::appendRaw(huge, v);
+  for (float v : {1.f, 2.f}) mltest::appendRaw(huge, v);
+  for (const std::string& bytes : {big, huge}) {
+    const long mb = mltest::peakMegabytesOf([&] {
+      std::istringstream in(bytes);
+      CDataset<float> d = makeDataset<float>({{9}});
+      ::testing::internal::CaptureStderr();
+      const bool read = d.read(in);
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      if (read || d.items() != 1 || err != "Corrupt or truncated dataset file!\n") _exit(1);
+    });
+    EXPECT_GE(mb, 0);
+    EXPECT_LT(mb, 400);
+  }
+}
+
 TEST(MlDatasetFile, TruncatedOrCorruptFilesGiveAClearError) {
   CDataset<float> d = makeDataset<float>({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   const std::string path = mltest::tempFile("ds.gz");

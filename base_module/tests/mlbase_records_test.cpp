@@ -108,6 +108,42 @@ TEST(MlDenseRecords, MatShapesEmptyVariablesAndDamage) {
   std::remove(cut.c_str());
 }
 
+// Headers found by fuzzing: values the file cannot hold are refused before
+// anything is allocated (1 GB, 2^62 values), and a skipped variable of 2^63
+// bytes does not overflow the seek.
+TEST(MlDenseRecords, MatHeadersBeyondTheFileAreRefused) {
+  const struct {
+    std::vector<int32_t> header;
+    const char* name;
+    const char* wanted;
+    int result;
+  } cases[] = {
+      {{0, 1, 0x08000000, 0, 2}, "a", "a", -4},
+      {{0, 0x7fffffff, 0x7fffffff, 0, 2}, "a", "a", -4},
+      {{0, 0x7fffffff, 0x7fffffff, 1, 3}, "zz", "a", -3},
+  };
+  const std::string path = tempFile("beyond");
+  for (const auto& c : cases) {
+    std::string bytes;
+    for (int32_t x : c.header) appendRaw(bytes, x);
+    bytes += std::string(c.name) + '\0';
+    std::ofstream(path, std::ios::binary) << bytes;
+    const long mb = mltest::peakMegabytesOf([&] {
+      CDenseVector<double> v(std::vector<double>{5});
+      CMatrix<double> m(1, 1);
+      int r1 = 0, r2 = 0;
+      stdoutOf([&] {
+        r1 = v.importFromMatFile(path.c_str(), c.wanted);
+        r2 = m.importFromMatFile(path.c_str(), c.wanted);
+      });
+      if (r1 != c.result || r2 != c.result || v.dimension() != 1 || m.rows() != 1) _exit(1);
+    });
+    EXPECT_GE(mb, 0) << c.name;
+    EXPECT_LT(mb, 400) << c.name;
+  }
+  std::remove(path.c_str());
+}
+
 TEST(MlDenseRecords, MatReadsTheWideHeaderForm) {
   const std::string path = tempFile("wide");
   std::string bytes;
@@ -147,6 +183,52 @@ TEST(MlDenseRecords, Dump) {
   std::ostringstream d;
   CDenseVector<double>(std::vector<double>{1.0 / 3}).dump(d);
   EXPECT_EQ(d.str(), "Vector dim: 1: \n[ 0.333333  ]\n\n");
+}
+
+// ---- counts beyond the file -------------------------------------------------------
+
+// Object records whose counts the file cannot hold (found by fuzzing: 9 GB of
+// sparse pairs from 22 bytes) are refused before anything is allocated.
+template <class O>
+std::string recordWithCount(O o, size_t offsetFromEnd, int32_t count) {
+  const std::string path = tempFile("count_record");
+  {
+    std::fstream f(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    EXPECT_TRUE(o.serialize(f, ML_WRITE));
+  }
+  std::string bytes = fileBytes(path);
+  std::memcpy(&bytes[bytes.size() - offsetFromEnd], &count, 4);
+  return bytes;
+}
+
+template <class O>
+bool readBack(const std::string& bytes) {
+  const std::string path = tempFile("count_record_back");
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::fstream f(path, std::ios::in | std::ios::binary);
+  O o;
+  return o.serialize(f, ML_READ);
+}
+
+TEST(MlRecords, CountsBeyondTheFileAreRefused) {
+  const float pv[] = {1, 2};
+  const int pp[] = {1, 3};
+  const std::string dense = recordWithCount(CDenseVector<double>(std::vector<double>{1, 2, 3}), 3 * 8 + 4, 0x7fffffff);
+  const std::string matrix = recordWithCount(M<float>(2, 3, {1, 2, 3, 4, 5, 6}), 6 * 4 + 4, 0x7fffffff);
+  std::string square = matrix;
+  std::memcpy(&square[square.size() - 6 * 4 - 8], &square[square.size() - 6 * 4 - 4], 4);
+  const std::string sparse = recordWithCount(CSparseVector<float>(9, 2, pv, pp), 2 * 8 + 4, 0x40000000);
+  const long mb = mltest::peakMegabytesOf([&] {
+    if (readBack<CDenseVector<double>>(dense) || readBack<CMatrix<float>>(matrix) ||
+        readBack<CMatrix<float>>(square) || readBack<CSparseVector<float>>(sparse))
+      _exit(1);
+  });
+  EXPECT_GE(mb, 0);
+  EXPECT_LT(mb, 400);
+  // The records as written read back.
+  EXPECT_TRUE(readBack<CDenseVector<double>>(
+      recordWithCount(CDenseVector<double>(std::vector<double>{1, 2, 3}), 3 * 8 + 4, 3)));
+  EXPECT_TRUE(readBack<CSparseVector<float>>(recordWithCount(CSparseVector<float>(9, 2, pv, pp), 2 * 8 + 4, 2)));
 }
 
 // ---- sparse vectors ------------------------------------------------------------
@@ -360,6 +442,17 @@ TEST(MlMatrixRecords, TextFile) {
   EXPECT_EQ(storage(d), (std::vector<double>{0.5, -1}));
   load(d, (path + ".missing").c_str());
   EXPECT_EQ(d.rows(), 2);
+  // Shapes the file does not hold (found by fuzzing: 2^62 values, 1 GB from
+  // 17 bytes) allocate nothing and leave the matrix.
+  for (const char* text : {"2147483647 2147483647\n1 2 3\n", "16384 8192\n1 2 3\n"}) {
+    { std::ofstream(path) << text; }
+    const long mb = mltest::peakMegabytesOf([&] {
+      load(d, path.c_str());
+      if (d.rows() != 2 || storage(d) != std::vector<double>{0.5, -1}) _exit(1);
+    });
+    EXPECT_GE(mb, 0) << text;
+    EXPECT_LT(mb, 400) << text;
+  }
   std::remove(path.c_str());
 }
 

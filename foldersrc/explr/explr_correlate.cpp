@@ -63,13 +63,21 @@ __attribute__((always_inline)) inline void row(float *out, int n, const float *c
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 void rowAvx2(float *out, int n, const float *const *rows, const float *mask, int mh, int mw)
 {
     row<Vec8, 8>(out, n, rows, mask, mh, mw);
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 std::atomic<bool> avx2Allowed{true};
 

@@ -3,12 +3,18 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <list>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,17 +23,29 @@
 namespace {
 
 constexpr size_t kMaxLine = 1023;
+// Connections served at once; more wait in the listen queue.
+constexpr int kMaxClients = 8;
+constexpr int kBacklog = 64;
+constexpr int kDefaultIdleSeconds = 30;
 
 // Only constant-initialised state here: the load-time constructor may run
 // before the dynamic initialisers of this file.
 std::atomic<bool> g_stop{false};
+std::atomic<int> g_clients{0};
 std::thread *g_thread = nullptr;
 int g_listen = -1;
 int g_port = 0;
-char g_error[256];
+int g_idle_ms = kDefaultIdleSeconds * 1000;
+char g_error[512];
+char g_secret[256];
 
 void set_error(const char *what) {
   std::snprintf(g_error, sizeof g_error, "vokserver: %s: %s", what, std::strerror(errno));
+  __gpcVokServerError = g_error;
+}
+
+void set_error_text(const char *text) {
+  std::snprintf(g_error, sizeof g_error, "vokserver: %s", text);
   __gpcVokServerError = g_error;
 }
 
@@ -39,6 +57,82 @@ int port_from_name(const char *name) {
   long v = std::strtol(p, &end, 10);
   if (end == p || *end || v < 0 || v > 65535) return 0;
   return static_cast<int>(v);
+}
+
+// The secret file: $VOKSERVER_SECRET, else "~/.vokserver_secret".
+std::string secret_path() {
+  if (const char *p = std::getenv("VOKSERVER_SECRET"); p && *p) return p;
+  const char *home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.vokserver_secret";
+}
+
+// Reads the secret (the file's first line), making the file with a random
+// secret at the first start. A file that others may read or write, or that is
+// not the user's own regular file, is refused.
+bool load_secret() {
+  const std::string path = secret_path();
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    unsigned char raw[24];
+    size_t got = 0;
+    while (got < sizeof raw) {
+      ssize_t n = ::getrandom(raw + got, sizeof raw - got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        set_error("getrandom");
+        return false;
+      }
+      got += static_cast<size_t>(n);
+    }
+    std::string text;
+    static const char hex[] = "0123456789abcdef";
+    for (unsigned char c : raw) text += {hex[c >> 4], hex[c & 15]};
+    text += "\n";
+    int w = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (w >= 0) {
+      const bool ok = ::write(w, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(w) == 0;
+      ::close(w);
+      if (!ok) {
+        ::unlink(path.c_str());
+        set_error(("writing " + path).c_str());
+        return false;
+      }
+    } else if (errno != EEXIST) {
+      set_error(("creating " + path).c_str());
+      return false;
+    }
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    set_error(("opening " + path).c_str());
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    ::close(fd);
+    set_error_text((path + " must be the user's own file, readable by the user only (mode 600)").c_str());
+    return false;
+  }
+  char buf[sizeof g_secret];
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n < 0) n = 0;
+  buf[n] = 0;
+  buf[std::strcspn(buf, "\r\n")] = 0;
+  if (std::strlen(buf) < 16) {
+    set_error_text((path + ": the secret on its first line is missing or shorter than 16 characters").c_str());
+    return false;
+  }
+  std::memcpy(g_secret, buf, sizeof g_secret);
+  return true;
+}
+
+// Compares in time independent of where the texts differ.
+bool secret_matches(const std::string &line) {
+  const size_t n = std::strlen(g_secret);
+  unsigned diff = line.size() == n ? 0u : 1u;
+  for (size_t i = 0; i < n; ++i) diff |= static_cast<unsigned char>(g_secret[i]) ^ static_cast<unsigned char>(i < line.size() ? line[i] : 0);
+  return diff == 0;
 }
 
 bool send_all(int fd, const std::string &s) {
@@ -54,6 +148,7 @@ bool send_all(int fd, const std::string &s) {
   return true;
 }
 
+// The answers repeat nothing of the request.
 std::string answer(const std::string &line) {
   if (line.compare(0, 5, "EXEC ") != 0) return "ERR unknown request\n";
   std::string name = line.substr(5);
@@ -63,7 +158,7 @@ std::string answer(const std::string &line) {
   def_unittype *u = name.empty() ? nullptr : find_unit_by_name(name.c_str(), root, -1);
   std::string out;
   if (!u) {
-    out = "ERR no unit " + name + "\n";
+    out = "ERR no such unit\n";
   } else {
     int r = exec_unit(u);
     if (r == VOK_EXEC_EXCEPTION) {
@@ -77,48 +172,100 @@ std::string answer(const std::string &line) {
   return out;
 }
 
+// One connection: the secret on the first line, then one answer per request
+// line. A line must be complete within the idle time.
 void serve(int fd) {
   std::string line;
+  bool trusted = false;
   char buf[512];
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_idle_ms);
   while (!g_stop) {
+    if (std::chrono::steady_clock::now() >= deadline) return;
     pollfd p{fd, POLLIN, 0};
     int pr = ::poll(&p, 1, 100);
-    if (pr < 0 && errno != EINTR) break;
+    if (pr < 0 && errno != EINTR) return;
     if (pr <= 0) continue;
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
+    if (n <= 0) return;
     for (ssize_t i = 0; i < n; ++i) {
       if (buf[i] != '\n') {
         line += buf[i];
         if (line.size() > kMaxLine) {
-          send_all(fd, "ERR line too long\n");
+          send_all(fd, trusted ? "ERR line too long\n" : "ERR not authorized\n");
           return;
         }
         continue;
       }
-      if (!send_all(fd, answer(line))) return;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!trusted) {
+        if (!secret_matches(line)) {
+          send_all(fd, "ERR not authorized\n");
+          return;
+        }
+        trusted = true;
+      } else if (!send_all(fd, answer(line))) {
+        return;
+      }
       line.clear();
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_idle_ms);
     }
   }
 }
 
+struct Worker {
+  std::thread thread;
+  std::atomic<bool> done{false};
+};
+
 void server_main() {
+  std::list<Worker> workers;
+  auto reap = [&workers](bool all) {
+    for (auto it = workers.begin(); it != workers.end();)
+      if (all || it->done) {
+        it->thread.join();
+        it = workers.erase(it);
+      } else {
+        ++it;
+      }
+  };
   while (!g_stop) {
+    reap(false);
+    // At the bound, further connections wait in the listen queue.
+    if (g_clients >= kMaxClients) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     pollfd p{g_listen, POLLIN, 0};
     int pr = ::poll(&p, 1, 100);
     if (pr <= 0) continue;
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
-    int fd = ::accept(g_listen, reinterpret_cast<sockaddr *>(&peer), &len);
+    int fd = ::accept4(g_listen, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC);
     if (fd < 0) continue;
     // Only peers on the loopback interface are served.
-    if (peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127) serve(fd);
-    ::close(fd);
+    if (peer.sin_family != AF_INET || (ntohl(peer.sin_addr.s_addr) >> 24) != 127) {
+      ::close(fd);
+      continue;
+    }
+    ++g_clients;
+    Worker &w = workers.emplace_back();
+    w.thread = std::thread([fd, &w] {
+      serve(fd);
+      ::close(fd);
+      --g_clients;
+      w.done = true;
+    });
   }
+  reap(true);
 }
 
 __attribute__((constructor)) void vokserver_start() {
   vok_init();
+  if (const char *t = std::getenv("VOKSERVER_IDLE_SECONDS")) {
+    const long v = std::strtol(t, nullptr, 10);
+    if (v > 0 && v < 86400) g_idle_ms = static_cast<int>(v * 1000);
+  }
+  if (!load_secret()) return;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     set_error("socket");
@@ -130,7 +277,7 @@ __attribute__((constructor)) void vokserver_start() {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(static_cast<uint16_t>(port_from_name(__gpcVokServerName)));
-  if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0 || ::listen(fd, 4) < 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) < 0 || ::listen(fd, kBacklog) < 0) {
     set_error("bind");
     ::close(fd);
     return;

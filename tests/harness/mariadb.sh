@@ -4,7 +4,9 @@
 # free port of 127.0.0.1 only, and holds the databases "zeltest" and "google" (the
 # text-mining library's) with the user "zeltest".
 # The user's password is ZEL_TEST_DB_PASSWORD from the environment, or a random one;
-# it is passed to the tests through STATE_DIR/mariadb.env (mode 600).
+# it is passed to the tests through STATE_DIR/mariadb.env (mode 600). The server's
+# administrators, root and the account of the user running it, log in through the
+# Unix socket only (socket authentication): root has no password-less TCP login.
 set -euo pipefail
 cmd=$1; state=$2
 mkdir -p "$state"
@@ -14,7 +16,7 @@ stop() {
   if [ -f "$dirfile" ]; then
     d=$(cat "$dirfile")
     if [ -S "$d/sock" ]; then
-      mariadb-admin --no-defaults --socket="$d/sock" -uroot --connect-timeout=5 shutdown >/dev/null 2>&1 || true
+      mariadb-admin --no-defaults --socket="$d/sock" -u"$(id -un)" --connect-timeout=5 shutdown >/dev/null 2>&1 || true
     fi
     if [ -f "$d/pid" ]; then
       pid=$(cat "$d/pid")
@@ -42,21 +44,21 @@ case $cmd in
     echo "$d" >"$dirfile"
     user=$(id -un)
     mariadb-install-db --no-defaults --datadir="$d/data" --user="$user" \
-      --auth-root-authentication-method=normal --skip-test-db >"$d/install.log" 2>&1 \
+      --auth-root-authentication-method=socket --auth-root-socket-user="$user" --skip-test-db >"$d/install.log" 2>&1 \
       || { cat "$d/install.log"; exit 1; }
     port=$(free_port)
     setsid mariadbd --no-defaults --datadir="$d/data" --socket="$d/sock" --port="$port" \
       --bind-address=127.0.0.1 --user="$user" --pid-file="$d/pid" --log-error="$d/err" \
       --skip-name-resolve --innodb-buffer-pool-size=32M </dev/null >/dev/null 2>&1 &
     for _ in $(seq 150); do
-      mariadb-admin --no-defaults --socket="$d/sock" -uroot ping >/dev/null 2>&1 && break
+      mariadb-admin --no-defaults --socket="$d/sock" -u"$user" ping >/dev/null 2>&1 && break
       sleep 0.2
     done
-    mariadb-admin --no-defaults --socket="$d/sock" -uroot ping >/dev/null 2>&1 \
+    mariadb-admin --no-defaults --socket="$d/sock" -u"$user" ping >/dev/null 2>&1 \
       || { echo "mariadb.sh: server did not start"; cat "$d/err" 2>/dev/null; stop; exit 1; }
     pw=${ZEL_TEST_DB_PASSWORD:-$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')}
     pw_sql=${pw//\\/\\\\}; pw_sql=${pw_sql//\'/\'\'}
-    mariadb --no-defaults --socket="$d/sock" -uroot <<SQL
+    mariadb --no-defaults --socket="$d/sock" -u"$user" <<SQL
 CREATE DATABASE zeltest CHARACTER SET latin1;
 CREATE DATABASE google CHARACTER SET latin1;
 CREATE USER 'zeltest'@'127.0.0.1' IDENTIFIED BY '$pw_sql';

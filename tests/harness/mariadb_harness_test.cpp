@@ -77,3 +77,17 @@ TEST(Harness, MariaDbRefusesAWrongPassword) {
   EXPECT_EQ(mysql_errno(db), 1045u);  // access denied
   mysql_close(db);
 }
+
+// The administrators log in through the server's socket only: root has no
+// password-less login over TCP.
+TEST(Harness, MariaDbRootHasNoPasswordlessTcpLogin) {
+  unsigned int port = static_cast<unsigned int>(std::atoi(env("ZEL_TEST_DB_PORT").c_str()));
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    MYSQL* db = mysql_init(nullptr);
+    unsigned int proto = MYSQL_PROTOCOL_TCP;
+    mysql_options(db, MYSQL_OPT_PROTOCOL, &proto);
+    EXPECT_EQ(mysql_real_connect(db, host, "root", "", nullptr, port, nullptr, 0), nullptr) << host;
+    EXPECT_EQ(mysql_errno(db), 1045u) << host << ": " << mysql_error(db);
+    mysql_close(db);
+  }
+}

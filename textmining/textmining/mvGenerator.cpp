@@ -1,5 +1,6 @@
 #include "mvGenerator.h"
 
+#include <algorithm>
 #include <mysql.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -178,12 +179,22 @@ int mvGenerator::site2String(std::string* text) {
 void mvGenerator::rmHTMLTags(std::string* s, int from) {
   if (from < 0) from = 0;
   std::string::size_type open = s->find('<', static_cast<std::string::size_type>(from));
+  if (open == std::string::npos) return;
+  // One pass: the text between the tags is moved down over them; a '<' without
+  // a '>' ends the text.
+  std::string::size_type out = open;
   while (open != std::string::npos) {
-    std::string::size_type close = s->find('>', open);
-    if (close == std::string::npos) s->erase(open);
-    else s->erase(open, close - open + 1);
-    open = s->find('<', open);
+    const std::string::size_type close = s->find('>', open);
+    if (close == std::string::npos) break;
+    const std::string::size_type next = s->find('<', close + 1);
+    const std::string::size_type end = next == std::string::npos ? s->size() : next;
+    // out <= close + 1: a forward copy never overwrites what it still reads.
+    std::copy(s->begin() + static_cast<std::ptrdiff_t>(close + 1), s->begin() + static_cast<std::ptrdiff_t>(end),
+              s->begin() + static_cast<std::ptrdiff_t>(out));
+    out += end - close - 1;
+    open = next;
   }
+  s->resize(out);
 }
 
 void mvGenerator::resetDocumentTable() {

@@ -196,3 +196,32 @@ TEST(VisionIoFileIoTiff, PagesThatAreNotEightBitGreyOrLargerThanTheLastAreRefuse
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "");
 }
+
+// A page of 60000 x 60000 pixels announced by a file of 122 bytes: refused
+// before anything is allocated for it.
+TEST(VisionIoFileIoTiff, SizesTheFileCannotHoldAreRefused) {
+  const std::string path = scratchDir() + "/huge.tif";
+  Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](unsigned v) { b.push_back(v & 0xFF), b.push_back(v >> 8); };
+  auto put32 = [&](unsigned long v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const unsigned long entries[][3] = {{256, 4, 60000}, {257, 4, 60000}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                                      {273, 4, 110},   {277, 3, 1},     {278, 4, 60000}, {279, 4, 8}};
+  put16(9);
+  for (const auto& e : entries) {
+    put16(static_cast<unsigned>(e[0]));
+    put16(static_cast<unsigned>(e[1]));
+    put32(1);
+    if (e[1] == 3) put16(static_cast<unsigned>(e[2])), put16(0);
+    else put32(e[2]);
+  }
+  put32(0);
+  b.resize(122, 0);
+  writeFile(path, b);
+  CImage<unsigned char> img(1, 2, 1);
+  std::string out;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(quietLoad(img, path, TIFF, &out), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find(" Unsupported TIFF file"), std::string::npos) << out;
+  EXPECT_EQ(img.height(), 2);
+}

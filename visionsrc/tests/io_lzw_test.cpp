@@ -191,6 +191,30 @@ TEST(VisionIoLzw, ShortDecodingFillsPartAndFails) {
   EXPECT_EQ(in.CRead(tail, 2, 1), 0);  // past the end
 }
 
+// A final read shorter than one code (found by fuzzing: one byte after the
+// flags) holds no code; the bits past it were never read.
+TEST(VisionIoLzw, AFinalReadShorterThanACodeEndsTheCodes) {
+  for (const Bytes& file : {Bytes{0x1F, 0x9D, 0x0A, 0x0A}, Bytes{0x1F, 0x9D, 0x10, 0x41}}) {
+    std::istringstream in(std::string(file.begin() + 3, file.end()));
+    CLzwDecoder decoder(in, file[2]);
+    EXPECT_EQ(decoder.getcode(1), -1);
+    const std::string path = scratchDir() + "/one_byte.Z";
+    writeFile(path, file);
+    CCompressedIFStream z;
+    z.open(path.c_str(), std::ios::in | std::ios::binary);
+    char b[2];
+    EXPECT_LE(z.contentLength(), 0);
+    EXPECT_EQ(z.CRead(b, 0, 1), 0);
+  }
+  // Two codes in three bytes: the six bits left over are not a third code.
+  const Bytes two = packCodes({72, 73});
+  std::istringstream in(std::string(two.begin() + 3, two.end()));
+  CLzwDecoder decoder(in, two[2]);
+  EXPECT_EQ(decoder.getcode(1), 72);
+  EXPECT_EQ(decoder.getcode(0), 73);
+  EXPECT_EQ(decoder.getcode(0), -1);
+}
+
 TEST(VisionIoLzw, DecodingsInSeveralThreadsAtOnce) {
   REQUIRE_TOOL("compress");
   const std::string dir = scratchDir();

@@ -48,3 +48,21 @@ if(TARGET zelcore)
     NEEDS X11 TIMEOUT 240)
   add_dependencies(vtk_folder_test zel zel_vtk)
 endif()
+# The class library vtk: zel_vtk.so imported by the programs of program units.
+zel_add_gtest(vtk_prog_test
+  SOURCES tests/prog_test.cpp
+  LIBS vok VTK::RenderingAnnotation ${CMAKE_DL_LIBS}
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}
+  DEFINES ZEL_VTK_DIR="$<TARGET_FILE_DIR:zel_vtk>"
+  NEEDS X11 TIMEOUT 180)
+add_dependencies(vtk_prog_test zel_vtk)
+set_target_properties(vtk_prog_test PROPERTIES ENABLE_EXPORTS ON)
+if(TARGET zelcore)
+  zel_add_gtest(vtk_prog_editor_test
+    SOURCES tests/prog_editor_test.cpp ${CMAKE_SOURCE_DIR}/zelsrc/tests/zel_test_util.cpp
+    LIBS zelcore_objects ${CMAKE_DL_LIBS}
+    INCLUDES ${CMAKE_SOURCE_DIR}/zelsrc/tests ${CMAKE_SOURCE_DIR}/zelsrc
+    DEFINES ZEL_VTK_FOLDER="$<TARGET_FILE:zel_vtk>" ZEL_TESTFOLDER="" ZEL_PROGRAM="$<TARGET_FILE:zel>"
+    NEEDS X11 TIMEOUT 240)
+  add_dependencies(vtk_prog_editor_test zel zel_vtk)
+endif()

@@ -2,6 +2,7 @@
 #include "canvas/annotations.h"
 #include "canvas/note_commands.h"
 
+#include <cmath>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -65,12 +66,18 @@ void realloc_annotation_var(int n, AnnotationRecord* rec) {
   rec->n = n;
 }
 
+int ZelNoteCoordinate(double v) {
+  if (!(v < kZelNoteCoordLimit)) return std::isnan(v) ? 0 : kZelNoteCoordLimit;
+  if (!(v > -kZelNoteCoordLimit)) return -kZelNoteCoordLimit;
+  return static_cast<int>(v);
+}
+
 int ZelAppendNote(AnnotationRecord* rec, int x, int y, uint32_t attr, const char* title, const char* comment) {
   if (!rec) return -1;
   int k = rec->n;
   realloc_annotation_var(k + 1, rec);
-  rec->x[k] = x;
-  rec->y[k] = y;
+  rec->x[k] = ZelNoteCoordinate(x);
+  rec->y[k] = ZelNoteCoordinate(y);
   rec->attr[k] = attr;
   rec->title[k] = dup(title);
   rec->comment[k] = dup(comment);
@@ -192,8 +199,8 @@ int ctrl_annotation_unit(int code, unitptr unit) {
   if (code == VOK_CTRL_ANNOTATE) {
     const char* t = static_cast<const char*>(unit->inp[1]->pins[0]->val);
     const char* c = static_cast<const char*>(unit->inp[2]->pins[0]->val);
-    ZelAppendNote(rec, static_cast<int32_t>(*vok_inp_cell(unit, 0, 0)), static_cast<int32_t>(*vok_inp_cell(unit, 0, 1)),
-                  0, t, c);
+    ZelAppendNote(rec, ZelNoteCoordinate(*vok_inp_cell(unit, 0, 0)), ZelNoteCoordinate(*vok_inp_cell(unit, 0, 1)), 0,
+                  t, c);
   } else if (code == C_BEGIN_RUN) {
     ZelRunNamingNotes(unit);
   }
@@ -331,10 +338,7 @@ bool scan_number(const char** pos, long long* v, long long high = INT_MAX) {
 }
 
 int32_t stretched(long long x) {
-  double v = static_cast<double>(x) * static_cast<double>(ZelXStretchFactor());
-  if (!(v < 2147483647.0)) return INT_MAX;
-  if (!(v > -2147483648.0)) return INT_MIN;
-  return static_cast<int32_t>(v);
+  return ZelNoteCoordinate(static_cast<double>(x) * static_cast<double>(ZelXStretchFactor()));
 }
 
 void drop_last_newline(std::string* s) {
@@ -427,7 +431,7 @@ int load_annotation_unit(FILE* stream, unitptr host) {
       drop_last_newline(&title);
       for (long long j = 0; j < v[3] && read_line(stream, &more); ++j) comment += more + "\n";
     }
-    ZelAppendNote(rec, stretched(v[0]), static_cast<int32_t>(v[1]), static_cast<uint32_t>(v[2]), title.c_str(),
+    ZelAppendNote(rec, stretched(v[0]), ZelNoteCoordinate(static_cast<double>(v[1])), static_cast<uint32_t>(v[2]), title.c_str(),
                   comment.c_str());
   }
   if (giTraceLoading) std::fprintf(stderr, " done.\n");

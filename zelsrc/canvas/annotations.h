@@ -43,6 +43,10 @@ AnnotationRecord* ZelAnnotationRecord(unitptr unit);
 // Resizes the five arrays to n notes (new ones empty; texts beyond n are freed).
 void realloc_annotation_var(int n, AnnotationRecord* rec);
 // Appends a note with copies of the texts; its index.
+// Note coordinates are kept within +-kZelNoteCoordLimit, so that the frames,
+// pointers and scaled drawing positions computed from them stay in range.
+constexpr int kZelNoteCoordLimit = 1 << 24;
+int ZelNoteCoordinate(double v);
 int ZelAppendNote(AnnotationRecord* rec, int x, int y, uint32_t attr, const char* title, const char* comment);
 // Deletes note i, moving the last note into its slot; 0 for a bad index.
 int remove_annotation(int i, AnnotationRecord* rec);

@@ -17,6 +17,7 @@
 #include "model/text_buffer.h"
 #include "shell/dialogs.h"
 #include "shell/main_loop.h"
+#include "replace_file.h"
 
 namespace {
 
@@ -198,41 +199,9 @@ void ignore_sigpipe() {
   }
 }
 
-// A new file "<dir>/.<base>.XXXXXX" beside target, with the mode target has
-// (or would get). Its descriptor, -1 when none can be made.
-int make_temp_beside(const std::string& target, std::string* tmp) {
-  struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return -1;
-  }
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
-  if (slash == 0) dir = "/";
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.empty()) {
-    errno = EISDIR;
-    return -1;
-  }
-  if (base.size() > 200) base.resize(200);
-  std::string t = dir + (dir == "/" ? "." : "/.") + base + ".XXXXXX";
-  std::vector<char> buf(t.begin(), t.end());
-  buf.push_back(0);
-  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  *tmp = buf.data();
-  return fd;
-}
+// A new file "<dir>/.<base>.XXXXXX" beside target (stale ones of killed
+// saves removed first), with the mode target has or would get.
+int make_temp_beside(const std::string& target, std::string* tmp) { return zelfile::makeTempBeside(target, tmp); }
 
 FILE* open_for_writing(const std::string& name, bool compressed) {
   OpenRecord r;

@@ -25,6 +25,7 @@
 #include "shell/file_access.h"
 #include "shell/main_loop.h"
 #include "zel_test_util.h"
+#include "replace_file.h"
 
 namespace {
 
@@ -332,6 +333,27 @@ TEST_F(FileIo, RoundTripPlainAndCompressed) {
   auto names = Entries(dir_);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"b.VOK.gz", "link.VOK", "p.VOK"}));
+}
+
+// Temporaries ".<name>.XXXXXX" that killed saves left are removed by the next
+// save of the file; a live save's temporary, and other names, stay.
+TEST_F(FileIo, ASaveRemovesStaleTemporariesOfKilledSaves) {
+  zt::WriteFile("s.VOK", "old\n");
+  zt::WriteFile(".s.VOK.Ab12Cd", "killed save\n");
+  zt::WriteFile(".s.VOK.gz.x9Y8z7", "killed compressed save\n");
+  zt::WriteFile(".s.VOK.keep", "not a temporary\n");
+  std::string live;
+  const int fd = zelfile::makeTempBeside(dir_ + "/s.VOK", &live);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(WriteVia("s.VOK", "W", "new\n"), 0);
+  EXPECT_EQ(WriteVia("s.VOK", "Wgz", "new gz\n"), 0);
+  EXPECT_EQ(Slurp("s.VOK"), "new\n");
+  EXPECT_FALSE(Exists(".s.VOK.Ab12Cd"));
+  EXPECT_FALSE(Exists(".s.VOK.gz.x9Y8z7"));
+  EXPECT_TRUE(Exists(".s.VOK.keep"));
+  EXPECT_EQ(::access(live.c_str(), F_OK), 0);
+  ::close(fd);
+  ::unlink(live.c_str());
 }
 
 TEST_F(FileIo, OverwriteQuestion) {

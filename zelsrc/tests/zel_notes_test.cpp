@@ -2,6 +2,7 @@
 // carrying notes between icons and the manual block.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -284,10 +285,51 @@ TEST_F(Notes, MalformedAndTruncatedBlocks) {
     }
     RemoveUnit(icon);
   }
-  // Coordinates beyond the 32-bit range are held at its ends.
+  // Far coordinates are held at the ends of the notes' range.
   unitptr icon = Loaded("ANNOTATIONS: 1\n99999999999 -99999999999 7 :\n\"far\"\n");
-  EXPECT_EQ(RecOf(icon)->x[0], 2147483647);
-  EXPECT_EQ(RecOf(icon)->y[0], -2147483647 - 1);
+  EXPECT_EQ(RecOf(icon)->x[0], kZelNoteCoordLimit);
+  EXPECT_EQ(RecOf(icon)->y[0], -kZelNoteCoordLimit);
+}
+
+// Blocks found by fuzzing: far coordinates once overflowed the bounding box,
+// the frame and the pointer arrow. Each is read, measured and drawn.
+TEST_F(Notes, FarNotesAreMeasuredAndDrawnInRange) {
+  const char* dir = std::getenv("ZEL_SOURCE_DIR");
+  ASSERT_NE(dir, nullptr);
+  const std::string corpus = std::string(dir) + "/fuzz/corpus/zel_notes/";
+  for (const char* name : {"notes_bbox_overflow.bin", "notes_overflow_note_output_133.bin",
+                           "notes_overflow_annotation_draw_107.bin", "notes_overflow_draw_24.bin"}) {
+    std::string bytes;
+    {
+      FILE* f = std::fopen((corpus + name).c_str(), "rb");
+      ASSERT_NE(f, nullptr) << name;
+      int c;
+      while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
+      std::fclose(f);
+    }
+    ASSERT_FALSE(bytes.empty());
+    giNewFormat = bytes[0] & 1;
+    unitptr icon = Loaded(bytes.substr(1));
+    giNewFormat = 1;
+    AnnotationRecord* r = RecOf(icon);
+    ASSERT_NE(r, nullptr) << name;
+    ASSERT_GT(r->n, 0) << name;
+    for (int i = 0; i < r->n; ++i) {
+      EXPECT_LE(std::abs(r->x[i]), kZelNoteCoordLimit) << name;
+      EXPECT_LE(std::abs(r->y[i]), kZelNoteCoordLimit) << name;
+      int x0, y0, x1, y1;
+      ZelAnnotationBoundingBox(i, r, nullptr, &x0, &y0, &x1, &y1);
+      EXPECT_LE(x0, x1) << name;
+      EXPECT_LE(y0, y1) << name;
+    }
+    exec_unit(r->unit);
+    RemoveUnit(icon);
+  }
+  // Coordinates from a unit's input cells are held the same way.
+  EXPECT_EQ(ZelNoteCoordinate(1e30), kZelNoteCoordLimit);
+  EXPECT_EQ(ZelNoteCoordinate(-1e30), -kZelNoteCoordLimit);
+  EXPECT_EQ(ZelNoteCoordinate(std::nan("")), 0);
+  EXPECT_EQ(ZelNoteCoordinate(-12.7), -12);
 }
 
 TEST_F(Notes, RecordOperations) {

@@ -42,7 +42,7 @@ class Placement : public ::testing::Test {
     EXPECT_EQ(zel_window_placement(buf, title, x, y, w, h), buf);
     return buf;
   }
-  // A unit with a window opened where the specification says, recorded as
+  // A unit with a window opened where the given placement says, recorded as
   // the circuit's most recent window.
   unitptr Open(const std::string& spec, int w, int h) {
     char name[400];

@@ -6,14 +6,17 @@
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 using vt::CoreTest;
 using namespace std::chrono_literals;
@@ -129,7 +132,7 @@ int remote_exec(def_unittype *) {
   return 3;
 }
 
-std::string request(int port, const std::string &line) {
+int connect_to(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -137,15 +140,48 @@ std::string request(int port, const std::string &line) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
     ::close(fd);
-    return "connect failed";
+    return -1;
   }
-  std::string msg = line + "\n";
-  (void)!::send(fd, msg.data(), msg.size(), 0);
+  timeval tv{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+void send_text(int fd, const std::string &text) { (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+// The next answer line; "closed" when the server closed the connection first.
+std::string answer_line(int fd) {
   std::string out;
   char c;
-  while (::recv(fd, &c, 1, 0) == 1 && c != '\n') out += c;
+  for (;;) {
+    ssize_t n = ::recv(fd, &c, 1, 0);
+    if (n != 1) return out.empty() ? "closed" : out;
+    if (c == '\n') return out;
+    out += c;
+  }
+}
+
+std::string g_secret;
+
+// One request on a new connection that first presents the secret (when
+// given; a secret of "-" presents none).
+std::string request(int port, const std::string &line, const std::string &secret = g_secret) {
+  int fd = connect_to(port);
+  if (fd < 0) return "connect failed";
+  send_text(fd, (secret == "-" ? "" : secret + "\n") + line + "\n");
+  std::string out = answer_line(fd);
   ::close(fd);
   return out;
+}
+
+std::string file_text(const std::string &path) {
+  std::string s;
+  if (FILE *f = std::fopen(path.c_str(), "r")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) s += static_cast<char>(c);
+    std::fclose(f);
+  }
+  return s;
 }
 }  // namespace
 
@@ -162,16 +198,27 @@ TEST_F(Server, VokServerExecutesRequestsOnLoopback) {
   server_root = root;
   __gpcVokServerName = name;
   __gpuVokServerRoot = &server_root;
+  // The secret file is made at the first start, readable by the user only.
+  const std::string secret_file = ::testing::TempDir() + "/vokserver_secret";
+  std::remove(secret_file.c_str());
+  setenv("VOKSERVER_SECRET", secret_file.c_str(), 1);
+  setenv("VOKSERVER_IDLE_SECONDS", "2", 1);
   void *h = dlopen(VOKSERVER_PATH, RTLD_LAZY | RTLD_GLOBAL);
   ASSERT_NE(h, nullptr) << dlerror();
   ASSERT_EQ(__gpcVokServerError, nullptr) << __gpcVokServerError;
+  struct stat st {};
+  ASSERT_EQ(::stat(secret_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  g_secret = file_text(secret_file);
+  ASSERT_EQ(g_secret.size(), 49u);
+  g_secret.pop_back();
   auto port_fn = reinterpret_cast<int (*)(void)>(dlsym(h, "vokserver_port"));
   ASSERT_NE(port_fn, nullptr);
   int port = port_fn();
   ASSERT_GT(port, 0);
   EXPECT_EQ(request(port, "EXEC remote_target"), "OK 3");
   EXPECT_EQ(g_remote_runs.load(), 1);
-  EXPECT_EQ(request(port, "EXEC missing"), "ERR no unit missing");
+  EXPECT_EQ(request(port, "EXEC missing"), "ERR no such unit");
   EXPECT_EQ(request(port, "EXEC remote_bad"), "EXC badop: remote failure");
   EXPECT_EQ(request(port, "DELETE everything"), "ERR unknown request");
   EXPECT_EQ(request(port, std::string(3000, 'x')), "ERR line too long");
@@ -183,6 +230,88 @@ TEST_F(Server, VokServerExecutesRequestsOnLoopback) {
   vok_release_access();
   EXPECT_EQ(fut.get(), "OK 3");
   EXPECT_EQ(g_remote_runs.load(), 2);
+
+  // Without the right secret first: one refusal line, the connection closed,
+  // nothing run.
+  for (const std::string &wrong : {std::string("-"), std::string("wrong"), g_secret + "x", std::string()}) {
+    int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    send_text(fd, (wrong == "-" ? "" : wrong + "\n") + "EXEC remote_target\n");
+    EXPECT_EQ(answer_line(fd), "ERR not authorized") << wrong;
+    EXPECT_EQ(answer_line(fd), "closed") << wrong;
+    ::close(fd);
+  }
+  EXPECT_EQ(g_remote_runs.load(), 2);
+  // Several requests on one connection.
+  {
+    int fd = connect_to(port);
+    send_text(fd, g_secret + "\nEXEC remote_target\r\nEXEC remote_target\n");
+    EXPECT_EQ(answer_line(fd), "OK 3");
+    EXPECT_EQ(answer_line(fd), "OK 3");
+    ::close(fd);
+  }
+  EXPECT_EQ(g_remote_runs.load(), 4);
+
+  // Idle clients do not block the others: while some hold connections (one
+  // silent, one trusted and idle, one half-way through a line), a request is
+  // answered at once.
+  int silent = connect_to(port), idle = connect_to(port), half = connect_to(port);
+  ASSERT_GE(silent, 0);
+  send_text(idle, g_secret + "\n");
+  send_text(half, g_secret + "\nEXEC remo");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(request(port, "EXEC remote_target"), "OK 3");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // After the idle time the server closes them.
+  for (int fd : {silent, idle, half}) {
+    EXPECT_EQ(answer_line(fd), "closed");
+    ::close(fd);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+  // More connections than the server serves at once: the ones beyond wait
+  // and are served in turn.
+  std::vector<std::future<std::string>> many;
+  for (int i = 0; i < 12; ++i)
+    many.push_back(std::async(std::launch::async, [port] { return request(port, "EXEC remote_target"); }));
+  for (auto &f : many) EXPECT_EQ(f.get(), "OK 3");
   dlclose(h);
   __gpuVokServerRoot = nullptr;
+  unsetenv("VOKSERVER_SECRET");
+  unsetenv("VOKSERVER_IDLE_SECONDS");
+}
+
+// A secret file that others may read, or one without a usable secret, stops
+// the server from starting (each in a process of its own, which loads the
+// library afresh).
+TEST(ServerSecret, ASecretFileOthersCanReadIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char *text;
+    mode_t mode;
+    const char *error;
+  } cases[] = {{"0123456789abcdef0123\n", 0644, "mode 600"},
+               {"0123456789abcdef0123\n", 0620, "mode 600"},
+               {"short\n", 0600, "shorter than 16"}};
+  const std::string path = ::testing::TempDir() + "/vokserver_open_secret";
+  for (const auto &c : cases) {
+    std::remove(path.c_str());
+    {
+      FILE *f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.text, f);
+      std::fclose(f);
+    }
+    ::chmod(path.c_str(), c.mode);
+    EXPECT_EXIT(
+        {
+          setenv("VOKSERVER_SECRET", path.c_str(), 1);
+          void *h = dlopen(VOKSERVER_PATH, RTLD_LAZY | RTLD_GLOBAL);
+          auto port_fn = h ? reinterpret_cast<int (*)(void)>(dlsym(h, "vokserver_port")) : nullptr;
+          const bool refused = h && __gpcVokServerError && std::strstr(__gpcVokServerError, c.error) && port_fn &&
+                               port_fn() == 0;
+          _exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.error;
+  }
 }

@@ -112,6 +112,26 @@ std::string paramText(const Parameters &p)
 
 enum class Outcome { Solved, Infeasible, Unbounded, Failed };
 
+} // namespace
+
+bool readSolution(std::istream &in, int m, std::vector<double> &y)
+{
+    std::string first;
+    if (m < 0 || !std::getline(in, first)) return false;
+    const char *s = first.c_str();
+    std::vector<double> v(static_cast<std::size_t>(m), 0.0);
+    for (int i = 0; i < m; ++i) {
+        char *end = nullptr;
+        v[static_cast<std::size_t>(i)] = std::strtod(s, &end);
+        if (end == s) return false;
+        s = end;
+    }
+    y.swap(v);
+    return true;
+}
+
+namespace {
+
 // One run of csdp: maximise c'y subject to the blocks; y on Solved.
 Outcome runCsdp(int m, const std::vector<double> &c, const std::vector<Block> &blocks,
                 const Parameters &params, const Settings &settings, std::vector<double> &y)
@@ -146,17 +166,7 @@ Outcome runCsdp(int m, const std::vector<double> &c, const std::vector<Block> &b
     if (rc != 0 && rc != 3) return Outcome::Failed;  // 3: solved to less than full accuracy
 
     std::ifstream in(solution);
-    std::string first;
-    if (!std::getline(in, first)) return Outcome::Failed;
-    const char *s = first.c_str();
-    y.assign(static_cast<std::size_t>(m), 0.0);
-    for (int i = 0; i < m; ++i) {
-        char *end = nullptr;
-        y[static_cast<std::size_t>(i)] = std::strtod(s, &end);
-        if (end == s) return Outcome::Failed;
-        s = end;
-    }
-    return Outcome::Solved;
+    return readSolution(in, m, y) ? Outcome::Solved : Outcome::Failed;
 }
 
 // The inequalities over the used variables; margin >= 0 adds -s I to the

@@ -2,6 +2,7 @@
 #ifndef SDPSOL_SOLVE_H
 #define SDPSOL_SOLVE_H
 
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ struct SolveError : std::runtime_error {
 };
 
 Solution solve(const Problem &problem, const Settings &settings);
+
+// The first line of csdp's solution file: the m values of y. False, with y
+// unchanged, when the line is missing or holds fewer than m numbers.
+bool readSolution(std::istream &in, int m, std::vector<double> &y);
 
 // The result text: a status line, the objective section and the values of the
 // variables and then of the definitions.

@@ -111,6 +111,9 @@ TEST(RmHTMLTags, RemovesTagsFromAPosition) {
       {"a > b", 0, "a > b"},
       {"<i>keep</i> <b>x</b>", 12, "<i>keep</i> x"},
       {"<<a>b>", 0, "b>"},
+      {"a<b>c<d", 0, "ac"},
+      {"<a><b>", 0, ""},
+      {"<a>x", 9, "<a>x"},
   };
   useTestDatabase();
   mvGenerator gen;
@@ -119,6 +122,20 @@ TEST(RmHTMLTags, RemovesTagsFromAPosition) {
     gen.rmHTMLTags(&s, c.from);
     EXPECT_EQ(s, c.out) << c.in;
   }
+}
+
+// One pass over the page: a megabyte of tags is stripped at once (it took a
+// minute when every tag moved the rest of the page).
+TEST(RmHTMLTags, AMegabyteOfTagsInOnePass) {
+  std::string page;
+  while (page.size() < (1u << 20)) page += "<td>a</td>";
+  useTestDatabase();
+  mvGenerator gen;
+  const auto start = std::chrono::steady_clock::now();
+  gen.rmHTMLTags(&page, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(page, std::string((1u << 20) / 10 + 1, 'a'));
+  EXPECT_LT(seconds, 1.0);
 }
 
 TEST(ChildProcess, RunsWithoutSecretsAndWithinLimits) {
