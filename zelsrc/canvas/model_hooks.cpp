@@ -6,10 +6,12 @@
 #include "canvas/hot_zones.h"
 #include "canvas/icon_boxes.h"
 #include "canvas/icon_draw.h"
+#include "canvas/note_commands.h"
 #include "canvas/scope_draw.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "canvas/wire_draw.h"
+#include "canvas/wire_window.h"
 #include "canvas/wire_routing.h"
 #include "model/hooks.h"
 
@@ -53,6 +55,10 @@ bool fill() {
   h.annotation_title_for_field = ZelTitleOfAnnotationForField;
   h.reposition_last_icon = RepositionLastIcon;
   h.show_in_circuit_window = show_in_circuit_window;
+  h.store_field_notes = ZelStoreAnnotationsOfFields;
+  h.change_field_notes = ZelChangeAnnotationsOfFields;
+  h.update_field_notes = ZelUpdateAnnotationsOfFields;
+  h.show_wire = ZelShowWire;
   h.circuit_window = circuit_window;
   h.redraw_circuit_window = redraw_circuit_window;
   return true;

@@ -25,6 +25,7 @@
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "canvas/scope_draw.h"
+#include "canvas/wire_window.h"
 #include "model/scopes.h"
 #include "model/wires.h"
 
@@ -636,6 +637,7 @@ int InstallOrRemoveWire(vok_field* a, vok_field* b, unitptr A, unitptr B, unitpt
   if (!w) return 0;
   guSelectedWire = w;
   RepositionLastIcon(container);
+  ZelShowWire();
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "canvas/draw.h"
 #include "canvas/selection.h"
 #include "canvas/titles.h"
+#include "canvas/wire_window.h"
 #include "model/icons.h"
 #include "model/install.h"
 
@@ -90,6 +91,7 @@ int ZelRedrawIconWdw(IconWindow* w) {
   if (w->index == ZEL_WDW_CIRCUIT) ZelRedrawBottomMenu();
   gpsCurrentIconWdw = prev;
   if (prev_id != VOK_NO_WINDOW) vok_winset(prev_id);
+  if (w->index == ZEL_WDW_WIRE) ZelShowWire();
   return 0;
 }
 

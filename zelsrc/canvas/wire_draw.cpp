@@ -11,6 +11,7 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "canvas/wire_routing.h"
+#include "canvas/wire_window.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/wires.h"
@@ -357,6 +358,7 @@ int AdjustWireAction(EditorEvent* ev, void* data) {
       guSelectedWire = wire;
     }
     exec_unit(wire);
+    ZelShowWire();
     if (g_adjusted) {
       const float s[3] = {r->shape->x, r->shape->y, r->shape->offset};
       ZelDrawWireShape(s, background(), x1, y1, x2, y2);
@@ -373,6 +375,7 @@ void RmSelectedWireIfVoid() {
   draw_wire_unit(w, 13, 0);
   remove_unit(w);
   guSelectedWire = nullptr;
+  ZelShowWire();
 }
 
 void UndrawVoidWires(unitptr keep, unitptr container) {

@@ -36,8 +36,11 @@ float cost_of(int icons, float crossings, float length) {
 
 }  // namespace
 
-int num_icons_in_path(int x1, int y1, int a, int y, int b, int x2, int y2, int sp, int dp, const int* cx,
-                      const int* cy, int n) {
+namespace {
+
+// The obstacle count, given up as soon as it exceeds limit.
+int count_icons(int x1, int y1, int a, int y, int b, int x2, int y2, int sp, int dp, const int* cx, const int* cy,
+                int n, int limit) {
   const int dx = giIconDX, dy = giIconDY;
   int count = 0;
   for (int k = 0; k < n; ++k) {
@@ -59,9 +62,16 @@ int num_icons_in_path(int x1, int y1, int a, int y, int b, int x2, int y2, int s
       if (a < b) hit = ix < b && a < ix + dx;
       else if (a > b) hit = ix < a && b < ix + dx;
     }
-    if (hit) ++count;
+    if (hit && ++count > limit) break;
   }
   return count;
+}
+
+}  // namespace
+
+int num_icons_in_path(int x1, int y1, int a, int y, int b, int x2, int y2, int sp, int dp, const int* cx,
+                      const int* cy, int n) {
+  return count_icons(x1, y1, a, y, b, x2, y2, sp, dp, cx, cy, n, n);
 }
 
 int vertical_intersects_wireshape(float x1, float y1, float a, float y, float b, float x2, float y2, float X,
@@ -76,18 +86,35 @@ int vertical_intersects_wireshape(float x1, float y1, float a, float y, float b,
   return n;
 }
 
-float intersections_of_wire(float x1, float y1, float x2, float y2, const WireShape* shape, unitptr first) {
-  float a = shape->x - shape->offset, b = shape->x + shape->offset, y = shape->y;
-  float sum = 0;
+namespace {
+
+// Another wire as the crossing count sees it: its shape and end points,
+// taken once per routing so the inner loop touches no unit records.
+struct OtherWire {
+  const WireShape* shape;
+  float p1, q1, p2, q2;
+};
+
+std::vector<OtherWire> other_wires(unitptr first) {
+  std::vector<OtherWire> v;
   for (unitptr u = first; u; u = u->next) {
     WireRecord* r = ZelWireRecord(u);
-    if (!r || !r->shape || r->shape == shape) continue;
-    float p1, q1, p2, q2;
-    if (!ZelWireEnds(u, &p1, &q1, &p2, &q2)) continue;
-    float a2 = r->shape->x - r->shape->offset, b2 = r->shape->x + r->shape->offset, y2w = r->shape->y;
+    if (!r || !r->shape) continue;
+    OtherWire o{r->shape, 0, 0, 0, 0};
+    if (ZelWireEnds(u, &o.p1, &o.q1, &o.p2, &o.q2)) v.push_back(o);
+  }
+  return v;
+}
+
+float crossings(float x1, float y1, float x2, float y2, const WireShape* shape, const std::vector<OtherWire>& others) {
+  float a = shape->x - shape->offset, b = shape->x + shape->offset, y = shape->y;
+  float sum = 0;
+  for (const OtherWire& o : others) {
+    if (o.shape == shape) continue;
+    float a2 = o.shape->x - o.shape->offset, b2 = o.shape->x + o.shape->offset, y2w = o.shape->y;
     struct Run {
       float h, from, to;
-    } runs[3] = {{q1, p1, a2}, {y2w, a2, b2}, {q2, b2, p2}};
+    } runs[3] = {{o.q1, o.p1, a2}, {y2w, a2, b2}, {o.q2, b2, o.p2}};
     for (const Run& run : runs) {
       float lo = std::min(run.from, run.to), hi = std::max(run.from, run.to);
       if ((lo < a && a < hi && (strictly_between(run.h, y1, y) || std::fabs(run.h - y) < 1)) ||
@@ -96,10 +123,16 @@ float intersections_of_wire(float x1, float y1, float x2, float y2, const WireSh
       else if (std::min(a, b) <= lo && hi <= std::max(a, b) && std::fabs(run.h - y) < 1)
         sum += 1;
     }
-    sum += static_cast<float>(vertical_intersects_wireshape(x1, y1, a, y, b, x2, y2, a2, q1, y2w));
-    sum += static_cast<float>(vertical_intersects_wireshape(x1, y1, a, y, b, x2, y2, b2, q2, y2w));
+    sum += static_cast<float>(vertical_intersects_wireshape(x1, y1, a, y, b, x2, y2, a2, o.q1, y2w));
+    sum += static_cast<float>(vertical_intersects_wireshape(x1, y1, a, y, b, x2, y2, b2, o.q2, y2w));
   }
   return sum;
+}
+
+}  // namespace
+
+float intersections_of_wire(float x1, float y1, float x2, float y2, const WireShape* shape, unitptr first) {
+  return crossings(x1, y1, x2, y2, shape, other_wires(first));
 }
 
 void improve_wire_shape(unitptr source, int x1, int y1, unitptr dest, int x2, int y2, WireShape* shape) {
@@ -117,7 +150,7 @@ void improve_wire_shape(unitptr source, int x1, int y1, unitptr dest, int x2, in
     ob.y.push_back(static_cast<int>(iy - 4.5f));
   }
   const int n = static_cast<int>(ob.x.size());
-  unitptr first = container ? container->first : nullptr;
+  const std::vector<OtherWire> others = other_wires(container ? container->first : nullptr);
   const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1), fx2 = static_cast<float>(x2),
               fy2 = static_cast<float>(y2);
   auto icons = [&](int a, int y, int b) {
@@ -125,7 +158,7 @@ void improve_wire_shape(unitptr source, int x1, int y1, unitptr dest, int x2, in
   };
   auto full_cost = [&](const WireShape& s) {
     int a = static_cast<int>(s.x - s.offset), b = static_cast<int>(s.x + s.offset), y = static_cast<int>(s.y);
-    return cost_of(icons(a, y, b), intersections_of_wire(fx1, fy1, fx2, fy2, &s, first),
+    return cost_of(icons(a, y, b), crossings(fx1, fy1, fx2, fy2, &s, others),
                    path_length(fx1, fy1, a, y, b, fx2, fy2));
   };
   WireShape best = *shape;
@@ -137,10 +170,12 @@ void improve_wire_shape(unitptr source, int x1, int y1, unitptr dest, int x2, in
         int a = x - t, b = x + t;
         if (a < x1 + 15 || a > W - 3 || b < 3 || b > x2 - 15) continue;
         for (int y = 16; y < H; y += 16) {
-          int I = icons(a, y, b);
+          // Only a count whose term stays within the best cost matters.
+          int limit = static_cast<int>(std::min(best_cost / 10000.0f, static_cast<float>(n)));
+          int I = count_icons(x1, y1, a, y, b, x2, y2, ob.source, ob.dest, ob.x.data(), ob.y.data(), n, limit);
           if (10000.0f * I > best_cost) continue;
           *shape = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(t)};
-          float c = cost_of(I, intersections_of_wire(fx1, fy1, fx2, fy2, shape, first),
+          float c = cost_of(I, crossings(fx1, fy1, fx2, fy2, shape, others),
                             path_length(fx1, fy1, a, y, b, fx2, fy2));
           if (c < best_cost) {
             best_cost = c;
@@ -158,7 +193,7 @@ void improve_wire_shape(unitptr source, int x1, int y1, unitptr dest, int x2, in
       *shape = {m, best.y, 0};
       int c = static_cast<int>(m);
       float cost = cost_of(icons(c, static_cast<int>(best.y), c),
-                           intersections_of_wire(fx1, fy1, fx2, fy2, shape, first), len);
+                           crossings(fx1, fy1, fx2, fy2, shape, others), len);
       if (cost < best_cost + 0.00001f) {
         straight = true;
         break;
@@ -170,7 +205,7 @@ void improve_wire_shape(unitptr source, int x1, int y1, unitptr dest, int x2, in
     int a = static_cast<int>(shape->x - shape->offset), b = static_cast<int>(shape->x + shape->offset);
     float len = std::fabs(a - fx1) + std::fabs(static_cast<float>(b - a)) + std::fabs(fx2 - b) + std::fabs(fy2 - fy1);
     float cost = cost_of(icons(a, static_cast<int>(shape->y), b),
-                         intersections_of_wire(fx1, fy1, fx2, fy2, shape, first), len);
+                         crossings(fx1, fy1, fx2, fy2, shape, others), len);
     if (cost > best_cost + 0.0001f) shape->y = best.y;
   }
   if (shape->offset == 0) shape->y = (fy1 + fy2) / 2;

@@ -16,6 +16,13 @@ void no_scopes(int, unitptr) {}
 void nothing() {}
 unitptr no_icon() { return nullptr; }
 unitptr no_show(unitptr) { return nullptr; }
+void no_store(unitptr, int** a, int** b) {
+  if (a) *a = nullptr;
+  if (b) *b = nullptr;
+}
+void no_change(unitptr, int*, int, int) {}
+void no_update(unitptr, int*, int*) {}
+int no_wire_shown() { return 0; }
 void no_window(int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; }
 int no() { return 0; }
 int yes() { return 1; }
@@ -64,6 +71,10 @@ ZelModelHooks gZelModelHooks = {
     .annotation_title_for_field = no_title,
     .reposition_last_icon = no_unit,
     .show_in_circuit_window = no_show,
+    .store_field_notes = no_store,
+    .change_field_notes = no_change,
+    .update_field_notes = no_update,
+    .show_wire = no_wire_shown,
     .exit_requested = no,
     .auto_start_enabled = yes,
     .report_runtime_exception = report,

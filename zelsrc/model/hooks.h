@@ -42,6 +42,12 @@ struct ZelModelHooks {
   // Makes the circuit window show the container without drawing; returns
   // the one it showed (field positions inside a container depend on it).
   unitptr (*show_in_circuit_window)(unitptr container);
+  // The field notes of a container across an interface edit (Store, Change
+  // and UpdateAnnotationsOfFields) and the Wire window shown again.
+  void (*store_field_notes)(unitptr icon, int** inputs, int** outputs);
+  void (*change_field_notes)(unitptr icon, int* list, int k, int operation);
+  void (*update_field_notes)(unitptr icon, int* inputs, int* outputs);
+  int (*show_wire)();
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag

@@ -19,6 +19,7 @@
 #include "canvas/icon_boxes.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
+#include "canvas/wire_window.h"
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
@@ -301,7 +302,10 @@ void open_editor_windows(int hidden) {
   if (box) {
     box->exec = vok_exec_void_unit;
     unitptr icon = icon_unit(0, 0, nullptr, nullptr, nullptr, box, gasIconWdw[ZEL_WDW_WIRE].shown);
-    if (icon) gasIconWdw[ZEL_WDW_WIRE].shown = icon;
+    if (icon) {
+      icon->adapt = adapt_wire_box;
+      gasIconWdw[ZEL_WDW_WIRE].shown = icon;
+    }
   }
   if (NUMICONFOLDERS > 0) {
     gasIconWdw[ZEL_WDW_MODULES].shown = ZelIconBoxOfFolder(0);
