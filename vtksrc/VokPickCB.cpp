@@ -18,6 +18,14 @@ bool readPart(char*& p, double& v) {
   return true;
 }
 
+// A field or pin number; values beyond int saturate, NaN gives -1.
+int toIndex(double v) {
+  if (!(v == v)) return -1;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
 void runItem(char* item, def_unittype* owner, int& r) {
   if (item[0] == '^' && std::strstr(item, "()")) {
     if (!vok_dlcall(item + 1)) vok_warning("unable to call function \"%s\"\n", item + 1);
@@ -60,10 +68,10 @@ int parse_callback_args(char* text, char** end, float& value, int& field, int& p
   pin = 0;
   int parts = 1;
   if (readPart(p, v)) {
-    field = static_cast<int>(v);
+    field = toIndex(v);
     parts = 2;
     if (readPart(p, v)) {
-      pin = static_cast<int>(v);
+      pin = toIndex(v);
       parts = 3;
     }
   }

@@ -173,6 +173,9 @@ TEST_F(PickCallback, ParsesTheValuePart) {
       {"2:1:u", 2, 2.0f, 1, 0, "u"},
       {"(1+1)*2:1:3", 3, 4.0f, 1, 3, ""},
       {"u", 0, 0.0f, -1, 0, "u"},
+      // Numbers beyond int saturate (the unit then refuses the pin).
+      {"1:21e12:u", 2, 1.0f, 2147483647, 0, "u"},
+      {"1:0:-1e30:u", 3, 1.0f, 0, -2147483647 - 1, "u"},
   };
   for (const Case& c : cases) {
     std::string s = c.text;
