@@ -109,8 +109,8 @@ bool CMatrix<T>::serialize2(CArchiv& archive) {
       values.push_back(v);
     }
     allocate(rows, cols);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) (*this)(r, c) = values[static_cast<size_t>(r) * cols + c];
+    // Row by row in the archive; no pass over the rows of an empty matrix.
+    for (int64_t k = 0; k < n; ++k) (*this)(static_cast<int>(k / cols), static_cast<int>(k % cols)) = values[k];
     return true;
   }
   int32_t rows = m_iRows, cols = m_iCols;

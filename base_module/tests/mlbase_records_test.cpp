@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -639,4 +640,17 @@ TEST(MlArchiveRecords, CountsBeyondTheArchiveCostNoMemory) {
     EXPECT_THROW(m.serialize2(a), std::runtime_error);
     EXPECT_EQ(m.rows(), 1);
   }
+}
+
+TEST(MlArchiveRecords, EmptyMatrixOfManyRowsLoadsAtOnce) {
+  // 2^31 - 1 rows of no columns: nothing to read, and no pass over the rows.
+  TestArchive a;
+  a.entries = {{"storeInt", int32_t{0x7fffffff}}, {"storeInt", int32_t{0}}};
+  a.rewind();
+  CMatrix<float> m(2, 2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(m.serialize2(a));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(m.rows(), 0x7fffffff);
+  EXPECT_EQ(m.columns(), 0);
 }
