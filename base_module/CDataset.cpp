@@ -474,8 +474,12 @@ bool CDataset<T>::serialize2(CArchiv& archive) {
     m_items.clear();
     uint32_t n = 0;
     archive.loadUnsignedInt(n);
-    m_items.resize(n);
-    for (CDatasetItem<T>& it : m_items) archive.loadObject(it);
+    // The count is not trusted to size the list: items are added as they are
+    // read, so a short archive ends (or throws) before a large count costs memory.
+    for (uint32_t k = 0; k < n; ++k) {
+      m_items.emplace_back();
+      archive.loadObject(m_items.back());
+    }
     return true;
   }
   uint64_t n = m_items.size();

@@ -1,6 +1,7 @@
 #include "CDatasetItem.h"
 
 #include <istream>
+#include <memory>
 #include <type_traits>
 #include <string>
 #include <utility>
@@ -172,14 +173,15 @@ bool CDatasetItem<T>::serialize2(CArchiv& archive) {
     for (CVector<T>** slot : {&m_pInput, &m_pOutput}) {
       std::string name;
       archive.loadString(name);
-      CVector<T>* v = produceVector<T>(name, this->dataType());
+      // Owned here until filled: an archive may throw while loading it.
+      std::unique_ptr<CVector<T>> v(produceVector<T>(name, this->dataType()));
       if (!v) {
         ML_CRITICAL_MSG("Unable to produce CVector object");
         return false;
       }
       archive.loadObject(*v);
       delete *slot;
-      *slot = v;
+      *slot = v.release();
     }
     return true;
   }

@@ -1,6 +1,7 @@
 #include "CDenseVector.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -152,8 +153,17 @@ bool CDenseVector<T>::serialize2(CArchiv& archive) {
     int32_t n = 0;
     archive.loadInt(n);
     if (n < 0) n = 0;
-    replaceArray(NEWARRAY<T>(n), n);
-    for (int i = 0; i < n; ++i) mlrecord::loadValue(archive, m_pData[i]);
+    // Values are gathered before the array is made: the count alone does not
+    // size it, so a short archive ends (or throws) before a large count costs memory.
+    std::vector<T> values;
+    for (int i = 0; i < n; ++i) {
+      T v{};
+      mlrecord::loadValue(archive, v);
+      values.push_back(v);
+    }
+    T* data = NEWARRAY<T>(n);
+    std::copy(values.begin(), values.end(), data);
+    replaceArray(data, n);
     return true;
   }
   int32_t n = m_iDimension;

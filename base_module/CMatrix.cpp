@@ -100,9 +100,17 @@ bool CMatrix<T>::serialize2(CArchiv& archive) {
     archive.loadInt(rows);
     archive.loadInt(cols);
     if (rows < 0 || cols < 0) rows = cols = 0;
+    // Elements are gathered before the matrix is made, as the vector records do.
+    const int64_t n = elementCount(rows, cols);
+    std::vector<T> values;
+    for (int64_t k = 0; k < n; ++k) {
+      T v{};
+      mlrecord::loadValue(archive, v);
+      values.push_back(v);
+    }
     allocate(rows, cols);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) mlrecord::loadValue(archive, (*this)(r, c));
+    // Row by row in the archive; no pass over the rows of an empty matrix.
+    for (int64_t k = 0; k < n; ++k) (*this)(static_cast<int>(k / cols), static_cast<int>(k % cols)) = values[k];
     return true;
   }
   int32_t rows = m_iRows, cols = m_iCols;

@@ -1,6 +1,7 @@
 #include "CSparseVector.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdint>
 #include <fstream>
 #include <type_traits>
@@ -167,16 +168,20 @@ bool CSparseVector<T>::serialize2(CArchiv& archive) {
     archive.loadInt(d);
     archive.loadInt(s);
     if (d < 0 || s < 0 || (s > 0 && d == 0)) return false;
-    CSparseVector<T> r(d, s);
+    // Pairs are gathered before the vector is made, as the dense record does.
+    std::vector<pair_type> pairs;
     bool ok = true;
     for (int k = 0; k < s; ++k) {
       int32_t index = 0;
+      T value{};
       archive.loadInt(index);
-      mlrecord::loadValue(archive, r.m_pElements[k].second);
-      r.m_pElements[k].first = index;
+      mlrecord::loadValue(archive, value);
+      pairs.emplace_back(index, value);
       ok = ok && index >= 0 && index < d;
     }
     if (!ok) return false;
+    CSparseVector<T> r(d, s);
+    std::copy(pairs.begin(), pairs.end(), r.m_pElements);
     r.sortPairs();
     *this = r;
     return true;

@@ -579,3 +579,27 @@ TEST(MlDatasetRecord, ArchiveRecordRoundTrips) {
   EXPECT_EQ(idsOf(back), (std::vector<int>{5, 6}));
   EXPECT_TRUE(back.getItem(1).getInputVector().isA("CSparseVector"));
 }
+
+TEST(MlDatasetRecord, ArchiveCountsBeyondTheArchiveCostNoMemory) {
+  // A count of 2^32 - 1 items and one short item: the reader stops where the
+  // archive ends instead of making the items of the count first.
+  TestArchive a;
+  a.entries = {{"storeUnsignedLong", uint64_t{0xffffffffu}}, {"storeObject", std::string("CDatasetItem")},
+               {"storeInt", int32_t{7}}, {"storeString", std::string("CDenseVector")},
+               {"storeObject", std::string("CDenseVector")}, {"storeInt", int32_t{0x7fffffff}},
+               {"storeFloat", 1.0f}};
+  a.rewind();
+  CDataset<float> d;
+  EXPECT_THROW(d.serialize2(a), std::runtime_error);
+  EXPECT_EQ(d.items(), 1);
+
+  // An item whose vector throws while loading owns nothing afterwards (the
+  // leak checker sees a vector lost on the way).
+  TestArchive i;
+  i.entries = {{"storeInt", int32_t{3}}, {"storeString", std::string("CSparseVector")},
+               {"storeObject", std::string("CSparseVector")}, {"storeInt", int32_t{4}}};
+  i.rewind();
+  CDatasetItem<float> item(V<float>({1, 2}), V<float>({3}), 9);
+  EXPECT_THROW(item.serialize2(i), std::runtime_error);
+  EXPECT_THAT(elems(item.getInputVector()), ElementsAre(1, 2));
+}

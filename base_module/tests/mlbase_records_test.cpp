@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -608,4 +609,48 @@ TYPED_TEST(MlRecordsTyped, MatrixRoundTrips) {
     EXPECT_EQ(storage(text), storage(m));
   }
   std::remove(path.c_str());
+}
+
+TEST(MlArchiveRecords, CountsBeyondTheArchiveCostNoMemory) {
+  // Each record claims 2^31 - 1 elements (or rows) and holds one: loading ends
+  // where the archive does, before anything of the claimed size is made, and
+  // leaves the object as it was.
+  {
+    TestArchive a;
+    a.entries = {{"storeInt", int32_t{0x7fffffff}}, {"storeDouble", 1.0}};
+    a.rewind();
+    CDenseVector<double> v(2, 5.0);
+    EXPECT_THROW(v.serialize2(a), std::runtime_error);
+    EXPECT_EQ(v.dimension(), 2);
+  }
+  {
+    TestArchive a;
+    a.entries = {{"storeInt", int32_t{0x7fffffff}}, {"storeInt", int32_t{0x7fffffff}}, {"storeInt", int32_t{1}},
+                 {"storeFloat", 2.0f}};
+    a.rewind();
+    CSparseVector<float> v;
+    EXPECT_THROW(v.serialize2(a), std::runtime_error);
+    EXPECT_EQ(v.dimension(), 0);
+  }
+  {
+    TestArchive a;
+    a.entries = {{"storeInt", int32_t{0x7fffffff}}, {"storeInt", int32_t{0x7fffffff}}, {"storeDouble", 1.0}};
+    a.rewind();
+    CMatrix<double> m(1, 1);
+    EXPECT_THROW(m.serialize2(a), std::runtime_error);
+    EXPECT_EQ(m.rows(), 1);
+  }
+}
+
+TEST(MlArchiveRecords, EmptyMatrixOfManyRowsLoadsAtOnce) {
+  // 2^31 - 1 rows of no columns: nothing to read, and no pass over the rows.
+  TestArchive a;
+  a.entries = {{"storeInt", int32_t{0x7fffffff}}, {"storeInt", int32_t{0}}};
+  a.rewind();
+  CMatrix<float> m(2, 2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(m.serialize2(a));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(m.rows(), 0x7fffffff);
+  EXPECT_EQ(m.columns(), 0);
 }
