@@ -67,16 +67,20 @@ int ZelNumValues(unitptr w) {
   return w->out[0]->npins;
 }
 
+int ZelTruncToInt(double v) {
+  if (std::isnan(v)) return 0;
+  double t = std::trunc(v);
+  if (t >= 2147483647.0) return INT_MAX;
+  if (t <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(t);
+}
+
 extern "C" {
 
 int IVAL(int i) {
   float* v = ZelValuePin(guDialogWindow, 0, i);
-  if (!v || std::isnan(*v)) return 0;
   // Values read from files may lie outside the int range (a blank entry holds -1e30).
-  double t = std::trunc(static_cast<double>(*v));
-  if (t >= 2147483647.0) return INT_MAX;
-  if (t <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(t);
+  return v ? ZelTruncToInt(*v) : 0;
 }
 
 float FVAL(int i) {

@@ -41,4 +41,7 @@ std::string ZelMakeName1String(unitptr icon);
 std::string ZelMakeName2String(const char* drop, const char* upper, unitptr icon);
 std::string ZelMakeName3String(const char* drop, const char* upper, unitptr icon);
 
+// v truncated toward zero, saturated to the int range; NaN gives 0.
+int ZelTruncToInt(double v);
+
 #endif

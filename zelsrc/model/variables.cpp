@@ -274,7 +274,7 @@ char* ZelTranslateStr(const char* text, char slot, unitptr array_window, unitptr
   if (std::strchr("IijJfFgGbBdD", slot) && slot && !isBlankField(result.c_str())) {
     float v = 0;
     if (!vok_eval_expr(result.c_str(), &v)) return nullptr;
-    if (std::strchr("IiJj", slot)) result = zel::Format("%d", static_cast<int>(std::trunc(v)));
+    if (std::strchr("IiJj", slot)) result = zel::Format("%d", ZelTruncToInt(v));
     else result = zel::Format("%.9g", static_cast<double>(v));
   }
   return VokStrDup(result.c_str());

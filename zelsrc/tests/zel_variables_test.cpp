@@ -163,6 +163,11 @@ TEST_F(Variables, TranslationEvaluatesNumericSlots) {
   ASSERT_NE(t, nullptr);
   EXPECT_STREQ(t, "-1.75");
   std::free(t);
+  // Integer slots saturate where the value leaves the int range.
+  t = ZelTranslateStr("@1*3e9", 'i', nullptr, container);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t, "-2147483648");
+  std::free(t);
   EXPECT_EQ(ZelTranslateStr("@gain", 'f', nullptr, container), nullptr);  // "G" is no number
   t = ZelTranslateStr("@gain", 't', nullptr, container);
   EXPECT_STREQ(t, "G");
