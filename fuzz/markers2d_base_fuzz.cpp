@@ -7,6 +7,7 @@
 #include <string>
 
 #include "markers2d.h"
+#include "markers2d_fuzz_util.h"
 #include "vok.h"
 
 namespace {
@@ -24,24 +25,9 @@ MarkerBase* fresh() {
   return static_cast<MarkerBase*>(mb_marker_base(nullptr, nullptr));
 }
 
-std::string saved(MarkerBase* mb) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  save_marker_base(f, mb);
-  std::fclose(f);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
-}
+std::string saved(MarkerBase* mb) { return SavedText(save_marker_base, mb); }
 
-int load(MarkerBase* mb, const std::string& text) {
-  FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  if (!f) return -2;
-  int r = load_marker_base(f, mb);
-  std::fclose(f);
-  return r;
-}
+int load(MarkerBase* mb, const std::string& text) { return LoadText(load_marker_base, mb, text); }
 
 void check(const MarkerBase* mb) {
   if (mb->num < 0 || mb->num > mb->capacity) std::abort();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "markers2d.h"
+#include "markers2d_fuzz_util.h"
 #include "vok.h"
 
 namespace {
@@ -36,24 +37,9 @@ Polynom* fresh(const Kind& k) {
   return static_cast<Polynom*>(po_polynomial(store + 1, argv));
 }
 
-std::string saved(Polynom* p) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  po_SAVE_polynomial(f, p);
-  std::fclose(f);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
-}
+std::string saved(Polynom* p) { return SavedText(po_SAVE_polynomial, p); }
 
-int load(Polynom* p, const std::string& text) {
-  FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  if (!f) return -2;
-  int r = po_LOAD_polynomial(f, p);
-  std::fclose(f);
-  return r;
-}
+int load(Polynom* p, const std::string& text) { return LoadText(po_LOAD_polynomial, p, text); }
 
 void check(Polynom* p) {
   const MarkerBase* mb = &p->base;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "markers2d.h"
+#include "markers2d_fuzz_util.h"
 #include "vok.h"
 
 namespace {
@@ -32,24 +33,9 @@ MarkerSet* fresh(const char* options) {
   return static_cast<MarkerSet*>(ms_marker_set(store + 1, argv));
 }
 
-std::string saved(MarkerSet* ms) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  ms_SAVE_marker_set(f, ms);
-  std::fclose(f);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
-}
+std::string saved(MarkerSet* ms) { return SavedText(ms_SAVE_marker_set, ms); }
 
-int load(MarkerSet* ms, const std::string& text) {
-  FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  if (!f) return -2;
-  int r = ms_LOAD_marker_set(f, ms);
-  std::fclose(f);
-  return r;
-}
+int load(MarkerSet* ms, const std::string& text) { return LoadText(ms_LOAD_marker_set, ms, text); }
 
 void check(const MarkerSet* ms) {
   const MarkerBase* mb = &ms->base;
