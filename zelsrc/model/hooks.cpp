@@ -75,6 +75,7 @@ ZelModelHooks gZelModelHooks = {
     .change_field_notes = no_change,
     .update_field_notes = no_update,
     .show_wire = no_wire_shown,
+    .disable_undo = nothing,
     .exit_requested = no,
     .auto_start_enabled = yes,
     .report_runtime_exception = report,

@@ -48,6 +48,7 @@ struct ZelModelHooks {
   void (*change_field_notes)(unitptr icon, int* list, int k, int operation);
   void (*update_field_notes)(unitptr icon, int* inputs, int* outputs);
   int (*show_wire)();
+  void (*disable_undo)();                                             // ZelDisableUndo: an edit forgets the last wrap
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag

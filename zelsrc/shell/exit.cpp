@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "canvas/wrap.h"
 #include "folders/folders.h"
 #include "shell/circuits.h"
 #include "shell/main_loop.h"
@@ -16,6 +17,7 @@ void SaveStatus(const char* path, unitptr prefs, unitptr load, unitptr save, uni
 }
 
 void zel_cleanup(int full) {
+  ZelDisableUndo();
   if (giEmbedMode) return;
   ctrl_unit(I_CLOSE, ROOT);
   set_vok_errorhandler(nullptr, nullptr);
