@@ -119,7 +119,7 @@ std::vector<ZelInterfacePin> MkOutputPinList(unitptr container) {
   for (vok_field* f : dests)
     for (int i = 0; i < f->npins; ++i) {
       vok_pin* d = f->pins[i];
-      vok_pin* w = w_of(d);
+      vok_pin* w = d->writer;
       unitptr icon = w ? IconOfField(f_of_pin(w), container) : nullptr;
       if (!icon || icon == container || !isSelected(icon)) continue;
       ZelInterfacePin e{w, id_of_f(f), i, {d}, 0};
@@ -317,7 +317,7 @@ int ZelMoveSelectedUnitsWithWires(unitptr S, unitptr D, int mode) {
           for (int p = whole ? 0 : y; p < (whole ? yf->npins : y + 1) && p < yf->npins; ++p)
             used = used || NumReaders3(yf->pins[p], S) > 0;
         } else if (r->source == S && xf && x < xf->npins) {
-          used = used || w_of(xf->pins[x]) != nullptr;
+          used = used || xf->pins[x]->writer != nullptr;
         }
       }
       if (!used) remove_unit(s);

@@ -68,7 +68,9 @@ int zelwrap::CountReaders(int* flag, vok_pin* pin, unitptr container, bool selec
   int n = 0;
   const char st = t_of_p(pin);
   const int sdim = dim_of_p(pin);
-  for (vok_pin* r = headr_of(pin); r; r = succr_of(r)) {
+  // The pin record's own links: headr_of and w_of answer the other
+  // direction when one is empty.
+  for (vok_pin* r = pin->first_reader; r; r = r->next_reader) {
     vok_field* rf = f_of_pin(r);
     unitptr icon = IconOfField(rf, container);
     if (!icon) continue;
@@ -84,7 +86,7 @@ int zelwrap::CountReaders(int* flag, vok_pin* pin, unitptr container, bool selec
       ++n;
       if (store && rf && rf->npins > 0) store->push_back(rf->pins[0]);
       for (int k = 1; k < sdim; ++k) {
-        vok_pin* nx = succr_of(r);
+        vok_pin* nx = r->next_reader;
         if (!nx || f_of_pin(nx) != rf) break;
         r = nx;
       }
@@ -253,7 +255,7 @@ std::vector<ZelInterfacePin> output_list(unitptr C) {
     int index = 0;
     for (int i = 0; i < f->npins; ++i) {
       vok_pin* d = f->pins[i];
-      vok_pin* w = w_of(d);
+      vok_pin* w = d->writer;
       unitptr icon = w ? IconOfField(f_of_pin(w), C) : nullptr;
       if (!icon || icon == C || !isSelected(icon)) continue;
       ZelInterfacePin e{w, field, index, {d}, 0};
