@@ -603,6 +603,41 @@ TEST_F(Wrap, AMoveOfOneHundredFiftyWiredIconsKeepsEveryConnection) {
   zt::ExpectConsistent(guRootIcon);
 }
 
+TEST_F(Wrap, TheMoveCommandKeepsWiresIntoAChildContainer) {
+  unitptr src = Pins(guRootIcon, 20, 200, 0, 1);
+  unitptr a = Pins(guRootIcon, 100, 200, 1, 1);
+  unitptr box = Box(guRootIcon, 250, 200, {"s1"}, {"s1"});
+  unitptr dst = Pins(guRootIcon, 400, 200, 1, 0);
+  unitptr q = Pins(box, 100, 100, 1, 1);
+  Wire(src, 0, a, 0, guRootIcon);
+  Wire(a, 0, box, 0, guRootIcon);
+  Wire(box, 0, dst, 0, guRootIcon);
+  Wire(box, 0, q, 0, box);
+  Wire(q, 0, box, 0, box);
+  IconRecord* r = ZelIconRecord(box);
+  std::free(r->user_name);
+  r->user_name = VokStrDup("stage");
+  const std::string label = r->label;
+  const auto feeds = Feeds();
+  Select(guRootIcon, {a});
+  ZelMoveState st{};
+  ZelCmdMove(&st);
+  Show(box);
+  vok_script_answer("Choice*", "0=0 Ok");
+  ZelCmdMove(&st);
+  EXPECT_EQ(vok_script_pending(), 0);
+  unitptr made = ContainerIn(guRootIcon);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(gasIconWdw[ZEL_WDW_CIRCUIT].shown, made);
+  EXPECT_EQ(a->host, made);
+  EXPECT_EQ(q->host, made);
+  EXPECT_EQ(Count(guRootIcon, false), 3);
+  EXPECT_EQ(ZelIconRecord(made)->label, label);
+  EXPECT_STREQ(ZelIconRecord(made)->user_name, "stage");
+  EXPECT_EQ(Feeds(), feeds);
+  zt::ExpectConsistent(guRootIcon);
+}
+
 // ---- what the circuit computes -------------------------------------------------------
 
 class WrapRun : public Wrap {
