@@ -299,7 +299,8 @@ int ZelMoveSelectedUnitsWithWires(unitptr S, unitptr D, int mode) {
   }
 
   zelwrap::Show(D);
-  guContainer = nullptr;
+  // The last wrap can no longer be undone.
+  ZelDisableUndo();
   gZelCanvasHooks.move_icons(S, D, nullptr);
 
   // Old outer wires whose interface pins nothing inside S reads or writes

@@ -284,14 +284,16 @@ void write_container_text(FILE* fp, unitptr C, const std::string& interface) {
     }
     std::fputs("#\n# USE DIALOG:\n#\n", fp);
     aux_write_text_lines(fp, 0, r->user_dialog_fmt);
+    // The dialog's values in the form the circuit reader takes back.
     if (r->user_dialog) {
       std::fputs("------\n", fp);
-      vok_fprintf_input_window_var(fp, 0, r->user_dialog);
+      vok_fprintf_input_window(fp, 0, r->user_dialog);
     } else {
       std::printf("zel: container %s has a dialog format but no dialog window\n", r->label ? r->label : "");
     }
   }
-  std::fputs("@0    = \"con|tainer\"\n@1    = 0\n@2    = 1\n------\nENDOF container }\n", fp);
+  // The container type's Label dialog: the label and its button pair.
+  std::fputs("t \"con|tainer\"\nv 0\nv 1\n------\nENDOF container }\n", fp);
 }
 
 // Wire of the field of its owner in the container to field k of N and the

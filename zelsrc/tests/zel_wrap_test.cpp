@@ -25,6 +25,7 @@
 #include "folders/folders.h"
 #include "model/fields.h"
 #include "model/icons.h"
+#include "model/variables.h"
 #include "model/wires.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
@@ -232,6 +233,7 @@ TEST_F(Wrap, OneIconBetweenASourceAndTheOutputGetsOneFieldEachSideAndUnwrapsBack
   EXPECT_EQ(mid->host, N);
   EXPECT_EQ(guContainer, N);
   EXPECT_EQ(Formats(N), "{s1}{s1}");
+  EXPECT_TRUE(zt::Messages().empty()) << zt::Messages().front();
   EXPECT_EQ(Count(C, false), 2);
   EXPECT_EQ(Count(C, true), 2);
   EXPECT_EQ(Count(N, true), 2);
@@ -305,6 +307,35 @@ TEST_F(Wrap, InterfacesFollowTheSourcePinsAndTheirReaders) {
     zt::ExpectConsistent(guRootIcon);
     EXPECT_EQ(Feeds(), feeds);
   }
+}
+
+// Icons that use the container's variables take its dialog along.
+TEST_F(Wrap, TheNewContainerGetsTheDialogOfTheVariablesItsIconsUse) {
+  const std::string fmt = std::string(" gain %40t %n") + " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+  unitptr C = Box(guRootIcon, 200, 200, {}, {});
+  zt::GiveUserDialog(C, fmt.c_str(), {"gain"});
+  IconRecord* r = ZelIconRecord(C);
+  r->user_dialog_fmt = VokStrDup(fmt.c_str());
+  VokOutStrCpy(r->user_dialog, 1, 0, "G \"2\"");
+  vok_set_widgets(r->user_dialog, -1);
+  ZelResolveVarsWithSlotsOf(C);
+  vok_script_answer("Create_Unit*", "0=\"@0\" 1=\"plain\" Ok");
+  unitptr t = icon_unit(100, 100, "texts", nullptr, nullptr, nullptr, C);
+  ASSERT_NE(t, nullptr);
+  ZelResolveVarsWithSlotsOf(nullptr);
+  Show(C);
+  Select(C, {t});
+  zt::ClearMessages();
+  unitptr N = ZelWrapSelectedUnits();
+  ASSERT_NE(N, nullptr);
+  EXPECT_TRUE(zt::Messages().empty()) << zt::Messages().front();
+  IconRecord* n = ZelIconRecord(N);
+  ASSERT_NE(n->user_dialog, nullptr);
+  EXPECT_EQ(std::string(n->user_dialog_fmt).substr(0, fmt.size()), fmt);
+  ASSERT_EQ(n->nvars, 1);
+  EXPECT_STREQ(n->var_names[0], "gain");
+  EXPECT_STREQ(static_cast<const char*>(n->user_dialog->out[1]->pins[0]->val), "G \"2\"");
+  EXPECT_STREQ(n->label, "con|tainer");
 }
 
 TEST_F(Wrap, AWireBetweenSelectedIconsMovesInUnchangedAndIsNotInTheUndoFile) {
