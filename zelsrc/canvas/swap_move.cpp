@@ -85,51 +85,6 @@ void ZelSwapSelectedUnits() {
 
 // ---- move with wires -------------------------------------------------------------
 
-std::vector<ZelInterfacePin> MkInputPinList(unitptr container) {
-  if (isSelected(container)) ZelDeselectIcon(container);
-  if (guSelectedIcon == container) guSelectedIcon = nullptr;
-  std::vector<vok_field*> sources;
-  unitptr cw = ZelWrappedUnit(container);
-  for (int k = 0; cw && k < cw->ninp; ++k) sources.push_back(cw->inp[k]);
-  for (unitptr s = container->first; s; s = s->next) {
-    unitptr u = isIconUnit(s) && isSelected(s) ? ZelWrappedUnit(s) : nullptr;
-    for (int k = 0; u && k < u->nout; ++k) sources.push_back(u->out[k]);
-  }
-  std::vector<ZelInterfacePin> list;
-  for (vok_field* f : sources)
-    for (int i = 0; i < f->npins; ++i) {
-      ZelInterfacePin e{f->pins[i], id_of_f(f), i, {}, 0};
-      StoreReaderPins(&e.readers, f->pins[i], container);
-      list.push_back(e);
-    }
-  return list;
-}
-
-std::vector<ZelInterfacePin> MkOutputPinList(unitptr container) {
-  if (isSelected(container)) ZelDeselectIcon(container);
-  if (guSelectedIcon == container) guSelectedIcon = nullptr;
-  std::vector<vok_field*> dests;
-  unitptr cw = ZelWrappedUnit(container);
-  for (int k = 0; cw && k < cw->nout; ++k) dests.push_back(cw->out[k]);
-  for (unitptr s = container->first; s; s = s->next) {
-    unitptr u = isIconUnit(s) && !isSelected(s) ? ZelWrappedUnit(s) : nullptr;
-    for (int k = 0; u && k < u->ninp; ++k) dests.push_back(u->inp[k]);
-  }
-  std::vector<ZelInterfacePin> list;
-  for (vok_field* f : dests)
-    for (int i = 0; i < f->npins; ++i) {
-      vok_pin* d = f->pins[i];
-      vok_pin* w = d->writer;
-      unitptr icon = w ? IconOfField(f_of_pin(w), container) : nullptr;
-      if (!icon || icon == container || !isSelected(icon)) continue;
-      ZelInterfacePin e{w, id_of_f(f), i, {d}, 0};
-      if (t_of_p(w) == 's' && t_of_p(d) == 'f') e.dim = dim_of_p(d);
-      list.push_back(e);
-      if (t_of_p(w) == 'f' && t_of_p(d) == 's') break;
-    }
-  return list;
-}
-
 namespace {
 
 // Removes each distinct field number once, highest first.
@@ -138,15 +93,6 @@ void remove_fields(unitptr container, std::vector<int> numbers, int is_out) {
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   for (int k : numbers) ZelRemoveField(k, is_out, container);
 }
-
-// One wire to be made: its two fields with their icons, in the container
-// that will hold it, and the table entries (source pin, destination pin).
-struct NewWire {
-  unitptr host;
-  unitptr source, destination;
-  vok_field *source_f, *dest_f;
-  std::vector<std::pair<int, int>> entries;
-};
 
 // The entries a wire carries: (source pin, destination pin).
 std::vector<std::pair<int, int>> entries_of(unitptr wire) {
@@ -171,16 +117,16 @@ class Plan {
     auto it = index_.find(key);
     if (it == index_.end()) {
       it = index_.emplace(key, wires_.size()).first;
-      wires_.push_back(NewWire{host, si, di, sf, df, {}});
+      wires_.push_back(ZelNewWire{host, si, di, sf, df, {}});
     }
     auto& e = wires_[it->second].entries;
     if (std::find(e.begin(), e.end(), std::make_pair(s, d)) == e.end()) e.emplace_back(s, d);
   }
-  std::vector<NewWire>& wires() { return wires_; }
+  std::vector<ZelNewWire>& wires() { return wires_; }
 
  private:
   std::map<std::pair<vok_field*, vok_field*>, size_t> index_;
-  std::vector<NewWire> wires_;
+  std::vector<ZelNewWire> wires_;
 };
 
 }  // namespace
@@ -198,6 +144,111 @@ void RemoveOldOutputFields(unitptr container, const std::vector<ZelCrossingWire>
   for (const ZelCrossingWire& c : list)
     if (!c.inbound && c.source == container && c.source_field >= 0) numbers.push_back(c.source_field);
   remove_fields(container, numbers, 1);
+}
+
+void StoreWireForDeletion(std::vector<std::pair<vok_field*, vok_field*>>* list, vok_field* a, vok_field* b) {
+  auto pair = std::make_pair(a, b);
+  if (std::find(list->begin(), list->end(), pair) == list->end()) list->push_back(pair);
+}
+
+namespace {
+
+// Whether an old outer wire of S still carries something after the move: a
+// pin of S's input it feeds is read by an icon that stays, or a pin of S's
+// output it reads is written by one.
+bool still_used(unitptr wire, unitptr S) {
+  WireRecord* r = ZelWireRecord(wire);
+  vok_field *xf = nullptr, *yf = nullptr;
+  getFieldsFromWireVarptr(&xf, &yf, r);
+  if (!xf || !yf) return false;
+  for (auto [x, y] : entries_of(wire)) {
+    if (r->destination == S) {
+      bool whole = whole_field(xf, yf, x);
+      for (int p = whole ? 0 : y; p < (whole ? yf->npins : y + 1) && p < yf->npins; ++p)
+        if (NumReaders3(yf->pins[p], S) > 0) return true;
+    } else if (x < xf->npins) {
+      vok_pin* w = xf->pins[x]->writer;
+      unitptr icon = w ? IconOfField(f_of_pin(w), S) : nullptr;
+      if (icon && icon != S && !isSelected(icon)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void SpliceWiresAndRemoveOldOuterWires(unitptr S, unitptr D, const std::vector<ZelCrossingWire>& crossing,
+                                       std::vector<ZelNewWire>* made) {
+  unitptr sw = ZelWrappedUnit(S);
+  Plan plan;
+  // New fields of S: one per field of a moved or staying icon that feeds
+  // across the border, with that field's format.
+  std::map<vok_field*, vok_field*> new_input_of, new_output_of;
+  auto new_field = [&](std::map<vok_field*, vok_field*>& fields, vok_field* feeding, int is_out) {
+    auto it = fields.find(feeding);
+    if (it != fields.end()) return it->second;
+    int k = is_out ? sw->nout : sw->ninp;
+    ZelAddField(k, fmt_of_f(feeding), is_out, S);
+    vok_field* f = is_out ? sw->out[k] : sw->inp[k];
+    fields.emplace(feeding, f);
+    return f;
+  };
+  std::vector<std::pair<vok_field*, vok_field*>> deletions;
+
+  for (const ZelCrossingWire& c : crossing) {
+    if (!c.source_f || !c.dest_f) continue;
+    std::vector<std::pair<int, int>> entries = entries_of(c.wire);
+    if (c.source == S) {
+      // S's input to a moved icon: the moved icon reads the outside source.
+      bool fed = false;
+      for (unitptr s = D->first; s; s = s->next) {
+        WireRecord* r = ZelWireRecord(s);
+        if (!r || r->destination != S || r->dest_is_output || r->dest_field != c.source_field) continue;
+        vok_field *xf = nullptr, *sf = nullptr;
+        getFieldsFromWireVarptr(&xf, &sf, r);
+        if (!xf) continue;
+        fed = true;
+        for (auto [x, y] : entries_of(s))
+          for (auto [sp, k] : entries)
+            if (y == sp || whole_field(xf, sf, x)) plan.add(D, r->source, xf, c.destination, c.dest_f, x, k);
+        if (!still_used(s, S)) StoreWireForDeletion(&deletions, xf, sf);
+      }
+      if (!fed)
+        std::fprintf(stderr, "zel: input field %d of unit %s has no writer outside; field %d of unit %s stays unfed\n",
+                     c.source_field, sw->name, c.dest_field, u_of_f(c.dest_f)->name);
+    } else if (c.destination == S) {
+      // A moved icon into S's output: it feeds the outside readers directly.
+      for (unitptr s = D->first; s; s = s->next) {
+        WireRecord* r = ZelWireRecord(s);
+        if (!r || r->source != S || !r->source_is_output || r->source_field != c.dest_field) continue;
+        vok_field *of = nullptr, *yf = nullptr;
+        getFieldsFromWireVarptr(&of, &yf, r);
+        if (!yf) continue;
+        for (auto [k2, y] : entries_of(s))
+          for (auto [sp, k] : entries)
+            if (k2 == k || whole_field(c.source_f, c.dest_f, sp) || whole_field(of, yf, k2))
+              plan.add(D, c.source, c.source_f, r->destination, yf, sp, y);
+        if (!still_used(s, S)) StoreWireForDeletion(&deletions, of, yf);
+      }
+    } else if (!c.inbound) {
+      // A moved icon feeds one that stays: a new input field of S.
+      vok_field* f = new_field(new_input_of, c.source_f, 0);
+      for (auto [sp, k] : entries) {
+        plan.add(D, c.source, c.source_f, S, f, sp, sp);
+        plan.add(S, S, f, c.destination, c.dest_f, sp, k);
+      }
+    } else {
+      // One that stays feeds a moved icon: a new output field of S.
+      vok_field* f = new_field(new_output_of, c.source_f, 1);
+      for (auto [sp, k] : entries) {
+        plan.add(S, c.source, c.source_f, S, f, sp, sp);
+        plan.add(D, S, f, c.destination, c.dest_f, sp, k);
+      }
+    }
+  }
+  for (auto [a, b] : deletions)
+    if (unitptr w = WireBetween(a, b, D)) remove_unit(w);
+  *made = std::move(plan.wires());
 }
 
 int ZelMoveSelectedUnitsWithWires(unitptr S, unitptr D, int mode) {
@@ -228,105 +279,15 @@ int ZelMoveSelectedUnitsWithWires(unitptr S, unitptr D, int mode) {
   zelwrap::Show(S);
   if (isSelected(S)) ZelDeselectIcon(S);
   if (guSelectedIcon == S) guSelectedIcon = nullptr;
-  std::vector<ZelCrossingWire> crossing = MakeWireList(S);
-  unitptr sw = ZelWrappedUnit(S);
-
-  Plan plan;
-  // New fields of S: one per field of a moved or staying icon that feeds
-  // across the border, with that field's format.
-  std::map<vok_field*, vok_field*> new_input_of, new_output_of;
-  auto new_field = [&](std::map<vok_field*, vok_field*>& made, vok_field* feeding, int is_out) {
-    auto it = made.find(feeding);
-    if (it != made.end()) return it->second;
-    int k = is_out ? sw->nout : sw->ninp;
-    ZelAddField(k, fmt_of_f(feeding), is_out, S);
-    vok_field* f = is_out ? sw->out[k] : sw->inp[k];
-    made.emplace(feeding, f);
-    return f;
-  };
-  // Outer wires into S's inputs whose pins lose their readers, and out of S's
-  // outputs whose pins lose their writers.
-  std::set<unitptr> obsolete;
-
-  for (const ZelCrossingWire& c : crossing) {
-    if (!c.source_f || !c.dest_f) continue;
-    std::vector<std::pair<int, int>> entries = entries_of(c.wire);
-    if (c.source == S) {
-      // S's input to a moved icon: the moved icon reads the outside source.
-      for (unitptr s = D->first; s; s = s->next) {
-        WireRecord* r = ZelWireRecord(s);
-        if (!r || r->destination != S || r->dest_is_output || r->dest_field != c.source_field) continue;
-        vok_field *xf = nullptr, *sf = nullptr;
-        getFieldsFromWireVarptr(&xf, &sf, r);
-        if (!xf) continue;
-        for (auto [x, y] : entries_of(s))
-          for (auto [sp, k] : entries) {
-            bool meets = y == sp || whole_field(xf, sf, x) || whole_field(sf, c.dest_f, sp);
-            if (meets) plan.add(D, r->source, xf, c.destination, c.dest_f, x, k);
-          }
-        obsolete.insert(s);
-      }
-    } else if (c.destination == S) {
-      // A moved icon into S's output: it feeds the outside readers directly.
-      for (unitptr s = D->first; s; s = s->next) {
-        WireRecord* r = ZelWireRecord(s);
-        if (!r || r->source != S || !r->source_is_output || r->source_field != c.dest_field) continue;
-        vok_field *of = nullptr, *yf = nullptr;
-        getFieldsFromWireVarptr(&of, &yf, r);
-        if (!yf) continue;
-        for (auto [k2, y] : entries_of(s))
-          for (auto [sp, k] : entries) {
-            bool meets = k2 == k || whole_field(c.source_f, c.dest_f, sp) || whole_field(of, yf, k2);
-            if (meets) plan.add(D, c.source, c.source_f, r->destination, yf, sp, y);
-          }
-        obsolete.insert(s);
-      }
-    } else if (!c.inbound) {
-      // A moved icon feeds one that stays: a new input field of S.
-      vok_field* f = new_field(new_input_of, c.source_f, 0);
-      for (auto [sp, k] : entries) {
-        plan.add(D, c.source, c.source_f, S, f, sp, sp);
-        plan.add(S, S, f, c.destination, c.dest_f, sp, k);
-      }
-    } else {
-      // One that stays feeds a moved icon: a new output field of S.
-      vok_field* f = new_field(new_output_of, c.source_f, 1);
-      for (auto [sp, k] : entries) {
-        plan.add(S, c.source, c.source_f, S, f, sp, sp);
-        plan.add(D, S, f, c.destination, c.dest_f, sp, k);
-      }
-    }
-  }
+  std::vector<ZelNewWire> made;
+  SpliceWiresAndRemoveOldOuterWires(S, D, MakeWireList(S), &made);
 
   zelwrap::Show(D);
   // The last wrap can no longer be undone.
   ZelDisableUndo();
   gZelCanvasHooks.move_icons(S, D, nullptr);
 
-  // Old outer wires whose interface pins nothing inside S reads or writes
-  // any more.
-  for (unitptr s = D->first; s;) {
-    unitptr next = s->next;
-    if (obsolete.count(s)) {
-      WireRecord* r = ZelWireRecord(s);
-      vok_field *xf = nullptr, *yf = nullptr;
-      getFieldsFromWireVarptr(&xf, &yf, r);
-      bool used = false;
-      for (auto [x, y] : entries_of(s)) {
-        if (r->destination == S && yf) {
-          bool whole = whole_field(xf, yf, x);
-          for (int p = whole ? 0 : y; p < (whole ? yf->npins : y + 1) && p < yf->npins; ++p)
-            used = used || NumReaders3(yf->pins[p], S) > 0;
-        } else if (r->source == S && xf && x < xf->npins) {
-          used = used || xf->pins[x]->writer != nullptr;
-        }
-      }
-      if (!used) remove_unit(s);
-    }
-    s = next;
-  }
-
-  for (NewWire& n : plan.wires()) {
+  for (ZelNewWire& n : made) {
     unitptr w = wire_unit(n.source, n.destination, n.source_f, n.dest_f, 0, -1, n.host);
     RepositionLastIcon(n.host);
     WireRecord* r = ZelWireRecord(w);

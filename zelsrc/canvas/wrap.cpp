@@ -453,6 +453,7 @@ unitptr ZelWrapSelectedUnits() {
   std::remove(path.c_str());
   RepositionLastIcon(C);
 
+  if (!N) ZelDisableUndo();
   if (N) {
     guContainer = N;
     gZelCanvasHooks.move_icons(C, N, nullptr);

@@ -6,6 +6,7 @@
 #define ZEL_CANVAS_WRAP_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zel_plugin.h"
@@ -65,9 +66,23 @@ void ZelSwapSelectedUnits();
 // it, keeping every connection; returns 0. mode is not used.
 int ZelMoveSelectedUnitsWithWires(unitptr source, unitptr destination, int mode);
 
-// Building blocks of the move with wires.
-std::vector<ZelInterfacePin> MkInputPinList(unitptr container);
-std::vector<ZelInterfacePin> MkOutputPinList(unitptr container);
+// Building blocks of the move with wires. A wire to be made: its two
+// fields with their icons, the container that will hold it, and the table
+// entries (source pin, destination pin).
+struct ZelNewWire {
+  unitptr host;
+  unitptr source, destination;
+  vok_field *source_f, *dest_f;
+  std::vector<std::pair<int, int>> entries;
+};
+// For the crossing wires of S (its selected icons moving into its host D):
+// the wires that will keep every connection (new interface fields of S are
+// added for connections to icons that stay), and the old outer wires of D
+// that nothing will use any more, removed.
+void SpliceWiresAndRemoveOldOuterWires(unitptr S, unitptr D, const std::vector<ZelCrossingWire>& crossing,
+                                       std::vector<ZelNewWire>* made);
+// Notes the wire between the two fields once.
+void StoreWireForDeletion(std::vector<std::pair<vok_field*, vok_field*>>* list, vok_field* a, vok_field* b);
 void RemoveOldInputFields(unitptr container, unitptr host, const std::vector<ZelCrossingWire>& list);
 void RemoveOldOutputFields(unitptr container, const std::vector<ZelCrossingWire>& list);
 
