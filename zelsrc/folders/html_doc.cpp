@@ -177,36 +177,13 @@ size_t RowTextEnd(const std::string& s, size_t pos) {
 
 // ---- key and section texts -----------------------------------------------------
 
-struct Table {
-  struct Row {
-    std::string tag, text;
-  };
-  std::vector<Row> first, second;
-
-  void Apply(const std::vector<ZelSectionRow>& rows) {
-    for (const ZelSectionRow& r : rows) {
-      Row* target = nullptr;
-      if (r.table == 0) {
-        if (r.row < static_cast<long>(first.size())) target = &first[static_cast<size_t>(r.row)];
-      } else if (r.table == 1) {
-        if (r.row < static_cast<long>(second.size())) target = &second[static_cast<size_t>(r.row)];
-      } else if (r.row < static_cast<long>(first.size())) {
-        target = &first[static_cast<size_t>(r.row)];
-      } else if (r.row - static_cast<long>(first.size()) < static_cast<long>(second.size())) {
-        target = &second[static_cast<size_t>(r.row - static_cast<long>(first.size()))];
-      }
-      if (target) (r.text ? target->text : target->tag) = r.value;
-    }
-  }
-};
-
 std::string Cell(const std::string& attr, const std::string& text) {
   return "<td " + attr + ">" + text + "</td>";
 }
 std::string Width(int w) { return Fmt("width=\"%d%%\"", w); }
 
-Table InterfaceTable(unitptr icon) {
-  Table t;
+ZelSectionTable InterfaceTable(unitptr icon) {
+  ZelSectionTable t;
   unitptr w = ZelWrappedUnit(icon);
   for (int side = 0; w && side < 2; ++side) {
     int n = side ? w->nout : w->ninp;
@@ -222,7 +199,7 @@ Table InterfaceTable(unitptr icon) {
   return t;
 }
 
-std::string InterfaceSection(const Table& t) {
+std::string InterfaceSection(const ZelSectionTable& t) {
   if (t.first.empty() && t.second.empty()) return "";
   std::string s = Fmt("<h3><a NAME=\"INTERFACE\"></a>%sINTERFACE</font></h3>\n", kFont);
   s += "<table width=\"100%\">\n";
@@ -243,8 +220,8 @@ std::string InterfaceSection(const Table& t) {
   return s + "</table>\n";
 }
 
-Table ParameterTable(unitptr icon) {
-  Table t;
+ZelSectionTable ParameterTable(unitptr icon) {
+  ZelSectionTable t;
   IconRecord* r = ZelIconRecord(icon);
   int n = r ? ZelNumValues(r->user_dialog) : 0;
   for (int k = 0; k < n; ++k) t.first.push_back({Fmt("@%d", k), "[No description]"});
@@ -254,7 +231,7 @@ Table ParameterTable(unitptr icon) {
   return t;
 }
 
-std::string ParameterSection(const Table& t) {
+std::string ParameterSection(const ZelSectionTable& t) {
   if (t.first.empty() && t.second.empty()) return "";
   std::string s = Fmt("<h3><a NAME=\"PARAMETERS\"></a>%sPARAMETERS</font></h3>\n", kFont);
   s += "<table width=\"100%\">\n";
@@ -318,7 +295,7 @@ std::string PathText(const Run& run, unitptr icon) {
 }
 
 // The keys of the editable page, in the order they are replaced.
-std::vector<std::pair<const char*, std::string>> Keys(const Run& run, unitptr icon) {
+ZelPageKeys Keys(const Run& run, unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
   unitptr w = ZelWrappedUnit(icon);
   bool top = icon == run.top, container = IsContainerIcon(icon);
@@ -358,7 +335,7 @@ std::vector<std::pair<const char*, std::string>> Keys(const Run& run, unitptr ic
 
 // Replaces each key's first occurrence in the line, in key order, while the
 // line stays within its limit.
-std::string ReplaceKeys(const std::string& line, const std::vector<std::pair<const char*, std::string>>& keys) {
+std::string ReplaceKeys(const std::string& line, const ZelPageKeys& keys) {
   struct Hit {
     size_t pos, len;
     const std::string* text;
@@ -442,35 +419,12 @@ bool WriteMainPage(const Run& run, unitptr icon) {
   }
   FILE* out = OpenForWriting(run.Path("auto", b + "-main.html"));
   if (!out) return false;
-  auto keys = Keys(run, icon);
-  size_t pos = 0;
-  while (pos < page.size()) {
-    size_t nl = page.find('\n', pos);
-    size_t eol = nl == std::string::npos ? page.size() : nl + 1;
-    std::string line = page.substr(pos, eol - pos);
-    size_t next = eol;
-    // Sections first; the rows they read may run over the following lines.
-    for (const char* sec : {kSecParams, kSecInterface}) {
-      size_t at = line.find(sec);
-      if (at == std::string::npos) continue;
-      std::fwrite(line.data(), 1, at, out);
-      size_t start = pos + at + std::strlen(sec);
-      std::vector<ZelSectionRow> rows;
-      size_t end = ZelReadSectionRows(page, start, &rows);
-      bool params = sec == kSecParams;
-      Table t = params ? ParameterTable(icon) : InterfaceTable(icon);
-      t.Apply(rows);
-      std::string text = params ? ParameterSection(t) : InterfaceSection(t);
-      std::fwrite(text.data(), 1, text.size(), out);
-      size_t enl = page.find('\n', end);
-      next = enl == std::string::npos ? page.size() : enl + 1;
-      line = page.substr(end, next - end);
-      pos = end;
-    }
-    std::string done = ReplaceKeys(line, keys);
-    std::fwrite(done.data(), 1, done.size(), out);
-    pos = next;
-  }
+  std::string text = ZelExpandEditablePage(page, Keys(run, icon), [&](bool params, const std::vector<ZelSectionRow>& rows) {
+    ZelSectionTable t = params ? ParameterTable(icon) : InterfaceTable(icon);
+    t.Apply(rows);
+    return params ? ParameterSection(t) : InterfaceSection(t);
+  });
+  std::fwrite(text.data(), 1, text.size(), out);
   bool ok = !std::ferror(out);
   if (std::fclose(out) != 0) ok = false;
   return ok;
@@ -779,6 +733,51 @@ bool OpenOrCreate(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ZelExpandEditablePage(const std::string& page, const ZelPageKeys& keys,
+                                  const std::function<std::string(bool, const std::vector<ZelSectionRow>&)>& section) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < page.size()) {
+    size_t nl = page.find('\n', pos);
+    size_t eol = nl == std::string::npos ? page.size() : nl + 1;
+    std::string line = page.substr(pos, eol - pos);
+    size_t next = eol;
+    // Sections first; the rows they read may run over the following lines.
+    for (const char* sec : {kSecParams, kSecInterface}) {
+      size_t at = line.find(sec);
+      if (at == std::string::npos) continue;
+      out.append(line, 0, at);
+      std::vector<ZelSectionRow> rows;
+      size_t end = ZelReadSectionRows(page, pos + at + std::strlen(sec), &rows);
+      out += section(sec == kSecParams, rows);
+      size_t enl = page.find('\n', end);
+      next = enl == std::string::npos ? page.size() : enl + 1;
+      line = page.substr(end, next - end);
+      pos = end;
+    }
+    out += ReplaceKeys(line, keys);
+    pos = next;
+  }
+  return out;
+}
+
+void ZelSectionTable::Apply(const std::vector<ZelSectionRow>& rows) {
+  for (const ZelSectionRow& r : rows) {
+    Row* target = nullptr;
+    long nf = static_cast<long>(first.size()), ns = static_cast<long>(second.size());
+    if (r.table == 0) {
+      if (r.row < nf) target = &first[static_cast<size_t>(r.row)];
+    } else if (r.table == 1) {
+      if (r.row < ns) target = &second[static_cast<size_t>(r.row)];
+    } else if (r.row < nf) {
+      target = &first[static_cast<size_t>(r.row)];
+    } else if (r.row - nf < ns) {
+      target = &second[static_cast<size_t>(r.row - nf)];
+    }
+    if (target) (r.text ? target->text : target->tag) = r.value;
+  }
+}
 
 size_t ZelReadSectionRows(const std::string& page, size_t pos, std::vector<ZelSectionRow>* rows) {
   size_t p = std::min(pos, page.size());

@@ -5,6 +5,7 @@
 #define ZEL_FOLDERS_HTML_DOC_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,23 @@ struct ZelSectionRow {
 // position where the page goes on (after "$[END]", or at a section token,
 // "$[DESCRIPTION]" or other text).
 size_t ZelReadSectionRows(const std::string& page, size_t pos, std::vector<ZelSectionRow>* rows);
+
+// The rows of a section's two tables (inputs and outputs, or local and
+// global variables); Apply puts the row texts of the page into them.
+struct ZelSectionTable {
+  struct Row {
+    std::string tag, text;
+  };
+  std::vector<Row> first, second;
+  void Apply(const std::vector<ZelSectionRow>& rows);
+};
+
+// The keys of a page and their texts, in the order they are replaced.
+using ZelPageKeys = std::vector<std::pair<const char*, std::string>>;
+// The main page made from an editable page: sections replaced by what
+// section(params, rows) gives, then in each line the first occurrence of
+// each key.
+std::string ZelExpandEditablePage(const std::string& page, const ZelPageKeys& keys,
+                                  const std::function<std::string(bool, const std::vector<ZelSectionRow>&)>& section);
 
 #endif
