@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "folders/folders.h"
+#include "folders/remote.h"
 #include "shell/circuits.h"
 #include "shell/main_loop.h"
 
@@ -17,6 +18,7 @@ void SaveStatus(const char* path, unitptr prefs, unitptr load, unitptr save, uni
 
 void zel_cleanup(int full) {
   if (giEmbedMode) return;
+  zel_rpc_cleanup(ROOT);
   ctrl_unit(I_CLOSE, ROOT);
   set_vok_errorhandler(nullptr, nullptr);
   if (full) {
