@@ -155,7 +155,8 @@ unitptr fetch_remote_icon(unitptr icon) {
     RemoveTransfer("", dir);
     return fresh;
   }
-  if (datasection_of_rpcunit(back) && local) load_unit(back, local);
+  // The data section holds the remote unit's own data block.
+  if (datasection_of_rpcunit(back) && local) (local->load ? local->load : vok_load_default)(back, local);
   std::fclose(back);
   RemoveTransfer(data, dir);
   ZelRemoveIconWithWires(icon);
