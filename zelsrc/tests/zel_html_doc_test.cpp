@@ -18,6 +18,7 @@
 #include "folders/snapshot.h"
 #include "model/hooks.h"
 #include "model/icons.h"
+#include "shell/html_command.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
 
@@ -316,6 +317,34 @@ TEST_F(HtmlTextsOnly, StatisticsAndRefusals) {
   EXPECT_EQ(ZelWriteHtmlDoc(empty, run), 1);
   EXPECT_TRUE(zt::Said("circuit is empty"));
   EXPECT_FALSE(Exists(dir + "/empty/START.html"));
+}
+
+TEST_F(HtmlTextsOnly, TheCommandsDialogDrivesTheRunAndKeepsItsEntries) {
+  Prim(guRootIcon, 1, 1, 1, "one");
+  ZelInstallHtmlDocHooks();
+  auto saved = gZelHtmlDocHooks;
+  gZelHtmlDocHooks.circuit_window_visible = [] { return 0; };
+  EXPECT_EQ(ZelGenerateHtmlDoc(guRootIcon), 0);  // no Circuit window: nothing asked
+  gZelHtmlDocHooks.circuit_window_visible = [] { return 1; };
+  gZelHtmlDocHooks.circuit_window_id = [] { return VOK_NO_WINDOW; };
+  dir = zt::TempDir("html-cmd");  // within the dialog's 72 characters
+  std::string answer = "0=\"" + dir + "\" 1=\"2.0\" 3=2 4=\"via dialog\" Ok";
+  vok_script_answer("Enter*", answer.c_str());
+  EXPECT_EQ(ZelGenerateHtmlDoc(guRootIcon), 1);
+  EXPECT_EQ(vok_script_pending(), 0);
+  std::string log = Read(dir + "/auto/LOG.html");
+  EXPECT_NE(log.find("<p><b>Version 2.0</b>"), std::string::npos) << log;
+  EXPECT_NE(log.find("via dialog<br>"), std::string::npos);
+  EXPECT_TRUE(Exists(dir + "/auto/one-1-main.html"));
+  EXPECT_FALSE(Exists(dir + "/auto/one-1-wrapper.html"));  // Only texts
+  vok_script_answer("Enter*", "Cancel");
+  EXPECT_EQ(ZelGenerateHtmlDoc(guRootIcon), 0);
+  EXPECT_EQ(Read(dir + "/auto/LOG.html"), log);
+  // The dialog keeps its entries: Ok alone runs again into the same directory.
+  vok_script_answer("Enter*", "Ok");
+  EXPECT_EQ(ZelGenerateHtmlDoc(guRootIcon), 1);
+  EXPECT_EQ(Count(Read(dir + "/auto/LOG.html"), "via dialog<br>"), 2);
+  gZelHtmlDocHooks = saved;
 }
 
 }  // namespace

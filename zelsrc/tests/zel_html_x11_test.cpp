@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/annotations.h"
 #include "canvas/draw.h"
 #include "canvas/windows.h"
 #include "folders/html_doc.h"
@@ -129,6 +130,7 @@ TEST_F(HtmlOnDisplay, FullRunPagesPassTidyAndMapsCoverIcons) {
   ZelIconRecord(c)->unique_id = 1;
   ZelIconRecord(c)->user_name = strdup("<zz> \"q\" & 'a' ../x");
   Prim(c, 150, 150, 1, 1, 2, "inner", nullptr);
+  ZelAppendNote(ZelAnnotationRecord(annotation_unit(c)), 300, 300, 0, "<zz> & 'note'", "a \"comment\"\n<zz>\n");
   unitptr odd = Prim(guRootIcon, 300, 100, 2, 1, 3, "<zz>\"&'../x", "<zz>'&\"../x");
   unitptr dlg = Prim(guRootIcon, 450, 250, 0, 1, 4, "valued", "dialog one");
   ZelIconRecord(dlg)->creation_dialog = ZelMakeEnterDialog(" Value: %10t %n %[%d%l`Cancel %d%l`Ok%]");
@@ -154,6 +156,9 @@ TEST_F(HtmlOnDisplay, FullRunPagesPassTidyAndMapsCoverIcons) {
     EXPECT_TRUE(Exists(dir + "/auto/" + b + "-circuit.png")) << b;
   }
   pages.push_back("auto/valued-4-wrapper.html");
+  pages.push_back("auto/" + cb + "-notes.html");
+  EXPECT_NE(Read(dir + "/auto/" + cb + "-wrapper.html").find("HREF=\"" + cb + "-notes.html#annotation-0\""),
+            std::string::npos);
   EXPECT_TRUE(Exists(dir + "/auto/valued-4-dialog.png"));
   // Icons without any dialog have no picture page.
   EXPECT_FALSE(Exists(dir + "/auto/inner-2-wrapper.html"));
