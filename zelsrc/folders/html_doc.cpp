@@ -905,6 +905,7 @@ int ZelGenerateHtmlDoc(unitptr icon) {
   ctrl_unit(W_OPEN, dialog);
   if (!gZelHtmlDocHooks.run_dialog(dialog)) {
     ctrl_unit(W_CLOSE, dialog);
+    vok_winset(saved);
     return 0;
   }
   auto text = [&](int field) {

@@ -105,6 +105,10 @@ TEST_F(HtmlOnDisplay, SnapshotOfTheCircuitWindowIsItsPixels) {
   std::string path = zt::TempDir("html-snap") + "/circuit.png";
   int w = 0, h = 0;
   ASSERT_EQ(ZelSnapshotWindow(cw->id, path.c_str(), &w, &h), 1);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, vok_XWindow_of(cw->id), &a));
+  EXPECT_EQ(w, a.width);
+  EXPECT_EQ(h, a.height);
   int status = -1;
   std::string id = Output("gm identify -format '%m %w %h' '" + path + "' 2>&1", &status);
   EXPECT_EQ(status, 0);
