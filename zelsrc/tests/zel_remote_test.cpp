@@ -3,6 +3,7 @@
 // unit's data, position and wires, and the cleanup at exit.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,8 @@ class Remote : public ::testing::Test {
     zt::WriteFile(secret, "0123456789abcdef0123456789abcdef\n");
     chmod(secret.c_str(), 0600);
     setenv("VOKSERVER_SECRET", secret.c_str(), 1);
+    mkdir((dir + "/tmp").c_str(), 0700);
+    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
     g_served = void_unit(0, 0, ROOT);
     char* desc[1] = {const_cast<char*>("s2")};
     unitptr x = primitive_unit3(1, desc, 1, desc, g_served);
@@ -107,6 +110,14 @@ class Remote : public ::testing::Test {
     RemoveUnit(icon);
   }
   static int Icons(unitptr u) { return NumSubiconsOf(u); }
+  // No transfer directory or file is left behind.
+  static bool TransfersGone() {
+    DIR* d = opendir((dir + "/tmp").c_str());
+    int n = 0;
+    while (dirent* e = d ? readdir(d) : nullptr) n += e->d_name[0] != '.';
+    if (d) closedir(d);
+    return n == 0;
+  }
 
   static std::string dir;
   static void* server;
@@ -211,6 +222,7 @@ TEST_F(Remote, RevertGivesALocalIconWithDataPositionAndWires) {
   // The circuit file is the user's and stays; no transfer file is left.
   EXPECT_EQ(access("x.VOK", F_OK), 0);
   EXPECT_NE(access("x.vok", F_OK), 0);
+  EXPECT_TRUE(TransfersGone());
 }
 
 TEST_F(Remote, RevertFailures) {
@@ -241,6 +253,7 @@ TEST_F(Remote, RevertFailures) {
   EXPECT_EQ(fetch_remote_icon(l), l);
   gZelModelHooks.ask_yes_no = saved;
   EXPECT_TRUE(zt::Said("folders of \"lib.VOK\" not loaded"));
+  EXPECT_TRUE(TransfersGone());
   // A plain icon is returned as it is.
   EXPECT_EQ(fetch_remote_icon(host), host);
 }
