@@ -895,11 +895,16 @@ int ZelWriteHtmlDoc(unitptr icon, const ZelHtmlRun& in) {
   return 1;
 }
 
+unitptr ZelHtmlDocDialog() {
+  static unitptr dialog = nullptr;
+  if (!dialog && gZelHtmlDocHooks.make_dialog) dialog = gZelHtmlDocHooks.make_dialog(kDialogFormat);
+  return dialog;
+}
+
 int ZelGenerateHtmlDoc(unitptr icon) {
   if (!gZelHtmlDocHooks.circuit_window_visible || !gZelHtmlDocHooks.circuit_window_visible()) return 0;
   int saved = vok_winget();
-  static unitptr dialog = nullptr;
-  if (!dialog && gZelHtmlDocHooks.make_dialog) dialog = gZelHtmlDocHooks.make_dialog(kDialogFormat);
+  unitptr dialog = ZelHtmlDocDialog();
   if (!dialog || !gZelHtmlDocHooks.run_dialog) return 0;
   if (vok_get_warping(4)) vok_warp_to_button("Cancel", dialog);
   ctrl_unit(W_OPEN, dialog);

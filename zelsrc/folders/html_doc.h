@@ -40,6 +40,8 @@ struct ZelHtmlRun {
 // The Html command for the icon shown in the Circuit window: 1 after a run
 // or a statistics file, 0 when cancelled or refused.
 int ZelGenerateHtmlDoc(unitptr icon);
+// The command's dialog, made once and kept with its entries.
+unitptr ZelHtmlDocDialog();
 // A run with the dialog's values (the command after Ok); same result.
 int ZelWriteHtmlDoc(unitptr icon, const ZelHtmlRun& run);
 
