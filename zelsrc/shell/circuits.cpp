@@ -17,6 +17,7 @@
 #include "canvas/titles.h"
 #include "canvas/windows.h"
 #include "canvas/wrap.h"
+#include "model/rewrite_vars.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/executor.h"
@@ -628,7 +629,7 @@ void ZelLoadExampleFor(unitptr icon, int slot) {
       ZelCloseFile(fp, "Rgz");
       return;
     }
-    ZelDropUserDefinition(displayed());
+    ZelUndefineUnit(displayed());
     ZelClearIconBox(displayed(), 1);
   }
   char* dir = ZelPathFromFile(file.c_str());
