@@ -17,6 +17,7 @@
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/errors.h"
+#include "shell/exit.h"
 #include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/make_code.h"
@@ -206,6 +207,7 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
 }
 
 int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
+  if (ZelTerminationRequested()) ZelTerminate();
   guMenue = gasIconWdw[ZEL_WDW_MENU].shown;
   vok_no_current_unit();
   ZelSetNormalCursor();
@@ -228,6 +230,7 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
   vok_get_graphics();
   st->lock_held = true;
   if (xev.type == 0) {
+    if (ZelTerminationRequested()) ZelTerminate();
     // Nothing came (no display): wait a little instead of spinning.
     if (!vok_XDisplay()) ::usleep(50000);
     return 1;

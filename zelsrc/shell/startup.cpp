@@ -35,6 +35,7 @@
 #include "shell/prefs.h"
 #include "shell/dialogs.h"
 #include "shell/errors.h"
+#include "shell/exit.h"
 #include "shell/options.h"
 #include "shell/window_placement.h"
 
@@ -562,6 +563,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   set_vok_inputfilter(zel_input_filter);
   char* name = o.holders[static_cast<size_t>(ZelOptionValues::index_of("-i"))].text;
   if (o.flag("-r")) std::snprintf(name, 512, "%s", "ZELRECOVER");
+  zel_signal_handler(1);
   set_vok_inputfilter(zel_input_filter);
   ZelSetCurrentCircuit(ZelGetCurrentCircuit());
   look_for_fifo(name);
