@@ -127,6 +127,7 @@ unitptr rebuild_container(unitptr icon, const std::string& name, bool* root_repl
       if (gZelModelHooks.circuit_icon() == icon) gZelModelHooks.show_in_circuit_window(n);
       *root_replaced = true;
     } else {
+      ZelTakePlaceOf(icon, n);
       ZelChangeWiresToNewUnit(icon, old_unit, n, new_unit);
       ZelResolveVarsWithSlotsOf(host);
     }
