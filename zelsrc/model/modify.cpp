@@ -42,7 +42,8 @@ void define_off() {
 // Stops the container's threads, the graphics lock released while waiting;
 // false when the user gives up waiting.
 bool stop_threads(unitptr unit) {
-  vok_release_graphics();
+  bool held = vok_graphics_held() != 0;
+  if (held) vok_release_graphics();
   ctrl_unit(T_STOPTHREADS, unit);
   auto start = std::chrono::steady_clock::now();
   bool stopped = true;
@@ -50,18 +51,18 @@ bool stop_threads(unitptr unit) {
     usleep(20000);
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (waited < g_wait_seconds) continue;
-    vok_get_graphics();
+    if (held) vok_get_graphics();
     bool wait_on = gZelModelHooks.ask_yes_no(
                        " The threads of the circuit have not stopped yet! %n Wait on? [otherwise the circuit %n stays "
                        "as it was] %n%H   ") != 0;
-    vok_release_graphics();
+    if (held) vok_release_graphics();
     if (!wait_on) {
       stopped = vok_has_active_threads(unit) == 0;
       break;
     }
     start = std::chrono::steady_clock::now();
   }
-  vok_get_graphics();
+  if (held) vok_get_graphics();
   return stopped;
 }
 
@@ -294,7 +295,7 @@ unitptr ZelModifyVoidUnit(unitptr icon) {
     if (!b) return icon;
     int is_out = value_of(b, 1) > 0 ? 1 : 0;
     int pos = ZelTruncToInt(value_of(b, 2));
-    const char* t = ZelTextOfField(b, 1);
+    const char* t = ZelTextOfField(b, b->nout - 1);  // the format: the last text
     std::string format = t ? t : "";
     remove_unit(b);
     int count = is_out ? u->nout : u->ninp;

@@ -473,4 +473,108 @@ TEST_F(Derive, ACircuitReadFromAFileIsRebuiltWithItsNewValues) {
   EXPECT_EQ(Count(FirstIcon(guRootIcon), isWireUnit), 2);
 }
 
+// ---- modify protocol, naming, the Modify container dialog ------------------
+
+TEST_F(Derive, NamingWithTheFormerGeneratedNameUnnames) {
+  unitptr p = Pins(guRootIcon, "1", "1");
+  unitptr w = ZelWrappedUnit(p);
+  std::string generated = w->name;
+  ASSERT_NE(generated.find('#'), std::string::npos);
+  ASSERT_EQ(ZelNameIcon("stage", p), nullptr);
+  EXPECT_STREQ(w->name, "stage");
+  // The generated name holds '#', yet as the icon's own former name it is taken.
+  EXPECT_EQ(ZelNameIcon(generated.c_str(), p), nullptr);
+  EXPECT_EQ(ZelIconRecord(p)->user_name, nullptr);
+  EXPECT_EQ(ZelIconRecord(p)->unit_name, nullptr);
+  EXPECT_FALSE(ZelIsNamedIcon(p));
+  // Another unit's generated name is refused for its '#'.
+  unitptr q = Pins(guRootIcon, "1", "1", 200);
+  EXPECT_NE(ZelNameIcon(ZelWrappedUnit(q)->name, p), nullptr);
+}
+
+TEST_F(Derive, AddFieldTakesOnlyALetterWithANumber) {
+  struct {
+    const char* format;
+    int legal;
+  } cases[] = {{"s1", 1}, {"f12", 1}, {"t40", 1}, {"c2", 1}, {"i3", 1}, {"x3", 0},
+               {"s", 0},  {"f", 0},   {"", 0},    {"3s", 0}, {"v3", 0}, {"<F>", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ZelLegalAddFieldFormat(c.format), c.legal) << c.format;
+  // Through the dialog of a void-unit container.
+  unitptr box = Make("void_unit", "0=1 1=1 Ok", 300, 200, guRootIcon);
+  unitptr u = ZelWrappedUnit(box);
+  int inputs = u->ninp;
+  vok_script_answer("*", "0=1 Ok");
+  vok_script_answer("*", "0=1 2=0 3=\"x3\" Ok");
+  g_said.clear();
+  ZelModifyVoidUnit(box);
+  EXPECT_NE(g_said.find("illegal field format!"), std::string::npos) << g_said;
+  EXPECT_EQ(u->ninp, inputs);
+  vok_script_answer("*", "0=1 Ok");
+  vok_script_answer("*", "0=1 2=50 3=\"f4\" Ok");  // the position is clipped
+  g_said.clear();
+  ZelModifyVoidUnit(box);
+  ASSERT_EQ(u->ninp, inputs + 1) << g_said << vok_script_pending();
+  EXPECT_STREQ(fmt_of_f(u->inp[inputs]), "f4");
+}
+
+std::atomic<bool> g_hold{false}, g_holding{false};
+int hold_exec(unitptr) {
+  g_holding = true;
+  while (g_hold) usleep(2000);
+  return 0;
+}
+
+TEST_F(Derive, AThreadBoxWhoseWorkerIgnoresTheStopDoesNotHang) {
+  unitptr tb = Make("container", "2=1 5=1 150=1 Ok", 300, 200, guRootIcon);
+  ASSERT_TRUE(vok_is_thread_box(ZelWrappedUnit(tb)));
+  Define(tb, " n %1:8:3i ", {"n"});
+  unitptr worker = primitive_unit(VOK_HOST, ZelWrappedUnit(tb));
+  ASSERT_NE(worker, nullptr);
+  worker->exec = hold_exec;
+  g_hold = true;
+  exec_unit(ZelWrappedUnit(tb));
+  for (int k = 0; k < 300 && !g_holding; ++k) usleep(10000);
+  ASSERT_TRUE(g_holding);
+  ASSERT_TRUE(vok_has_active_threads(ZelWrappedUnit(tb)));
+  unitptr before = ZelWrappedUnit(tb);
+  ZelSetThreadWaitSeconds(0.3);
+  vok_script_answer("*", "Yes");  // stop the threads
+  vok_script_answer("*", "No");   // they do not stop: give up waiting
+  auto start = std::chrono::steady_clock::now();
+  unitptr n = ZelModifyIcon(tb);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(took, 3.0);
+  ASSERT_EQ(n, tb);
+  EXPECT_EQ(ZelWrappedUnit(tb), before);
+  EXPECT_EQ(vok_script_pending(), 0);
+  g_hold = false;
+  for (int k = 0; k < 300 && vok_has_active_threads(ZelWrappedUnit(tb)); ++k) usleep(10000);
+  EXPECT_FALSE(vok_has_active_threads(ZelWrappedUnit(tb)));
+  // Once they stopped, the same modification rebuilds it.
+  n = ZelModifyIcon(tb);
+  EXPECT_EQ(Count(guRootIcon, isIconUnit), 1);
+  EXPECT_TRUE(vok_is_thread_box(ZelWrappedUnit(FirstIcon(guRootIcon))));
+  ZelSetThreadWaitSeconds(5);
+}
+
+TEST_F(Derive, ACancelledUserDialogLeavesTheIconAndAnUnchangedOkDoesNothing) {
+  unitptr box = Box(guRootIcon);
+  int cancelled = -1;
+  vok_script_answer("*", "0=5 Cancel");
+  EXPECT_EQ(ZelModifyIcon0(box, &cancelled), box);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(FirstIcon(guRootIcon), box);
+  cancelled = -1;
+  vok_script_answer("*", "Ok");
+  EXPECT_EQ(ZelModifyIcon0(box, &cancelled), box);
+  EXPECT_EQ(cancelled, -1);
+  // Ok always rebuilds in the other variant.
+  vok_script_answer("*", "0=4 Ok");
+  unitptr n = ZelModifyIcon1(box, &cancelled);
+  EXPECT_EQ(cancelled, 0);
+  ASSERT_EQ(Count(guRootIcon, isIconUnit), 1);
+  EXPECT_EQ(n, FirstIcon(guRootIcon));
+  EXPECT_EQ(npins_of(ZelWrappedUnit(n)->inp[0]), 4) << g_said;
+}
+
 }  // namespace
