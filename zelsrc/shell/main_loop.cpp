@@ -18,6 +18,7 @@
 #include "shell/commands.h"
 #include "shell/errors.h"
 #include "shell/exit.h"
+#include "shell/info_test.h"
 #include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/make_code.h"
@@ -57,7 +58,7 @@ int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
   vok_no_current_unit();
   unitptr unit = ZelWrappedUnit(gasIconWdw[ZEL_WDW_CIRCUIT].shown);
   if (st->a.all_tests) {
-    vok_error("zel: the run of all tests (test mode) is not available in this build\n");
+    ZelDoAllTests();
     count = 0;
   } else if (unit) {
     ZelRunSteps(count, st->a.adapt);

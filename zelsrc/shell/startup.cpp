@@ -36,6 +36,7 @@
 #include "shell/dialogs.h"
 #include "shell/errors.h"
 #include "shell/exit.h"
+#include "shell/info_test.h"
 #include "shell/options.h"
 #include "shell/window_placement.h"
 
@@ -476,7 +477,11 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
       giVokWidgetFont = font < 0 ? 0 : font;
     }
   }
-  if (*o.s("-test")) vok_warning("zel: test mode (-test %s) is not available in this build\n", o.s("-test"));
+  ZelInitTestMessage(o.s("-test"));
+  if (ZelTestMode()) {
+    steps = 1;
+    all_tests = 1;
+  }
 
   vok_define_filename_substitution("$LOAD_DIR", ".");
   work_out_home(o.s("-ZelHome"));
