@@ -19,6 +19,7 @@
 #include "shell/errors.h"
 #include "shell/exit.h"
 #include "shell/info_test.h"
+#include "shell/keys.h"
 #include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/make_code.h"
@@ -266,6 +267,11 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
     st->lock_held = true;
     vok_winset(id);
     vok_remove_events1_except(0x2003c, 5, window_ids);
+    switch (ZelCheckAndDoAltCmd(guMenue)) {
+      case 1: return 1;
+      case 3: st->alt3 = true; break;
+      default: break;
+    }
     return command_dispatch(st, exit_code);
   }
 

@@ -37,6 +37,7 @@
 #include "shell/errors.h"
 #include "shell/exit.h"
 #include "shell/info_test.h"
+#include "shell/keys.h"
 #include "shell/options.h"
 #include "shell/window_placement.h"
 
@@ -542,6 +543,8 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   guPrefs = make_dialog("Prefs 115 -35 498 240 ", kPrefsFormat);
   unitptr control = make_dialog("Control 115 -35 290 400 ", kZelControlFormat);
   unitptr exit_dialog = make_dialog("Exit 120 600 50 77 ", kExitFormat);
+  ZelCreateF1_Window();
+  ZelCreateHideWindow();
   guQueryLoadFile = make_enter_dialog(kZelLoadFormat);
   guQuerySaveFile = make_enter_dialog(kZelSaveFormat);
   guQueryCodeFile = make_enter_dialog(kCodeFormat);
