@@ -48,6 +48,13 @@ struct ZelModelHooks {
   void (*change_field_notes)(unitptr icon, int* list, int k, int operation);
   void (*update_field_notes)(unitptr icon, int* inputs, int* outputs);
   int (*show_wire)();
+  // Notes: the annotation unit test, their references replaced by values
+  // (ReplaceVarsByValuesForAnnotation), a copy of a note unit into an icon.
+  int (*is_annotation_unit)(const def_unittype* unit);
+  void (*replace_vars_in_annotation)(const char* prefixes, unitptr unit);
+  unitptr (*copy_annotation_unit)(unitptr unit, unitptr icon);
+  // Sets the Wire window's visible flag; returns the one it had.
+  int (*wire_window_visible)(int visible);
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag
@@ -66,6 +73,25 @@ struct ZelModelHooks {
   int (*query_loop)(unitptr window);                                  // QueryLoop: 1 Ok changed, -1 Ok, 0 Cancel
   void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
   int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
+  // A copy of the icon from its circuit text alone, in host (ZelStrictCopyOfIcon).
+  unitptr (*strict_copy_of_icon)(unitptr icon, unitptr host);
+  // The error collector (ZelCollectErrorMsg: mode 0 starts anew, 1 appends).
+  const char* (*collect_error)(const char* text, int mode);
+  // Moves every icon, wire between them and note of from into to (ZelMoveIcons0).
+  void (*move_all_icons)(unitptr from, unitptr to);
+  // The icon becomes the current buffer's root icon, its unit the circuit
+  // root (ZelNewCircuitRoot).
+  void (*new_root_icon)(unitptr icon);
+  unitptr (*info_box)(const char* text);                              // InfoBox
+  unitptr (*choose_box)(const char* text);                            // ChooseBox
+  int (*query_loop)(unitptr window);                                  // QueryLoop
+  int (*run_user_dialog)(unitptr window);                             // ZelDialogToCreateIcon
+  // The Define Layout dialog of a container (none while it is not built).
+  void (*define_unit)(unitptr icon);
+  // The functions of an open user dialog: the Define shortcut (which 1 or 2,
+  // 0 off) and the manual-page query (on or off).
+  void (*define_function)(int which);
+  void (*manpage_query)(int on);
 
   // ---- folders/ --------------------------------------------------------------
   // The type of the icon name in the first folder that has it; its slot in *slot.
