@@ -1,11 +1,13 @@
 #include "model/hooks.h"
 
+#include "model/define_layout.h"
 #include "model/icons.h"
 #include "model/wires.h"
 
 namespace {
 
 void no_unit(unitptr) {}
+void define_unit(unitptr icon) { ZelDefineUnit(icon); }
 int no_draw(unitptr, int, int) { return 0; }
 int no_field_pos(unitptr, vok_field*, float* x, float* y) {
   *x = *y = 0;
@@ -112,7 +114,7 @@ ZelModelHooks gZelModelHooks = {
     .choose_box = no_box,
     .query_loop = no_loop,
     .run_user_dialog = no_loop,
-    .define_unit = no_unit,
+    .define_unit = define_unit,
     .define_function = no_function,
     .manpage_query = no_function,
     .find_icon_type = no_type,

@@ -85,7 +85,7 @@ struct ZelModelHooks {
   unitptr (*choose_box)(const char* text);                            // ChooseBox
   int (*query_loop)(unitptr window);                                  // QueryLoop: 1 Ok changed, -1 Ok, 0 Cancel
   int (*run_user_dialog)(unitptr window);                             // ZelDialogToCreateIcon
-  // The Define Layout dialog of a container (none while it is not built).
+  // The Define Layout dialog of a container (ZelDefineUnit).
   void (*define_unit)(unitptr icon);
   // The functions of an open user dialog: the Define shortcut (which 1 or 2,
   // 0 off) and the manual-page query (on or off).
