@@ -24,6 +24,7 @@
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/pin_info.h"
+#include "model/popup_cmds.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "model/wires.h"
@@ -35,6 +36,7 @@ namespace {
 
 ZelFieldPick g_pick = {nullptr, nullptr, nullptr};
 ZelFieldPick g_box_pick = {nullptr, nullptr, nullptr};
+ZelCommandPick g_commands = {nullptr, nullptr, nullptr};
 
 bool in_zone(int row, float rx, float ry) {
   const IconGeometryEntry& z = gpsIconDef[row];
@@ -111,6 +113,7 @@ void zel_query_pointer(IconWindow* w, int32_t* x, int32_t* y, unsigned* state) {
 void ZelSetPinInfoMode(int mode) { giDisplayFieldInfo = ((mode % 3) + 3) % 3; }
 
 const ZelFieldPick* ZelLastFieldPick() { return &g_pick; }
+const ZelCommandPick* ZelLastCommandPick() { return &g_commands; }
 
 int adapt_icon_unit(unitptr icon) {
   EditorEvent* ev = ZelGetCurrentEvent();
@@ -202,6 +205,13 @@ int adapt_icon_unit(unitptr icon) {
   else if (in_zone(6, fx, fq) && allows(win, '?')) a = ExampleAction;
   else if (in_zone(3, fx, fq) && modules) a = IconCreateAction;
   else if (in_zone(6, fx, fy) && allows(win, 'e')) a = IconExecAction;
+  if (a == FileIOAction) {
+    std::free(g_commands.commands);
+    ZelFreePopup(g_commands.popup);
+    g_commands = {icon, ZelMakeCommandMenu(icon), nullptr};
+    ZelRegisterAction(a, &g_commands);
+    return 0;
+  }
   ZelRegisterAction(a, icon);
   return 0;
 }
@@ -264,7 +274,29 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
   return 0;
 }
 
-int FileIOAction(EditorEvent* ev, void*) { return unavailable(ev, "the icon command menu"); }
+int FileIOAction(EditorEvent* ev, void* data) {
+  auto* pick = static_cast<ZelCommandPick*>(data);
+  if (!pick || !isIconUnit(pick->icon)) return 0;
+  if (ev->code == ButtonPress) {
+    if (!pick->popup) {
+      const IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];
+      pick->popup = ZelPopupMenuForUnit(pick->commands, ev->x, ev->y, 0, c.w, c.h, ZelWrappedUnit(pick->icon));
+    }
+    ZelShowPopup(ev->x, ev->y, pick->popup);
+  } else if (ev->code == MotionNotify) {
+    if (pick->popup) ZelPointerMotionForPopup(ev, pick->popup);
+  } else if (ev->code == ButtonRelease && pick->popup) {
+    ZelButtonReleaseForPopup(pick->popup);
+    char* chosen = ZelGetPopupResult(pick->popup);
+    ZelFreePopup(pick->popup);
+    pick->popup = nullptr;
+    RmSelectedWireIfVoid();
+    // An empty item (as a menu without Define and Name shows) is no command.
+    if (chosen && *chosen) ZelExecuteCommand(chosen, pick->icon);
+    std::free(chosen);
+  }
+  return 0;
+}
 int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual page"); }
 int ExampleAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);

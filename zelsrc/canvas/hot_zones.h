@@ -32,6 +32,15 @@ struct ZelFieldPick {
 // The pick of the last field action registered.
 const ZelFieldPick* ZelLastFieldPick();
 
+// What the command button's action gets: the icon, the items of its menu
+// (owned) and the menu while it is open.
+struct ZelCommandPick {
+  unitptr icon;
+  char* commands;
+  ZelPopupMenu* popup;
+};
+const ZelCommandPick* ZelLastCommandPick();
+
 int NoAction(EditorEvent* ev, void* data);
 int DragIconAction(EditorEvent* ev, void* data);
 int IconOpAction(EditorEvent* ev, void* data);

@@ -37,6 +37,8 @@ int alert(const char* text) {
 }
 unitptr no_query(const char*, const char*, int) { return nullptr; }
 int no_dialog(unitptr, int) { return 0; }
+int cancelled(unitptr) { return 0; }
+void no_point(int, int) {}
 int no_layout(unitptr) { return 0; }
 const char* no_title(int, int, unitptr) { return nullptr; }
 int not_dummy(unitptr) { return 0; }
@@ -81,6 +83,8 @@ ZelModelHooks gZelModelHooks = {
     .alert = alert,
     .query_window = no_query,
     .dialog_to_create_icon = no_dialog,
+    .query_loop = cancelled,
+    .name_icon_at_pos = no_point,
     .x_stretch_factor = unstretched,
     .current_circuit = no,
     .finish_window_placement = no_unit,

@@ -56,6 +56,8 @@ struct ZelModelHooks {
   int (*alert)(const char* text);                                     // AlertBox
   unitptr (*query_window)(const char* title, const char* fmt, int below);  // makeQueryWdw
   int (*dialog_to_create_icon)(unitptr window, int mode);             // ZelDialogToCreateIcon1
+  int (*query_loop)(unitptr window);                                  // QueryLoop: 0 Cancel, 1 or -1 Ok
+  void (*name_icon_at_pos)(int x, int y);                             // ZelNameIconAtPos
   float (*x_stretch_factor)();                                        // of the circuit being read
   int (*current_circuit)();                                           // buffer number
   void (*finish_window_placement)(unitptr unit);                      // the windows a constructor opened
