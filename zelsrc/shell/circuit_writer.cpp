@@ -8,6 +8,7 @@
 #include "folders/folders.h"
 #include "model/icons.h"
 #include "model/popup_cmds.h"
+#include "model/rewrite_vars.h"
 #include "model/variables.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
