@@ -23,6 +23,8 @@
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/executor.h"
+#include "model/modify.h"
 #include "model/pin_info.h"
 #include "model/popup_cmds.h"
 #include "canvas/scope_draw.h"
@@ -242,7 +244,55 @@ int OpenIconAction(EditorEvent* ev, void* data) {
   if (gpsCurrentIconWdw) ZelRedrawIconWdw(gpsCurrentIconWdw);
   return 0;
 }
-int ModifyIconAction(EditorEvent* ev, void*) { return unavailable(ev, "modifying icons"); }
+int ModifyIconAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  if (!button1_press(ev) || !isIconUnit(icon)) return 0;
+  vok_clear_exception();
+  if (unitptr now = ModifySelectedIcon(icon)) ZelReportAnyInitializationErrors(now);
+  return 0;
+}
+
+unitptr ModifySelectedIcon(unitptr icon) {
+  if (!isIconUnit(icon)) return nullptr;
+  unitptr host = icon->host;
+  UndrawVoidWires(guSelectedWire, host);
+  // The icon may be replaced: whether its unit changed is told by the queue
+  // of the host's unit, which stays.
+  unitptr host_unit = ZelWrappedUnit(host);
+  uint64_t queue_before = host_unit ? host_unit->queue_gen : 0;
+  unitptr now = icon;
+  if (gZelModelHooks.is_dummy_icon(icon)) {
+    gZelCanvasHooks.modify_dummy_icon(icon);
+  } else if (isIconUnit(host) && ZelIconExportsMethods(host)) {
+    vok_warning("zel: modifying the methods of a class is not available in this build\n");
+  } else {
+    now = ZelModifyIcon1(icon, nullptr);
+  }
+  if (!now) return nullptr;
+  ZelUpdateScopes(-1, now->host);
+  bool changed = host_unit && host_unit->queue_gen != queue_before;
+  if (changed) {
+    ZelFindWindowHosts(now);
+    ZelExecInitMethods(now);
+  }
+  if (unitptr w = ZelWrappedUnit(now)) ctrl_unit(-48, w);
+  return now;
+}
+
+void ZelForgetIconInHotZones(unitptr icon) {
+  if (!icon) return;
+  if (guHighlightedIcon == icon) guHighlightedIcon = nullptr;
+  if (g_commands.icon == icon) {
+    ZelFreePopup(g_commands.popup);
+    g_commands.popup = nullptr;
+    g_commands.icon = nullptr;
+  }
+  for (ZelFieldPick* p : {&g_pick, &g_box_pick})
+    if (p->icon == icon) {
+      ZelFreePopup(p->popup);
+      *p = {nullptr, nullptr, nullptr};
+    }
+}
 
 int RemoveIconAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);

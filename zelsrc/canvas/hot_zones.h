@@ -46,6 +46,11 @@ int DragIconAction(EditorEvent* ev, void* data);
 int IconOpAction(EditorEvent* ev, void* data);
 int OpenIconAction(EditorEvent* ev, void* data);
 int ModifyIconAction(EditorEvent* ev, void* data);
+// Modifies one icon (its dialog, and the rebuild that follows); the icon now
+// in place, or none.
+unitptr ModifySelectedIcon(unitptr icon);
+// A removed icon is no longer highlighted nor the subject of a pick.
+void ZelForgetIconInHotZones(unitptr icon);
 int RemoveIconAction(EditorEvent* ev, void* data);
 int FileIOAction(EditorEvent* ev, void* data);
 int ManPageAction(EditorEvent* ev, void* data);

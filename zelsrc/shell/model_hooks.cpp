@@ -92,6 +92,7 @@ bool fill() {
   c.step_icon = ZelCmdStep;
   c.copy_of_icon = ZelCopyOfIcon;
   c.shift_of_copy = shift_of_copy;
+  c.modify_dummy_icon = ZelModifyDummyIcon;
   c.store_pin_info_mode = ZelUpdatePinInfoModeInPrefs;
   c.name_icon = [](const char* name, unitptr icon) { return ZelNameIcon(name, icon) ? 0 : 1; };
   c.load_circuit = ZelLoadFromNote;

@@ -1,6 +1,7 @@
 // An icon's "c" and "m" buttons on the private display, driven by XTest: the
 // command menu opens under the pointer and its Name item opens the naming
-// dialog.
+// dialog; "m" on a container opens its user dialog, and Ok rebuilds the
+// container from the changed variables.
 #include <gtest/gtest.h>  // before Xlib
 
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@
 #include "canvas/popup.h"
 #include "canvas/windows.h"
 #include "model/icons.h"
+#include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/main_loop.h"
 #include "zel_test_util.h"
@@ -28,7 +30,8 @@
 
 namespace {
 
-// Types keys into the next viewable top-level window of a title, from a
+// Types keys into the next viewable top-level window whose title starts with
+// the given one, from a
 // thread of its own while the editor's thread waits in that dialog.
 class Answerer {
  public:
@@ -52,7 +55,7 @@ class Answerer {
       char* name = nullptr;
       if (!XGetWindowAttributes(d, kids[k], &a) || a.map_state != IsViewable) continue;
       if (XFetchName(d, kids[k], &name) && name) {
-        if (std::strcmp(name, title_) == 0) found = kids[k];
+        if (std::strncmp(name, title_, std::strlen(title_)) == 0) found = kids[k];
         XFree(name);
       }
     }
@@ -144,6 +147,84 @@ TEST_F(IconButtons, NameFromTheCommandMenuOpensTheNamingDialog) {
   EXPECT_STREQ(ZelIconRecord(icon)->user_name, "abc");
   EXPECT_STREQ(ZelWrappedUnit(icon)->name, "abc");
   EXPECT_EQ(ZelLastCommandPick()->popup, nullptr);  // the menu is gone
+}
+
+// A container with the variable gain (3) holding a probe whose name is @gain.
+const char kContainer[] = R"(
+BEGIN container { %100,200 #<A NAME=container0></A>
+INTERFACE:   {s1}{s1}
+LABEL:       box
+VARNAME_DEFS:  "gain"
+#
+# USE DIALOG:
+#
+" gain %40t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H "
+#
+# USE VARIABLES:
+#
+------
+t "3"
+v 0
+v 0
+------
+
+#
+# CONFIGURE WITH:
+#
+t "box"
+v 0
+v 1
+------
+
+BEGIN probe { %60,60 #<A NAME=probe0:0></A>
+INTERFACE:   {s1}{s1}
+LABEL:       probe|unit
+------
+#
+# CREATE WITH:
+#
+v 1
+t "1"
+t "@gain"
+v 0
+v 0
+v 1
+------
+ENDOF probe }
+ENDOF container }
+)";
+
+TEST_F(IconButtons, ModifyOnAContainerOpensItsUserDialogAndOkRebuildsIt) {
+  FILE* fp = fmemopen(const_cast<char*>(kContainer), sizeof kContainer - 1, "r");
+  ASSERT_NE(fp, nullptr);
+  load_icon_unit(fp, guRootIcon);
+  std::fclose(fp);
+  unitptr icon = guRootIcon->first;
+  ASSERT_TRUE(isIconUnit(icon));
+  ASSERT_NE(ZelIconRecord(icon)->user_dialog, nullptr);
+  char* name = zt::Sym<char>("ztest_name");
+  EXPECT_STREQ(name, "3");  // the probe was made with the variable's value
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  PointerTo(500, 450);
+  Pump();
+  const int mx = 132, my = 272;  // the "m" button
+  PointerTo(mx, my);
+  ASSERT_TRUE(RunUntil([&] { return ZelFocusObj() == icon && ZelRegisteredAction() == ModifyIconAction; }));
+  Answerer answer("Create_Unit", {{XK_Tab, NoSymbol},
+                                  {XK_t, XK_Control_L},
+                                  {XK_k, XK_Control_L},
+                                  {XK_5, NoSymbol},
+                                  {XK_Return, XK_Alt_L}});
+  zt::Click(dpy);
+  Pump();
+  EXPECT_TRUE(answer.Finish()) << "no user dialog";
+  // The rebuilt container stands in the old one's place with the new value.
+  EXPECT_TRUE(RunUntil([&] { return std::strcmp(name, "5") == 0; }, 20)) << name;
+  unitptr now = guRootIcon->first;
+  ASSERT_TRUE(isIconUnit(now));
+  EXPECT_EQ(now->next, nullptr);
+  EXPECT_STREQ(ZelTextOfField(ZelIconRecord(now)->user_dialog, 1), "5");
+  EXPECT_TRUE(isIconUnit(now->first));  // the probe, made anew
 }
 
 }  // namespace
