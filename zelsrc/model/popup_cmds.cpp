@@ -14,8 +14,6 @@
 #include "model/install.h"
 #include "model/text_buffer.h"
 
-int giZelDefineCommand2WasCalled = 0;
-
 namespace {
 
 const char kDefaultCommands[] = "Adapt,Define,Name,Save,Load,Misc";
@@ -39,7 +37,7 @@ void set_text(char*& field, const std::string& value) {
 // Runs a query window until Cancel or Ok: 0 Cancel, else Ok.
 int run_query(unitptr window) { return gZelModelHooks.query_loop(window); }
 
-void define_layout(unitptr) { vok_warning("zel: the Define Layout dialog is not available in this build\n"); }
+void define_layout(unitptr icon) { gZelModelHooks.define_unit(icon); }
 
 // ---- built-in commands ----------------------------------------------------------
 

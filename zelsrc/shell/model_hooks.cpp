@@ -61,7 +61,6 @@ bool fill() {
   h.alert = AlertBox;
   h.query_window = makeQueryWdw;
   h.dialog_to_create_icon = ZelDialogToCreateIcon1;
-  h.query_loop = QueryLoop;
   h.name_icon_at_pos = ZelNameIconAtPos;
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,8 @@
 #include "canvas/hot_zones.h"
 #include "canvas/popup.h"
 #include "canvas/windows.h"
+#include "folders/folders.h"
+#include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
@@ -97,6 +100,8 @@ class IconButtons : public zt::EditorOnDisplayTest {
   static void SetUpTestSuite() {
     ASSERT_EQ(::chdir(zt::TempDir("popupcmdsx11").c_str()), 0);
     StartEditor("popupcmds", "-ModuleWdwOn 1 -CircuitWdwXll 300 -CircuitWdwYll 100\n");
+    // The probe's folder (zt::LoadTestFolder would set up a batch editor).
+    ASSERT_EQ(ZelAddDynamicFolder(ZEL_TESTFOLDER, "ztest"), 1);
   }
   static void TearDownTestSuite() { StopEditor(); }
   void TearDown() override {
@@ -202,7 +207,10 @@ TEST_F(IconButtons, ModifyOnAContainerOpensItsUserDialogAndOkRebuildsIt) {
   unitptr icon = guRootIcon->first;
   ASSERT_TRUE(isIconUnit(icon));
   ASSERT_NE(ZelIconRecord(icon)->user_dialog, nullptr);
-  char* name = zt::Sym<char>("ztest_name");
+  FolderSlot* folder = ZelFindFolderByName("ztest");
+  ASSERT_NE(folder, nullptr);
+  auto* name = static_cast<char*>(dlsym(folder->info->handle, "ztest_name"));
+  ASSERT_NE(name, nullptr);
   EXPECT_STREQ(name, "3");  // the probe was made with the variable's value
   ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
   PointerTo(500, 450);
