@@ -234,7 +234,11 @@ int OpenIconAction(EditorEvent* ev, void* data) {
   unitptr dialog_of = nullptr;
   if (IconHasParameters(icon)) {
     // The dialogs of a class's methods come from the class's method forms.
-    if (!class_method) dialog_of = icon;
+    if (class_method) {
+      ZelParameterizeClassMethod(icon);
+      return 0;
+    }
+    dialog_of = icon;
   } else if (host_exports && IconHasParameters(host)) {
     unitptr outer = host->host;
     if (!(isIconUnit(outer) && ZelIconExportsMethods(outer))) dialog_of = host;

@@ -58,6 +58,7 @@ const char* no_name(VokIconDef_*) { return nullptr; }
 FILE* open_plain(const char* path, const char*) { return path ? std::fopen(path, "r") : nullptr; }
 int close_plain(FILE* fp, const char*) { return fp ? std::fclose(fp) : 0; }
 int answer_no(const char*) { return 0; }
+int no_loop(unitptr) { return 0; }
 void remove_all(unitptr box, int) {
   while (box && box->first) RemoveUnit(box->first);
 }
@@ -105,6 +106,7 @@ ZelModelHooks gZelModelHooks = {
     .open_file = open_plain,
     .close_file = close_plain,
     .ask_yes_no = answer_no,
+    .query_loop = no_loop,
     .clear_icon_box = remove_all,
     .version_mode = no,
     .strict_copy_of_icon = no_copy,

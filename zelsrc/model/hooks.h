@@ -71,6 +71,7 @@ struct ZelModelHooks {
   FILE* (*open_file)(const char* path, const char* mode);             // ZelOpenFile ("rgz": gunzip)
   int (*close_file)(FILE* fp, const char* mode);                      // ZelCloseFile
   int (*ask_yes_no)(const char* text);                                // ChooseBox and QueryLoop: 1 for yes
+  int (*query_loop)(unitptr window);                                  // QueryLoop: 1 Ok changed, -1 Ok, 0 Cancel
   void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
   int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
   // A copy of the icon from its circuit text alone, in host (ZelStrictCopyOfIcon).
