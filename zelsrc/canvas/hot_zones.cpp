@@ -265,10 +265,13 @@ unitptr ModifySelectedIcon(unitptr icon) {
   unitptr host_unit = ZelWrappedUnit(host);
   uint64_t queue_before = host_unit ? host_unit->queue_gen : 0;
   unitptr now = icon;
-  if (gZelModelHooks.is_dummy_icon(icon)) {
+  unitptr w = ZelWrappedUnit(icon);
+  if (w && vok_is_virtual_method(w)) {
+    ZelModifyVirtualMethod(icon);
+  } else if (gZelModelHooks.is_dummy_icon(icon)) {
     gZelCanvasHooks.modify_dummy_icon(icon);
   } else if (isIconUnit(host) && ZelIconExportsMethods(host)) {
-    vok_warning("zel: modifying the methods of a class is not available in this build\n");
+    ZelModifyClassMethod(icon);
   } else {
     now = ZelModifyIcon1(icon, nullptr);
   }
@@ -279,7 +282,7 @@ unitptr ModifySelectedIcon(unitptr icon) {
     ZelFindWindowHosts(now);
     ZelExecInitMethods(now);
   }
-  if (unitptr w = ZelWrappedUnit(now)) ctrl_unit(-48, w);
+  if (unitptr u = ZelWrappedUnit(now)) ctrl_unit(-48, u);
   return now;
 }
 

@@ -1,5 +1,6 @@
 #include "model/hooks.h"
 
+#include "model/define_layout.h"
 #include "model/icons.h"
 #include "model/wires.h"
 
@@ -33,7 +34,7 @@ void no_move(unitptr, unitptr) {}
 unitptr no_box(const char*) { return nullptr; }
 int no_loop(unitptr) { return 0; }
 void no_function(int) {}
-void no_define(unitptr) { vok_warning("zel: the Define Layout dialog is not available in this build\n"); }
+void define_unit(unitptr icon) { ZelDefineUnit(icon); }
 void no_window(int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; }
 int no() { return 0; }
 int yes() { return 1; }
@@ -58,7 +59,6 @@ const char* no_name(VokIconDef_*) { return nullptr; }
 FILE* open_plain(const char* path, const char*) { return path ? std::fopen(path, "r") : nullptr; }
 int close_plain(FILE* fp, const char*) { return fp ? std::fclose(fp) : 0; }
 int answer_no(const char*) { return 0; }
-int no_loop(unitptr) { return 0; }
 void remove_all(unitptr box, int) {
   while (box && box->first) RemoveUnit(box->first);
 }
@@ -115,9 +115,8 @@ ZelModelHooks gZelModelHooks = {
     .new_root_icon = no_unit,
     .info_box = no_box,
     .choose_box = no_box,
-    .query_loop = no_loop,
     .run_user_dialog = no_loop,
-    .define_unit = no_define,
+    .define_unit = define_unit,
     .manpage_query = no_function,
     .find_icon_type = no_type,
     .icon_type_name = no_name,

@@ -85,9 +85,8 @@ struct ZelModelHooks {
   void (*new_root_icon)(unitptr icon);
   unitptr (*info_box)(const char* text);                              // InfoBox
   unitptr (*choose_box)(const char* text);                            // ChooseBox
-  int (*query_loop)(unitptr window);                                  // QueryLoop: 0 Cancel, 1 or -1 Ok
   int (*run_user_dialog)(unitptr window);                             // ZelDialogToCreateIcon
-  // The Define Layout dialog of a container (a warning while it is not built).
+  // The Define Layout dialog of a container (ZelDefineUnit).
   void (*define_unit)(unitptr icon);
   // The manual-page query of an open user dialog (on or off).
   void (*manpage_query)(int on);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/define_layout.h"
 #include "model/dialog_entries.h"
 #include "model/executor.h"
 #include "model/hooks.h"
@@ -37,7 +38,7 @@ void set_text(char*& field, const std::string& value) {
 // Runs a query window until Cancel or Ok: 0 Cancel, else Ok.
 int run_query(unitptr window) { return gZelModelHooks.query_loop(window); }
 
-void define_layout(unitptr icon) { gZelModelHooks.define_unit(icon); }
+void define_layout(unitptr icon) { ZelDefineUnit(icon); }
 
 // ---- built-in commands ----------------------------------------------------------
 

@@ -82,7 +82,6 @@ bool fill() {
   };
   h.info_box = InfoBox;
   h.choose_box = ChooseBox;
-  h.query_loop = QueryLoop;
   h.run_user_dialog = ZelDialogToCreateIcon;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
