@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "model/rewrite_vars.h"
 #include "zel_plugin.h"
 
 // Variables of one user dialog, at most.
@@ -17,11 +18,9 @@
 // The closing button group of every user dialog format.
 extern const char* const kZelUserButtons;
 
-// The tables of the pass being applied: slot specifications by number, the new
-// number of each old variable (-1 dropped), the number of old and new variables.
+// The tables of the pass being applied: slot specifications by number and the
+// number of new variables (the renumbering table is model/rewrite_vars.h's).
 extern char* gapcInpSpec[ZEL_MAX_LAYOUT_VARS];
-extern int gaiNewPosOfVar[ZEL_MAX_LAYOUT_VARS];
-extern int giNumOldVars;
 extern int giNumVars;
 
 // The slot letters of variables.

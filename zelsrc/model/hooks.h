@@ -71,7 +71,6 @@ struct ZelModelHooks {
   FILE* (*open_file)(const char* path, const char* mode);             // ZelOpenFile ("rgz": gunzip)
   int (*close_file)(FILE* fp, const char* mode);                      // ZelCloseFile
   int (*ask_yes_no)(const char* text);                                // ChooseBox and QueryLoop: 1 for yes
-  int (*query_loop)(unitptr window);                                  // QueryLoop: 1 Ok changed, -1 Ok, 0 Cancel
   void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
   int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
   // A copy of the icon from its circuit text alone, in host (ZelStrictCopyOfIcon).
@@ -85,6 +84,7 @@ struct ZelModelHooks {
   void (*new_root_icon)(unitptr icon);
   unitptr (*info_box)(const char* text);                              // InfoBox
   unitptr (*choose_box)(const char* text);                            // ChooseBox
+  int (*query_loop)(unitptr window);                                  // QueryLoop: 1 Ok changed, -1 Ok, 0 Cancel
   int (*run_user_dialog)(unitptr window);                             // ZelDialogToCreateIcon
   // The Define Layout dialog of a container (ZelDefineUnit).
   void (*define_unit)(unitptr icon);

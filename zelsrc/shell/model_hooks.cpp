@@ -69,7 +69,6 @@ bool fill() {
   h.open_file = open_file;
   h.close_file = ZelCloseFile;
   h.ask_yes_no = ask_yes_no;
-  h.query_loop = QueryLoop;
   h.clear_icon_box = ZelClearIconBox;
   h.version_mode = version_mode;
   h.strict_copy_of_icon = ZelStrictCopyOfIcon;
@@ -82,6 +81,7 @@ bool fill() {
   };
   h.info_box = InfoBox;
   h.choose_box = ChooseBox;
+  h.query_loop = QueryLoop;
   h.run_user_dialog = ZelDialogToCreateIcon;
 
   ZelCanvasHooks& c = gZelCanvasHooks;

@@ -106,7 +106,7 @@ TEST_F(ClassMethods, ParameterDialogThroughTheFormsFunction) {
   EXPECT_EQ(*calls, before + 1);
   EXPECT_FLOAT_EQ(*zt::Sym<float>("ztest_param_value"), 4.5f);
   EXPECT_EQ(*zt::Sym<int>("ztest_entries"), 1);
-  EXPECT_EQ(*zt::Sym<int>("ztest_fields"), 1);
+  EXPECT_EQ(*zt::Sym<int>("ztest_fields"), 2);  // the Scale and Tag texts
   EXPECT_STREQ(zt::Sym<char>("ztest_name"), "m2");
 }
 
