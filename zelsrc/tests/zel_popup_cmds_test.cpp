@@ -1,7 +1,8 @@
 // The popup commands of icons: the default list, the menu of a circuit that
 // cannot be modified, carrying out items (inner units, built-in commands,
 // control modes), expansion of by-reference icons, assignments "@N=value"
-// to user dialog entries, and the buffering of dialog values around a save.
+// to user dialog entries, the buffering of dialog values around a save, and
+// the Modify of the selected icon.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "canvas/bottom_menu.h"
+#include "canvas/hot_zones.h"
+#include "canvas/selection.h"
+#include "canvas/windows.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/install.h"
@@ -370,6 +375,27 @@ TEST_F(PopupCommands, SavedIconTakesValuesAndKeepsItsReferences) {
   EXPECT_STREQ(ZelTextOfField(ud, 1), "@gain+1");
   EXPECT_STREQ(ZelTextOfField(ud, 2), "note @gain");
   EXPECT_EQ(guCurrentVarIcon, guRootIcon);  // the scope is left as it was
+}
+
+// Modify on the one selected icon: a container without a user dialog gets
+// the Modify_Unit dialog of its interface.
+TEST_F(PopupCommands, ModifyOfTheSelectedContainerShowsItsInterface) {
+  gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
+  unitptr c = Container(guRootIcon);
+  unitptr u = ZelWrappedUnit(c);
+  ASSERT_EQ(u->ninp, 1);
+  ASSERT_EQ(u->inp[0]->npins, 1);
+  // Entry 2 is the size of the first input row.
+  vok_script_answer("Modify_Unit*", "2=\"3\" OK");
+  ZelModifySelectedIcon();  // nothing selected: nothing shown
+  EXPECT_EQ(vok_script_pending(), 1);
+  setIconSelected(c, 0, guRootIcon);
+  ASSERT_EQ(ZelSingleSelectedIcon(), c);
+  ZelModifySelectedIcon();
+  EXPECT_EQ(vok_script_pending(), 0);
+  EXPECT_EQ(guRootIcon->first, c);  // modified in place
+  EXPECT_EQ(ZelWrappedUnit(c), u);
+  EXPECT_EQ(u->inp[0]->npins, 3);
 }
 
 }  // namespace
