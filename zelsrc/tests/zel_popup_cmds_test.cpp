@@ -398,4 +398,24 @@ TEST_F(PopupCommands, ModifyOfTheSelectedContainerShowsItsInterface) {
   EXPECT_EQ(u->inp[0]->npins, 3);
 }
 
+// Button 3 in an open user dialog asks for the Define Layout dialog: the
+// dialog closes as by Ok and the modify protocol is told.
+TEST_F(PopupCommands, DefineShortcutOfAUserDialog) {
+  unitptr c = Container(guRootIcon);
+  zt::GiveUserDialog(c, (std::string(" a %40t ") + kEnd).c_str(), {"a"});
+  unitptr ud = ZelIconRecord(c)->user_dialog;
+  float* ok = ZelValuePin(ud, 0, ZelNumValues(ud) - 1);
+  ASSERT_NE(ok, nullptr);
+  ZelEnableDefineFunction2(c);
+  EXPECT_EQ(ZelInstallDialogEnabled(), 0);
+  EXPECT_EQ(ZelDefineCommand2WasCalled(), 0);
+  EXPECT_EQ(ZelDefineCommand2(c), 1);
+  EXPECT_EQ(ZelDefineCommand2WasCalled(), 1);
+  EXPECT_EQ(*ok, 1.0f);
+  EXPECT_EQ(ZelInstallDialogEnabled(), 1);
+  ZelDisableDefineFunction();
+  EXPECT_EQ(ZelDefineCommand2WasCalled(), 0);
+  EXPECT_EQ(ZelInstallDialogEnabled(), 1);
+}
+
 }  // namespace
