@@ -329,6 +329,11 @@ void ZelOpenSelectedIcon() {
   if (u && (ZelIsContainerOrThreadBox(u) || ZelIconExportsMethods(icon))) OpenIcon(icon);
 }
 
+void ZelModifySelectedIcon() {
+  unitptr icon = ZelSingleSelectedIcon();
+  if (icon && ZelIconAllowsModify(icon)) ModifySelectedIcon(icon);
+}
+
 void ZelParametersForSelectedIcon() {
   unitptr icon = ZelSingleSelectedIcon();
   if (!icon || !IconHasParameters(icon)) return;
