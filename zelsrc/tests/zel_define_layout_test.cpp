@@ -336,3 +336,29 @@ TEST_F(DefineDialog, RefusedWithoutItsUndoCopyAndForByReferenceIcons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DefineDialog, FieldsAndThreadBoxOnlyForContainers) {
+  unitptr plain = Inner(guRootIcon, "a", "b");
+  struct Case {
+    unitptr icon;
+    const char* answer;  // entry 4: Mod Field, 6: the thread box choice (no variables)
+    const char* said;
+  } cases[] = {
+      {guRootIcon, "4=1", "top-level window!"},
+      {guRootIcon, "6=1 Ok", "top-level window!"},
+      {plain, "4=1", "for container units!"},
+      {plain, "6=1 Ok", "for container units!"},
+  };
+  for (const Case& c : cases) {
+    zt::ClearMessages();
+    Answer(c.answer);
+    Answer("Cancel");
+    ZelDefineUnit(c.icon);
+    EXPECT_TRUE(zt::Said(c.said)) << c.answer;
+    EXPECT_EQ(ZelIconRecord(c.icon)->user_dialog_fmt, nullptr) << c.answer;
+  }
+}
+
+}  // namespace
