@@ -274,6 +274,12 @@ TEST_F(DefineDialog, TypedSlotAddsAVariableAndNamesAreChecked) {
   EXPECT_EQ(Value(c, 0), 3);
   EXPECT_EQ(num_input_entries_of(r->user_dialog), 4);
 
+  // An action that presses none of the buttons keeps the edited layout.
+  Answer("2=\" A @0=%5i %n Z @1=%7t %n\"");
+  Answer("Ok");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  EXPECT_STREQ(r->user_dialog_fmt, (std::string(" A %5i %n Z %7t %n") + kButtons).c_str());
+
   zt::ClearMessages();
   Answer("3=\"g\" 4=\"g\" Ok");
   Answer("3=\"g x\" Ok");
