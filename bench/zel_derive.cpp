@@ -56,8 +56,9 @@ unitptr build(int n) {
   }
   for (int k = 0; k + 1 < n; ++k) {
     unitptr a = icons[k], b = icons[k + 1];
-    unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, 2, box);
-    if (!w) std::abort();
+    // Unrouted: the routing of the originals is no part of the rebuild.
+    unitptr w = wire_unit(a, b, ZelWrappedUnit(a)->out[0], ZelWrappedUnit(b)->inp[0], 0, -1, box);
+    if (!w || AddConnectionFromTo(ZelWireRecord(w), 0, 0, w) < 0) std::abort();
   }
   return box;
 }
@@ -89,6 +90,7 @@ BENCHMARK(BM_RebuildContainer)
     ->ArgName("icons")
     ->Arg(1000)
     ->Arg(2000)
+    ->Arg(4000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)

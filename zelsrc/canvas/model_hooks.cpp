@@ -1,5 +1,7 @@
 // The canvas's part of the model's hooks: drawing icons, wires and scopes,
 // the cursor, and the circuit window.
+#include <vector>
+
 #include "canvas/annotations.h"
 #include "canvas/draw.h"
 #include "canvas/events.h"
@@ -67,6 +69,15 @@ bool fill() {
   h.is_annotation_unit = ZelIsAnnotationUnit;
   h.replace_vars_in_annotation = ReplaceVarsByValuesForAnnotation;
   h.copy_annotation_unit = ZelCopyOfAnnotationUnit;
+  h.ordered_appends = [](int on) {
+    static std::vector<ZelOrderedAppends*> runs;
+    if (on) {
+      runs.push_back(new ZelOrderedAppends);
+    } else if (!runs.empty()) {
+      delete runs.back();
+      runs.pop_back();
+    }
+  };
   h.wire_window_visible = [](int visible) {
     int was = gasIconWdw[ZEL_WDW_WIRE].visible;
     gasIconWdw[ZEL_WDW_WIRE].visible = visible;

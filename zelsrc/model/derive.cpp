@@ -432,6 +432,7 @@ void FinishDerivedWires(unitptr container) { work_off(entry_of, container); }
 unitptr derive_icon_from(unitptr icon, unitptr host) {
   gZelModelHooks.collect_error("", 0);
   vok_mask_windows(1);
+  gZelModelHooks.ordered_appends(1);
   int shift = giShiftOfCopy;
   giShiftOfCopy = 0;
   unitptr n = derive_icon_from_0(icon, host);
@@ -451,6 +452,7 @@ unitptr derive_icon_from(unitptr icon, unitptr host) {
   g_excluded.clear();
   g_copies.clear();
   giShiftOfCopy = shift;
+  gZelModelHooks.ordered_appends(0);
   if (n) ctrl_unit(-38, ZelWrappedUnit(n));
   vok_mask_windows(0);
   return n;

@@ -28,6 +28,7 @@ int not_annotation(const def_unittype*) { return 0; }
 void no_annotation_vars(const char*, unitptr) {}
 unitptr no_annotation_copy(unitptr, unitptr) { return nullptr; }
 int no_wire_window(int) { return 0; }
+void no_ordering(int) {}
 unitptr no_copy(unitptr, unitptr) { return nullptr; }
 const char* no_collection(const char*, int) { return ""; }
 void no_move(unitptr, unitptr) {}
@@ -92,6 +93,7 @@ ZelModelHooks gZelModelHooks = {
     .is_annotation_unit = not_annotation,
     .replace_vars_in_annotation = no_annotation_vars,
     .copy_annotation_unit = no_annotation_copy,
+    .ordered_appends = no_ordering,
     .wire_window_visible = no_wire_window,
     .exit_requested = no,
     .auto_start_enabled = yes,

@@ -54,6 +54,9 @@ struct ZelModelHooks {
   int (*is_annotation_unit)(const def_unittype* unit);
   void (*replace_vars_in_annotation)(const char* prefixes, unitptr unit);
   unitptr (*copy_annotation_unit)(unitptr unit, unitptr icon);
+  // Icons appended in order are placed without walking the queue while on
+  // (ZelOrderedAppends); calls nest.
+  void (*ordered_appends)(int on);
   // Sets the Wire window's visible flag; returns the one it had.
   int (*wire_window_visible)(int visible);
 
