@@ -544,21 +544,27 @@ int modify_fields(DefineSession& s) {
   return 1;
 }
 
+std::string g_undo_dir = "/tmp";
+
 FILE* open_undo_file(std::string* path) {
-  char name[] = "/tmp/zelXXXXXX";
-  int fd = mkstemp(name);
+  std::string t = g_undo_dir + "/zelXXXXXX";
+  std::vector<char> name(t.begin(), t.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
   if (fd < 0) return nullptr;
   FILE* fp = fdopen(fd, "w+");
   if (!fp) {
     close(fd);
-    unlink(name);
+    unlink(name.data());
     return nullptr;
   }
-  *path = name;
+  *path = name.data();
   return fp;
 }
 
 }  // namespace
+
+void ZelSetDefineUndoDir(const char* dir) { g_undo_dir = dir && *dir ? dir : "/tmp"; }
 
 int ZelDefineUnit(unitptr icon) {
   IconRecord* r = record_of(icon);
