@@ -274,6 +274,12 @@ TEST_F(DefineDialog, TypedSlotAddsAVariableAndNamesAreChecked) {
   EXPECT_EQ(Value(c, 0), 3);
   EXPECT_EQ(num_input_entries_of(r->user_dialog), 4);
 
+  // An action that presses none of the buttons keeps the edited layout.
+  Answer("2=\" A @0=%5i %n Z @1=%7t %n\"");
+  Answer("Ok");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  EXPECT_STREQ(r->user_dialog_fmt, (std::string(" A %5i %n Z %7t %n") + kButtons).c_str());
+
   zt::ClearMessages();
   Answer("3=\"g\" 4=\"g\" Ok");
   Answer("3=\"g x\" Ok");
@@ -333,6 +339,32 @@ TEST_F(DefineDialog, RefusedWithoutItsUndoCopyAndForByReferenceIcons) {
   EXPECT_EQ(ZelDefineUnit(c), 0);
   EXPECT_TRUE(zt::Said("No Define command for this circuit"));
   ZelIconRecord(c)->flags &= ~ZEL_ICON_BY_REFERENCE;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DefineDialog, FieldsAndThreadBoxOnlyForContainers) {
+  unitptr plain = Inner(guRootIcon, "a", "b");
+  struct Case {
+    unitptr icon;
+    const char* answer;  // entry 4: Mod Field, 6: the thread box choice (no variables)
+    const char* said;
+  } cases[] = {
+      {guRootIcon, "4=1", "top-level window!"},
+      {guRootIcon, "6=1 Ok", "top-level window!"},
+      {plain, "4=1", "for container units!"},
+      {plain, "6=1 Ok", "for container units!"},
+  };
+  for (const Case& c : cases) {
+    zt::ClearMessages();
+    Answer(c.answer);
+    Answer("Cancel");
+    ZelDefineUnit(c.icon);
+    EXPECT_TRUE(zt::Said(c.said)) << c.answer;
+    EXPECT_EQ(ZelIconRecord(c.icon)->user_dialog_fmt, nullptr) << c.answer;
+  }
 }
 
 }  // namespace
