@@ -324,8 +324,8 @@ ZEL_PLUGIN_API ZelIconRow gasIconsOfFolder_ztest[] = {
     {FOLDER, "scaled", &ICONDEF_scaled, 0, 0}, {FOLDER, "retry", &ICONDEF_retry, 0, 0},
     {FOLDER, "bare", &ICONDEF_bare, 0, 0},     {FOLDER, "klass", &ICONDEF_klass, 0, 0},
     {FOLDER, "longsrc", &ICONDEF_longsrc, 0, 0}, {FOLDER, "pins", &ICONDEF_pins, 0, 0},
-    {FOLDER, "arrel", &ICONDEF_arrel, 0, 0},
     {FOLDER, "crash", &ICONDEF_crash, 0, 0},
+    {FOLDER, "arrel", &ICONDEF_arrel, 0, 0},
     {"", "", 0, 0, 0}};
 
 ZEL_PLUGIN_API ZelFolderRecord gsFolder_ztest = {0, FOLDER, gasIconsOfFolder_ztest};
