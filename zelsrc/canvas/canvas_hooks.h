@@ -49,6 +49,9 @@ struct ZelCanvasHooks {
 
   // ---- modification ------------------------------------------------------------
   void (*modify_dummy_icon)(unitptr icon);  // ZelModifyDummyIcon: it cannot be modified
+  int (*is_remote_icon)(unitptr icon);       // isRemoteIcon
+  const char* (*remote_host_of)(unitptr icon);  // getRemoteHostOf
+  unitptr (*fetch_remote_icon)(unitptr icon);   // the local icon in its place
 
   // ---- wrapping and moving icons -----------------------------------------------
   int (*move_icons)(unitptr from, unitptr to, const char* prefixes);  // ZelMoveIcons

@@ -30,6 +30,7 @@
 #include "model/popup_cmds.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
+#include "model/text_buffer.h"
 #include "model/wires.h"
 
 unitptr guHighlightedIcon = nullptr;
@@ -267,7 +268,18 @@ unitptr ModifySelectedIcon(unitptr icon) {
   uint64_t queue_before = host_unit ? host_unit->queue_gen : 0;
   unitptr now = icon;
   unitptr w = ZelWrappedUnit(icon);
-  if (w && vok_is_virtual_method(w)) {
+  if (gZelCanvasHooks.is_remote_icon(icon)) {
+    const char* remote = gZelCanvasHooks.remote_host_of(icon);
+    std::string question = std::string("%n Revert remote icon on host %n  \"") +
+                           zel::EscapeForFormat(remote ? remote : "") + "\" to local? %n";
+    unitptr box = gZelCanvasHooks.choose_box(question.c_str());
+    int yes = box ? gZelCanvasHooks.query_loop(box) : 0;
+    if (box) remove_unit(box);
+    if (yes) {
+      now = gZelCanvasHooks.fetch_remote_icon(icon);
+      ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+    }
+  } else if (w && vok_is_virtual_method(w)) {
     ZelModifyVirtualMethod(icon);
   } else if (gZelModelHooks.is_dummy_icon(icon)) {
     gZelCanvasHooks.modify_dummy_icon(icon);

@@ -4,6 +4,7 @@
 #include "canvas/canvas_hooks.h"
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
+#include "folders/remote.h"
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "canvas/annotations.h"
@@ -101,6 +102,9 @@ bool fill() {
   c.copy_of_icon = ZelCopyOfIcon;
   c.shift_of_copy = shift_of_copy;
   c.modify_dummy_icon = ZelModifyDummyIcon;
+  c.is_remote_icon = isRemoteIcon;
+  c.remote_host_of = getRemoteHostOf;
+  c.fetch_remote_icon = fetch_remote_icon;
   c.store_pin_info_mode = ZelUpdatePinInfoModeInPrefs;
   c.name_icon = [](const char* name, unitptr icon) { return ZelNameIcon(name, icon) ? 0 : 1; };
   c.load_circuit = ZelLoadFromNote;

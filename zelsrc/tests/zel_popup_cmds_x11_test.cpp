@@ -1,7 +1,8 @@
 // An icon's "c" and "m" buttons on the private display, driven by XTest: the
 // command menu opens under the pointer and its Name item opens the naming
 // dialog; "m" on a container opens its user dialog, and Ok rebuilds the
-// container from the changed variables.
+// container from the changed variables; Alt-m opens the selected icon's
+// user dialog the same way.
 #include <gtest/gtest.h>  // before Xlib
 
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@
 #include "canvas/events.h"
 #include "canvas/hot_zones.h"
 #include "canvas/popup.h"
+#include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
@@ -233,6 +235,28 @@ TEST_F(IconButtons, ModifyOnAContainerOpensItsUserDialogAndOkRebuildsIt) {
   EXPECT_EQ(now->next, nullptr);
   EXPECT_STREQ(ZelTextOfField(ZelIconRecord(now)->user_dialog, 1), "5");
   EXPECT_TRUE(isIconUnit(now->first));  // the probe, made anew
+}
+
+TEST_F(IconButtons, AltMOpensTheSelectedIconsUserDialog) {
+  FILE* fp = fmemopen(const_cast<char*>(kContainer), sizeof kContainer - 1, "r");
+  ASSERT_NE(fp, nullptr);
+  load_icon_unit(fp, guRootIcon);
+  std::fclose(fp);
+  unitptr icon = guRootIcon->first;
+  ASSERT_TRUE(isIconUnit(icon));
+  setIconSelected(icon, 0, guRootIcon);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+  // The menu takes the key while the pointer is inside it; Esc cancels.
+  Answerer answer("Create_Unit", {{XK_Escape, NoSymbol}});
+  const IconWindow& m = gasIconWdw[ZEL_WDW_MENU];
+  zt::PointerToWindow(dpy, ZEL_WDW_MENU, m.w / 2, m.h / 2);
+  zt::Key(dpy, XK_m, XK_Alt_L);
+  zt::PointerToCircuit(dpy, 500, 450);
+  Pump(200);
+  EXPECT_TRUE(answer.Finish()) << "no user dialog";
+  Pump();
+  EXPECT_EQ(guRootIcon->first, icon);  // cancelled: the icon stays as it was
+  EXPECT_STREQ(ZelTextOfField(ZelIconRecord(icon)->user_dialog, 1), "3");
 }
 
 }  // namespace

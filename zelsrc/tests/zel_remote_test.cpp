@@ -1,6 +1,7 @@
 // Remote icons against the server library on 127.0.0.1 in this process: a
 // zelrpc unit runs there, reverting gives a local icon with the remote
-// unit's data, position and wires, and the cleanup at exit.
+// unit's data, position and wires (also when the icon is modified), and the
+// cleanup at exit.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvas/hot_zones.h"
 #include "folders/remote.h"
 #include "model/dialog_entries.h"
 #include "model/hooks.h"
@@ -223,6 +225,25 @@ TEST_F(Remote, RevertGivesALocalIconWithDataPositionAndWires) {
   EXPECT_EQ(access("x.VOK", F_OK), 0);
   EXPECT_NE(access("x.vok", F_OK), 0);
   EXPECT_TRUE(TransfersGone());
+}
+
+// Modifying a remote icon asks whether to make it local: No keeps it, Yes
+// puts the local icon in its place.
+TEST_F(Remote, ModifyAsksToRevert) {
+  WriteCircuit("x.VOK");
+  unitptr remote = RemoteIcon("x.VOK", 3, 4);
+  ASSERT_NE(remote, nullptr);
+  vok_script_answer("Choice*", "Cancel");
+  EXPECT_EQ(ModifySelectedIcon(remote), remote);
+  EXPECT_EQ(vok_script_pending(), 0);
+  EXPECT_TRUE(isRemoteIcon(host->first));
+  vok_script_answer("Choice*", "Ok");
+  unitptr local = ModifySelectedIcon(remote);
+  EXPECT_EQ(vok_script_pending(), 0);
+  ASSERT_NE(local, nullptr);
+  EXPECT_FALSE(isRemoteIcon(local));
+  EXPECT_EQ(local->host, host);
+  EXPECT_EQ(Icons(host), 1);
 }
 
 TEST_F(Remote, RevertFailures) {
