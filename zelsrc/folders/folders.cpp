@@ -657,6 +657,8 @@ int ZelAppendOrWithdrawFolder(const char* spec_in) {
   return 1;
 }
 
+int (*gZelFolderLoadGate)(const char* folder, const char* file) = nullptr;
+
 int ZelAddFoldersFromFile(FILE* stream, const char* search_path, const char* name, int quiet) {
   if (!name || !*name) return 0;
   FILE* fp = stream;
@@ -719,6 +721,10 @@ int ZelAddFoldersFromFile(FILE* stream, const char* search_path, const char* nam
     if (NUMICONFOLDERS >= ZEL_MAX_FOLDERS) {
       vok_warning(" Folder file \"%s\": too many folders \n to load them all! (skipping rest) \n", file_name.c_str());
       break;
+    }
+    if (gZelFolderLoadGate) {
+      std::string bare = folder[0] == '+' ? folder.substr(1) : folder;
+      if (ZelFindFolderByName(bare.c_str()) || !gZelFolderLoadGate(bare.c_str(), file.c_str())) continue;
     }
     int r;
     if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) {

@@ -17,6 +17,7 @@
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/errors.h"
+#include "shell/fifo.h"
 #include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/make_code.h"
@@ -26,7 +27,7 @@
 
 struct ZelLoopState {
   ZelLoopArgs a;
-  FILE* fifo = nullptr;
+  ZelFifo* fifo = nullptr;
   bool lock_held = false;
   bool alt3 = false;
 };
@@ -35,7 +36,7 @@ namespace {
 
 int window_ids[5];
 ZelMoveState g_move;
-FILE** g_fifo = nullptr;
+ZelFifo** g_fifo = nullptr;
 
 // The steps of -x. Returns 0 when the program ends (exit code in *exit_code).
 int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
@@ -135,14 +136,14 @@ ZelMoveState* ZelLoopMoveState() { return &g_move; }
 
 void ZelCloseInputFifo() {
   if (g_fifo && *g_fifo) {
-    std::fclose(*g_fifo);
+    ZelCloseFifo(*g_fifo);
     *g_fifo = nullptr;
   }
 }
 
 void ZelLoopEnd(ZelLoopState* st) {
   if (st && g_fifo == &st->fifo) g_fifo = nullptr;
-  if (st && st->fifo) std::fclose(st->fifo);
+  if (st && st->fifo) ZelCloseFifo(st->fifo);
   if (st && st->lock_held) vok_release_graphics();
   delete st;
 }
@@ -162,20 +163,12 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
   const char* name = vars[0];
   while (*name == ' ') ++name;
   if (is_fifo_name(name)) {
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-      std::fprintf(stderr, "failed to open fifo \"%s\"!\n", name);
-      *exit_code = 1;
-      return 0;
-    }
-    st->fifo = ::fdopen(fd, "r");
+    st->fifo = ZelOpenInputFifo(name);
     if (!st->fifo) {
-      ::close(fd);
-      std::fprintf(stderr, "failed to make fileptr for Fifo \"%s\"!\n", name);
       *exit_code = 1;
       return 0;
     }
-    vok_warning("zel: reading circuits from the input FIFO is not available in this build\n");
+    ZelClearFifo(st->fifo, 0);
     return 1;
   }
   if (name != vars[0]) std::memmove(vars[0], name, std::strlen(name) + 1);
@@ -212,7 +205,9 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
   ZelEnableErrorReport();
   ZelResolveVarsWithSlotsOf(gasIconWdw[ZEL_WDW_CIRCUIT].shown);
 
-  if (vok_has_idle_tasks(0) && !vok_peek_event()) {
+  if (st->fifo) {
+    if (ZelProcessFifo(st->fifo)) return 1;
+  } else if (vok_has_idle_tasks(0) && !vok_peek_event()) {
     vok_service_idle_tasks(0);
     return 1;
   }

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,13 +211,9 @@ void look_for_fifo(char* name) {
   if (std::strcmp(name, ":netscape") != 0) return;
   char* path = vok_expand_file_name(nullptr, "~/.vokplugin/:netscape");
   std::snprintf(name, 512, "%s", path);
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK);
-  if (fd >= 0) {
-    char buf[4096];
-    while (::read(fd, buf, sizeof buf) > 0) {
-    }
-    ::close(fd);
-  } else {
+  // The main loop checks what is there before it reads anything.
+  struct stat st;
+  if (::lstat(path, &st) != 0 && errno == ENOENT) {
     std::string text = zel::Format(" Required Zel input FIFO \"%s\" %%n does not yet exist! Create one ?%%n",
                                    zel::EscapeForFormat(path).c_str());
     unitptr box = ChooseBox(text.c_str());
