@@ -467,6 +467,14 @@ void read_one(FILE* fp, unitptr host) {
     if (!(iCallLevel == 1 && g_quiet_no_circuit)) vok_warning("cannot find keyword in file!\n");
     return;
   }
+  if (iCallLevel == 1 && !line.empty() && line[0] == '/') {
+    // The mark line of a circuit that joins the shown one (the input FIFO).
+    ZelSkipComments(fp);
+    if (!read_line(fp, &line, 998)) {
+      g_no_circuit = true;
+      return;
+    }
+  }
   std::string rest;
   std::string word = first_word(line, &rest);
   if (word == "BOUNDING_AREA:") {

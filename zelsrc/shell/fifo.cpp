@@ -311,7 +311,7 @@ void after_message() {
 }
 
 // A whole circuit (kind 1) or one that joins (kind 2: its first line, which
-// begins with '/', marks it; the circuit follows).
+// begins with '/', marks it; the circuit follows, and the reader skips the mark).
 void load_circuit(const ZelFifoReader::Message& m) {
   unitptr shown = displayed();
   if (!shown) return;
@@ -322,12 +322,6 @@ void load_circuit(const ZelFifoReader::Message& m) {
     undefine(shown);
   }
   std::string text = m.text;
-  if (m.kind == 2) {
-    size_t slash = text.find('/');
-    size_t nl = text.find('\n', slash);
-    text.erase(0, nl == std::string::npos ? text.size() : nl + 1);
-  }
-  if (text.empty()) return;
   FILE* fp = ::fmemopen(text.data(), text.size(), "r");
   if (!fp) return;
   vok_clear_exception();
