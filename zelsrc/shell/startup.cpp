@@ -478,9 +478,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   work_out_home(o.s("-ZelHome"));
   ZelDefineDefaultExampleDir();
   vok_init();
-  ZelSetTVALPointer();
-  ZelSetSRCLINEPointer();
-  vok_set_zel_varfinder(ZelFindVariable);
+  ZelInitFunctions();
 
   int hidden = giDoHide;
   int batch = hidden && steps >= 1 && !giEmbedMode;
