@@ -43,6 +43,7 @@ struct ZelCanvasHooks {
 
   // ---- examples ----------------------------------------------------------------
   void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
+  void (*man_page)(unitptr icon);      // ManPageForIcon with the icon's folder
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;

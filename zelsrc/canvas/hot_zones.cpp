@@ -265,7 +265,11 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
 }
 
 int FileIOAction(EditorEvent* ev, void*) { return unavailable(ev, "the icon command menu"); }
-int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual page"); }
+int ManPageAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  if (button1_press(ev) && isIconUnit(icon)) gZelCanvasHooks.man_page(icon);
+  return 0;
+}
 int ExampleAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);
   if (button1_press(ev) && isIconUnit(icon)) gZelCanvasHooks.load_example(icon);

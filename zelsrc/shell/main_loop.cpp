@@ -21,6 +21,7 @@
 #include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/make_code.h"
+#include "shell/manpages.h"
 #include "shell/run.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
@@ -243,7 +244,10 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
   if (!ev->wdw) return 1;
   if (ev->wdw->id >= 0) vok_winset(ev->wdw->id);
   int slot = ev->wdw->index;
-  if (slot == ZEL_WDW_CLIPBOARD) return 1;
+  if (slot == ZEL_WDW_CLIPBOARD) {
+    ZelExecManPage();
+    return 1;
+  }
 
   bool editor_wdw = slot == ZEL_WDW_MODULES || slot == ZEL_WDW_CIRCUIT || slot == ZEL_WDW_WIRE;
   if (!editor_wdw && !ZelRegisteredAction()) {

@@ -5,6 +5,7 @@
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/hooks.h"
+#include "shell/manpages.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
@@ -38,6 +39,12 @@ void load_example(unitptr icon) {
   int slot = giCurrentFolder;
   FindPrototypeOfIcon(icon, &slot);
   ZelLoadExampleFor(icon, slot);
+}
+// The manual page of the icon's type, from the folder whose box holds its prototype.
+void man_page(unitptr icon) {
+  int slot = giCurrentFolder;
+  FindPrototypeOfIcon(icon, &slot);
+  ManPageForIcon(nullptr, icon, slot);
 }
 int version_mode() { return ZelExactVersion() ? 1 : ZelClosestVersion() ? 2 : 0; }
 
@@ -82,6 +89,7 @@ bool fill() {
   c.run_steps = ZelCmdRun;
   c.define_example_dir = ZelDefineDefaultExampleDir;
   c.load_example = load_example;
+  c.man_page = man_page;
   return true;
 }
 

@@ -37,6 +37,7 @@
 #include "shell/dialogs.h"
 #include "shell/errors.h"
 #include "shell/options.h"
+#include "shell/manpages.h"
 #include "shell/window_placement.h"
 
 extern char** environ;
@@ -121,13 +122,6 @@ std::string unquoted(const char* s) {
 }
 
 // Starts a program in the background with one argument (no shell).
-void spawn_with_argument(const std::string& prog, const std::string& arg) {
-  pid_t pid;
-  char* av[] = {const_cast<char*>(prog.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-  if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, av, environ) != 0)
-    std::fprintf(stderr, "unable to start \"%s\"\n", prog.c_str());
-}
-
 // The home directory from -ZelHome and $ZELHOME.
 void work_out_home(const char* option) {
   const char* env = std::getenv("ZELHOME");
@@ -368,9 +362,10 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   giHTMLViewer = o.flag("-showHTML") || o.flag("-netscape");
   if (!*o.s("-browser")) o.set_text("-browser", "firefox");
   g_browser = o.s("-browser");
+  ZelSetHTMLViewer(g_browser.c_str());
   if (o.flag("-m")) {
     char* page = vok_expand_file_name(nullptr, o.s("-HtmlManPage"));
-    spawn_with_argument(g_browser, page);
+    ZelDisplayHTMLManPage(page);
     std::free(page);
     return 0;
   }
@@ -516,6 +511,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
       gasIconWdw[ZEL_WDW_MENU].visible = 1;
     }
     ZelRegisterManpages(gacZelHome);
+    vok_register_help_cmd(0, ZelManPage);
     ZelRegisterExamples(gacZelHome);
     int c = vok_colorname_to_id(o.s("-ContainerLabelColor"));
     giContainerLabelColor = c <= 999 ? c : 11;
