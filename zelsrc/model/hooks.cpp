@@ -90,6 +90,7 @@ ZelModelHooks gZelModelHooks = {
     .ask_yes_no = answer_no,
     .clear_icon_box = remove_all,
     .version_mode = no,
+    .unregister_app_icon = no_unit,
     .find_icon_type = no_type,
     .icon_type_name = no_name,
 };

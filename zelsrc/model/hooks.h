@@ -65,6 +65,7 @@ struct ZelModelHooks {
   int (*ask_yes_no)(const char* text);                                // ChooseBox and QueryLoop: 1 for yes
   void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
   int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
+  void (*unregister_app_icon)(unitptr icon);                          // ZelUnregisterAppIcon
 
   // ---- folders/ --------------------------------------------------------------
   // The type of the icon name in the first folder that has it; its slot in *slot.

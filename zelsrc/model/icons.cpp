@@ -275,6 +275,7 @@ int remove_icon_unit(unitptr icon) {
     free_text(r->last_saved);
     free_text(r->last_loaded);
     free_text(r->origin);
+    gZelModelHooks.unregister_app_icon(icon);
     free_text(r->appl_window);
     std::free(r->scope);
     r->scope = nullptr;

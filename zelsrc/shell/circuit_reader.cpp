@@ -15,6 +15,8 @@
 #include "model/install.h"
 #include "model/pin_info.h"
 #include "model/wires.h"
+#include "model/variables.h"
+#include "shell/app_windows.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
@@ -723,6 +725,12 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
     if (have_appl) {
       std::free(r->appl_window);
       r->appl_window = appl;
+      ZelUnregisterAppIcon(icon);
+      if (appl) {
+        char* text = ZelTranslateStr(appl, 't', nullptr, icon);
+        ZelRegisterAppWindow(text ? text : appl, icon);
+        std::free(text);
+      }
     }
     return have_result ? VokStrDup(result.c_str()) : nullptr;
   };

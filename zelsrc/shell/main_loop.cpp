@@ -12,8 +12,10 @@
 #include "canvas/note_commands.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
+#include "model/executor.h"
 #include "model/icons.h"
 #include "model/variables.h"
+#include "shell/app_windows.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/errors.h"
@@ -108,6 +110,32 @@ int command_dispatch(ZelLoopState* st, int* exit_code) {
   }
   ZelDispatchCommands(guMenue);
   return 1;
+}
+
+// An application icon whose window was entered runs once.
+void run_application_icon(unitptr icon) {
+  unitptr unit = ZelWrappedUnit(icon);
+  if (!unit) return;
+  int remembered = vok_winget();
+  char* prev_home = gpcZelAlternateHomePath ? vok_set_homepath(gpcZelAlternateHomePath) : nullptr;
+  ZelSetBusyCursor();
+  ZelClearExitFlag();
+  if (giPrefTrace) TRACE_ON = 1;
+  ctrl_unit(C_BEGIN_RUN, unit);
+  if (zel_exec_unit(unit) == VOK_EXEC_EXCEPTION)
+    ZelReportRuntimeException("***** RUNTIME ERROR [VOK exception %s]:\n", gasIconWdw[ZEL_WDW_CIRCUIT].shown);
+  vok_no_current_unit();
+  if (giPrefAdapt) zel_adapt_unit(unit);
+  ctrl_unit(C_END_RUN, unit);
+  TRACE_ON = 0;
+  if (prev_home) {
+    std::free(vok_set_homepath(prev_home));
+    std::free(prev_home);
+  }
+  ZelSetNormalCursor();
+  ZelClearExitFlag();
+  vok_remove_events1_except(0x2007c, 5, window_ids);
+  if (remembered != VOK_NO_WINDOW) vok_winset(remembered);
 }
 
 bool is_fifo_name(const char* name) {
@@ -212,7 +240,9 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
     vok_service_idle_tasks(0);
     return 1;
   }
-  for (int k = 0; k < 5; ++k) window_ids[k] = gasIconWdw[k].id;
+  ZelUpdateArrayOfRegisteredWindows(5);
+  int* registered = ZelArrayOfRegisteredWindows();
+  for (int k = 0; k < 5; ++k) window_ids[k] = registered[k] = gasIconWdw[k].id;
 
   XEvent xev;
   xev.type = 0;
@@ -239,6 +269,12 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
         if (float* v = ZelValuePin(guMenue, 0, k)) *v = 0;
     vok_set_widgets(guMenue, -1);
   }
+
+  if (ZelAutoStartEnabled() && vok_window_entered() != VOK_NO_WINDOW)
+    if (unitptr app = ZelSelectedAppIcon(vok_window_entered())) {
+      run_application_icon(app);
+      return 1;
+    }
 
   EditorEvent* ev = ZelFillEvent(&xev, id);
   if (!ev->wdw) return 1;

@@ -5,6 +5,7 @@
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/hooks.h"
+#include "shell/app_windows.h"
 #include "shell/manpages.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
@@ -67,6 +68,7 @@ bool fill() {
   h.ask_yes_no = ask_yes_no;
   h.clear_icon_box = ZelClearIconBox;
   h.version_mode = version_mode;
+  h.unregister_app_icon = ZelUnregisterAppIcon;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;
