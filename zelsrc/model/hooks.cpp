@@ -46,6 +46,17 @@ const char* no_name(VokIconDef_*) { return nullptr; }
 FILE* open_plain(const char* path, const char*) { return path ? std::fopen(path, "r") : nullptr; }
 int close_plain(FILE* fp, const char*) { return fp ? std::fclose(fp) : 0; }
 int answer_no(const char*) { return 0; }
+const char* no_folder(int) { return nullptr; }
+VokIconDef_* no_folder_type(const char*, int) { return nullptr; }
+void no_versions(int, int* major, int* minor) {
+  if (major) *major = 0;
+  if (minor) *minor = 0;
+}
+int not_by_reference(const char*, const char*) { return 0; }
+int no_load(FILE*, unitptr) { return -1; }
+int no_data(FILE*, unitptr) { return 0; }
+void no_load_path(unitptr, const char*) {}
+int run_cancelled(unitptr) { return 0; }
 void remove_all(unitptr box, int) {
   while (box && box->first) RemoveUnit(box->first);
 }
@@ -92,4 +103,14 @@ ZelModelHooks gZelModelHooks = {
     .version_mode = no,
     .find_icon_type = no_type,
     .icon_type_name = no_name,
+    .folder_count = no,
+    .folder_name = no_folder,
+    .folder_icon_def = no_folder_type,
+    .folder_path = no_folder,
+    .folder_versions = no_versions,
+    .instantiate_as_reference = not_by_reference,
+    .load_circuit = no_load,
+    .data_follows = no_data,
+    .update_load_path = no_load_path,
+    .run_creation_dialog = run_cancelled,
 };

@@ -71,6 +71,25 @@ struct ZelModelHooks {
   VokIconDef_* (*find_icon_type)(const char* name, int* slot);
   // The icon name of a type (getIconNameByDef), or none.
   const char* (*icon_type_name)(VokIconDef_* def);
+
+  // ---- icons of folder directories (loadable and by-reference icons) --------
+  // folders/: the number of loaded folders, a slot's name, its type of that
+  // icon name (searchFolderForDef), its path (none: built in), its versions,
+  // and whether the directory prototype of that label is made by reference.
+  int (*folder_count)();
+  const char* (*folder_name)(int slot);
+  VokIconDef_* (*folder_icon_def)(const char* name, int slot);
+  const char* (*folder_path)(int slot);
+  void (*folder_versions)(int slot, int* major, int* minor);
+  int (*instantiate_as_reference)(const char* label, const char* folder);
+  // shell/: the circuit reader (load_icon_unit), the data section that may
+  // follow a circuit (VokDataFileFollows), the load path of an icon read from
+  // the file (ZelUpdateLoadPathFor with its directory), and a dialog run as
+  // creation dialog (ZelDialogToCreateIcon: 0 cancel, 1 changed, -1 as it was).
+  int (*load_circuit)(FILE* fp, unitptr host);
+  int (*data_follows)(FILE* fp, unitptr icon);
+  void (*update_load_path)(unitptr icon, const char* file);
+  int (*run_creation_dialog)(unitptr window);
 };
 
 extern ZelModelHooks gZelModelHooks;

@@ -1,11 +1,14 @@
 // The shell's part of the model's and the canvas's hooks: the circuit reader
 // and writer as methods of icon units, dialogs and alerts, the exit flag, the
 // buffers, the preferences the canvas shows, stepping and copying an icon.
+#include <cstdlib>
+
 #include "canvas/canvas_hooks.h"
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/hooks.h"
 #include "shell/circuit_file.h"
+#include "shell/circuit_load.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/file_access.h"
@@ -40,6 +43,11 @@ void load_example(unitptr icon) {
   ZelLoadExampleFor(icon, slot);
 }
 int version_mode() { return ZelExactVersion() ? 1 : ZelClosestVersion() ? 2 : 0; }
+void update_load_path(unitptr icon, const char* file) {
+  char* dir = ZelPathFromFile(file);
+  ZelUpdateLoadPathFor(icon, dir);
+  std::free(dir);
+}
 
 bool fill() {
   ZelModelHooks& h = gZelModelHooks;
@@ -60,6 +68,10 @@ bool fill() {
   h.ask_yes_no = ask_yes_no;
   h.clear_icon_box = ZelClearIconBox;
   h.version_mode = version_mode;
+  h.load_circuit = load_icon_unit;
+  h.data_follows = VokDataFileFollows;
+  h.update_load_path = update_load_path;
+  h.run_creation_dialog = ZelDialogToCreateIcon;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;
