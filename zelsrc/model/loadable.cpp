@@ -12,7 +12,9 @@
 #include "model/hooks.h"
 #include "model/icon_types.h"
 #include "model/icons.h"
+#include "model/modify.h"
 #include "model/variables.h"
+#include "model/wires.h"
 
 int giLoadableIconNotModified = 0;
 int giLoadableIconIsByReference = 0;
@@ -153,7 +155,7 @@ int ZelDialogToCreateLoadableIcon(unitptr icon) {
   int x, y, w, h;
   gZelModelHooks.circuit_window(&x, &y, &w, &h);
   vok_move_input_window(r->user_dialog, x, y);
-  int answer = gZelModelHooks.run_creation_dialog(r->user_dialog);
+  int answer = gZelModelHooks.run_user_dialog(r->user_dialog);
   giLoadableIconIsByReference = gZelModelHooks.instantiate_as_reference(r->label, nullptr);
   if (answer == 0) {
     giLoadableIconNotModified = 0;
@@ -171,4 +173,88 @@ int ZelNameIsSafeForPath(const char* name) {
     if (c <= ' ' || c == 127 || std::strchr("/|><,;$'`?*!&%", c)) return 0;
   }
   return 1;
+}
+
+unitptr ZelMakeLoadableIcon(int x, int y, const char* type, const char* folder, const char* version, unitptr host) {
+  const unitptr var_icon = guCurrentVarIcon;
+  giLoadableIconIsByReference = 0;
+  char folder_version[50] = "";
+  const char* path = folder_path_and_version_for_loadable_icon(type, folder, folder_version);
+  if (!path || !host || is_not_unit(host)) return nullptr;
+  if (!ZelNameIsSafeForPath(type)) {
+    vok_warning(" Unavailable icon type: \n \"%s\"\n [not a name of a loadable icon] \n", type ? type : "");
+    return nullptr;
+  }
+  const std::string dir = std::string(path) + "/circuits/";
+  char icon_version[50] = "";
+  if (version) std::snprintf(icon_version, sizeof icon_version, "%s", version);
+  char* found = vok_find_file_version(dir.c_str(), type, ".VOK:.VOK.gz", icon_version);
+  if (!found) return nullptr;
+  const std::string file = dir + found;
+  std::free(found);
+  FILE* fp = gZelModelHooks.open_file(file.c_str(), "rgz");
+  if (!fp) return nullptr;
+  guSelectedIcon = nullptr;
+  if (gZelModelHooks.load_circuit(fp, host) < 0) {
+    std::string text = "cannot read definition for icon " + std::string(type) + "!\n(loadable folder, file " +
+                       file + ".VOK or *.gz)\n";
+    error_msg(1, "zel", 0, text.c_str());
+    gZelModelHooks.close_file(fp, "r");
+    return nullptr;
+  }
+  unitptr icon = guSelectedIcon;
+  guSelectedWire = nullptr;
+  if (!icon || !isIconUnit(icon) || icon->host != host) {
+    gZelModelHooks.close_file(fp, "r");
+    return nullptr;
+  }
+  queue_unit(icon, 99999);
+  if (unitptr w = ZelWrappedUnit(icon)) queue_unit(w, 99999);
+  ZelSetIconPos(icon, static_cast<float>(x), static_cast<float>(y));
+  gZelModelHooks.reposition_last_icon(host);
+  if (giLoadableIconIsByReference) ZelSetIconOrigin(type, folder, folder_version, icon_version, icon);
+  gZelModelHooks.update_load_path(icon, file.c_str());
+  vok_immediate_join();
+  gZelModelHooks.data_follows(fp, icon);
+  gZelModelHooks.close_file(fp, "r");
+
+  const int by_reference = gZelModelHooks.instantiate_as_reference(type, folder);
+  unitptr kept = icon;
+  IconRecord* r = ZelIconRecord(icon);
+  if (r && r->user_dialog) {
+    ZelResolveVarsWithSlotsOf(host);
+    int cancelled = 0;
+    unitptr made = ZelModifyIcon0(icon, &cancelled);
+    if (cancelled) {
+      RemoveUnit(icon);
+      guSelectedIcon = nullptr;
+      ZelResolveVarsWithSlotsOf(var_icon);
+      return nullptr;
+    }
+    if (made && !is_not_unit(made)) kept = made;
+    if (by_reference) ZelSetIconOrigin(type, folder, folder_version, icon_version, kept);
+    ZelAddVersionCmd(kept);
+  } else if (by_reference) {
+    ZelSetIconOrigin(type, folder, folder_version, icon_version, kept);
+    ZelAddVersionCmd(kept);
+  }
+  if (kept == icon) {
+    // The type's initial data beside its circuit.
+    const std::string data = std::string(path) + "/circuits/" + type + ".vok";
+    if (FILE* dp = gZelModelHooks.open_file(data.c_str(), "Rgz")) {
+      if (load_unit(dp, ZelWrappedUnit(kept)) < 0) {
+        std::string text = "cannot read init data for icon " + std::string(type) + "!\n(loadable folder, file " +
+                           data + ")\n";
+        error_msg(0, "zel", 0, text.c_str());
+      }
+      gZelModelHooks.close_file(dp, "r");
+      ctrl_unit(-30, kept);
+      ctrl_unit(-32, kept);
+      ctrl_unit(W_REDRAW, kept);
+    }
+  }
+  ZelResolveVarsWithSlotsOf(var_icon);
+  ZelDeselectAllSubicons(kept);
+  gZelModelHooks.snap_icon(kept);
+  return kept;
 }

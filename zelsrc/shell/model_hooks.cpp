@@ -7,10 +7,14 @@
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/hooks.h"
+#include "model/icons.h"
+#include "canvas/annotations.h"
+#include "canvas/selection.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/errors.h"
 #include "shell/file_access.h"
 #include "shell/main_loop.h"
 #include "shell/load.h"
@@ -42,6 +46,12 @@ void load_example(unitptr icon) {
   FindPrototypeOfIcon(icon, &slot);
   ZelLoadExampleFor(icon, slot);
 }
+void move_all_icons(unitptr from, unitptr to) {
+  ZelSelectIconsInRegion(-1, -1, 99999, 99999, from);
+  ZelMoveAllAnnotations(from, to);
+  ZelMoveIcons0(from, to, nullptr);
+  ZelDeselectSubicons(to);
+}
 int version_mode() { return ZelExactVersion() ? 1 : ZelClosestVersion() ? 2 : 0; }
 void update_load_path(unitptr icon, const char* file) {
   char* dir = ZelPathFromFile(file);
@@ -71,7 +81,18 @@ bool fill() {
   h.load_circuit = load_icon_unit;
   h.data_follows = VokDataFileFollows;
   h.update_load_path = update_load_path;
-  h.run_creation_dialog = ZelDialogToCreateIcon;
+  h.strict_copy_of_icon = ZelStrictCopyOfIcon;
+  h.collect_error = ZelCollectErrorMsg;
+  h.move_all_icons = move_all_icons;
+  h.new_root_icon = [](unitptr icon) {
+    ZelNewCircuitRoot(ZelWrappedUnit(icon));
+    gasCircuit[ZelGetCurrentCircuit()].root_icon = icon;
+    guRootIcon = icon;
+  };
+  h.info_box = InfoBox;
+  h.choose_box = ChooseBox;
+  h.query_loop = QueryLoop;
+  h.run_user_dialog = ZelDialogToCreateIcon;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;
