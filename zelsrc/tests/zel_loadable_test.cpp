@@ -447,3 +447,83 @@ TEST_F(Loadable, ByReferenceNamesAndSelfReference) {
 }
 
 }  // namespace
+
+// ---- loadable icons ------------------------------------------------------------
+
+namespace {
+
+class LoadableIcons : public Loadable {
+ protected:
+  void SetUp() override {
+    Loadable::SetUp();
+    ASSERT_NE(zt::LoadTestFolder(), nullptr);
+  }
+  // The folder file of a recorder unit (ztest), and its initial data.
+  std::string RecorderFile() {
+    vok_script_answer("Create_Unit*", "0=3 Ok");
+    unitptr icon = icon_unit(100, 100, "recorder", nullptr, nullptr, nullptr, guRootIcon);
+    EXPECT_NE(icon, nullptr) << g_said;
+    std::string text = zt::Written([&](FILE* fp) { ZelSaveCircuit(fp, icon); });
+    ZelRemoveIconWithWires(icon);
+    vok_script_clear();
+    return text;
+  }
+};
+
+TEST_F(LoadableIcons, LoadableIconReadsItsInitialData) {
+  Folder({{"rec.VOK", RecorderFile()}, {"rec.vok", "=DATA recorder\nV 1 1\n1: s 0\n1: s 5.5\n=END\n"}});
+  *zt::Sym<int>("ztest_ctrl_count") = 0;
+  unitptr icon = icon_unit(200, 120, "rec", "lib", nullptr, nullptr, guRootIcon);
+  ASSERT_NE(icon, nullptr) << g_said;
+  EXPECT_EQ(icon->host, guRootIcon);
+  EXPECT_EQ(Icons(guRootIcon).size(), 1u);
+  unitptr w = ZelWrappedUnit(icon);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(*static_cast<float*>(w->out[0]->pins[0]->val), 5.5f);
+  int n = *zt::Sym<int>("ztest_ctrl_count");
+  int* codes = zt::Sym<int>("ztest_ctrl_codes");
+  std::vector<int> got(codes, codes + n);
+  std::vector<int> tail = {-30, -32, W_REDRAW};
+  ASSERT_GE(got.size(), tail.size());
+  EXPECT_EQ(std::vector<int>(got.end() - 3, got.end()), tail);
+  float x, y;
+  ZelIconPos(icon, &x, &y);
+  EXPECT_EQ(x, 200);
+  EXPECT_FALSE(ZelIconIsByReference(icon));
+  // Unreadable data is reported and the icon stays.
+  zt::WriteFile(root_ + "/lib.1.0/circuits/rec.vok", "=DATA recorder\nV x\n=END\n");
+  g_said.clear();
+  EXPECT_NE(icon_unit(300, 120, "rec", "lib", nullptr, nullptr, guRootIcon), nullptr);
+  EXPECT_NE(g_said.find("cannot read init data for icon rec!"), std::string::npos) << g_said;
+}
+
+TEST_F(LoadableIcons, CancelledDialogOfALoadableContainerLeavesNothing) {
+  Folder({{"box.VOK", ContainerFile("box", 4)}});
+  vok_script_answer("Create_Unit*", "Cancel");
+  EXPECT_EQ(icon_unit(200, 120, "box", "lib", nullptr, nullptr, guRootIcon), nullptr) << g_said;
+  EXPECT_EQ(guRootIcon->first, nullptr);
+  EXPECT_EQ(ZelWrappedUnit(guRootIcon)->first, nullptr);
+  vok_script_answer("Create_Unit*", "Ok");
+  unitptr icon = icon_unit(200, 120, "box", "lib", nullptr, nullptr, guRootIcon);
+  ASSERT_NE(icon, nullptr) << g_said;
+  EXPECT_EQ(Icons(guRootIcon).size(), 1u);
+  EXPECT_EQ(Icons(icon).size(), 1u);
+  EXPECT_EQ(*ZelValuePin(ZelIconRecord(icon)->user_dialog, 0, 0), 4);
+  EXPECT_FALSE(ZelIconIsByReference(icon));
+}
+
+TEST_F(LoadableIcons, MarkedTypeIsMadeByReference) {
+  Folder({{"box.2.1.VOK", ContainerFile("box", 4)}});
+  zt::WriteFile(root_ + "/lib.1.0/synopsis", "PACKAGE lib\n^box\nDESCRIPTION\n");
+  ASSERT_EQ(ZelUpdateLoadableFolder(ZelFolderIndex(ZelFindFolderByName("lib"))), 1);
+  vok_script_answer("Create_Unit*", "Ok");
+  unitptr icon = icon_unit(200, 120, "box", "lib", nullptr, nullptr, guRootIcon);
+  ASSERT_NE(icon, nullptr) << g_said;
+  EXPECT_STREQ(ZelGetIconOrigin(icon), "box lib 1.0 2.1");
+  EXPECT_EQ(std::string(ZelIconRecord(icon)->popup_commands).rfind("Version 2.1,", 0), 0u);
+  std::string saved = Save();
+  EXPECT_NE(saved.find("\nBEGIN *box { %200,120 "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("ORIGIN:      lib 1.0 2.1\n"), std::string::npos) << saved;
+}
+
+}  // namespace
