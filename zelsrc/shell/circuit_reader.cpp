@@ -1183,7 +1183,8 @@ char* ZelReadHeaderInfo2(FILE* fp, int* flags, int* operands1, int* loadable, un
   std::snprintf(acFormatInfo, sizeof acFormatInfo, "%s", word.c_str());
   if (icon == guIconRoot) return nullptr;
   const std::string t = template_letters(word);
-  const char* who = r->label ? r->label : "";
+  // The label may change while the items are read.
+  auto who = [r]() { return r->label ? r->label : ""; };
   std::string result;
   bool have_result = false, links_skipped = false, took_pending = false;
   char* appl = nullptr;
@@ -1234,14 +1235,14 @@ char* ZelReadHeaderInfo2(FILE* fp, int* flags, int* operands1, int* loadable, un
             " when reading the header info for icon \"%s\" I hit upon \n a *very* old-style definition for the "
             "contents of its \n definition window; I may be unable to parse this correctly, \n and should I die , "
             "you know at least the reason...\n",
-            who);
+            who());
         make_def_window();
         if (r->user_dialog_def) load_unit(fp, r->user_dialog_def);
         break;
       case 'A': {
         char* text = vok_fscanf_str(fp, 0);
         if (!text) {
-          vok_error("could not read application window def for icon %s\n", who);
+          vok_error("could not read application window def for icon %s\n", who());
         } else {
           std::free(appl);
           appl = text;
@@ -1252,7 +1253,7 @@ char* ZelReadHeaderInfo2(FILE* fp, int* flags, int* operands1, int* loadable, un
       case 'P': {
         char* text = vok_fscanf_str(fp, 0);
         if (!text) {
-          vok_error("could not read popup commands for icon %s\n", who);
+          vok_error("could not read popup commands for icon %s\n", who());
         } else {
           std::free(r->popup_commands);
           r->popup_commands = text;
@@ -1263,7 +1264,7 @@ char* ZelReadHeaderInfo2(FILE* fp, int* flags, int* operands1, int* loadable, un
         make_def_window();
         char* text = vok_fscanf_str(fp, 0);
         if (!text) {
-          vok_error("could not read format string for definition window of icon %s\n", who);
+          vok_error("could not read format string for definition window of icon %s\n", who());
         } else {
           std::free(r->user_dialog_fmt);
           r->user_dialog_fmt = text;
@@ -1277,7 +1278,7 @@ char* ZelReadHeaderInfo2(FILE* fp, int* flags, int* operands1, int* loadable, un
           r->user_dialog = makeQueryWdw("Create_Unit", fmt.c_str(), 0);
         }
         if (r->user_dialog) load_unit(fp, r->user_dialog);
-        else vok_error("zel: the user dialog of icon %s cannot be made from its format\n", who);
+        else vok_error("zel: the user dialog of icon %s cannot be made from its format\n", who());
         if (c == 'V') {
           register_appl_window(r, have_appl, appl);
           have_appl = false;

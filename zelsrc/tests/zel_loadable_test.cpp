@@ -197,6 +197,19 @@ TEST_F(Loadable, OldFormatSingleUnitReadsItsHeaderItems) {
   EXPECT_EQ(g_said.find("unexpected"), std::string::npos) << g_said;
 }
 
+// An old header item that cannot be read is reported with the label the
+// header gave (a label read earlier in the same header replaced the old one).
+TEST_F(Loadable, OldHeaderErrorsNameTheCurrentLabel) {
+  for (const char* label : {"first", "second"}) {
+    g_said.clear();
+    LoadText(std::string("{header} 0 0 0\nL-A\n") + label + "\n");
+    EXPECT_NE(g_said.find(std::string("could not read application window def for icon ") + label),
+              std::string::npos)
+        << g_said;
+    ClearRoot();
+  }
+}
+
 // The Save command asks before it writes dummies of old units (Cancel keeps
 // the file unwritten); a circuit without them is saved unasked.
 TEST_F(Loadable, SaveAsksAboutDummiesOfOldUnits) {
