@@ -155,7 +155,9 @@ int ZelDialogToCreateLoadableIcon(unitptr icon) {
   int x, y, w, h;
   gZelModelHooks.circuit_window(&x, &y, &w, &h);
   vok_move_input_window(r->user_dialog, x, y);
+  gZelModelHooks.manpage_query(1);
   int answer = gZelModelHooks.run_user_dialog(r->user_dialog);
+  gZelModelHooks.manpage_query(0);
   giLoadableIconIsByReference = gZelModelHooks.instantiate_as_reference(r->label, nullptr);
   if (answer == 0) {
     giLoadableIconNotModified = 0;
