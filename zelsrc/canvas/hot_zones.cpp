@@ -18,11 +18,13 @@
 #include "canvas/titles.h"
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
+#include "folders/folders.h"
 #include "model/class_methods.h"
 #include "model/field_values.h"
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/loadable.h"
 #include "model/pin_info.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
@@ -200,7 +202,7 @@ int adapt_icon_unit(unitptr icon) {
   else if (in_zone(5, fx, fy) && allows(win, 'c') && !host_exports) a = FileIOAction;
   else if (in_zone(5, fx, fq) && allows(win, '?')) a = ManPageAction;
   else if (in_zone(6, fx, fq) && allows(win, '?')) a = ExampleAction;
-  else if (in_zone(3, fx, fq) && modules) a = IconCreateAction;
+  else if (in_zone(3, fx, fq) && modules && isLoadableFolder(giCurrentFolder)) a = IconCreateAction;
   else if (in_zone(6, fx, fy) && allows(win, 'e')) a = IconExecAction;
   ZelRegisterAction(a, icon);
   return 0;
@@ -448,4 +450,16 @@ int CloseIconAction(EditorEvent* ev, void*) {
   return 0;
 }
 
-int IconCreateAction(EditorEvent* ev, void*) { return unavailable(ev, "by-reference instances of folder types"); }
+// The "=" box of a prototype in a loadable folder: new icons of the type are
+// made by reference, or no longer, unless a constructor makes the type.
+int IconCreateAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!button1_press(ev) || !r || !r->def) return 0;
+  const char* type = gZelModelHooks.icon_type_name(r->def);
+  const char* folder = giCurrentFolder >= 0 && giCurrentFolder < NUMICONFOLDERS ? gasFolders[giCurrentFolder].name : nullptr;
+  if (!type || is_compiled_unit(type, folder) || (ZelTypeRecordOf(r->def)->flags & 0x100)) return 0;
+  r->flags ^= ZEL_ICON_BY_REFERENCE;
+  exec_unit(icon);
+  return 0;
+}

@@ -59,6 +59,14 @@ bool fill() {
   h.change_field_notes = ZelChangeAnnotationsOfFields;
   h.update_field_notes = ZelUpdateAnnotationsOfFields;
   h.show_wire = ZelShowWire;
+  h.is_annotation_unit = ZelIsAnnotationUnit;
+  h.replace_vars_in_annotation = ReplaceVarsByValuesForAnnotation;
+  h.copy_annotation_unit = ZelCopyOfAnnotationUnit;
+  h.wire_window_visible = [](int visible) {
+    int was = gasIconWdw[ZEL_WDW_WIRE].visible;
+    gasIconWdw[ZEL_WDW_WIRE].visible = visible;
+    return was;
+  };
   h.circuit_window = circuit_window;
   h.redraw_circuit_window = redraw_circuit_window;
   return true;

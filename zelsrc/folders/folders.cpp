@@ -883,9 +883,18 @@ VokIconDef_* find_icon_type(const char* name, int* slot) {
   return nullptr;
 }
 
+int folder_count() { return NUMICONFOLDERS; }
+const char* folder_name(int slot) { return slot >= 0 && slot < NUMICONFOLDERS ? gasFolders[slot].name : nullptr; }
+
 bool fill() {
   gZelModelHooks.find_icon_type = find_icon_type;
   gZelModelHooks.icon_type_name = getIconNameByDef;
+  gZelModelHooks.folder_count = folder_count;
+  gZelModelHooks.folder_name = folder_name;
+  gZelModelHooks.folder_icon_def = searchFolderForDef;
+  gZelModelHooks.folder_path = ZelPathOfFolder;
+  gZelModelHooks.folder_versions = ZelGetFolderVersions;
+  gZelModelHooks.instantiate_as_reference = ZelInstantiateAsReference;
   return true;
 }
 

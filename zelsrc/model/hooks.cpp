@@ -23,6 +23,16 @@ void no_store(unitptr, int** a, int** b) {
 void no_change(unitptr, int*, int, int) {}
 void no_update(unitptr, int*, int*) {}
 int no_wire_shown() { return 0; }
+int not_annotation(const def_unittype*) { return 0; }
+void no_annotation_vars(const char*, unitptr) {}
+unitptr no_annotation_copy(unitptr, unitptr) { return nullptr; }
+int no_wire_window(int) { return 0; }
+unitptr no_copy(unitptr, unitptr) { return nullptr; }
+const char* no_collection(const char*, int) { return ""; }
+void no_move(unitptr, unitptr) {}
+unitptr no_box(const char*) { return nullptr; }
+int no_loop(unitptr) { return 0; }
+void no_function(int) {}
 void no_window(int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; }
 int no() { return 0; }
 int yes() { return 1; }
@@ -46,6 +56,16 @@ const char* no_name(VokIconDef_*) { return nullptr; }
 FILE* open_plain(const char* path, const char*) { return path ? std::fopen(path, "r") : nullptr; }
 int close_plain(FILE* fp, const char*) { return fp ? std::fclose(fp) : 0; }
 int answer_no(const char*) { return 0; }
+const char* no_folder(int) { return nullptr; }
+VokIconDef_* no_folder_type(const char*, int) { return nullptr; }
+void no_versions(int, int* major, int* minor) {
+  if (major) *major = 0;
+  if (minor) *minor = 0;
+}
+int not_by_reference(const char*, const char*) { return 0; }
+int no_load(FILE*, unitptr) { return -1; }
+int no_data(FILE*, unitptr) { return 0; }
+void no_load_path(unitptr, const char*) {}
 void remove_all(unitptr box, int) {
   while (box && box->first) RemoveUnit(box->first);
 }
@@ -75,6 +95,10 @@ ZelModelHooks gZelModelHooks = {
     .change_field_notes = no_change,
     .update_field_notes = no_update,
     .show_wire = no_wire_shown,
+    .is_annotation_unit = not_annotation,
+    .replace_vars_in_annotation = no_annotation_vars,
+    .copy_annotation_unit = no_annotation_copy,
+    .wire_window_visible = no_wire_window,
     .exit_requested = no,
     .auto_start_enabled = yes,
     .report_runtime_exception = report,
@@ -91,6 +115,26 @@ ZelModelHooks gZelModelHooks = {
     .clear_icon_box = remove_all,
     .version_mode = no,
     .unregister_app_icon = no_unit,
+    .strict_copy_of_icon = no_copy,
+    .collect_error = no_collection,
+    .move_all_icons = no_move,
+    .new_root_icon = no_unit,
+    .info_box = no_box,
+    .choose_box = no_box,
+    .query_loop = no_loop,
+    .run_user_dialog = no_loop,
+    .define_unit = no_unit,
+    .define_function = no_function,
+    .manpage_query = no_function,
     .find_icon_type = no_type,
     .icon_type_name = no_name,
+    .folder_count = no,
+    .folder_name = no_folder,
+    .folder_icon_def = no_folder_type,
+    .folder_path = no_folder,
+    .folder_versions = no_versions,
+    .instantiate_as_reference = not_by_reference,
+    .load_circuit = no_load,
+    .data_follows = no_data,
+    .update_load_path = no_load_path,
 };

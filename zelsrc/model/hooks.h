@@ -48,6 +48,13 @@ struct ZelModelHooks {
   void (*change_field_notes)(unitptr icon, int* list, int k, int operation);
   void (*update_field_notes)(unitptr icon, int* inputs, int* outputs);
   int (*show_wire)();
+  // Notes: the annotation unit test, their references replaced by values
+  // (ReplaceVarsByValuesForAnnotation), a copy of a note unit into an icon.
+  int (*is_annotation_unit)(const def_unittype* unit);
+  void (*replace_vars_in_annotation)(const char* prefixes, unitptr unit);
+  unitptr (*copy_annotation_unit)(unitptr unit, unitptr icon);
+  // Sets the Wire window's visible flag; returns the one it had.
+  int (*wire_window_visible)(int visible);
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag
@@ -66,12 +73,48 @@ struct ZelModelHooks {
   void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
   int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
   void (*unregister_app_icon)(unitptr icon);                          // ZelUnregisterAppIcon
+  // A copy of the icon from its circuit text alone, in host (ZelStrictCopyOfIcon).
+  unitptr (*strict_copy_of_icon)(unitptr icon, unitptr host);
+  // The error collector (ZelCollectErrorMsg: mode 0 starts anew, 1 appends).
+  const char* (*collect_error)(const char* text, int mode);
+  // Moves every icon, wire between them and note of from into to (ZelMoveIcons0).
+  void (*move_all_icons)(unitptr from, unitptr to);
+  // The icon becomes the current buffer's root icon, its unit the circuit
+  // root (ZelNewCircuitRoot).
+  void (*new_root_icon)(unitptr icon);
+  unitptr (*info_box)(const char* text);                              // InfoBox
+  unitptr (*choose_box)(const char* text);                            // ChooseBox
+  int (*query_loop)(unitptr window);                                  // QueryLoop
+  int (*run_user_dialog)(unitptr window);                             // ZelDialogToCreateIcon
+  // The Define Layout dialog of a container (none while it is not built).
+  void (*define_unit)(unitptr icon);
+  // The functions of an open user dialog: the Define shortcut (which 1 or 2,
+  // 0 off) and the manual-page query (on or off).
+  void (*define_function)(int which);
+  void (*manpage_query)(int on);
 
   // ---- folders/ --------------------------------------------------------------
   // The type of the icon name in the first folder that has it; its slot in *slot.
   VokIconDef_* (*find_icon_type)(const char* name, int* slot);
   // The icon name of a type (getIconNameByDef), or none.
   const char* (*icon_type_name)(VokIconDef_* def);
+
+  // ---- icons of folder directories (loadable and by-reference icons) --------
+  // folders/: the number of loaded folders, a slot's name, its type of that
+  // icon name (searchFolderForDef), its path (none: built in), its versions,
+  // and whether the directory prototype of that label is made by reference.
+  int (*folder_count)();
+  const char* (*folder_name)(int slot);
+  VokIconDef_* (*folder_icon_def)(const char* name, int slot);
+  const char* (*folder_path)(int slot);
+  void (*folder_versions)(int slot, int* major, int* minor);
+  int (*instantiate_as_reference)(const char* label, const char* folder);
+  // shell/: the circuit reader (load_icon_unit), the data section that may
+  // follow a circuit (VokDataFileFollows) and the load path of an icon read
+  // from the file (ZelUpdateLoadPathFor with its directory).
+  int (*load_circuit)(FILE* fp, unitptr host);
+  int (*data_follows)(FILE* fp, unitptr icon);
+  void (*update_load_path)(unitptr icon, const char* file);
 };
 
 extern ZelModelHooks gZelModelHooks;

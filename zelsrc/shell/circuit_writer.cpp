@@ -137,8 +137,12 @@ void write_unit_block(FILE* fp, unitptr icon, IconRecord* r) {
   const int x = static_cast<int>(fx), y = static_cast<int>(fy);
   const int level = clamp_level(g_level);
   std::string pos = position_string(g_level, g_icons[level]++);
-  std::fprintf(fp, "\nBEGIN %s { %%%d,%d ", name.c_str(), x, y);
+  std::fprintf(fp, "\nBEGIN %s%s { %%%d,%d ", byref ? "*" : "", name.c_str(), x, y);
   std::fprintf(fp, "#<A NAME=%s%s></A>\n", name.c_str(), pos.c_str());
+  if (byref) {
+    const char* rest = std::strchr(r->origin, ' ');
+    std::fprintf(fp, "ORIGIN:      %s\n", rest ? rest + 1 : "");
+  }
   unitptr w = r->wrapped;
   std::fputs("INTERFACE:   {", fp);
   for (int k = 0; w && k < w->ninp; ++k) std::fprintf(fp, "%s%s", k ? ":" : "", fmt_of_f(w->inp[k]));
@@ -234,12 +238,25 @@ void SaveIcon0(FILE* fp, int mode, const char* defname, unitptr unit) {
     std::fflush(fp);
     return;
   }
+  // A by-reference instance: as a reference in ordinary saves, expanded
+  // (with the type's full block and its children) inside an expanded one.
+  IconRecord* r = ZelIconRecord(unit);
+  const bool byref = r && (r->flags & ZEL_ICON_BY_REFERENCE) && r->origin;
+  if (byref && mode != 1) {
+    if (unit->save) unit->save(fp, unit);
+    std::string o = r->origin;
+    std::fprintf(fp, "ENDOF *%s }\n", o.substr(0, o.find(' ')).c_str());
+    std::fflush(fp);
+    return;
+  }
+  if (byref) r->flags &= ~ZEL_ICON_BY_REFERENCE;
   if (unit->save) unit->save(fp, unit);
+  if (byref) r->flags |= ZEL_ICON_BY_REFERENCE;
   if (g_level >= kMaxLevel) vok_warning("max nr of nesting levels (%d) exceeded!\n", kMaxLevel);
   ++g_level;
   const int level = clamp_level(g_level);
   g_icons[level] = g_containers[level] = 0;
-  for (unitptr s = unit->first; s; s = s->next) SaveIcon0(fp, mode, defname, s);
+  for (unitptr s = unit->first; s; s = s->next) SaveIcon0(fp, byref ? 1 : mode, defname, s);
   --g_level;
   if (!end.empty()) std::fprintf(fp, "ENDOF %s }\n", end.c_str());
   std::fflush(fp);

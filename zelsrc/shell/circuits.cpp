@@ -17,6 +17,7 @@
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
+#include "model/rewrite_vars.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/executor.h"
@@ -593,7 +594,7 @@ void ZelLoadExampleFor(unitptr icon, int slot) {
       ZelCloseFile(fp, "Rgz");
       return;
     }
-    ZelDropUserDefinition(displayed());
+    ZelUndefineUnit(displayed());
     ZelClearIconBox(displayed(), 1);
   }
   char* dir = ZelPathFromFile(file.c_str());

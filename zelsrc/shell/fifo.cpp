@@ -16,6 +16,7 @@
 #include "folders/folders.h"
 #include "model/executor.h"
 #include "model/icons.h"
+#include "model/rewrite_vars.h"
 #include "model/text_buffer.h"
 #include "shell/circuit_file.h"
 #include "shell/circuit_load.h"
@@ -286,21 +287,6 @@ bool has_init_units(unitptr u) {
   return false;
 }
 
-// The user definition of the shown icon goes with its icons.
-void undefine(unitptr icon) {
-  IconRecord* r = ZelIconRecord(icon);
-  if (!r) return;
-  if (r->user_dialog && !is_not_unit(r->user_dialog)) remove_unit(r->user_dialog);
-  if (r->user_dialog_def && !is_not_unit(r->user_dialog_def)) remove_unit(r->user_dialog_def);
-  r->user_dialog = r->user_dialog_def = nullptr;
-  std::free(r->user_dialog_fmt);
-  r->user_dialog_fmt = nullptr;
-  for (int k = 0; k < r->nvars; ++k) std::free(r->var_names[k]);
-  std::free(r->var_names);
-  r->var_names = nullptr;
-  r->nvars = 0;
-}
-
 void after_message() {
   EndLoadingMessage();
   if (guCircuitRoot) ctrl_unit(W_REDRAW, guCircuitRoot);
@@ -319,7 +305,7 @@ void load_circuit(const ZelFifoReader::Message& m) {
     if (!ask(" Loading the specified open circuit %n requires first to clear the current %n circuit! Is that ok? %n"))
       return;
     ZelClearIconBox(shown, 1);
-    undefine(shown);
+    ZelUndefineUnit(shown);
   }
   std::string text = m.text;
   FILE* fp = ::fmemopen(text.data(), text.size(), "r");

@@ -1,15 +1,22 @@
 // The shell's part of the model's and the canvas's hooks: the circuit reader
 // and writer as methods of icon units, dialogs and alerts, the exit flag, the
 // buffers, the preferences the canvas shows, stepping and copying an icon.
+#include <cstdlib>
+
 #include "canvas/canvas_hooks.h"
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/hooks.h"
 #include "shell/app_windows.h"
 #include "shell/manpages.h"
+#include "model/icons.h"
+#include "canvas/annotations.h"
+#include "canvas/selection.h"
 #include "shell/circuit_file.h"
+#include "shell/circuit_load.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/errors.h"
 #include "shell/file_access.h"
 #include "shell/main_loop.h"
 #include "shell/load.h"
@@ -47,7 +54,18 @@ void man_page(unitptr icon) {
   FindPrototypeOfIcon(icon, &slot);
   ManPageForIcon(nullptr, icon, slot);
 }
+void move_all_icons(unitptr from, unitptr to) {
+  ZelSelectIconsInRegion(-1, -1, 99999, 99999, from);
+  ZelMoveAllAnnotations(from, to);
+  ZelMoveIcons0(from, to, nullptr);
+  ZelDeselectSubicons(to);
+}
 int version_mode() { return ZelExactVersion() ? 1 : ZelClosestVersion() ? 2 : 0; }
+void update_load_path(unitptr icon, const char* file) {
+  char* dir = ZelPathFromFile(file);
+  ZelUpdateLoadPathFor(icon, dir);
+  std::free(dir);
+}
 
 bool fill() {
   ZelModelHooks& h = gZelModelHooks;
@@ -69,6 +87,21 @@ bool fill() {
   h.clear_icon_box = ZelClearIconBox;
   h.version_mode = version_mode;
   h.unregister_app_icon = ZelUnregisterAppIcon;
+  h.load_circuit = load_icon_unit;
+  h.data_follows = VokDataFileFollows;
+  h.update_load_path = update_load_path;
+  h.strict_copy_of_icon = ZelStrictCopyOfIcon;
+  h.collect_error = ZelCollectErrorMsg;
+  h.move_all_icons = move_all_icons;
+  h.new_root_icon = [](unitptr icon) {
+    ZelNewCircuitRoot(ZelWrappedUnit(icon));
+    gasCircuit[ZelGetCurrentCircuit()].root_icon = icon;
+    guRootIcon = icon;
+  };
+  h.info_box = InfoBox;
+  h.choose_box = ChooseBox;
+  h.query_loop = QueryLoop;
+  h.run_user_dialog = ZelDialogToCreateIcon;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;

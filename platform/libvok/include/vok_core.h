@@ -788,6 +788,14 @@ VOK_API void vok_swap_subset_of_corresponding_pins(def_unittype *from, def_unitt
 VOK_API def_unittype *vok_find_referenced_unit(const char *name, def_unittype *u);
 /* The unit a method-reference unit (use_method) refers to, or null. */
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u);
+/* 1 when u is a method call (use_method) whose name reaches no method. */
+VOK_API int vok_unresolved_reference(def_unittype *u);
+/* Brings a method call up to date after its method appeared or changed: a
+ * call with fewer fields than its method gets the method's further fields. */
+VOK_API void vok_update_method(def_unittype *ref);
+/* Switches the warnings of method calls whose method is out of reach off (0)
+ * or on, while windows are mapped, circuits loaded or icons made. */
+VOK_API void vok_ctrl_use_method_warnings(int on);
 /* Renews the method links of the use_method units in u (any depth) after
  * units moved to another host. */
 VOK_API void vok_reconnect_use_method(def_unittype *u);
