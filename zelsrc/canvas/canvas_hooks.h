@@ -44,6 +44,7 @@ struct ZelCanvasHooks {
   // ---- examples ----------------------------------------------------------------
   void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
   void (*man_page)(unitptr icon);      // ManPageForIcon with the icon's folder
+  void (*copy_into_folder)(unitptr icon);  // ZelCopyIconIntoLoadableFolder
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;

@@ -16,7 +16,17 @@
 void ZelSaveCircuit(FILE* fp, unitptr icon);
 // Only the unit block of the icon with its children.
 void ZelSaveIcon(FILE* fp, unitptr icon);
-// The recursive walk: mode 0 ordinary, 1 inside an expanded instance.
+// A folder icon file: the icon as a new type of the current loadable folder.
+void ZelSaveCircuitForLoadableFolder(FILE* fp, unitptr icon);
+// 1 when the icon may be stored as a definition of the current loadable
+// folder under major.minor, after the instances of that definition in the
+// buffers and in the icon were expanded; 0 when the user declines.
+int ZelCanSaveCircuitForLoadableFolder(int major, int minor, unitptr icon);
+// The first by-reference instance at or below unit of the type name (of the
+// folder when given, of the major version when not negative), or none.
+unitptr ReferencesName(const char* name, const char* folder, int major, unitptr unit);
+// The recursive walk: mode 0 ordinary, -1 a folder icon file (defname: the
+// definition stored), 1 inside an expanded instance.
 void SaveIcon0(FILE* fp, int mode, const char* defname, unitptr unit);
 int save_icon_unit(FILE* fp, unitptr icon);
 int save_dummy_icon(FILE* fp, unitptr icon);

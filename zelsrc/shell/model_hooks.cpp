@@ -8,6 +8,7 @@
 #include "folders/folders.h"
 #include "model/hooks.h"
 #include "shell/app_windows.h"
+#include "shell/copy_to_folder.h"
 #include "shell/manpages.h"
 #include "model/icons.h"
 #include "canvas/annotations.h"
@@ -125,6 +126,7 @@ bool fill() {
   c.define_example_dir = ZelDefineDefaultExampleDir;
   c.load_example = load_example;
   c.man_page = man_page;
+  c.copy_into_folder = ZelCopyIconIntoLoadableFolder;
   return true;
 }
 
