@@ -61,6 +61,14 @@ void move_all_icons(unitptr from, unitptr to) {
   ZelMoveIcons0(from, to, nullptr);
   ZelDeselectSubicons(to);
 }
+// The creation and modification dialogs of an icon: the query key shows
+// the manual page of its type.
+int dialog_with_query(unitptr window, int mode) {
+  ZelEnableQueryFunction(ZelGetIcon());
+  int answer = ZelDialogToCreateIcon1(window, mode);
+  ZelDisableQueryFunction();
+  return answer;
+}
 int version_mode() { return ZelExactVersion() ? 1 : ZelClosestVersion() ? 2 : 0; }
 void update_load_path(unitptr icon, const char* file) {
   char* dir = ZelPathFromFile(file);
@@ -77,7 +85,7 @@ bool fill() {
   h.report_runtime_exception = ZelReportRuntimeException;
   h.alert = AlertBox;
   h.query_window = makeQueryWdw;
-  h.dialog_to_create_icon = ZelDialogToCreateIcon1;
+  h.dialog_to_create_icon = dialog_with_query;
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
   h.finish_window_placement = zel_finish_window_placement;

@@ -33,11 +33,12 @@ int* current_list() {
   return gaiRecentWdw[c];
 }
 
-// A slot holds a live window while some unit owns it; slot 0 counts also
-// when it holds no window (no command menu).
+// A slot holds a live window while some unit owns it. Slot 0 starts every
+// row: the command menu's window (which no unit of the runtime's window
+// table owns) or no window.
 bool slot_counts(const int* list, int k) {
   int id = list[k];
-  if (k == 0 && id == VOK_NO_WINDOW) return true;
+  if (k == 0) return true;
   return id >= 0 && vok_find_u_from_window(id) != nullptr;
 }
 

@@ -28,6 +28,7 @@
 #include "shell/fifo.h"
 #include "shell/headless.h"
 #include "shell/main_loop.h"
+#include "shell/naming.h"
 #include "zel_test_util.h"
 #include "zel_x11_util.h"
 
@@ -53,6 +54,9 @@ void WriteAll(int fd, const std::string& text) {
     else ::usleep(1000);
   }
 }
+
+// Windows of the other program come and go while they are looked at.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 Window FindTitled(Display* d, Window w, const std::string& prefix, bool viewable) {
   char* name = nullptr;
@@ -141,6 +145,7 @@ bool CircuitWindowBecomes(Display* d, pid_t pid, bool viewable) {
 }
 
 TEST(FifoProgram, HidesAndShowsAndTitlesTheCircuit) {
+  XErrorHandler kept = XSetErrorHandler(IgnoreXErrors);
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
   std::string home = zt::TempDir("fifo-prog");
@@ -177,6 +182,7 @@ TEST(FifoProgram, HidesAndShowsAndTitlesTheCircuit) {
   EXPECT_NE(ReadFile(p.err_path).find("main 426: unrecognized command: \"@what\n\""), std::string::npos)
       << ReadFile(p.err_path);
   XCloseDisplay(d);
+  XSetErrorHandler(kept);
 }
 
 TEST(FifoProgram, UnsafeFifosAreRefusedUnread) {
@@ -341,15 +347,9 @@ TEST_F(FifoOnDisplay, AMessageInTwoPartsAndALaterWriter) {
   EXPECT_EQ(Icons(Shown()), 4);
 }
 
-TEST_F(FifoOnDisplay, AnUnknownFolderIsLoadedOnlyAfterAYes) {
-  const int folders = NUMICONFOLDERS;
-  std::string text = circuit_;
-  size_t header = text.find("{header}\n");
-  ASSERT_NE(header, std::string::npos);
-  text.insert(header + 9, std::string("{folders}\n  ztest  ") + ZEL_TESTFOLDER + "\n{end}\n");
-  // A helper answers the question No (Escape) once it is mapped.
-  std::atomic<bool> asked{false};
-  std::thread answer([&] {
+// Answers the first "Choice" box No (Escape) through XTest once it is mapped.
+std::thread AnswerNo(std::atomic<bool>* asked) {
+  return std::thread([asked] {
     Display* d = XOpenDisplay(nullptr);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (d && std::chrono::steady_clock::now() < end) {
@@ -360,13 +360,42 @@ TEST_F(FifoOnDisplay, AnUnknownFolderIsLoadedOnlyAfterAYes) {
         XTestFakeKeyEvent(d, esc, True, CurrentTime);
         XTestFakeKeyEvent(d, esc, False, CurrentTime);
         XSync(d, False);
-        asked = true;
+        *asked = true;
         break;
       }
       ::usleep(25000);
     }
     if (d) XCloseDisplay(d);
   });
+}
+
+TEST_F(FifoOnDisplay, InitUnitsOfAReceivedCircuitRunOnlyAfterAYes) {
+  vok_script_answer("Create_Unit*", "0=1 1=1 Ok");
+  vok_script_answer("Parameters*", "Ok");
+  unitptr icon = icon_unit(100, 100, "void_unit", nullptr, nullptr, nullptr, Shown());
+  vok_script_clear();
+  ASSERT_NE(icon, nullptr);
+  ZelNameIcon("_init", icon);
+  const std::string text = Saved();
+  ZelEmptyRootIcon(Shown());
+  std::atomic<bool> asked{false};
+  std::thread answer = AnswerNo(&asked);
+  Send("/join\n" + text + kEnd);
+  Serve();
+  answer.join();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Icons(Shown()), 1);
+}
+
+TEST_F(FifoOnDisplay, AnUnknownFolderIsLoadedOnlyAfterAYes) {
+  const int folders = NUMICONFOLDERS;
+  std::string text = circuit_;
+  size_t header = text.find("{header}\n");
+  ASSERT_NE(header, std::string::npos);
+  text.insert(header + 9, std::string("{folders}\n  ztest  ") + ZEL_TESTFOLDER + "\n{end}\n");
+  // A helper answers the question No (Escape) once it is mapped.
+  std::atomic<bool> asked{false};
+  std::thread answer = AnswerNo(&asked);
   Send("/join\n" + text + kEnd);
   Serve();
   answer.join();
