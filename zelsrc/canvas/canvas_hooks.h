@@ -43,6 +43,9 @@ struct ZelCanvasHooks {
 
   // ---- examples ----------------------------------------------------------------
   void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
+
+  // ---- modification ------------------------------------------------------------
+  void (*modify_dummy_icon)(unitptr icon);  // ZelModifyDummyIcon: it cannot be modified
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;
