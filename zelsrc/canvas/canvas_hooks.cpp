@@ -21,5 +21,5 @@ void nothing() {}
 
 ZelCanvasHooks gZelCanvasHooks = {
     no_box, no_box, answer_no, no_text, no_text, no_path, one, zero, one, zero, zero, no_step, no_copy, copy_shift,
-    no_mode, keep_name, no_load, no_run, nothing, no_step, no_step, no_step,
+    no_mode, keep_name, no_load, no_run, nothing, no_step, no_step, no_step, no_step,
 };

@@ -48,6 +48,7 @@ unitptr RemakeIcon(unitptr icon) {
   }
   vok_name_unit(name.c_str(), nw);
   vok_swap_subset_of_corresponding_pins(w, nw);
+  if (w != guCircuitRoot) ZelTakePlaceOf(icon, n);
   ZelChangeWiresToNewUnit(icon, w, n, nw);
   if (w == guCircuitRoot) {
     gZelModelHooks.new_root_icon(n);

@@ -17,6 +17,7 @@
 #include "model/install.h"
 #include "model/interfaces.h"
 #include "model/move_icons.h"
+#include "model/popup_cmds.h"
 #include "model/scopes.h"
 #include "model/text_buffer.h"
 #include "model/variables.h"
@@ -34,15 +35,13 @@ IconRecord* record(unitptr icon) { return isIconUnit(icon) ? ZelIconRecord(icon)
 
 bool is_void_container(unitptr u) { return u && u->exec == vok_exec_void_unit; }
 
-void define_off() {
-  giZelDefineCommand2WasCalled = 0;
-  gZelModelHooks.define_function(0);
-}
+void define_off() { ZelDisableDefineFunction(); }
 
 // Stops the container's threads, the graphics lock released while waiting;
 // false when the user gives up waiting.
 bool stop_threads(unitptr unit) {
-  vok_release_graphics();
+  bool held = vok_graphics_held() != 0;
+  if (held) vok_release_graphics();
   ctrl_unit(T_STOPTHREADS, unit);
   auto start = std::chrono::steady_clock::now();
   bool stopped = true;
@@ -50,18 +49,18 @@ bool stop_threads(unitptr unit) {
     usleep(20000);
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (waited < g_wait_seconds) continue;
-    vok_get_graphics();
+    if (held) vok_get_graphics();
     bool wait_on = gZelModelHooks.ask_yes_no(
                        " The threads of the circuit have not stopped yet! %n Wait on? [otherwise the circuit %n stays "
                        "as it was] %n%H   ") != 0;
-    vok_release_graphics();
+    if (held) vok_release_graphics();
     if (!wait_on) {
       stopped = vok_has_active_threads(unit) == 0;
       break;
     }
     start = std::chrono::steady_clock::now();
   }
-  vok_get_graphics();
+  if (held) vok_get_graphics();
   return stopped;
 }
 
@@ -127,6 +126,7 @@ unitptr rebuild_container(unitptr icon, const std::string& name, bool* root_repl
       if (gZelModelHooks.circuit_icon() == icon) gZelModelHooks.show_in_circuit_window(n);
       *root_replaced = true;
     } else {
+      ZelTakePlaceOf(icon, n);
       ZelChangeWiresToNewUnit(icon, old_unit, n, new_unit);
       ZelResolveVarsWithSlotsOf(host);
     }
@@ -163,7 +163,7 @@ unitptr modify(unitptr icon, int* cancelled, Variant variant) {
     if (unmodifiable) vok_disable_text_input(1);
     if (variant != APPLY) {
       gZelModelHooks.manpage_query(1);
-      gZelModelHooks.define_function(2);
+      ZelEnableDefineFunction2(icon);
       int answer = gZelModelHooks.run_user_dialog(r->user_dialog);
       if (answer == 0 || (answer < 0 && variant == DIALOG_IF_CHANGED)) {
         if (answer == 0 && cancelled) *cancelled = 1;
@@ -207,7 +207,7 @@ unitptr modify(unitptr icon, int* cancelled, Variant variant) {
       now = rebuild_container(icon, name, &root_replaced);
       if (info && !is_not_unit(info)) remove_unit(info);
     } else {
-      gZelModelHooks.define_function(1);
+      ZelEnableDefineFunction1(icon);
       ZelResolveVarsWithSlotsOf(icon);
       if (ZelRetranslateVariables(icon) || ZelInstallDialogEnabled()) now = rebuild_in_place(icon, name);
     }
@@ -293,7 +293,7 @@ unitptr ZelModifyVoidUnit(unitptr icon) {
     if (!b) return icon;
     int is_out = value_of(b, 1) > 0 ? 1 : 0;
     int pos = ZelTruncToInt(value_of(b, 2));
-    const char* t = ZelTextOfField(b, 1);
+    const char* t = ZelTextOfField(b, b->nout - 1);  // the format: the last text
     std::string format = t ? t : "";
     remove_unit(b);
     int count = is_out ? u->nout : u->ninp;

@@ -431,6 +431,32 @@ TEST_F(Loadable, ByReferenceVersions) {
   }
 }
 
+// The user dialog of a folder file, compressed or not, for the caller.
+TEST_F(Loadable, UserDialogOfAFolderFile) {
+  const std::string dir = root_ + "/files";
+  ::mkdir(dir.c_str(), 0777);
+  zt::WriteFile(dir + "/box.VOK", ContainerFile("box", 6));
+  zt::WriteFile(dir + "/packed.VOK", ContainerFile("box", 8));
+  ASSERT_EQ(std::system(("gzip -f '" + dir + "/packed.VOK'").c_str()), 0);
+  zt::WriteFile(dir + "/plain.VOK", "#<HTML><BODY><PRE>\n# no unit here\n");
+  struct Case {
+    const char* file;
+    float value;  // -1: no dialog
+  } cases[] = {{"box.VOK", 6}, {"packed.VOK", 8}, {"plain.VOK", -1}, {"missing.VOK", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    unitptr dialog = ZelGetUserWdw(dir.c_str(), VokStrDup(c.file));
+    if (c.value < 0) {
+      EXPECT_EQ(dialog, nullptr);
+      continue;
+    }
+    ASSERT_NE(dialog, nullptr) << g_said;
+    EXPECT_EQ(*ZelValuePin(dialog, 0, 0), c.value);
+    remove_unit(dialog);
+  }
+  EXPECT_EQ(guRootIcon->first, nullptr);
+}
+
 // Names of instances that would lead out of the folder's directory, or
 // definitions that refer to themselves, give dummies.
 TEST_F(Loadable, ByReferenceNamesAndSelfReference) {

@@ -420,6 +420,9 @@ VOK_API int remove_unit(def_unittype *u);
 VOK_API int vok_remove0(def_unittype *u);
 #define DELETE_DEFAULT(u) vok_remove0(u)
 VOK_API void copy_input_values(def_unittype *dst, def_unittype *src);
+/* 1 when new may take old's place: every field of old joined to a unit
+ * outside old (not to old's own inner units) has a counterpart of the same
+ * format number and compatible pins in new. */
 VOK_API int vok_can_replace(def_unittype *old_unit, def_unittype *new_unit);
 
 /* ------------------------------------------------------------------ */
