@@ -26,6 +26,7 @@
 #include "shell/prefs.h"
 #include "shell/run.h"
 #include "shell/startup.h"
+#include "shell/temp_files.h"
 #include "shell/window_placement.h"
 
 namespace {
@@ -137,6 +138,9 @@ bool fill() {
   c.load_example = load_example;
   c.man_page = man_page;
   c.copy_into_folder = ZelCopyIconIntoLoadableFolder;
+  c.move_icons = ZelMoveIcons;
+  c.open_temp_file = ZelOpenTempFile;
+  c.selected_icons_use_local_variables = ZelSelectedIconsUseLocalVariables;
   return true;
 }
 
