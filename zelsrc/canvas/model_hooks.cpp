@@ -13,6 +13,7 @@
 #include "canvas/wire_draw.h"
 #include "canvas/wire_window.h"
 #include "canvas/wire_routing.h"
+#include "canvas/wrap.h"
 #include "model/hooks.h"
 
 namespace {
@@ -61,6 +62,7 @@ bool fill() {
   h.store_field_notes = ZelStoreAnnotationsOfFields;
   h.change_field_notes = ZelChangeAnnotationsOfFields;
   h.update_field_notes = ZelUpdateAnnotationsOfFields;
+  h.disable_undo = ZelDisableUndo;
   h.show_wire = ZelShowWire;
   h.is_annotation_unit = ZelIsAnnotationUnit;
   h.replace_vars_in_annotation = ReplaceVarsByValuesForAnnotation;

@@ -98,6 +98,7 @@ ZelModelHooks gZelModelHooks = {
     .change_field_notes = no_change,
     .update_field_notes = no_update,
     .show_wire = no_wire_shown,
+    .disable_undo = nothing,
     .is_annotation_unit = not_annotation,
     .replace_vars_in_annotation = no_annotation_vars,
     .copy_annotation_unit = no_annotation_copy,

@@ -48,6 +48,7 @@ struct ZelModelHooks {
   void (*change_field_notes)(unitptr icon, int* list, int k, int operation);
   void (*update_field_notes)(unitptr icon, int* inputs, int* outputs);
   int (*show_wire)();
+  void (*disable_undo)();                                             // ZelDisableUndo: an edit forgets the last wrap
   // Notes: the annotation unit test, their references replaced by values
   // (ReplaceVarsByValuesForAnnotation), a copy of a note unit into an icon.
   int (*is_annotation_unit)(const def_unittype* unit);

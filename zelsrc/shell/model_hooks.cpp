@@ -23,6 +23,7 @@
 #include "shell/prefs.h"
 #include "shell/run.h"
 #include "shell/startup.h"
+#include "shell/temp_files.h"
 #include "shell/window_placement.h"
 
 namespace {
@@ -117,6 +118,9 @@ bool fill() {
   c.run_steps = ZelCmdRun;
   c.define_example_dir = ZelDefineDefaultExampleDir;
   c.load_example = load_example;
+  c.move_icons = ZelMoveIcons;
+  c.open_temp_file = ZelOpenTempFile;
+  c.selected_icons_use_local_variables = ZelSelectedIconsUseLocalVariables;
   return true;
 }
 

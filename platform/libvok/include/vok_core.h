@@ -426,6 +426,25 @@ VOK_API void copy_input_values(def_unittype *dst, def_unittype *src);
 VOK_API int vok_can_replace(def_unittype *old_unit, def_unittype *new_unit);
 
 /* ------------------------------------------------------------------ */
+/* Remote-procedure units                                               */
+/* ------------------------------------------------------------------ */
+
+/* A client of the server at "host:port" (the vokserver line protocol,
+ * authorized by the secret of $VOKSERVER_SECRET or ~/.vokserver_secret);
+ * null when it cannot be reached or refuses the secret. */
+VOK_API void *rpc_clnt_init(const char *host);
+VOK_API void rpc_clnt_destroy(void *client);
+/* A unit whose execution is procedure `procedure` on the server (99: run
+ * the unit named by args[1] without directory and last suffix with the two
+ * values of input field 0, its outputs into output field 0); null for
+ * another procedure or a name that is not one word. */
+VOK_API def_unittype *rpc_unit(void *client, int procedure, int argc, char **args, def_unittype *host);
+VOK_API int vok_is_rpc_unit(const def_unittype *u);
+VOK_API int exec_rpcunit(def_unittype *u);
+/* Moves a stream to the data section of a saved remote unit; 1 when found. */
+VOK_API int datasection_of_rpcunit(FILE *fp);
+
+/* ------------------------------------------------------------------ */
 /* Kind tests                                                           */
 /* ------------------------------------------------------------------ */
 
