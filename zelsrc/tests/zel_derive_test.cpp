@@ -356,6 +356,26 @@ TEST_F(Derive, ARefusedWidthChangeLeavesTheOldContainerWorking) {
   EXPECT_EQ(npins_of(ZelWrappedUnit(FirstIcon(guRootIcon))->inp[0]), 5) << g_said;
 }
 
+TEST_F(Derive, ARebuiltContainerTakesOverTheOuterWires) {
+  unitptr src = Pins(guRootIcon, "1", "3", 20);
+  unitptr box = Box(guRootIcon);
+  unitptr sink = Pins(guRootIcon, "3", "1", 500);
+  unitptr in = Wire(src, 0, true, box, 0, false, guRootIcon);
+  unitptr out = Wire(box, 0, true, sink, 0, false, guRootIcon);
+  SetVar(box, 1, 2);  // k: used by nothing of the interface
+  unitptr n = ZelModifyIcon(box);
+  ASSERT_EQ(Count(guRootIcon, isIconUnit), 3);
+  unitptr now = nullptr;
+  for (unitptr s = guRootIcon->first; s; s = s->next)
+    if (isIconUnit(s) && s != src && s != sink) now = s;
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(n, now);
+  EXPECT_EQ(ZelWireRecord(in)->destination, now);
+  EXPECT_EQ(ZelWireRecord(out)->source, now);
+  EXPECT_EQ(WriterOf(now, 0, 2), PinOf(src, true, 0, 2));
+  EXPECT_EQ(WriterOf(sink, 0, 1), PinOf(now, true, 0, 1));
+}
+
 TEST_F(Derive, AWireMetBeforeItsEndsIsDeferredAndMadeAtTheEnd) {
   unitptr box = Box(guRootIcon);
   unitptr q = Pins(box, "@0", "1", 200);
