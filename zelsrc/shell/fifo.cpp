@@ -298,18 +298,19 @@ void after_message() {
 
 // A whole circuit (kind 1) or one that joins (kind 2: its first line, which
 // begins with '/', marks it; the circuit follows, and the reader skips the mark).
-void load_circuit(const ZelFifoReader::Message& m) {
+// false when the message was declined or not read: nothing more is shown.
+bool load_circuit(const ZelFifoReader::Message& m) {
   unitptr shown = displayed();
-  if (!shown) return;
+  if (!shown) return false;
   if (m.kind == 1 && shown->first) {
     if (!ask(" Loading the specified open circuit %n requires first to clear the current %n circuit! Is that ok? %n"))
-      return;
+      return false;
     ZelClearIconBox(shown, 1);
     ZelUndefineUnit(shown);
   }
   std::string text = m.text;
   FILE* fp = ::fmemopen(text.data(), text.size(), "r");
-  if (!fp) return;
+  if (!fp) return false;
   vok_clear_exception();
   g_folder_answer = -1;
   gZelFolderLoadGate = folder_gate;
@@ -317,7 +318,8 @@ void load_circuit(const ZelFifoReader::Message& m) {
   gZelFolderLoadGate = nullptr;
   if (!loaded) {
     std::fclose(fp);
-    return;
+    EndLoadingMessage();
+    return false;
   }
   int kind = vok_file_type(fp);
   if (kind == 3) ZelLoadDataIntoCircuit(fp, loaded);
@@ -333,6 +335,7 @@ void load_circuit(const ZelFifoReader::Message& m) {
     else if (ask(" The circuit from the input FIFO has init units (\"_init\"). %n Run them now? %n"))
       ZelExecInitMethods0(shown);
   }
+  return true;
 }
 
 }  // namespace
@@ -349,12 +352,8 @@ int ZelProcessFifo(ZelFifo* fifo) {
       m = ZelFifoReader::Message{};
     } while (fifo->reader.Next(&m, false) && m.kind == 4);
     // A message of another kind that came with the commands is served next.
-    if (m.kind >= 0 && m.kind != 4) {
-      if (m.kind == 1 || m.kind == 2) load_circuit(m);
-      after_message();
-    }
-  } else {
-    if (m.kind == 1 || m.kind == 2) load_circuit(m);
+    if (m.kind >= 0 && m.kind != 4 && ((m.kind != 1 && m.kind != 2) || load_circuit(m))) after_message();
+  } else if ((m.kind != 1 && m.kind != 2) || load_circuit(m)) {
     after_message();
   }
   vok_remove_events1_except(-1, 0, nullptr);
