@@ -177,7 +177,7 @@ TEST(FifoProgram, HidesAndShowsAndTitlesTheCircuit) {
   std::string titles;
   Titles(d, DefaultRootWindow(d), "ZEL", &titles);
   EXPECT_TRUE(titled) << titles << "\n" << ReadFile(p.err_path);
-  kill(p.pid, SIGTERM);
+  kill(p.pid, SIGKILL);
   waitpid(p.pid, nullptr, 0);
   EXPECT_NE(ReadFile(p.err_path).find("main 426: unrecognized command: \"@what\n\""), std::string::npos)
       << ReadFile(p.err_path);
