@@ -46,6 +46,8 @@ struct ZelCanvasHooks {
 
   // ---- examples ----------------------------------------------------------------
   void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
+  void (*man_page)(unitptr icon);      // ManPageForIcon with the icon's folder
+  void (*copy_into_folder)(unitptr icon);  // ZelCopyIconIntoLoadableFolder
 
   // ---- modification ------------------------------------------------------------
   void (*modify_dummy_icon)(unitptr icon);  // ZelModifyDummyIcon: it cannot be modified

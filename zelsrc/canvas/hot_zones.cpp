@@ -19,6 +19,7 @@
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
 #include "canvas/wrap.h"
+#include "folders/folders.h"
 #include "model/class_methods.h"
 #include "model/field_values.h"
 #include "model/hooks.h"
@@ -26,6 +27,7 @@
 #include "model/install.h"
 #include "model/executor.h"
 #include "model/modify.h"
+#include "model/loadable.h"
 #include "model/pin_info.h"
 #include "model/popup_cmds.h"
 #include "canvas/scope_draw.h"
@@ -207,7 +209,7 @@ int adapt_icon_unit(unitptr icon) {
   else if (in_zone(5, fx, fy) && allows(win, 'c') && !host_exports) a = FileIOAction;
   else if (in_zone(5, fx, fq) && allows(win, '?')) a = ManPageAction;
   else if (in_zone(6, fx, fq) && allows(win, '?')) a = ExampleAction;
-  else if (in_zone(3, fx, fq) && modules) a = IconCreateAction;
+  else if (in_zone(3, fx, fq) && modules && isLoadableFolder(giCurrentFolder)) a = IconCreateAction;
   else if (in_zone(6, fx, fy) && allows(win, 'e')) a = IconExecAction;
   if (a == FileIOAction) {
     std::free(g_commands.commands);
@@ -368,7 +370,11 @@ int FileIOAction(EditorEvent* ev, void* data) {
   }
   return 0;
 }
-int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual page"); }
+int ManPageAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  if (button1_press(ev) && isIconUnit(icon)) gZelCanvasHooks.man_page(icon);
+  return 0;
+}
 int ExampleAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);
   if (button1_press(ev) && isIconUnit(icon)) gZelCanvasHooks.load_example(icon);
@@ -547,4 +553,16 @@ int CloseIconAction(EditorEvent* ev, void*) {
   return 0;
 }
 
-int IconCreateAction(EditorEvent* ev, void*) { return unavailable(ev, "by-reference instances of folder types"); }
+// The "=" box of a prototype in a loadable folder: new icons of the type are
+// made by reference, or no longer, unless a constructor makes the type.
+int IconCreateAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
+  if (!button1_press(ev) || !r || !r->def) return 0;
+  const char* type = gZelModelHooks.icon_type_name(r->def);
+  const char* folder = giCurrentFolder >= 0 && giCurrentFolder < NUMICONFOLDERS ? gasFolders[giCurrentFolder].name : nullptr;
+  if (!type || is_compiled_unit(type, folder) || (ZelTypeRecordOf(r->def)->flags & 0x100)) return 0;
+  r->flags ^= ZEL_ICON_BY_REFERENCE;
+  exec_unit(icon);
+  return 0;
+}

@@ -481,7 +481,10 @@ int DragIconAction(EditorEvent* ev, void* data) {
       }
     }
   } else if (w && w->index == ZEL_WDW_MODULES && s && s->index == ZEL_WDW_CIRCUIT && isLoadableFolder(giCurrentFolder)) {
-    vok_warning("zel: copying icons into a loadable folder is not available in this build\n");
+    if (ZelIconIsByReference(p))
+      gZelModelHooks.alert(" Cannot copy by-reference icon %n into loadable folder: illegal! %n           ");
+    else
+      gZelCanvasHooks.copy_into_folder(p);
   }
   IconWindow* modules = &gasIconWdw[ZEL_WDW_MODULES];
   if (w == circuit_window()) widen(d.circuit_rect, d.drop_x, d.drop_y);
@@ -573,7 +576,7 @@ int IconOpAction(EditorEvent* ev, void*) {
     if (ZelIconIsByReference(p))
       gZelModelHooks.alert(" Cannot copy by-reference icon %n into loadable folder: illegal! %n           ");
     else
-      vok_warning("zel: copying icons into a loadable folder is not available in this build\n");
+      gZelCanvasHooks.copy_into_folder(p);
     return 0;
   }
   if (allows(modules, 's')) {

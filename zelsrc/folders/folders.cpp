@@ -657,6 +657,8 @@ int ZelAppendOrWithdrawFolder(const char* spec_in) {
   return 1;
 }
 
+int (*gZelFolderLoadGate)(const char* folder, const char* file) = nullptr;
+
 int ZelAddFoldersFromFile(FILE* stream, const char* search_path, const char* name, int quiet) {
   if (!name || !*name) return 0;
   FILE* fp = stream;
@@ -719,6 +721,10 @@ int ZelAddFoldersFromFile(FILE* stream, const char* search_path, const char* nam
     if (NUMICONFOLDERS >= ZEL_MAX_FOLDERS) {
       vok_warning(" Folder file \"%s\": too many folders \n to load them all! (skipping rest) \n", file_name.c_str());
       break;
+    }
+    if (gZelFolderLoadGate) {
+      std::string bare = folder[0] == '+' ? folder.substr(1) : folder;
+      if (ZelFindFolderByName(bare.c_str()) || !gZelFolderLoadGate(bare.c_str(), file.c_str())) continue;
     }
     int r;
     if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) {
@@ -877,9 +883,18 @@ VokIconDef_* find_icon_type(const char* name, int* slot) {
   return nullptr;
 }
 
+int folder_count() { return NUMICONFOLDERS; }
+const char* folder_name(int slot) { return slot >= 0 && slot < NUMICONFOLDERS ? gasFolders[slot].name : nullptr; }
+
 bool fill() {
   gZelModelHooks.find_icon_type = find_icon_type;
   gZelModelHooks.icon_type_name = getIconNameByDef;
+  gZelModelHooks.folder_count = folder_count;
+  gZelModelHooks.folder_name = folder_name;
+  gZelModelHooks.folder_icon_def = searchFolderForDef;
+  gZelModelHooks.folder_path = ZelPathOfFolder;
+  gZelModelHooks.folder_versions = ZelGetFolderVersions;
+  gZelModelHooks.instantiate_as_reference = ZelInstantiateAsReference;
   return true;
 }
 

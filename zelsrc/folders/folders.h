@@ -71,6 +71,10 @@ int ZelAddDynamicFolder(const char* path, const char* folder_spec);
 int ZelAddDynamicIcon(void* handle, const char* folder, const char* icon);
 int ZelAppendOrWithdrawFolder(const char* spec);
 int ZelAddFoldersFromFile(FILE* fp, const char* search_path, const char* name, int flag);
+// While set, ZelAddFoldersFromFile adds a folder that is not loaded yet only
+// when the gate answers 1 (folder name, its file); folders already loaded
+// are left as they are.
+extern int (*gZelFolderLoadGate)(const char* folder, const char* file);
 void ZelSetFolderGroup(const char* group);
 void ZelRemoveHiddenIcons();
 void ZelUnloadAllLibraries();

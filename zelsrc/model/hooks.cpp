@@ -60,6 +60,16 @@ const char* no_name(VokIconDef_*) { return nullptr; }
 FILE* open_plain(const char* path, const char*) { return path ? std::fopen(path, "r") : nullptr; }
 int close_plain(FILE* fp, const char*) { return fp ? std::fclose(fp) : 0; }
 int answer_no(const char*) { return 0; }
+const char* no_folder(int) { return nullptr; }
+VokIconDef_* no_folder_type(const char*, int) { return nullptr; }
+void no_versions(int, int* major, int* minor) {
+  if (major) *major = 0;
+  if (minor) *minor = 0;
+}
+int not_by_reference(const char*, const char*) { return 0; }
+int no_load(FILE*, unitptr) { return -1; }
+int no_data(FILE*, unitptr) { return 0; }
+void no_load_path(unitptr, const char*) {}
 void remove_all(unitptr box, int) {
   while (box && box->first) RemoveUnit(box->first);
 }
@@ -111,6 +121,7 @@ ZelModelHooks gZelModelHooks = {
     .ask_yes_no = answer_no,
     .clear_icon_box = remove_all,
     .version_mode = no,
+    .unregister_app_icon = no_unit,
     .strict_copy_of_icon = no_copy,
     .collect_error = no_collection,
     .move_all_icons = no_move,
@@ -123,4 +134,13 @@ ZelModelHooks gZelModelHooks = {
     .manpage_query = no_function,
     .find_icon_type = no_type,
     .icon_type_name = no_name,
+    .folder_count = no,
+    .folder_name = no_folder,
+    .folder_icon_def = no_folder_type,
+    .folder_path = no_folder,
+    .folder_versions = no_versions,
+    .instantiate_as_reference = not_by_reference,
+    .load_circuit = no_load,
+    .data_follows = no_data,
+    .update_load_path = no_load_path,
 };

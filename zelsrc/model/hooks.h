@@ -77,6 +77,7 @@ struct ZelModelHooks {
   int (*ask_yes_no)(const char* text);                                // ChooseBox and QueryLoop: 1 for yes
   void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
   int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
+  void (*unregister_app_icon)(unitptr icon);                          // ZelUnregisterAppIcon
   // A copy of the icon from its circuit text alone, in host (ZelStrictCopyOfIcon).
   unitptr (*strict_copy_of_icon)(unitptr icon, unitptr host);
   // The error collector (ZelCollectErrorMsg: mode 0 starts anew, 1 appends).
@@ -100,6 +101,23 @@ struct ZelModelHooks {
   VokIconDef_* (*find_icon_type)(const char* name, int* slot);
   // The icon name of a type (getIconNameByDef), or none.
   const char* (*icon_type_name)(VokIconDef_* def);
+
+  // ---- icons of folder directories (loadable and by-reference icons) --------
+  // folders/: the number of loaded folders, a slot's name, its type of that
+  // icon name (searchFolderForDef), its path (none: built in), its versions,
+  // and whether the directory prototype of that label is made by reference.
+  int (*folder_count)();
+  const char* (*folder_name)(int slot);
+  VokIconDef_* (*folder_icon_def)(const char* name, int slot);
+  const char* (*folder_path)(int slot);
+  void (*folder_versions)(int slot, int* major, int* minor);
+  int (*instantiate_as_reference)(const char* label, const char* folder);
+  // shell/: the circuit reader (load_icon_unit), the data section that may
+  // follow a circuit (VokDataFileFollows) and the load path of an icon read
+  // from the file (ZelUpdateLoadPathFor with its directory).
+  int (*load_circuit)(FILE* fp, unitptr host);
+  int (*data_follows)(FILE* fp, unitptr icon);
+  void (*update_load_path)(unitptr icon, const char* file);
 };
 
 extern ZelModelHooks gZelModelHooks;

@@ -13,6 +13,7 @@
 #include "model/hooks.h"
 #include "model/icon_types.h"
 #include "model/install.h"
+#include "model/loadable.h"
 #include "model/pin_info.h"
 #include "model/variables.h"
 #include "model/wires.h"
@@ -126,9 +127,14 @@ int ZelIconIsByReference(unitptr icon) {
 
 unitptr icon_unit(int x, int y, const char* type, const char* folder, const char* version,
                   unitptr wrapped, unitptr host) {
-  (void)folder;
-  (void)version;
-  // Loadable icons of folder directories come with the folder directories.
+  // A type no constructor makes is read from its folder directory's
+  // circuit; a type no folder knows gets the constructor's warning.
+  if (type && !wrapped && !is_compiled_unit(type, folder)) {
+    bool loadable = folder != nullptr;
+    for (int k = 0; !loadable && k < gZelModelHooks.folder_count(); ++k)
+      loadable = gZelModelHooks.folder_icon_def(type, k) != nullptr;
+    if (loadable) return ZelMakeLoadableIcon(x, y, type, folder, version, host);
+  }
   unitptr icon = icon_unit_fp(nullptr, x, y, type, nullptr, wrapped, host);
   if (icon) {
     ZelDeselectAllSubicons(icon);
@@ -277,6 +283,7 @@ int remove_icon_unit(unitptr icon) {
     free_text(r->last_saved);
     free_text(r->last_loaded);
     free_text(r->origin);
+    gZelModelHooks.unregister_app_icon(icon);
     free_text(r->appl_window);
     std::free(r->scope);
     r->scope = nullptr;

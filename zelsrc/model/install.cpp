@@ -21,6 +21,7 @@
 const char* const kZelBareFormat = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
 
 int giTraceLoading = 0;
+int giNewFormat = 1;
 
 namespace {
 
@@ -101,6 +102,14 @@ void keep_dialog(unitptr& kept, unitptr dialog) {
     vok_copy_zoom_status(kept, dialog);
   }
   if (kept) ReplaceVarsByValuesForWdw(0, "@$", kept);
+}
+
+// The values of a dialog as a circuit file holds them: its entries in the
+// new format, a data block of the window in the old one.
+void read_dialog_values(FILE* fp, unitptr dialog) {
+  if (!dialog) return;
+  if (giNewFormat) vok_fscanf_input_window(fp, 0, dialog);
+  else load_unit(fp, dialog);
 }
 
 int entries_of(unitptr dialog) { return dialog && dialog->nout > 0 ? dialog->out[0]->fmtnum - 2 : -2; }
@@ -331,10 +340,10 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     skip_comments(fp, '#');
     if (!container) {
       if (giTraceLoading) std::fprintf(stderr, "loading parameters of creation dialog window...");
-      vok_fscanf_input_window(fp, 0, I->creation_dialog);
+      read_dialog_values(fp, I->creation_dialog);
       if (giTraceLoading) std::fprintf(stderr, " done.\n");
     } else if (g_format_info && std::strchr(g_format_info(), 'D')) {
-      vok_fscanf_input_window(fp, 0, R->kept_dialog);
+      read_dialog_values(fp, R->kept_dialog);
     } else if (gpcVokIOStr) {
       int nin = 0, nout = 0;
       char **in = nullptr, **out = nullptr;
@@ -363,7 +372,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     skip_comments(fp, '#');
     if (has_parameters(D) && I->param_dialog) {
       if (giTraceLoading) std::fprintf(stderr, "loading parameters of config dialog window...");
-      vok_fscanf_input_window(fp, 0, I->param_dialog);
+      read_dialog_values(fp, I->param_dialog);
       if (giTraceLoading) std::fprintf(stderr, " done.\n");
     }
     if (temp_def && guCurrentDefWdw == temp_def) guCurrentDefWdw = nullptr;

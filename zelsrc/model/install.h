@@ -39,5 +39,8 @@ void ZelSetHeaderReader(ZelHeaderReader fn);
 // The format information of the file being read ('D': containers keep their
 // dialog in the file); given by the circuit reader.
 void ZelSetFormatInfoSource(const char* (*fn)());
+// 1 while the unit being read is in the new file format (blocks led by
+// "BEGIN"), 0 in the old format, whose dialog values are data blocks.
+extern int giNewFormat;
 
 #endif

@@ -21,7 +21,17 @@ void BufferVarsOf(unitptr icon, unitptr scratch[3]);
 void UnbufferVarsOf(unitptr icon, unitptr scratch[3]);
 // Only the unit block of the icon with its children.
 void ZelSaveIcon(FILE* fp, unitptr icon);
-// The recursive walk: mode 0 ordinary, 1 inside an expanded instance.
+// A folder icon file: the icon as a new type of the current loadable folder.
+void ZelSaveCircuitForLoadableFolder(FILE* fp, unitptr icon);
+// 1 when the icon may be stored as a definition of the current loadable
+// folder under major.minor, after the instances of that definition in the
+// buffers and in the icon were expanded; 0 when the user declines.
+int ZelCanSaveCircuitForLoadableFolder(int major, int minor, unitptr icon);
+// The first by-reference instance at or below unit of the type name (of the
+// folder when given, of the major version when not negative), or none.
+unitptr ReferencesName(const char* name, const char* folder, int major, unitptr unit);
+// The recursive walk: mode 0 ordinary, -1 a folder icon file (defname: the
+// definition stored), 1 inside an expanded instance.
 void SaveIcon0(FILE* fp, int mode, const char* defname, unitptr unit);
 int save_icon_unit(FILE* fp, unitptr icon);
 int save_dummy_icon(FILE* fp, unitptr icon);
@@ -38,6 +48,19 @@ extern int giJmpLoadIconError;
 
 int load_icon_unit(FILE* fp, unitptr host);
 char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, int* loadable, unitptr icon);
+// The header keywords of the new format, and the header items of the old
+// one that its format-template word names.
+char* ZelReadHeaderInfo1(FILE* fp, int* flags, int* operands1, int* operands2, int* loadable, unitptr icon);
+char* ZelReadHeaderInfo2(FILE* fp, int* flags, int* operands1, int* loadable, unitptr icon);
+// Makes stream the outer stream whose instance header the next unit header
+// read takes (the definition of a by-reference instance); returns the one
+// pending before. Without flag the current format is noted for it, with
+// one the noted format is stored there.
+FILE* ZelRedefineUserDefWdw(FILE* stream, int* flag);
+// The user dialog window of the first unit block in the file dir/file
+// (read compressed or not), taken over by the caller; none when the file
+// does not open or holds no block. file is freed.
+unitptr ZelGetUserWdw(const char* dir, char* file);
 char* ZelFindHeaderParameter(FILE* fp, const char* keyword);
 void ZelSkipComments(FILE* fp);
 const char* ZelFormatInfo();
@@ -46,6 +69,10 @@ void ZelSetXStretchFactor(float f);
 float ZelXStretchFactor();
 int isSubcircuit(const char* text);
 int isDummyIcon(unitptr unit);
+// 1 when the icon or a unit below it is a dummy read from the old format.
+int HasOldFormatDummyUnit(unitptr icon);
+// Asks before a circuit holding such dummies is saved: 1 when the user cancels.
+int ZelWarnAboutDumbDummyUnits(unitptr icon);
 void ZelModifyDummyIcon(unitptr icon);
 // Installs the reader as the icon constructor's header reader (once).
 void ZelInstallCircuitReader();

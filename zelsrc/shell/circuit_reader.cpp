@@ -13,18 +13,22 @@
 #include "model/move_icons.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/loadable.h"
 #include "model/pin_info.h"
 #include "model/wires.h"
+#include "model/variables.h"
+#include "shell/app_windows.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
+#include "shell/circuit_load.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/file_access.h"
 #include "shell/main_loop.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
 #include "vok_dialog.h"
 
-int giNewFormat = 1;
 std::jmp_buf gpJmpLoadIconError;
 int giJmpLoadIconError = 0;
 
@@ -50,6 +54,13 @@ bool g_quiet_no_circuit = false;
 int g_versions[4] = {0, 0, 0, 0};
 char* g_saved_home = nullptr;
 bool g_home_changed = false;
+// The outer stream whose instance header a by-reference definition takes,
+// and the format that applies to it.
+FILE* g_pending_outer = nullptr;
+int g_pending_format = 1;
+// The header being read is that of a unit block read into a stand-in icon
+// without type (its user dialog entries follow a separator line).
+bool g_block_header = false;
 
 const char* kDefineInterfaceFmt =
     " Define interface format for unit      %20t : %n Associated activation window (if any) %30t %n "
@@ -68,6 +79,12 @@ std::string printable(const std::string& w) {
   for (char& c : out)
     if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
   return out;
+}
+
+// The name of an icon's wrapped unit for messages.
+const char* unit_name_of(unitptr icon) {
+  unitptr w = ZelWrappedUnit(icon);
+  return w ? w->name : "?";
 }
 
 // Reads one line (its end not included); at most max characters are kept,
@@ -228,23 +245,59 @@ void free_dummy_record(DummyRecord* d) {
   std::free(d);
 }
 
-unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host, const std::string& origin) {
-  if (giTraceLoading) std::fprintf(stderr, ">>> UNKNOWN CLASS: \"%s\" [will make dummy instance]\n", type.c_str());
-  std::string kept = " # <A NAME=" + type + std::to_string(giNumDummyIcons) + "></A>\n";
-  if (!origin.empty()) kept += "ORIGIN:     " + origin + "\n";
-  std::string lab = "NO_LABEL", interface;
-  bool have_interface = false, ended = false;
+// The template word of an old block without its leading '-'.
+std::string template_letters(const std::string& w) {
+  size_t a = w.find_first_not_of('-');
+  return a == std::string::npos ? std::string() : w.substr(a);
+}
+
+// The letter of the template after the one at k (skipping '-'), or 0.
+char next_letter(const std::string& t, size_t k) {
+  for (size_t j = k + 1; j < t.size(); ++j)
+    if (t[j] != '-') return t[j];
+  return 0;
+}
+
+// A dummy of the new format keeps its header lines; one of the old format
+// keeps only its interface and label, written as a block of the new format.
+bool read_dummy_head(FILE* fp, const std::string& type, const std::string& origin, std::string* kept,
+                     std::string* lab, std::string* interface) {
   std::string line;
+  if (!giNewFormat) {
+    *kept = " # <A NAME=[DUMMY_UNIT]" + std::to_string(giNumDummyIcons) + "></A>\n";
+    ZelSkipComments(fp);
+    std::string t;
+    if (read_line(fp, &line, 998)) t = template_letters(first_word(line));
+    if (t.empty() || t[0] != 'I' || !read_line(fp, &line, 1003)) {
+      vok_error("%S: unable to make dummy icon! \n(no interface info in input file!)\n", "dummy_icon");
+      return false;
+    }
+    size_t a = line.find_first_not_of(" \t");
+    *interface = a == std::string::npos ? std::string() : line.substr(a);
+    while (!interface->empty() && std::isspace(static_cast<unsigned char>(interface->back()))) interface->pop_back();
+    *kept += "INTERFACE:   " + *interface + "\n";
+    if (next_letter(t, 0) == 'L') {
+      ZelSkipComments(fp);
+      if (read_line(fp, &line, 998)) *lab = first_word(line, nullptr, 19);
+      *kept += "LABEL:       " + *lab + "\n";
+    }
+    *kept += "------\nENDOF [DUMMY_UNIT] }\n";
+    return true;
+  }
+  *kept = " # <A NAME=" + type + std::to_string(giNumDummyIcons) + "></A>\n";
+  if (!origin.empty()) *kept += "ORIGIN:     " + origin + "\n";
+  bool have_interface = false, ended = false;
   while (read_line(fp, &line)) {
-    kept += line + "\n";
+    *kept += line + "\n";
     std::string rest;
     std::string w = first_word(line, &rest, std::string::npos);
     if (w == "LABEL:") {
-      lab = first_word(rest, nullptr, 19);
+      *lab = first_word(rest, nullptr, 19);
     } else if (w == "INTERFACE:" && !have_interface) {
       size_t a = rest.find_first_not_of(" \t");
-      interface = a == std::string::npos ? std::string() : rest.substr(a, 1003);
-      while (!interface.empty() && std::isspace(static_cast<unsigned char>(interface.back()))) interface.pop_back();
+      *interface = a == std::string::npos ? std::string() : rest.substr(a, 1003);
+      while (!interface->empty() && std::isspace(static_cast<unsigned char>(interface->back())))
+        interface->pop_back();
       have_interface = true;
     } else if (all_dashes(w)) {
       ended = true;
@@ -253,11 +306,20 @@ unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host
   }
   if (!ended) {
     vok_error("file ended before \"%s\" entry was found for unit \"%s\"\n", "INTERFACE:", type.c_str());
-    error_exit();
-    return nullptr;
+    return false;
   }
   if (!have_interface) {
     vok_error("%S: unable to make dummy icon! \n(no interface info in input file!)\n", "dummy_icon");
+    return false;
+  }
+  return true;
+}
+
+unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host, const std::string& origin) {
+  if (giTraceLoading) std::fprintf(stderr, ">>> UNKNOWN CLASS: \"%s\" [will make dummy instance]\n", type.c_str());
+  const bool old = !giNewFormat;
+  std::string kept, lab = "NO_LABEL", interface;
+  if (!read_dummy_head(fp, type, origin, &kept, &lab, &interface)) {
     error_exit();
     return nullptr;
   }
@@ -289,11 +351,20 @@ unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host
     error_exit();
     return nullptr;
   }
-  // The rest of the block up to its end line; inner blocks of the same type
-  // have end lines of their own.
+  // The rest of the block up to its end line. In the new format inner
+  // blocks of the same type have end lines of their own and the text is
+  // kept; an old block ends at the first end mark.
+  std::string line;
   int depth = 0;
   bool closed = false;
   while (read_line(fp, &line)) {
+    if (old) {
+      if (line.compare(0, 21, "#EndOfUnit:icon_unit#") == 0) {
+        closed = true;
+        break;
+      }
+      continue;
+    }
     kept += line + "\n";
     std::string rest;
     std::string w = first_word(line, &rest, std::string::npos);
@@ -312,13 +383,16 @@ unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host
     g_failed = true;
   }
   ZelSkipComments(fp);
+  // The old block's text ends like a new one, so that its first save in the
+  // new format is already the text later loads and saves keep.
   kept += "#\n";
   DummyRecord* d = static_cast<DummyRecord*>(std::calloc(1, sizeof(DummyRecord)));
-  d->type = VokStrDup(type.c_str());
-  d->head = VokStrDup(("\nBEGIN " + type + " { ").c_str());
+  d->type = VokStrDup(old ? "[DUMMY_UNIT]" : type.c_str());
+  d->head = VokStrDup(("\nBEGIN " + std::string(old ? "[DUMMY_UNIT]" : type) + " { ").c_str());
   d->kept = VokStrDup(kept.c_str());
   d->data = nullptr;
-  d->old_format = 0;
+  // A stand-in of an old unit stays one when its block is read again.
+  d->old_format = old || type == "[DUMMY_UNIT]" ? 1 : 0;
   v_put(u, 8, &d);
   static const vok_unit_methods dummy_unit = {nullptr, nullptr, nullptr, load_dummy_unit, save_dummy_unit, nullptr};
   static const vok_unit_methods dummy_icon = {nullptr, nullptr, ctrl_dummy_icon, nullptr, save_dummy_icon,
@@ -333,7 +407,14 @@ unitptr make_dummy(FILE* fp, const std::string& type, int x, int y, unitptr host
 
 // ---- the parts of a unit -------------------------------------------------------
 
-void read_children(FILE* fp, unitptr icon) {
+// The counts of an old block: children, wires and note units.
+struct OldCounts {
+  long children = 0, wires = 0, notes = 0;
+};
+
+// Children, wires and notes of a unit: in the new format led by their
+// keywords, in the old one as many as the counts say.
+void read_children(FILE* fp, unitptr icon, const OldCounts* counts = nullptr) {
   // While a strict copy is read, each child has the source's unit at its place.
   unitptr orig = guStrictCopyOrig;
   unitptr orig_child = orig ? orig->first : nullptr;
@@ -341,9 +422,14 @@ void read_children(FILE* fp, unitptr icon) {
     unitptr orig;
     ~OrigGuard() { guStrictCopyOrig = orig; }
   } orig_guard{orig};
-  for (;;) {
+  for (long k = 0;; ++k) {
     if (g_abort || giCancelLoading) return;
-    if (peek_nonblank(fp) != 'B') break;
+    if (counts ? k >= counts->children : peek_nonblank(fp) != 'B') break;
+    if (counts && peek_nonblank(fp) == EOF) {
+      vok_warning("file ended before the %ld units of \"%s\" were read\n", counts->children, unit_name_of(icon));
+      g_failed = true;
+      return;
+    }
     if (orig) guStrictCopyOrig = orig_child;
     load_icon_unit(fp, icon);
     if (orig_child) orig_child = orig_child->next;
@@ -352,15 +438,15 @@ void read_children(FILE* fp, unitptr icon) {
   guStrictCopyOrig = orig;
   // Wire entries name icons by their place in the queue.
   std::vector<unitptr> places;
-  if (peek_nonblank(fp) == 'W')
+  if (counts ? counts->wires > 0 : peek_nonblank(fp) == 'W')
     for (unitptr s = icon->first; s; s = s->next) places.push_back(s);
   struct PlacesGuard {
     ~PlacesGuard() { ZelSetWirePlaces(nullptr, nullptr); }
   } guard;
   ZelSetWirePlaces(icon, &places);
-  for (;;) {
+  for (long k = 0;; ++k) {
     if (g_abort || giCancelLoading) return;
-    if (peek_nonblank(fp) != 'W') break;
+    if (counts ? k >= counts->wires : peek_nonblank(fp) != 'W') break;
     long before = vok_ftell(fp);
     load_wire_unit(fp, icon);
     // A new wire moves only a note unit standing before it.
@@ -373,10 +459,27 @@ void read_children(FILE* fp, unitptr icon) {
     }
     ZelSkipComments(fp);
   }
-  if (peek_nonblank(fp) == 'A') {
+  if (counts ? counts->notes != 0 : peek_nonblank(fp) == 'A') {
     if (load_annotation_unit(fp, icon) < 0) g_failed = true;
     RepositionLastIcon(icon);
   }
+}
+
+// The three counts that follow an old block's header; false when the file
+// holds none (reported).
+bool read_old_counts(FILE* fp, OldCounts* c, unitptr icon) {
+  ZelSkipComments(fp);
+  long v[3] = {0, 0, 0};
+  if (std::fscanf(fp, "%ld %ld %ld", &v[0], &v[1], &v[2]) != 3 || v[0] < 0 || v[1] < 0 || v[2] < 0) {
+    vok_error("zel: no counts of units, wires and notes for \"%s\" in circuit file\n", unit_name_of(icon));
+    g_failed = true;
+    return false;
+  }
+  c->children = v[0];
+  c->wires = v[1];
+  c->notes = v[2];
+  ZelSkipComments(fp);
+  return true;
 }
 
 void read_end_line(FILE* fp, const std::string& type) {
@@ -439,10 +542,20 @@ void read_root(FILE* fp, unitptr host) {
       else vok_error("zel: read illegal token (\"%s\") in header section of input file!\n", w.c_str());
     }
   }
+  // The root's header never takes the instance header a by-reference
+  // definition waits for.
+  int noted = 0;
+  FILE* pending = ZelRedefineUserDefWdw(nullptr, &noted);
   std::free(ZelReadHeaderInfo(fp, nullptr, nullptr, nullptr, nullptr, host));
+  ZelRedefineUserDefWdw(pending, &noted);
   ZelSkipComments(fp);
-  skip_link_lines(fp);
-  read_children(fp, host);
+  if (giNewFormat) {
+    skip_link_lines(fp);
+    read_children(fp, host);
+  } else {
+    OldCounts counts;
+    if (read_old_counts(fp, &counts, host)) read_children(fp, host, &counts);
+  }
   guSelectedIcon = nullptr;
 }
 
@@ -459,6 +572,155 @@ bool in_order_at_end(unitptr host, unitptr icon) {
   return lx > px || (lx == px && py >= ly);
 }
 
+// Passes over the header of a unit block (up to its "------" and the
+// entries of its user dialog) without keeping anything.
+void skip_unit_header(FILE* fp) {
+  unitptr temp = icon_unit_fp(nullptr, 0, 0, nullptr, nullptr, void_unit(0, 0, ROOT), ROOT);
+  if (!temp) return;
+  g_block_header = true;
+  std::free(ZelReadHeaderInfo(fp, nullptr, nullptr, nullptr, nullptr, temp));
+  g_block_header = false;
+  RemoveUnit(temp);
+}
+
+// Nesting of by-reference definitions being read (each read from its own
+// file); a definition that refers to itself would never end.
+int g_byref_depth = 0;
+constexpr int kMaxByRefDepth = 20;
+
+// A by-reference instance: the definition's circuit read from its folder
+// directory, the instance's own header lines over it. None when a dummy is
+// to be made instead (warned); *origin is the origin read.
+unitptr read_by_reference(FILE* fp, const std::string& type, int x, int y, unitptr host, std::string* origin) {
+  const std::string name = type[0] == '*' ? type.substr(1) : std::string();
+  ZelSkipComments(fp);
+  char folder[500] = "", fv[100] = "", iv[100] = "";
+  if (peek_nonblank(fp) == 'O') {
+    std::string o;
+    read_line(fp, &o, 998);
+    std::sscanf(o.c_str(), "%*s %499s %99s %99s", folder, fv, iv);
+  }
+  *origin = std::string(folder) + " " + fv + " " + iv;
+  const long after_origin = vok_ftell(fp);
+  const char* wanted = *folder && std::strcmp(folder, "-") != 0 ? folder : nullptr;
+  auto cannot_find = [&]() {
+    vok_warning("when trying to load by-reference icon \"%s\": \ncannot find folder that contains such icon!\n",
+                printable(name.empty() ? type : name).c_str());
+    return nullptr;
+  };
+  // Names from the file become parts of a path only when they are names.
+  if (name.empty() || !ZelNameIsSafeForPath(name.c_str())) return cannot_find();
+  if (g_byref_depth >= kMaxByRefDepth) {
+    vok_warning("by-reference icon \"%s\": definitions nested deeper than %d [will create dummy unit]\n",
+                name.c_str(), kMaxByRefDepth);
+    return nullptr;
+  }
+  // The definition is read as a file of its own.
+  const int saved_level = iCallLevel, saved_end = giEndOfCircuit, saved_cancel = giCancelLoading;
+  const float saved_stretch = gfXStretchFactor;
+  const unitptr saved_selected = guSelectedIcon;
+  const bool saved_reached = g_reached_end, saved_no_circuit = g_no_circuit;
+  auto restore = [&]() {
+    iCallLevel = saved_level;
+    giEndOfCircuit = saved_end;
+    giCancelLoading = saved_cancel;
+    gfXStretchFactor = saved_stretch;
+    guSelectedIcon = saved_selected;
+    g_reached_end = saved_reached;
+    g_no_circuit = saved_no_circuit;
+    g_abort = false;
+  };
+  iCallLevel = 0;
+  ZelSetDefaultStretchFactors();
+  char available[50] = "";
+  const char* path = folder_path_and_version_for_loadable_icon(name.c_str(), wanted, available);
+  if (!path) {
+    restore();
+    return cannot_find();
+  }
+  FolderVersionsOk(name.c_str(), folder, fv, available);
+  std::string dir = std::string(path) + "/circuits/";
+  if (dir.size() > 999) dir.resize(999);
+  int rmajor = 0, rminor = 0;
+  if (std::sscanf(iv, "%d.%d", &rmajor, &rminor) < 1) rmajor = rminor = 0;
+  const bool exact = ZelExactVersion() != 0, closest = ZelClosestVersion() != 0;
+  char version[50];
+  if (exact || closest) std::snprintf(version, sizeof version, "%d.%d+", rmajor, rminor);
+  else std::snprintf(version, sizeof version, "%d", rmajor);
+  char* file = vok_find_file_version(dir.c_str(), name.c_str(), ".VOK:.VOK.gz", version);
+  if (!file) {
+    vok_warning(
+        "When trying to load \nicon \"%s\" from folder \"%s\": \nrequested major version %d.* unavailable!\n[will "
+        "create dummy unit]\n",
+        name.c_str(), folder, rmajor);
+    restore();
+    return nullptr;
+  }
+  int fmajor = rmajor, fminor = rminor;
+  std::sscanf(version, "%d.%d", &fmajor, &fminor);
+  if (fminor != rminor) {
+    if (exact) {
+      vok_warning(
+          "Requested exact version %d.%d of \nicon \"%s\" from folder \"%s\": \nnot available!\n[will create dummy "
+          "unit]\n",
+          rmajor, rminor, name.c_str(), folder);
+      std::free(file);
+      restore();
+      return nullptr;
+    }
+    if (closest)
+      vok_warning(
+          "When trying to load closest version of \nicon \"%s\" from folder \"%s\": \nminor version numbers "
+          "differ!\nrequested: %d.%d closest available: %s\n[will use closest available version %s]\n",
+          name.c_str(), folder, rmajor, rminor, version, version);
+  }
+  std::string full = dir + file;
+  std::free(file);
+  FILE* def = ZelOpenFile(full.c_str(), nullptr, "rgz");
+  if (!def) {
+    restore();
+    return nullptr;
+  }
+  ZelRedefineUserDefWdw(fp, nullptr);
+  const int format = giNewFormat;
+  guSelectedIcon = nullptr;
+  ++g_byref_depth;
+  load_icon_unit(def, host);
+  --g_byref_depth;
+  giNewFormat = format;
+  int flag = 0;
+  const bool header_left = ZelRedefineUserDefWdw(nullptr, &flag) != nullptr;
+  unitptr icon = guSelectedIcon;
+  if (!icon || !isIconUnit(icon) || icon->host != host) {
+    ZelCloseFile(def, "r");
+    restore();
+    // The instance's text is read again for its dummy.
+    if (!header_left && (after_origin < 0 || std::fseek(fp, after_origin, SEEK_SET) != 0)) {
+      vok_error("%S: by-reference icon \"%s\" not made and its text passed\n", "load_icon", name.c_str());
+      g_failed = true;
+      g_abort = true;
+    }
+    return nullptr;
+  }
+  if (header_left) skip_unit_header(fp);
+  ZelSetIconOrigin(name.c_str(), folder, available, version, icon);
+  ZelAddVersionCmd(icon);
+  if (fminor != rminor) {
+    ZelIconRecord(icon)->flags |= ZEL_ICON_SKIP;
+    CorrectVersionInPopupCmd(fmajor, fminor, icon);
+  }
+  queue_unit(icon, 99999);
+  if (unitptr w = ZelWrappedUnit(icon)) queue_unit(w, 99999);
+  ZelSetIconPos(icon, static_cast<float>(x), static_cast<float>(y));
+  RepositionLastIcon(host);
+  ZelUpdateLoadPathFor(icon, dir.c_str());
+  ZelDeselectAllSubicons(icon);
+  snapIcon(icon);
+  ZelCloseFile(def, "r");
+  restore();
+  return icon;
+}
+
 void read_one(FILE* fp, unitptr host) {
   ZelSkipComments(fp);
   std::string line;
@@ -466,6 +728,14 @@ void read_one(FILE* fp, unitptr host) {
     if (iCallLevel == 1) g_no_circuit = true;
     if (!(iCallLevel == 1 && g_quiet_no_circuit)) vok_warning("cannot find keyword in file!\n");
     return;
+  }
+  if (iCallLevel == 1 && !line.empty() && line[0] == '/') {
+    // The mark line of a circuit that joins the shown one (the input FIFO).
+    ZelSkipComments(fp);
+    if (!read_line(fp, &line, 998)) {
+      g_no_circuit = true;
+      return;
+    }
   }
   std::string rest;
   std::string word = first_word(line, &rest);
@@ -480,7 +750,7 @@ void read_one(FILE* fp, unitptr host) {
     }
     word = first_word(line, &rest);
   }
-  const bool whole = word == "{header}" || word == "<header>";
+  bool whole = word == "{header}" || word == "<header>";
   std::string type;
   int x = 0, y = 0;
   if (word == "BEGIN") {
@@ -488,17 +758,22 @@ void read_one(FILE* fp, unitptr host) {
     char t[100] = "";
     std::sscanf(rest.c_str(), "%99s { %*[%]%d,%d", t, &x, &y);
     type = t;
-  } else if (whole) {
-    giNewFormat = 1;
   } else {
-    giNewFormat = 0;
-    if (iCallLevel == 1) g_no_circuit = true;
-    if (!(iCallLevel == 1 && g_quiet_no_circuit))
-      vok_error("zel: circuit files of the old format (unit \"%.60s\") cannot be read by this build\n",
-                printable(word).c_str());
-    g_failed = true;
-    g_abort = true;
-    return;
+    long third = 0;
+    int got = std::sscanf(rest.c_str(), "%d %d %ld", &x, &y, &third);
+    giNewFormat = whole && got < 1 ? 1 : 0;
+    if (!whole) type = word;
+    // An old block begins with its type and position: anything else is no
+    // circuit text.
+    if (!whole && (got < 2 || printable(word) != word)) {
+      if (iCallLevel == 1) g_no_circuit = true;
+      if (!(iCallLevel == 1 && g_quiet_no_circuit))
+        vok_error("zel: \"%.60s\" begins no unit block of a circuit file\n", printable(word).c_str());
+      g_failed = true;
+      g_abort = true;
+      return;
+    }
+    if (!giNewFormat && giTraceLoading) std::fprintf(stderr, "old file format: unit \"%s\"\n", word.c_str());
   }
   if (type.empty() && !whole) {
     vok_error("zel: unit block without type in circuit file\n");
@@ -519,19 +794,9 @@ void read_one(FILE* fp, unitptr host) {
   std::string origin;
   giDisableFlag = 0;
   if (type[0] == '*' || type == "--BY_REFERENCE--") {
-    // Instances of loadable folder definitions: no folder of this build
-    // holds such definitions.
-    ZelSkipComments(fp);
-    std::string o;
-    if (peek_nonblank(fp) == 'O') {
-      read_line(fp, &o, 998);
-      char folder[500] = "", fv[100] = "", iv[100] = "";
-      std::sscanf(o.c_str(), "%*s %499s %99s %99s", folder, fv, iv);
-      origin = std::string(folder) + " " + fv + " " + iv;
-    }
-    vok_warning("when trying to load by-reference icon \"%s\": \ncannot find folder that contains such icon!\n",
-                type.c_str() + (type[0] == '*' ? 1 : 0));
-    dummy = true;
+    icon = read_by_reference(fp, type, x, y, host, &origin);
+    if (g_abort) return;
+    dummy = !icon;
   } else {
     int cancel = 0;
     if (giTraceLoading && !giNewFormat) std::fprintf(stderr, "going to create instance of \"%s\"\n", type.c_str());
@@ -548,7 +813,7 @@ void read_one(FILE* fp, unitptr host) {
       long now = vok_ftell(fp);
       if (now == pos) {
         dummy = true;
-      } else if (pos >= 0 && std::fseek(fp, pos, SEEK_SET) == 0) {
+      } else if (giNewFormat && pos >= 0 && std::fseek(fp, pos, SEEK_SET) == 0) {
         vok_warning("%s: failed to create unit, replacing by dummy\n", type.c_str());
         dummy = true;
       } else {
@@ -574,7 +839,15 @@ void read_one(FILE* fp, unitptr host) {
     if (unitptr w = ZelWrappedUnit(icon)) w->flags |= VOK_F_DISABLED;
     giDisableFlag = 0;
   }
-  if (!dummy && (type == "container" || type == "void_unit" || type == "thread_box")) {
+  const bool may_hold = !dummy && (type == "container" || type == "void_unit" || type == "thread_box");
+  if (!giNewFormat) {
+    // An old block: the counts of a container's contents, then its end mark.
+    OldCounts counts;
+    if (may_hold && read_old_counts(fp, &counts, icon)) read_children(fp, icon, &counts);
+    ZelSkipComments(fp);
+    return;
+  }
+  if (may_hold) {
     if (peek_nonblank(fp) == '{') {
       std::string skipped;
       read_line(fp, &skipped);
@@ -589,6 +862,8 @@ void read_one(FILE* fp, unitptr host) {
 void begin_outermost() {
   giEndOfCircuit = 0;
   giCancelLoading = 0;
+  // A by-reference definition is read within the load of its instance.
+  if (g_byref_depth > 0) return;
   giNumDummyIcons = 0;
   g_abort = false;
   g_failed = false;
@@ -602,7 +877,7 @@ void begin_outermost() {
 }
 
 void end_outermost() {
-  if (g_home_changed) {
+  if (g_home_changed && g_byref_depth == 0) {
     vok_set_homepath(g_saved_home);
     std::free(g_saved_home);
     g_saved_home = nullptr;
@@ -700,8 +975,63 @@ int load_icon_unit(FILE* fp, unitptr host) {
 
 // ---- header keywords -------------------------------------------------------------
 
+namespace {
+
+// The header lines of a by-reference instance, waiting in the outer file
+// while its definition is read, go over the definition's (the interface
+// text and format information of the definition stay). False when the user
+// cancelled the dialog asked instead of a header on standard input.
+bool take_pending_outer(unitptr icon, int* loadable, bool in_user_dialog) {
+  int flag = 1;
+  FILE* outer = ZelRedefineUserDefWdw(nullptr, &flag);
+  if (!outer) return true;
+  if (outer == stdin && in_user_dialog) {
+    int ok = ZelDialogToCreateLoadableIcon(icon);
+    if (loadable) *loadable = ok ? 0 : 1;
+    return ok != 0;
+  }
+  const int saved = giNewFormat;
+  char info[sizeof acFormatInfo];
+  std::memcpy(info, acFormatInfo, sizeof info);
+  giNewFormat = flag;
+  std::free(ZelReadHeaderInfo(outer, nullptr, nullptr, nullptr, nullptr, icon));
+  skip_comments(outer, '#');
+  giNewFormat = saved;
+  std::memcpy(acFormatInfo, info, sizeof info);
+  return true;
+}
+
+// The application window read with a header replaces the icon's.
+// The specification read replaces the icon's, which is registered again
+// with its variables translated.
+void register_appl_window(unitptr icon, IconRecord* r, bool have, char* appl) {
+  if (!have) return;
+  std::free(r->appl_window);
+  r->appl_window = appl;
+  ZelUnregisterAppIcon(icon);
+  if (appl) {
+    char* text = ZelTranslateStr(appl, 't', nullptr, icon);
+    ZelRegisterAppWindow(text ? text : appl, icon);
+    std::free(text);
+  }
+}
+
+}  // namespace
+
+FILE* ZelRedefineUserDefWdw(FILE* stream, int* flag) {
+  FILE* previous = g_pending_outer;
+  g_pending_outer = stream;
+  if (!flag) g_pending_format = giNewFormat;
+  else *flag = g_pending_format;
+  return previous;
+}
+
 char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, int* loadable, unitptr icon) {
-  (void)loadable;
+  if (giNewFormat) return ZelReadHeaderInfo1(fp, flags, operands1, operands2, loadable, icon);
+  return ZelReadHeaderInfo2(fp, flags, operands1, loadable, icon);
+}
+
+char* ZelReadHeaderInfo1(FILE* fp, int* flags, int* operands1, int* operands2, int* loadable, unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
   if (!fp || !r) return nullptr;
   giDisableFlag = 0;
@@ -712,11 +1042,17 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
   std::string line;
   auto finish = [&]() -> char* {
     ZelSkipComments(fp);
-    if (have_appl) {
-      std::free(r->appl_window);
-      r->appl_window = appl;
-    }
+    register_appl_window(icon, r, have_appl, appl);
     return have_result ? VokStrDup(result.c_str()) : nullptr;
+  };
+  // The end of the header that an instance's own lines may follow.
+  auto finish_taking = [&](bool in_user_dialog) -> char* {
+    char* text = finish();
+    if (!take_pending_outer(icon, loadable, in_user_dialog)) {
+      std::free(text);
+      return nullptr;
+    }
+    return text;
   };
   while (read_line(fp, &line, 998)) {
     size_t a = line.find_first_not_of(" \t\r");
@@ -735,7 +1071,7 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
       if (all_dashes(value)) {
         skip_comments(fp, '#');
         skip_link_lines(fp);
-        return finish();
+        return finish_taking(false);
       }
     } else if (w == "INTERFACE:") {
       result = value.substr(0, 1003);
@@ -826,7 +1162,7 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
       skip_comments(fp, '#');
       // Icons write a separator line before the entries; the root does not,
       // and there a line of dashes is the end of an empty entry list.
-      if (r->def) {
+      if (r->def || g_block_header) {
         int c;
         while ((c = getc_unlocked(fp)) == '-') {
         }
@@ -841,9 +1177,9 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
       if (giTraceLoading) std::fputs("loading variables of user def'd dialog window...", stderr);
       vok_fscanf_input_window(fp, 0, r->user_dialog);
       if (giTraceLoading) std::fputs(" done.\n", stderr);
-      return finish();
+      return finish_taking(true);
     } else if (all_dashes(w)) {
-      return finish();
+      return finish_taking(false);
     } else if (w[0] == '-') {
       vok_warning("unexpected token: \"%s\"\n", w.c_str());
     } else {
@@ -852,6 +1188,131 @@ char* ZelReadHeaderInfo(FILE* fp, int* flags, int* operands1, int* operands2, in
     }
   }
   return finish();
+}
+
+char* ZelReadHeaderInfo2(FILE* fp, int* flags, int* operands1, int* loadable, unitptr icon) {
+  (void)flags;
+  IconRecord* r = ZelIconRecord(icon);
+  if (!fp || !r) return nullptr;
+  giDisableFlag = 0;
+  ZelSkipComments(fp);
+  std::string word;
+  read_token(fp, &word);
+  std::snprintf(acFormatInfo, sizeof acFormatInfo, "%s", word.c_str());
+  if (icon == guIconRoot) return nullptr;
+  const std::string t = template_letters(word);
+  // The label may change while the items are read.
+  auto who = [r]() { return r->label ? r->label : ""; };
+  std::string result;
+  bool have_result = false, links_skipped = false, took_pending = false;
+  char* appl = nullptr;
+  bool have_appl = false;
+  std::string w;
+  auto make_def_window = [&]() {
+    if (!r->user_dialog_def) r->user_dialog_def = makeQueryWdw("Define_Interface:", kDefineInterfaceFmt, 0);
+  };
+  ZelSkipComments(fp);
+  for (char c : t) {
+    if (c == '-') continue;
+    if (!links_skipped && std::strchr("OFAPMUV", c)) {
+      skip_link_lines(fp);
+      ZelSkipComments(fp);
+      links_skipped = true;
+    }
+    switch (c) {
+      case 'I':
+        if (read_token(fp, &w, 1003)) {
+          result = w;
+          have_result = interface_sizes_ok(result);
+          if (!have_result) vok_error("zel: interface \"%.60s\" asks for fields too large to be made\n", w.c_str());
+        }
+        break;
+      case 'L':
+        if (read_token(fp, &w)) {
+          std::string l = w.substr(0, 19);
+          for (char& ch : l)
+            if (ch == '~') ch = ' ';
+          zel_set_iconlabel(icon, l.c_str());
+        }
+        break;
+      case 'N':
+        if (read_token(fp, &w) && read_token(fp, &w)) {
+          std::free(r->user_name);
+          r->user_name = VokStrDup(w.size() >= 2 ? w.substr(1, w.size() - 2).c_str() : "");
+        }
+        skip_link_lines(fp);
+        links_skipped = true;
+        break;
+      case 'O': {
+        int n = 0;
+        if (read_token(fp, &w) && std::fscanf(fp, "%d", &n) == 1 && operands1) *operands1 = n;
+        break;
+      }
+      case 'F':
+        vok_warning(
+            " when reading the header info for icon \"%s\" I hit upon \n a *very* old-style definition for the "
+            "contents of its \n definition window; I may be unable to parse this correctly, \n and should I die , "
+            "you know at least the reason...\n",
+            who());
+        make_def_window();
+        if (r->user_dialog_def) load_unit(fp, r->user_dialog_def);
+        break;
+      case 'A': {
+        char* text = vok_fscanf_str(fp, 0);
+        if (!text) {
+          vok_error("could not read application window def for icon %s\n", who());
+        } else {
+          std::free(appl);
+          appl = text;
+          have_appl = true;
+        }
+        break;
+      }
+      case 'P': {
+        char* text = vok_fscanf_str(fp, 0);
+        if (!text) {
+          vok_error("could not read popup commands for icon %s\n", who());
+        } else {
+          std::free(r->popup_commands);
+          r->popup_commands = text;
+        }
+        break;
+      }
+      case 'M': {
+        make_def_window();
+        char* text = vok_fscanf_str(fp, 0);
+        if (!text) {
+          vok_error("could not read format string for definition window of icon %s\n", who());
+        } else {
+          std::free(r->user_dialog_fmt);
+          r->user_dialog_fmt = text;
+        }
+        break;
+      }
+      case 'U':
+      case 'V':
+        if (!r->user_dialog && r->user_dialog_fmt) {
+          std::string fmt = std::string(r->user_dialog_fmt) + kZelBareFormat;
+          r->user_dialog = makeQueryWdw("Create_Unit", fmt.c_str(), 0);
+        }
+        if (r->user_dialog) load_unit(fp, r->user_dialog);
+        else vok_error("zel: the user dialog of icon %s cannot be made from its format\n", who());
+        if (c == 'V') {
+          register_appl_window(icon, r, have_appl, appl);
+          have_appl = false;
+          took_pending = true;
+          if (!take_pending_outer(icon, loadable, true)) return nullptr;
+        }
+        break;
+      default:  // letters that announce no item
+        break;
+    }
+    ZelSkipComments(fp);
+  }
+  if (!took_pending && g_pending_outer) vok_warning("zel8 %d : this should never be called!\n", 1763);
+  register_appl_window(icon, r, have_appl, appl);
+  r->unique_id = 0;
+  return have_result ? VokStrDup(result.c_str()) : nullptr;
 }
 
 char* ZelFindHeaderParameter(FILE* fp, const char* keyword) {
@@ -870,6 +1331,36 @@ char* ZelFindHeaderParameter(FILE* fp, const char* keyword) {
   return nullptr;
 }
 
+unitptr ZelGetUserWdw(const char* dir, char* file) {
+  std::string path = std::string(dir ? dir : ".") + "/" + (file ? file : "");
+  std::free(file);
+  FILE* fp = ZelOpenFile(path.c_str(), nullptr, "Rgz");
+  if (!fp) return nullptr;
+  unitptr dialog = nullptr;
+  std::string line;
+  bool found = false;
+  while (!found && read_line(fp, &line, 998)) found = first_word(line) == "BEGIN";
+  if (found) {
+    unitptr temp = icon_unit_fp(nullptr, 0, 0, nullptr, nullptr, void_unit(0, 0, ROOT), ROOT);
+    if (IconRecord* r = ZelIconRecord(temp)) {
+      const int format = giNewFormat;
+      int noted = 0;
+      FILE* pending = ZelRedefineUserDefWdw(nullptr, &noted);
+      giNewFormat = 1;
+      g_block_header = true;
+      std::free(ZelReadHeaderInfo(fp, nullptr, nullptr, nullptr, nullptr, temp));
+      g_block_header = false;
+      giNewFormat = format;
+      ZelRedefineUserDefWdw(pending, &noted);
+      dialog = r->user_dialog;
+      r->user_dialog = nullptr;
+    }
+    if (temp) RemoveUnit(temp);
+  }
+  ZelCloseFile(fp, "r");
+  return dialog;
+}
+
 // ---- dummies ---------------------------------------------------------------------
 
 DummyRecord* ZelDummyRecordOf(unitptr icon) {
@@ -886,6 +1377,17 @@ std::string ZelDummyTypeName(unitptr icon) {
 }
 
 int isDummyIcon(unitptr unit) { return unit && !is_not_unit(unit) && unit->save == save_dummy_icon ? 1 : 0; }
+
+int HasOldFormatDummyUnit(unitptr icon) {
+  if (!icon || is_not_unit(icon)) return 0;
+  if (isDummyIcon(icon)) {
+    DummyRecord* d = ZelDummyRecordOf(icon);
+    if (d && d->old_format) return 1;
+  }
+  for (unitptr s = icon->first; s; s = s->next)
+    if (isIconUnit(s) && HasOldFormatDummyUnit(s)) return 1;
+  return 0;
+}
 
 int save_dummy_icon(FILE* fp, unitptr icon) {
   DummyRecord* d = ZelDummyRecordOf(icon);

@@ -1,18 +1,23 @@
 // The circuit section of circuit files: the walk over the icon tree, the
 // root header and the unit blocks of icons, and what dummy units write back.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "model/text_buffer.h"
 #include "model/popup_cmds.h"
 #include "model/rewrite_vars.h"
 #include "model/variables.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
+#include "shell/dialogs.h"
 #include "shell/main_loop.h"
 #include "vok_dialog.h"
 
@@ -140,8 +145,12 @@ void write_unit_block(FILE* fp, unitptr icon, IconRecord* r) {
   const int x = static_cast<int>(fx), y = static_cast<int>(fy);
   const int level = clamp_level(g_level);
   std::string pos = position_string(g_level, g_icons[level]++);
-  std::fprintf(fp, "\nBEGIN %s { %%%d,%d ", name.c_str(), x, y);
+  std::fprintf(fp, "\nBEGIN %s%s { %%%d,%d ", byref ? "*" : "", name.c_str(), x, y);
   std::fprintf(fp, "#<A NAME=%s%s></A>\n", name.c_str(), pos.c_str());
+  if (byref) {
+    const char* rest = std::strchr(r->origin, ' ');
+    std::fprintf(fp, "ORIGIN:      %s\n", rest ? rest + 1 : "");
+  }
   unitptr w = r->wrapped;
   std::fputs("INTERFACE:   {", fp);
   for (int k = 0; w && k < w->ninp; ++k) std::fprintf(fp, "%s%s", k ? ":" : "", fmt_of_f(w->inp[k]));
@@ -206,6 +215,71 @@ void reset_counters() {
 
 }  // namespace
 
+// The answer of the by-reference question in folder saves.
+int giDoExpand = 0;
+int giDontQuery = 0;
+
+namespace {
+
+std::string first_word(const char* t) {
+  std::string s = t ? t : "";
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find(' ', a) - a);
+}
+
+// A by-reference instance inside an icon stored in a folder: expanded when
+// it refers to the definition being stored (a circle otherwise), else as
+// the user says (unless told not to ask again).
+bool expand_in_folder_save(unitptr icon, IconRecord* r, const char* defname) {
+  if (giDontQuery && giDoExpand) return true;
+  if (defname && ReferencesName(defname, nullptr, -1, icon)) {
+    std::string o = r->origin;
+    std::string folder = o.substr(o.find(' ') == std::string::npos ? o.size() : o.find(' ') + 1);
+    vok_message(0, "Saved by-reference subunit \n\"%s\" (folder %s) nested inside \"%s\"\nas fully expanded circuit to "
+                "avoid circular references! \n",
+                first_word(r->origin).c_str(), first_word(folder.c_str()).c_str(), defname);
+    return true;
+  }
+  if (giDontQuery) return giDoExpand != 0;
+  std::string text = zel::Format(
+      " Encountered nested by-reference definition: %%n Subunit \"%s\" (inside unit \"%s\") %%n Save subunit as fully "
+      "expanded circuit? (OK recommended) %%n %%0:1:0:31b%%lrepeat~this~message~next~time|silently~apply~present~choice",
+      zel::EscapeForFormat(first_word(r->origin).c_str()).c_str(), zel::EscapeForFormat(defname ? defname : "").c_str());
+  if (text.size() > 399) text.resize(399);
+  std::fputc('\a', stderr);
+  unitptr box = ChooseBox(text.c_str());
+  if (!box) return false;
+  const bool ok = QueryLoop(box) != 0;
+  float* silent = ZelValuePin(box, 0, 0);
+  if (silent && *silent > 0) {
+    giDontQuery = 1;
+    giDoExpand = ok ? 1 : 0;
+  }
+  remove_unit(box);
+  return ok;
+}
+
+}  // namespace
+
+unitptr ReferencesName(const char* name, const char* folder, int major, unitptr unit) {
+  if (!unit || !name || is_not_unit(unit)) return nullptr;
+  if (isIconUnit(unit)) {
+    IconRecord* r = ZelIconRecord(unit);
+    if (r && (r->flags & ZEL_ICON_BY_REFERENCE) && r->origin) {
+      char type[256] = "", fold[256] = "", fver[64] = "", iver[64] = "";
+      std::sscanf(r->origin, "%255s %255s %63s %63s", type, fold, fver, iver);
+      int ma = 0, mi = 0;
+      if (std::sscanf(iver, "%d.%d", &ma, &mi) < 1) ma = 0;
+      if (std::strcmp(type, name) == 0 && (!folder || std::strcmp(fold, folder) == 0) && (major < 0 || ma == major))
+        return unit;
+    }
+  }
+  for (unitptr s = unit->first; s; s = s->next)
+    if (unitptr hit = ReferencesName(name, folder, major, s)) return hit;
+  return nullptr;
+}
+
 int save_icon_unit(FILE* fp, unitptr icon) {
   IconRecord* r = ZelIconRecord(icon);
   if (!fp || !r) return 0;
@@ -233,12 +307,26 @@ void SaveIcon0(FILE* fp, int mode, const char* defname, unitptr unit) {
     std::fflush(fp);
     return;
   }
+  // A by-reference instance: as a reference in ordinary saves, expanded
+  // (with the type's full block and its children) inside an expanded one.
+  IconRecord* r = ZelIconRecord(unit);
+  const bool byref = r && (r->flags & ZEL_ICON_BY_REFERENCE) && r->origin;
+  if (byref && mode == -1 && expand_in_folder_save(unit, r, defname)) mode = 1;
+  if (byref && mode != 1) {
+    if (unit->save) unit->save(fp, unit);
+    std::string o = r->origin;
+    std::fprintf(fp, "ENDOF *%s }\n", o.substr(0, o.find(' ')).c_str());
+    std::fflush(fp);
+    return;
+  }
+  if (byref) r->flags &= ~ZEL_ICON_BY_REFERENCE;
   if (unit->save) unit->save(fp, unit);
+  if (byref) r->flags |= ZEL_ICON_BY_REFERENCE;
   if (g_level >= kMaxLevel) vok_warning("max nr of nesting levels (%d) exceeded!\n", kMaxLevel);
   ++g_level;
   const int level = clamp_level(g_level);
   g_icons[level] = g_containers[level] = 0;
-  for (unitptr s = unit->first; s; s = s->next) SaveIcon0(fp, mode, defname, s);
+  for (unitptr s = unit->first; s; s = s->next) SaveIcon0(fp, byref ? 1 : mode, defname, s);
   --g_level;
   if (!end.empty()) std::fprintf(fp, "ENDOF %s }\n", end.c_str());
   std::fflush(fp);
@@ -317,6 +405,101 @@ void ZelSaveCircuit(FILE* fp, unitptr icon) {
   if (with_values) UnbufferVarsOf(icon, scratch);
   std::fputs("\n##_____END_OF_CIRCUIT_____\n#</PRE></BODY></HTML>\n", fp);
   std::fflush(fp);
+}
+
+void ZelSaveCircuitForLoadableFolder(FILE* fp, unitptr icon) {
+  if (!fp || !icon) return;
+  std::fputs("#<HTML><BODY><PRE>\n", fp);
+  std::fprintf(fp, "\n%s %d %d\n", "BOUNDING_AREA:", gasIconWdw[ZEL_WDW_CIRCUIT].w, gasIconWdw[ZEL_WDW_CIRCUIT].h);
+  giDontQuery = 0;
+  reset_counters();
+  IconRecord* r = ZelIconRecord(icon);
+  std::string label = r && r->label ? r->label : "";
+  PrependManpage(fp, icon);
+  SaveIcon0(fp, -1, label.c_str(), icon);
+  std::fputs("\n##_____END_OF_CIRCUIT_____\n#</PRE></BODY></HTML>\n", fp);
+  std::fflush(fp);
+}
+
+namespace {
+
+bool holds_by_reference(unitptr u) {
+  for (unitptr s = u ? u->first : nullptr; s; s = s->next) {
+    if (isIconUnit(s) && ZelIconIsByReference(s)) return true;
+    if (holds_by_reference(s)) return true;
+  }
+  return false;
+}
+
+// The instances that refer to the name below u, not looking into instances.
+void collect_references(unitptr u, const char* name, const char* folder, int major, std::vector<unitptr>* out) {
+  for (unitptr s = u ? u->first : nullptr; s; s = s->next) {
+    if (!isIconUnit(s)) continue;
+    if (ZelIconIsByReference(s)) {
+      if (ReferencesName(name, folder, major, s)) out->push_back(s);
+    } else {
+      collect_references(s, name, folder, major, out);
+    }
+  }
+}
+
+// The instance becomes a full copy of its definition: it is written with
+// its children from now on.
+void expand_instance(unitptr icon) {
+  IconRecord* r = ZelIconRecord(icon);
+  if (!r) return;
+  r->flags &= ~ZEL_ICON_BY_REFERENCE;
+  std::free(r->origin);
+  r->origin = nullptr;
+}
+
+}  // namespace
+
+int ZelCanSaveCircuitForLoadableFolder(int major, int minor, unitptr icon) {
+  if (!isIconUnit(icon) || !holds_by_reference(icon)) return 1;
+  IconRecord* r = ZelIconRecord(icon);
+  const std::string name = r && r->label ? r->label : "";
+  const char* folder = giCurrentFolder >= 0 && giCurrentFolder < NUMICONFOLDERS ? gasFolders[giCurrentFolder].name : "";
+  std::vector<unitptr> hits;
+  std::string list;
+  const int current = ZelGetCurrentCircuit();
+  for (int k = 0; k < 5; ++k) {
+    int b = k == 0 ? current : (k <= current ? k - 1 : k);
+    std::vector<unitptr> found;
+    collect_references(ZelGetRootIconOfCircuit(b), name.c_str(), folder, major, &found);
+    if (found.empty()) continue;
+    list += zel::Format(b == current ? "%%2l Circuit #%d (=current): %%0l%%n" : "%%2l Circuit #%d : %%0l%%n", b);
+    for (unitptr h : found) {
+      IconRecord* hr = ZelIconRecord(h);
+      if (hits.size() < 20)
+        list += zel::Format("    %s-%d : Version %s from folder %s %%n",
+                            zel::EscapeForFormat(hr->label ? hr->label : "").c_str(), hr->serial,
+                            zel::EscapeForFormat(hr->origin ? hr->origin : "").c_str(), zel::EscapeForFormat(folder).c_str());
+      hits.push_back(h);
+    }
+  }
+  std::vector<unitptr> own;
+  collect_references(icon, name.c_str(), folder, major, &own);
+  if (hits.empty() && own.empty()) return 1;
+  if (hits.size() > 20) list += zel::Format(" ... [%d further units] ... %%n", static_cast<int>(hits.size()) - 20);
+  std::string text =
+      zel::Format(" The to-be-replaced old definition for unit \"%s\" %%n is already in use by the following %d reference units",
+                  zel::EscapeForFormat(name.c_str()).c_str(), static_cast<int>(hits.size() + own.size()));
+  if (!own.empty()) text += ",%n including occurrences in the to-be-saved new unit itself";
+  text += ": %n" + list;
+  text += zel::Format("%%0l%%n To avoid the creation of circular references Zel must first %%n turn them all into fully "
+                      "expanded (functionally equivalent) %%n circuits before it can save the new definition as %%n "
+                      "\"%s\" version %d.%d folder %s! Proceed?   ",
+                      zel::EscapeForFormat(name.c_str()).c_str(), major, minor, zel::EscapeForFormat(folder).c_str());
+  std::fputc('\a', stderr);
+  unitptr box = ChooseBox(text.c_str());
+  if (!box) return 0;
+  const bool ok = QueryLoop(box) != 0;
+  remove_unit(box);
+  if (!ok) return 0;
+  for (unitptr h : hits) expand_instance(h);
+  for (unitptr h : own) expand_instance(h);
+  return 1;
 }
 
 // ---- dialog formats ------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "shell/app_windows.h"
 #include "shell/circuits.h"
 
 #include "shell/circuit_file.h"
@@ -386,6 +387,7 @@ void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int
     from->user_dialog_fmt = nullptr;
     from->var_names = nullptr;
     from->nvars = 0;
+    ZelReregisterAppWindow(loaded, destination);
     ZelMoveAllAnnotations(loaded, destination);
     ZelDisableArrayIndexSubstitution();
     ZelMoveIcons0(loaded, destination, nullptr);

@@ -34,6 +34,8 @@ struct OpenRecord {
   int out_fd = -1;      // gzip's output file (kept to sync and close it)
   std::string tmp;      // temporary name of a written file
   std::string target;   // the name it replaces
+  char* mem = nullptr;  // the decompressed text a read stream is over
+  int status = 0;       // the wait status of a finished gunzip child
 };
 
 std::vector<OpenRecord> g_open;
@@ -258,6 +260,8 @@ FILE* open_for_writing(const std::string& name, bool compressed) {
   return r.fp;
 }
 
+// The decompressed text is read whole into memory, so that the reader can
+// go back in it as in a plain file; the child's status waits for the close.
 FILE* open_through_gunzip(const std::string& file) {
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return nullptr;
@@ -268,17 +272,30 @@ FILE* open_through_gunzip(const std::string& file) {
     ::close(p[0]);
     return nullptr;
   }
-  FILE* fp = ::fdopen(p[0], "r");
-  if (!fp) {
-    ::close(p[0]);
-    wait_child(pid);
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(p[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(p[0]);
+  OpenRecord r;
+  r.status = wait_child(pid);
+  r.mem = static_cast<char*>(std::malloc(text.size() + 1));
+  if (!r.mem) return nullptr;
+  std::memcpy(r.mem, text.data(), text.size());
+  r.mem[text.size()] = 0;
+  // fmemopen refuses an empty buffer: an empty text reads as one at its end.
+  r.fp = ::fmemopen(r.mem, text.empty() ? 1 : text.size(), "r");
+  if (!r.fp) {
+    std::free(r.mem);
     return nullptr;
   }
-  OpenRecord r;
-  r.fp = fp;
-  r.pid = pid;
+  if (text.empty()) std::fgetc(r.fp);
   record(r);
-  return fp;
+  return r.fp;
 }
 
 void set_found(char** found, const std::string& name) {
@@ -401,6 +418,10 @@ int ZelCloseFile(FILE* fp, const char* mode) {
     g_open.erase(g_open.begin() + static_cast<long>(k));
     if (!r.tmp.empty()) return finish_write(r);
     std::fclose(fp);
+    if (r.mem) {
+      std::free(r.mem);
+      return r.status;
+    }
     return wait_child(r.pid);
   }
   if (fp != stdin) std::fclose(fp);

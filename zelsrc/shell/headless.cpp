@@ -20,9 +20,7 @@ void ZelSetUpHeadlessEditor(int batch) {
   vok_set_batchmode(batch ? 1 : 0);
   vok_init();
   ZelResetWindowTable();
-  ZelSetTVALPointer();
-  ZelSetSRCLINEPointer();
-  vok_set_zel_varfinder(ZelFindVariable);
+  ZelInitFunctions();
   set_vok_inputfilter(zel_input_filter);
   ZelMakeRootIcons();
   ZelInitializeCompiledFolders();

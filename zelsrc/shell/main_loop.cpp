@@ -12,24 +12,28 @@
 #include "canvas/note_commands.h"
 #include "canvas/windows.h"
 #include "model/dialog_entries.h"
+#include "model/executor.h"
 #include "model/icons.h"
 #include "model/variables.h"
+#include "shell/app_windows.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/errors.h"
+#include "shell/fifo.h"
 #include "shell/exit.h"
 #include "shell/info_test.h"
 #include "shell/keys.h"
 #include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/make_code.h"
+#include "shell/manpages.h"
 #include "shell/run.h"
 #include "shell/prefs.h"
 #include "shell/startup.h"
 
 struct ZelLoopState {
   ZelLoopArgs a;
-  FILE* fifo = nullptr;
+  ZelFifo* fifo = nullptr;
   bool lock_held = false;
   bool alt3 = false;
 };
@@ -38,7 +42,7 @@ namespace {
 
 int window_ids[5];
 ZelMoveState g_move;
-FILE** g_fifo = nullptr;
+ZelFifo** g_fifo = nullptr;
 
 // The steps of -x. Returns 0 when the program ends (exit code in *exit_code).
 int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
@@ -111,6 +115,32 @@ int command_dispatch(ZelLoopState* st, int* exit_code) {
   return 1;
 }
 
+// An application icon whose window was entered runs once.
+void run_application_icon(unitptr icon) {
+  unitptr unit = ZelWrappedUnit(icon);
+  if (!unit) return;
+  int remembered = vok_winget();
+  char* prev_home = gpcZelAlternateHomePath ? vok_set_homepath(gpcZelAlternateHomePath) : nullptr;
+  ZelSetBusyCursor();
+  ZelClearExitFlag();
+  if (giPrefTrace) TRACE_ON = 1;
+  ctrl_unit(C_BEGIN_RUN, unit);
+  if (zel_exec_unit(unit) == VOK_EXEC_EXCEPTION)
+    ZelReportRuntimeException("***** RUNTIME ERROR [VOK exception %s]:\n", gasIconWdw[ZEL_WDW_CIRCUIT].shown);
+  vok_no_current_unit();
+  if (giPrefAdapt) zel_adapt_unit(unit);
+  ctrl_unit(C_END_RUN, unit);
+  TRACE_ON = 0;
+  if (prev_home) {
+    std::free(vok_set_homepath(prev_home));
+    std::free(prev_home);
+  }
+  ZelSetNormalCursor();
+  ZelClearExitFlag();
+  vok_remove_events1_except(0x2007c, 5, window_ids);
+  if (remembered != VOK_NO_WINDOW) vok_winset(remembered);
+}
+
 bool is_fifo_name(const char* name) {
   const char* colon = std::strrchr(name, ':');
   if (!colon || std::strlen(name) <= 1) return false;
@@ -138,14 +168,14 @@ ZelMoveState* ZelLoopMoveState() { return &g_move; }
 
 void ZelCloseInputFifo() {
   if (g_fifo && *g_fifo) {
-    std::fclose(*g_fifo);
+    ZelCloseFifo(*g_fifo);
     *g_fifo = nullptr;
   }
 }
 
 void ZelLoopEnd(ZelLoopState* st) {
   if (st && g_fifo == &st->fifo) g_fifo = nullptr;
-  if (st && st->fifo) std::fclose(st->fifo);
+  if (st && st->fifo) ZelCloseFifo(st->fifo);
   if (st && st->lock_held) vok_release_graphics();
   delete st;
 }
@@ -165,20 +195,12 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
   const char* name = vars[0];
   while (*name == ' ') ++name;
   if (is_fifo_name(name)) {
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-      std::fprintf(stderr, "failed to open fifo \"%s\"!\n", name);
-      *exit_code = 1;
-      return 0;
-    }
-    st->fifo = ::fdopen(fd, "r");
+    st->fifo = ZelOpenInputFifo(name);
     if (!st->fifo) {
-      ::close(fd);
-      std::fprintf(stderr, "failed to make fileptr for Fifo \"%s\"!\n", name);
       *exit_code = 1;
       return 0;
     }
-    vok_warning("zel: reading circuits from the input FIFO is not available in this build\n");
+    ZelClearFifo(st->fifo, 0);
     return 1;
   }
   if (name != vars[0]) std::memmove(vars[0], name, std::strlen(name) + 1);
@@ -216,11 +238,15 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
   ZelEnableErrorReport();
   ZelResolveVarsWithSlotsOf(gasIconWdw[ZEL_WDW_CIRCUIT].shown);
 
-  if (vok_has_idle_tasks(0) && !vok_peek_event()) {
+  if (st->fifo) {
+    if (ZelProcessFifo(st->fifo)) return 1;
+  } else if (vok_has_idle_tasks(0) && !vok_peek_event()) {
     vok_service_idle_tasks(0);
     return 1;
   }
-  for (int k = 0; k < 5; ++k) window_ids[k] = gasIconWdw[k].id;
+  ZelUpdateArrayOfRegisteredWindows(5);
+  int* registered = ZelArrayOfRegisteredWindows();
+  for (int k = 0; k < 5; ++k) window_ids[k] = registered[k] = gasIconWdw[k].id;
 
   XEvent xev;
   xev.type = 0;
@@ -249,11 +275,20 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
     vok_set_widgets(guMenue, -1);
   }
 
+  if (ZelAutoStartEnabled() && vok_window_entered() != VOK_NO_WINDOW)
+    if (unitptr app = ZelSelectedAppIcon(vok_window_entered())) {
+      run_application_icon(app);
+      return 1;
+    }
+
   EditorEvent* ev = ZelFillEvent(&xev, id);
   if (!ev->wdw) return 1;
   if (ev->wdw->id >= 0) vok_winset(ev->wdw->id);
   int slot = ev->wdw->index;
-  if (slot == ZEL_WDW_CLIPBOARD) return 1;
+  if (slot == ZEL_WDW_CLIPBOARD) {
+    ZelExecManPage();
+    return 1;
+  }
 
   bool editor_wdw = slot == ZEL_WDW_MODULES || slot == ZEL_WDW_CIRCUIT || slot == ZEL_WDW_WIRE;
   if (!editor_wdw && !ZelRegisteredAction()) {

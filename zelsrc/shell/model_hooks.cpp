@@ -1,15 +1,21 @@
 // The shell's part of the model's and the canvas's hooks: the circuit reader
 // and writer as methods of icon units, dialogs and alerts, the exit flag, the
 // buffers, the preferences the canvas shows, stepping and copying an icon.
+#include <cstdlib>
+
 #include "canvas/canvas_hooks.h"
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "folders/remote.h"
 #include "model/hooks.h"
+#include "shell/app_windows.h"
+#include "shell/copy_to_folder.h"
+#include "shell/manpages.h"
 #include "model/icons.h"
 #include "canvas/annotations.h"
 #include "canvas/selection.h"
 #include "shell/circuit_file.h"
+#include "shell/circuit_load.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/errors.h"
@@ -45,13 +51,32 @@ void load_example(unitptr icon) {
   FindPrototypeOfIcon(icon, &slot);
   ZelLoadExampleFor(icon, slot);
 }
+// The manual page of the icon's type, from the folder whose box holds its prototype.
+void man_page(unitptr icon) {
+  int slot = giCurrentFolder;
+  FindPrototypeOfIcon(icon, &slot);
+  ManPageForIcon(nullptr, icon, slot);
+}
 void move_all_icons(unitptr from, unitptr to) {
   ZelSelectIconsInRegion(-1, -1, 99999, 99999, from);
   ZelMoveAllAnnotations(from, to);
   ZelMoveIcons0(from, to, nullptr);
   ZelDeselectSubicons(to);
 }
+// The creation and modification dialogs of an icon: the query key shows
+// the manual page of its type.
+int dialog_with_query(unitptr window, int mode) {
+  ZelEnableQueryFunction(ZelGetIcon());
+  int answer = ZelDialogToCreateIcon1(window, mode);
+  ZelDisableQueryFunction();
+  return answer;
+}
 int version_mode() { return ZelExactVersion() ? 1 : ZelClosestVersion() ? 2 : 0; }
+void update_load_path(unitptr icon, const char* file) {
+  char* dir = ZelPathFromFile(file);
+  ZelUpdateLoadPathFor(icon, dir);
+  std::free(dir);
+}
 
 bool fill() {
   ZelModelHooks& h = gZelModelHooks;
@@ -62,7 +87,7 @@ bool fill() {
   h.report_runtime_exception = ZelReportRuntimeException;
   h.alert = AlertBox;
   h.query_window = makeQueryWdw;
-  h.dialog_to_create_icon = ZelDialogToCreateIcon1;
+  h.dialog_to_create_icon = dialog_with_query;
   h.name_icon_at_pos = ZelNameIconAtPos;
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
@@ -73,6 +98,10 @@ bool fill() {
   h.ask_yes_no = ask_yes_no;
   h.clear_icon_box = ZelClearIconBox;
   h.version_mode = version_mode;
+  h.unregister_app_icon = ZelUnregisterAppIcon;
+  h.load_circuit = load_icon_unit;
+  h.data_follows = VokDataFileFollows;
+  h.update_load_path = update_load_path;
   h.strict_copy_of_icon = ZelStrictCopyOfIcon;
   h.collect_error = ZelCollectErrorMsg;
   h.move_all_icons = move_all_icons;
@@ -111,6 +140,8 @@ bool fill() {
   c.run_steps = ZelCmdRun;
   c.define_example_dir = ZelDefineDefaultExampleDir;
   c.load_example = load_example;
+  c.man_page = man_page;
+  c.copy_into_folder = ZelCopyIconIntoLoadableFolder;
   c.move_icons = ZelMoveIcons;
   c.open_temp_file = ZelOpenTempFile;
   c.selected_icons_use_local_variables = ZelSelectedIconsUseLocalVariables;

@@ -1,4 +1,5 @@
 // Step, Run and Control.
+#include "shell/app_windows.h"
 #include "shell/run.h"
 
 #include <sys/time.h>
@@ -168,6 +169,7 @@ void ZelExecuteSelectedIcon() {
     // As Step does: the run begins, and an exception is reported and cleared.
     ZelBeginRunOfNotes(icon);
     ctrl_unit(C_BEGIN_RUN, u);
+    ZelActivateAutoExit(icon);
     if (exec_unit(u) == VOK_EXEC_EXCEPTION || *vok_errtype())
       ZelReportRuntimeException("***** RUNTIME ERROR [VOK exception %s]:\n", shown_icon());
     u->flags &= ~VOK_F_RAN_AS_OPERAND;

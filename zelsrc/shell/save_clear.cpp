@@ -109,6 +109,19 @@ int ZelCmdSave(unitptr, unitptr dialog) {
   return ZelSaveCircuitTo(unit, name.c_str(), mode.c_str(), data_choice);
 }
 
+int ZelWarnAboutDumbDummyUnits(unitptr icon) {
+  if (!HasOldFormatDummyUnit(icon)) return 0;
+  unitptr box = ChooseBox(
+      " WARNING:  The selected circuit contains \"dumb\" dummy icons %n [from loading unknown units from an "
+      "old-format circuit file]: %n when such dummy icons are saved, later loads will be unable to %n restore "
+      "from them the original units [as it is possible for %n dummy icons loaded from the new circuit file format] "
+      "%n");
+  if (!box) return 0;
+  int answer = QueryLoop(box);
+  remove_unit(box);
+  return answer == 0 ? 1 : 0;
+}
+
 int ZelSaveCircuitTo(unitptr unit, const char* file_name, const char* mode, int data_choice) {
   std::string name = file_name ? file_name : "";
   size_t blank = name.find(' ');
@@ -117,6 +130,7 @@ int ZelSaveCircuitTo(unitptr unit, const char* file_name, const char* mode, int 
   if (name.empty() || !unit) return 0;
   std::string circuit, data;
   ZelMakeCircuitAndDataNames(name.c_str(), &circuit, &data, nullptr);
+  if (ZelWarnAboutDumbDummyUnits(unit)) return 0;
 
   char* found = nullptr;
   FILE* fp = ZelOpenFile(circuit.c_str(), &found, mode);

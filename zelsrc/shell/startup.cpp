@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@
 #include "shell/info_test.h"
 #include "shell/keys.h"
 #include "shell/options.h"
+#include "shell/manpages.h"
 #include "shell/window_placement.h"
 
 extern char** environ;
@@ -123,13 +125,6 @@ std::string unquoted(const char* s) {
 }
 
 // Starts a program in the background with one argument (no shell).
-void spawn_with_argument(const std::string& prog, const std::string& arg) {
-  pid_t pid;
-  char* av[] = {const_cast<char*>(prog.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-  if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, av, environ) != 0)
-    std::fprintf(stderr, "unable to start \"%s\"\n", prog.c_str());
-}
-
 // The home directory from -ZelHome and $ZELHOME.
 void work_out_home(const char* option) {
   const char* env = std::getenv("ZELHOME");
@@ -213,13 +208,9 @@ void look_for_fifo(char* name) {
   if (std::strcmp(name, ":netscape") != 0) return;
   char* path = vok_expand_file_name(nullptr, "~/.vokplugin/:netscape");
   std::snprintf(name, 512, "%s", path);
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK);
-  if (fd >= 0) {
-    char buf[4096];
-    while (::read(fd, buf, sizeof buf) > 0) {
-    }
-    ::close(fd);
-  } else {
+  // The main loop checks what is there before it reads anything.
+  struct stat st;
+  if (::lstat(path, &st) != 0 && errno == ENOENT) {
     std::string text = zel::Format(" Required Zel input FIFO \"%s\" %%n does not yet exist! Create one ?%%n",
                                    zel::EscapeForFormat(path).c_str());
     unitptr box = ChooseBox(text.c_str());
@@ -376,9 +367,10 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   giHTMLViewer = o.flag("-showHTML") || o.flag("-netscape");
   if (!*o.s("-browser")) o.set_text("-browser", "firefox");
   g_browser = o.s("-browser");
+  ZelSetHTMLViewer(g_browser.c_str());
   if (o.flag("-m")) {
     char* page = vok_expand_file_name(nullptr, o.s("-HtmlManPage"));
-    spawn_with_argument(g_browser, page);
+    ZelDisplayHTMLManPage(page);
     std::free(page);
     return 0;
   }
@@ -490,9 +482,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   work_out_home(o.s("-ZelHome"));
   ZelDefineDefaultExampleDir();
   vok_init();
-  ZelSetTVALPointer();
-  ZelSetSRCLINEPointer();
-  vok_set_zel_varfinder(ZelFindVariable);
+  ZelInitFunctions();
 
   int hidden = giDoHide;
   int batch = hidden && steps >= 1 && !giEmbedMode;
@@ -530,6 +520,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
       gasIconWdw[ZEL_WDW_MENU].visible = 1;
     }
     ZelRegisterManpages(gacZelHome);
+    vok_register_help_cmd(0, ZelManPage);
     ZelRegisterExamples(gacZelHome);
     int c = vok_colorname_to_id(o.s("-ContainerLabelColor"));
     giContainerLabelColor = c <= 999 ? c : 11;

@@ -7,6 +7,8 @@
 #include "canvas/windows.h"
 #include "model/move_icons.h"
 #include "model/icons.h"
+#include "model/install.h"
+#include "model/variables.h"
 #include "shell/circuits.h"
 
 int gaiRecentWdw[5][ZEL_RECENT_WINDOWS];
@@ -21,7 +23,7 @@ namespace {
 struct ClearLists {
   ClearLists() {
     for (auto& list : gaiRecentWdw)
-      for (int& id : list) id = -1;
+      for (int& id : list) id = VOK_NO_WINDOW;
   }
 } clear_lists;
 
@@ -31,11 +33,12 @@ int* current_list() {
   return gaiRecentWdw[c];
 }
 
-// A slot holds a live window while some unit owns it; slot 0 counts also
-// when it holds -1 (no command menu).
+// A slot holds a live window while some unit owns it. Slot 0 starts every
+// row: the command menu's window (which no unit of the runtime's window
+// table owns) or no window.
 bool slot_counts(const int* list, int k) {
   int id = list[k];
-  if (k == 0 && id == -1) return true;
+  if (k == 0) return true;
   return id >= 0 && vok_find_u_from_window(id) != nullptr;
 }
 
@@ -55,7 +58,7 @@ void place_after_recent(int w, int h, int& x, int& y) {
   if (k == 0) {
     x = giZelLeftMargin;
     y = border - giVokWdwTitlebarwidth;
-  } else if (list[k - 1] == -1) {
+  } else if (list[k - 1] == VOK_NO_WINDOW) {
     x = 2 * border;
     y = 0;
   } else if (vok_winget() == VOK_NO_WINDOW) {
@@ -127,7 +130,7 @@ void zel_finish_window_placement(unitptr unit) {
 
 void ZelReinitializeWindowPlacement() {
   const IconWindow& m = gasIconWdw[ZEL_WDW_MENU];
-  int id = m.visible && m.id >= 0 ? m.id : -1;
+  int id = m.visible && m.id >= 0 ? m.id : VOK_NO_WINDOW;
   int mx = 0, mw = 0;
   if (id >= 0) vok_get_geometry(id, &mx, nullptr, &mw, nullptr);
   for (auto& list : gaiRecentWdw) list[0] = id;
@@ -136,6 +139,13 @@ void ZelReinitializeWindowPlacement() {
 
 void ZelInitializeWindowPlacement() {
   for (auto& list : gaiRecentWdw)
-    for (int& id : list) id = -1;
+    for (int& id : list) id = VOK_NO_WINDOW;
   ZelReinitializeWindowPlacement();
+}
+
+void ZelInitFunctions() {
+  zel_window_placement = zel_window_placement_internal;
+  ZelSetSRCLINEPointer();
+  ZelSetTVALPointer();
+  vok_set_zel_varfinder(ZelFindVariable);
 }

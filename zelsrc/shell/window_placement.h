@@ -8,8 +8,9 @@
 
 #define ZEL_RECENT_WINDOWS 400
 
-// Per circuit buffer: window ids in opening order (-1 empty); slot 0 is the
-// command menu's window when it was open at the start, else -1.
+// Per circuit buffer: window ids in opening order (VOK_NO_WINDOW when the
+// slot has none); slot 0 is the command menu's window when it was open at
+// the start, else VOK_NO_WINDOW.
 extern int gaiRecentWdw[5][ZEL_RECENT_WINDOWS];
 // Where a row of unit windows starts: right of the command menu.
 extern int giZelLeftMargin;
@@ -23,5 +24,8 @@ void zel_finish_window_placement(unitptr unit);
 // and the margin only).
 void ZelInitializeWindowPlacement();
 void ZelReinitializeWindowPlacement();
+// Right after the runtime is initialised: the editor's exported pointers
+// (placement, SRCLINE, pcTVAL) and the runtime's variable finder.
+void ZelInitFunctions();
 
 #endif

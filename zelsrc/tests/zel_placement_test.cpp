@@ -114,4 +114,20 @@ TEST_F(Placement, AnIconsOwnWindowKeepsItsPlace) {
   remove_unit(own);
 }
 
+TEST_F(Placement, EachCircuitBufferHasItsOwnRow) {
+  // Slots without a window hold the runtime's "no window".
+  for (auto& list : gaiRecentWdw)
+    for (int k = 1; k < ZEL_RECENT_WINDOWS; ++k) ASSERT_EQ(list[k], VOK_NO_WINDOW);
+  unitptr a = Open(Place("a", 0, 0, 200, 100), 200, 100);
+  vok_winset(vok_find_window_from_u(a));
+  EXPECT_EQ(Place("b", 0, 0, 300, 60), "VOK:b 216 40 300 60");
+  // Another buffer starts its own row; back in the first, its row goes on.
+  ZelSetCurrentCircuit(1);
+  EXPECT_EQ(Place("c", 0, 0, 300, 60), "VOK:c 8 0 300 60");
+  ZelSetCurrentCircuit(0);
+  vok_winset(vok_find_window_from_u(a));
+  EXPECT_EQ(Place("d", 0, 0, 300, 60), "VOK:d 216 40 300 60");
+  EXPECT_EQ(gaiRecentWdw[1][1], VOK_NO_WINDOW);
+}
+
 }  // namespace

@@ -266,6 +266,30 @@ ZEL_PLUGIN_API VokIconDef_ ICONDEF_pins = {
     " Text %0:1:0i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
     " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "pins", "pins", 0};
 
+/* recorder: a scalar in and out whose control method records the codes it
+ * receives. */
+ZEL_PLUGIN_API int ztest_ctrl_codes[32];
+ZEL_PLUGIN_API int ztest_ctrl_count = 0;
+
+static int ctrl_recorder(int code, unitptr unit) {
+  (void)unit;
+  if (ztest_ctrl_count < 32) ztest_ctrl_codes[ztest_ctrl_count++] = code;
+  return 0;
+}
+
+static unitptr _fun1_recorder(int entries, int fields, VokIconDef_* def, unitptr host) {
+  (void)entries;
+  (void)fields;
+  (void)def;
+  unitptr u = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+  if (u) u->ctrl = ctrl_recorder;
+  return u;
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_recorder = {
+    0, _fun1_recorder, 0, " Value %0:100:1f %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "recorder", "recorder", 0};
+
 /* crash: while the file "armed" (or "armed-save" for its data save) exists in
  * the working directory, raises the signal whose number the file holds; -1
  * recurses until the stack overflows. A file "armed-new" makes the next
@@ -324,8 +348,8 @@ ZEL_PLUGIN_API ZelIconRow gasIconsOfFolder_ztest[] = {
     {FOLDER, "scaled", &ICONDEF_scaled, 0, 0}, {FOLDER, "retry", &ICONDEF_retry, 0, 0},
     {FOLDER, "bare", &ICONDEF_bare, 0, 0},     {FOLDER, "klass", &ICONDEF_klass, 0, 0},
     {FOLDER, "longsrc", &ICONDEF_longsrc, 0, 0}, {FOLDER, "pins", &ICONDEF_pins, 0, 0},
+    {FOLDER, "arrel", &ICONDEF_arrel, 0, 0}, {FOLDER, "recorder", &ICONDEF_recorder, 0, 0},
     {FOLDER, "crash", &ICONDEF_crash, 0, 0},
-    {FOLDER, "arrel", &ICONDEF_arrel, 0, 0},
     {"", "", 0, 0, 0}};
 
 ZEL_PLUGIN_API ZelFolderRecord gsFolder_ztest = {0, FOLDER, gasIconsOfFolder_ztest};
