@@ -91,22 +91,14 @@ int ctrl_zel_array_of(int code, unitptr unit) {
   }
   unitptr icon = getIconFromOrig(op, guRootIcon);
   if (!icon) return 0;
-  char* name = tempnam("/tmp", "zel");
-  FILE* fp = name ? std::fopen(name, "w") : nullptr;
+  // The operand's data, read back into every element: an anonymous file.
+  FILE* fp = std::tmpfile();
   if (!fp) {
     error_msg(1, "array_of", 0, "cannot create array elements [unable to open temp file]");
-    std::free(name);
     return 0;
   }
   save_unit(fp, op);
-  std::fclose(fp);
-  fp = std::fopen(name, "r");
-  if (!fp) {
-    error_msg(1, "array_of", 0, "cannot create array elements [unable to open temp file]");
-    unlink(name);
-    std::free(name);
-    return 0;
-  }
+  std::fflush(fp);
   int kept_src = SetDontAddSrcLine(1);
   ZelCheckAndUpdateSubIcons(icon);
   IconRecord* ir = ZelIconRecord(icon);
@@ -137,8 +129,6 @@ int ctrl_zel_array_of(int code, unitptr unit) {
   }
   SetDontAddSrcLine(kept_src);
   std::fclose(fp);
-  unlink(name);
-  std::free(name);
   rec->operand = op;
   rec->first = unit->first;
   rec->last = unit->last;
