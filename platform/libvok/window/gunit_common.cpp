@@ -271,6 +271,22 @@ std::vector<float> inValues(def_unittype *u, int f) {
   return v;
 }
 
+std::vector<float> pinValues(def_unittype *u, int f, int k) {
+  std::vector<float> v;
+  if (!u || f < 0 || f >= u->ninp || !u->inp[f] || k < 0 || k >= u->inp[f]->npins) return v;
+  vok_pin *p = u->inp[f]->pins[k];
+  if (!p || !p->val) return v;
+  if (p->type == '<') {
+    auto *d = static_cast<vok_dynarray *>(p->val);
+    if (d->buf && d->elem == 'f') v.assign(static_cast<float *>(d->buf), static_cast<float *>(d->buf) + d->count);
+  } else if (p->type == 'f') {
+    v.assign(static_cast<float *>(p->val), static_cast<float *>(p->val) + p->dim);
+  } else if (p->type == 's') {
+    v.push_back(*static_cast<float *>(p->val));
+  }
+  return v;
+}
+
 void setOut(def_unittype *u, int f, int k, float v) {
   if (!u || f < 0 || f >= u->nout) return;
   if (float *c = vok_out_cell(u, f, k)) *c = v;

@@ -196,7 +196,8 @@ def_unittype *iso_contour(int ops, int dx, int dy, int levels, const char *windo
   if (!u) return nullptr;
   u->nopnd = ops;
   int color = 1;
-  if (const Directive *d = find(directives(opts, "c"), 'c', 1)) color = d->i(0);
+  std::vector<Directive> d = directives(opts, "c");
+  if (const Directive *c1 = find(d, 'c', 1)) color = c1->i(0);
   for (int k = 0; k < levels; ++k) setIn(u, 2, k, static_cast<float>(color));
   setIn(u, 3, 0, xmin);
   setIn(u, 3, 1, xmax);

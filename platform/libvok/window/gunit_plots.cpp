@@ -230,14 +230,13 @@ struct XYPlot : Plot {
       std::vector<std::vector<float>> cols;
       int k = r.five ? 5 : 2;
       if (r.vec) {
-        for (int c = 0; c < k; ++c) cols.push_back(inValues(u, f + c));
+        for (int c = 0; c < k; ++c) cols.push_back(pinValues(u, f, c));
         n = cols[0].size();
         for (auto &c : cols) n = std::min(n, c.size());
-        f += k;
       } else {
         for (int c = 0; c < k; ++c) cols.push_back({in(u, f, c)});
-        ++f;
       }
+      ++f;
       if (restart > 0 && static_cast<int>(r.pts.size()) >= restart) r.pts.clear();
       for (size_t i = 0; i < n; ++i) {
         Pt p{cols[0][i], cols[1][i], r.st.color, r.st.symbol, r.st.size, penUp && i == 0};
@@ -484,7 +483,7 @@ def_unittype *xyplot(int n, const char *spec, const char *opts, def_unittype *ho
     if (!r.vec)
       in.push_back(r.five ? "s5" : "s2");
     else
-      for (int k = 0; k < (r.five ? 5 : 2); ++k) in.push_back("<F>");
+      in.push_back(r.five ? "<F><F><F><F><F>" : "<F><F>");
   }
   addLimitFields(p, &in);
   return finishPlot(p, makeUnit("xyplot", in, {}, host, p), spec);

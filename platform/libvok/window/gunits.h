@@ -69,6 +69,8 @@ void repaintWindow(int id);
 float in(def_unittype *u, int f, int k = 0);
 // The float values of input field f (scalar pins or one vector or array pin).
 std::vector<float> inValues(def_unittype *u, int f);
+// The float values of pin k of input field f (a vector or array pin; a scalar's one value).
+std::vector<float> pinValues(def_unittype *u, int f, int k);
 void setOut(def_unittype *u, int f, int k, float v);
 // Writes v into pin k of input field f (no writer).
 void setIn(def_unittype *u, int f, int k, float v);
