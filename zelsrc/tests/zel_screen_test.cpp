@@ -338,4 +338,135 @@ TEST_F(Screen, IconsMakeTheirUnitsAndCodeLines) {
     icon_ = nullptr;
   }
 }
+
+float In(unitptr u, int f, int k) { return *vok_inp_cell(u, f, k); }
+
+// The second dialogs: the codes they send and the pins they write.
+TEST_F(Screen, SecondDialogsSendTheirCodes) {
+  unitptr u = Make("plot_xy", {{"t0", "\"p\""}});
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(Src2(),
+            "ctrl_unit($8 ? VOK_PLOT_XLOG : VOK_PLOT_XLIN,$);\nctrl_unit($9 ? VOK_PLOT_YLOG : VOK_PLOT_YLIN,$);\n"
+            "ctrl_unit($12 ? VOK_PLOT_BOX : VOK_PLOT_NOBOX,$);\n");
+  EXPECT_EQ(Second("plot_xy", u, {}), (std::vector<int>{-34, -36, -19}));
+  EXPECT_EQ(Second("plot_xy", u, {{"v0", "1"}, {"v4", "1"}, {"v8", "1"}, {"v10", "1"}, {"v12", "0"}}),
+            (std::vector<int>{-7, -10, -35, -36, -16, -18}));
+  EXPECT_EQ(Second("plot_xy", u, {{"v1", "1"}, {"v2", "1"}, {"v3", "1"}, {"v5", "1"}, {"v6", "1"}, {"v7", "1"},
+                                  {"v9", "1"}, {"v11", "1"}}),
+            (std::vector<int>{-21, -9, -57, -11, -12, -13, -34, -37, -17, -19}));
+  RemoveUnit(icon_);
+
+  u = Make("xyplot", {{"t0", "\"o\""}});
+  ASSERT_NE(u, nullptr);
+  std::vector<std::pair<std::string, std::string>> all;
+  for (int k = 0; k < 10; ++k) all.push_back({"v" + std::to_string(k), "1"});
+  EXPECT_EQ(Second("xyplot", u, all), (std::vector<int>{-7, -21, -9, -57, -10, -11, -12, -13, -16, -17}));
+  RemoveUnit(icon_);
+
+  for (const char* type : {"plot_vec", "plot_series"}) {
+    u = Make(type, {{"t0", "\"v\""}});
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(Src2(), "ctrl_unit($6 ? VOK_PLOT_BOX : VOK_PLOT_NOBOX,$);\nctrl_unit($7 ? VOK_PLOT_YLOG : VOK_PLOT_YLIN,$);\n");
+    EXPECT_EQ(Second(type, u, {{"v3", "1"}, {"v4", "1"}, {"v6", "0"}, {"v7", "1"}}), (std::vector<int>{-57, -12, -18, -37}));
+    EXPECT_EQ(Second(type, u, {{"v0", "1"}, {"v1", "1"}, {"v2", "1"}, {"v5", "1"}}),
+              (std::vector<int>{-7, -21, -9, -13, -19, -36}));
+    RemoveUnit(icon_);
+  }
+
+  // plot3d: 24 values into its inputs, then a redraw.
+  u = Make("plot3d", {{"t0", "\"d\""}});
+  ASSERT_NE(u, nullptr);
+  std::vector<std::pair<std::string, std::string>> v;
+  for (int k = 0; k < 24; ++k) v.push_back({"v" + std::to_string(k), std::to_string(k + 1)});
+  EXPECT_EQ(Second("plot3d", u, v), (std::vector<int>{-8, -48}));
+  for (int f = 0; f < 4; ++f)
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(In(u, f, p), 3 * f + p + 1) << f << p;
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_EQ(In(u, 4, p), 13 + 3 * p);
+    EXPECT_EQ(In(u, 5, p), 14 + 3 * p);
+    EXPECT_EQ(In(u, 6, p), 15 + 3 * p);
+    EXPECT_EQ(In(u, 8, p), 22 + p);
+  }
+  std::string code = Src2();
+  EXPECT_EQ(code.rfind("X($,0,0)=#0;  X($,0,1)=#1;  X($,0,2)=#2;\n", 0), 0u) << code;
+  EXPECT_NE(code.find("X($,4,0)=#12; X($,4,1)=#15; X($,4,2)=#18;\n"), std::string::npos) << code;
+  EXPECT_NE(code.find("X($,6,0)=#14; X($,6,1)=#17; X($,6,2)=#20;\n"), std::string::npos) << code;
+  EXPECT_NE(code.find("CTL_in($,0)=#21; CTL_in($,1)=#22; CTL_in($,2)=#23;\n"), std::string::npos) << code;
+  RemoveUnit(icon_);
+
+  // The pointer modes, clear and redraw.
+  u = Make("mouse_xy", {{"t0", "\"w\""}});
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(Src2(), "X($,2,0) = $0 ? -1 : $1 ? 1 : 0;\n");
+  EXPECT_EQ(In(u, 2, 0), 1);  // NoWait
+  struct Mode {
+    const char* button;
+    float pin;
+  } modes[] = {{"v0", -1}, {"v2", 0}, {"v1", 1}};
+  for (const Mode& m : modes) {
+    Second("mouse_xy", u, {{m.button, "1"}});
+    EXPECT_EQ(In(u, 2, 0), m.pin) << m.button;
+  }
+  EXPECT_EQ(Second("mouse_xy", u, {{"v3", "1"}, {"v4", "1"}}), (std::vector<int>{-9, -8}));
+  RemoveUnit(icon_);
+
+  u = Make("input_window", {{"t0", "\"in\""}});
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(Src2(), "X($,0,0) = $0 ? 1 : $1 ? 2 : $2 ? 3 : 4;\n");
+  for (int k = 0; k < 4; ++k) {
+    Second("input_window", u, {{"v" + std::to_string(k), "1"}});
+    EXPECT_EQ(In(u, 0, 0), k + 1);
+  }
+  RemoveUnit(icon_);
+
+  u = Make("draw_ellipse", {{"t0", "\"w\""}});
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(Second("draw_ellipse", u, {{"v0", "1"}, {"v1", "1"}}), (std::vector<int>{-9, -8}));
+  RemoveUnit(icon_);
+
+  u = Make("draw_mesh", {{"t0", "\"w\""}}, {{"v7", "-3"}});
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(Src2(), "X($,1,0)=#0; X($,1,1)=#1; X($,1,2)=#2;\nX($,1,3)=#3; X($,1,4)=#4; X($,1,5)=#5;\n"
+                    "X($,1,6)=#6; CTL_in($,0) = ABS(#7);\n");
+  EXPECT_EQ(In(u, 2, 0), 3);
+  Second("draw_mesh", u, {{"v0", "-2"}, {"v1", "2"}, {"v4", "5"}, {"v6", "7"}});
+  EXPECT_EQ(In(u, 1, 0), -2);
+  EXPECT_EQ(In(u, 1, 1), 2);
+  EXPECT_EQ(In(u, 1, 4), 5);
+  EXPECT_EQ(In(u, 1, 6), 7);
+  RemoveUnit(icon_);
+
+  // The level goes into the generated program as chosen.
+  u = Make("iso_surface", {}, {{"v0", "0.5"}});
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(In(u, 0, 0), 0.5f);
+  EXPECT_EQ(Src2(), "X($,0,0) = #0;\n");
+  RemoveUnit(icon_);
+  icon_ = nullptr;
+}
+
+// Failures: no valid row of the obsolete plot, a mode outside the known ones.
+TEST_F(Screen, RefusalsAndWarnings) {
+  EXPECT_EQ(Make("xyplot", {{"t0", "\"o\""}, {"v8", "8"}}), nullptr);
+  icon_ = nullptr;
+  vok_script_clear();  // the refused icon asks for no parameters
+  // The constructor of another icon after the refusal (the refused icon's
+  // code line is gone with it).
+  // Mode 7 cannot be chosen in the dialog: its value is put into the pin.
+  VokIconDef_* def = Def("draw_ellipse");
+  unitptr dialog = makeQueryWdw("Create_Unit", def->fmt1, 0);
+  vok_script_answer("Create_Unit*", Answer(def->fmt1, {{"t0", "\"w\""}}).c_str());
+  ZelDialogToCreateIcon1(dialog, 0);
+  *ZelValuePin(dialog, 0, 2) = 7;
+  ZelSetDialogWindow(dialog);
+  unitptr host = ZelWrappedUnit(box_);
+  unitptr u = def->fun1(0, 0, def, host);
+  ZelSetDialogWindow(nullptr);
+  remove_unit(dialog);
+  ASSERT_NE(u, nullptr);
+  EXPECT_TRUE(zt::Said("draw_ellipse: requesting mode that is not yet implemented!"));
+  EXPECT_EQ(Pins(u, false), (std::vector<std::string>{"s1s1", "s1", "s1s1", "s1s1s1", "s1"}));
+  remove_unit(u);
+}
+
 }  // namespace
