@@ -173,7 +173,9 @@ unitptr _fun1_xyplot(int, int, VokIconDef_*, unitptr) {
   std::string spec = window_spec();
   unitptr u = xyplot(rows, spec.c_str(), opts.c_str(), ROOT, FVAL(4), FVAL(5), FVAL(6), FVAL(7));
   if (!u) return nullptr;
-  SRCLINE("$ = #(%d,\"%s: $x $y $w $h\",\"%s\",#4,#5,#6,#7,@);\n", rows, lit(first_word(spec)).c_str(),
+  // The window's title as the constructor gives it (no ':' after it, which
+  // would name another window in the generated program).
+  SRCLINE("$ = #(%d,\"%s $x $y $w $h\",\"%s\",#4,#5,#6,#7,@);\n", rows, lit(first_word(spec)).c_str(),
           lit(opts).c_str());
   return u;
 }

@@ -13,11 +13,13 @@
 #include "folders/folders.h"
 #include "folders/screen.h"
 #include "model/dialog_entries.h"
+#include "model/executor.h"
 #include "model/icon_types.h"
 #include "model/icons.h"
 #include "model/install.h"
 #include "model/pin_info.h"
 #include "shell/dialogs.h"
+#include "zel_folder_fixture.h"
 #include "zel_test_util.h"
 
 namespace {
@@ -321,7 +323,7 @@ TEST_F(Screen, IconsMakeTheirUnitsAndCodeLines) {
        "window_to_eps", {"t256", "s1s1", "s1"}, {}, "$ = #(@0,@1,#1,#2,@4,@);\n",
        {"name of eps output file", "width and height of\nbounding box in cm", kEn}, {}},
       {"xyplot", "xyplot", {{"t0", "\"o\""}, {"v8", "3"}, {"v9", "2"}, {"v11", "8"}, {"v12", "1"}, {"v13", "1"}},
-       "xyplot", {"s1s1", "s1"}, {}, "$ = #(1,\"VOK:o: $x $y $w $h\",\"%3:2:1m  %20:20:25:10M%4:4t \",#4,#5,#6,#7,@);\n",
+       "xyplot", {"s1s1", "s1"}, {}, "$ = #(1,\"VOK:o $x $y $w $h\",\"%3:2:1m  %20:20:25:10M%4:4t \",#4,#5,#6,#7,@);\n",
        {}, {}},
   };
   for (const Case& c : cases) {
@@ -467,6 +469,45 @@ TEST_F(Screen, RefusalsAndWarnings) {
   EXPECT_TRUE(zt::Said("draw_ellipse: requesting mode that is not yet implemented!"));
   EXPECT_EQ(Pins(u, false), (std::vector<std::string>{"s1s1", "s1", "s1s1", "s1s1s1", "s1"}));
   remove_unit(u);
+}
+
+
+// Units made from icons draw into the window of a plot (recording back end).
+TEST_F(Screen, IconUnitsDrawIntoAPlotWindow) {
+  unitptr plot = Make("plot_vec", {{"t0", "\"target\""}, {"v6", "3"}});
+  ASSERT_NE(plot, nullptr);
+  unitptr plot_icon = icon_;
+  unitptr text = Make("draw_str", {{"t0", "\"target\""}, {"t1", "\"label\""}});
+  ASSERT_NE(text, nullptr);
+  unitptr text_icon = icon_;
+  // Its EPS redraws the window: the picture stays.
+  std::string eps = zt::TempDir("screen") + "/t.eps";
+  ASSERT_NE(Make("window_to_eps", {{"t0", "\"target\""}, {"t1", "\"" + eps + "\""}}), nullptr);
+  unitptr eps_icon = icon_;
+  const float v[3] = {-1, 0, 1};
+  std::memcpy(plot->inp[0]->pins[0]->val, v, sizeof v);
+  EXPECT_GE(zel_exec_unit(ZelWrappedUnit(box_)), 0);
+  int id = ctrl_unit(W_GETWID, plot);
+  ASSERT_GE(id, 0);
+  std::vector<zt::Prim> prims = zt::Recorded(id);
+  // What the window shows: the primitives since it was cleared last.
+  size_t last = 0;
+  for (size_t k = 0; k < prims.size(); ++k)
+    if (prims[k].kind == VOK_PRIM_CLEAR) last = k;
+  prims.erase(prims.begin(), prims.begin() + static_cast<long>(last));
+  bool label = false, line = false;
+  for (const zt::Prim& p : prims) {
+    label |= p.kind == VOK_PRIM_TEXT && p.text == "label";
+    line |= p.kind == VOK_PRIM_LINE && p.color == 2;
+  }
+  EXPECT_TRUE(label);
+  EXPECT_TRUE(line);
+  if (!label || !line) zt::DumpPrims(prims);
+  EXPECT_NE(zt::Slurp(eps).find("%!PS-Adobe"), std::string::npos);
+  RemoveUnit(eps_icon);
+  RemoveUnit(text_icon);
+  RemoveUnit(plot_icon);
+  icon_ = nullptr;
 }
 
 }  // namespace

@@ -25,13 +25,19 @@ struct Buffer : GUnit {
   }
 };
 
+// Clears when it runs; a repaint of the window draws nothing of it.
 struct Clear : GUnit {
+  bool clearing = false;
   void paint() override {
+    if (!clearing) return;
     vok_color(0);
     vok_clear();
   }
   int run() override {
-    if (in(u, 0, 0) == in(u, 1, 0)) paintNow();
+    if (in(u, 0, 0) != in(u, 1, 0)) return 0;
+    clearing = true;
+    paintNow();
+    clearing = false;
     return 0;
   }
 };

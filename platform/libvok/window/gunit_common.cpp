@@ -188,6 +188,8 @@ def_unittype *makeUnit(const char *lab, const std::vector<std::string> &in, cons
   label(u, lab);
   // The enable pin starts at 1.
   if (u->ninp > 0) setIn(u, u->ninp - 1, 0, 1);
+  static long made = 0;
+  g->seq = ++made;
   live().insert(g);
   return u;
 }
@@ -238,6 +240,9 @@ void repaintWindow(int id) {
     else if (!g->wi && g->window() == id)
       others.push_back(g);
   }
+  auto bySeq = [](const GUnit *a, const GUnit *b) { return a->seq < b->seq; };
+  std::sort(owners.begin(), owners.end(), bySeq);
+  std::sort(others.begin(), others.end(), bySeq);
   for (GUnit *g : owners) g->paintNow();
   for (GUnit *g : others) g->paintNow();
 }

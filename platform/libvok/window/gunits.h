@@ -41,6 +41,7 @@ struct GUnit {
   winfo *wi = nullptr;   // own window, or null
   std::string target;    // reference to the window drawn into
   std::string opts;
+  long seq = 0;          // creation order: repaints go in it
   bool autoscale = false, threeD = false;
   // Draws the unit's present state into its window (which is current).
   virtual void paint() {}
