@@ -381,7 +381,7 @@ TEST_F(Gensrc, EveryScreenIcon) {
       {"plot_series", "0=\"series\" 1=150 2=90 Ok", "Ok"},
       {"plot3d", "0=\"cube\" 1=120 2=120 Ok", "Ok"},
       {"xyplot", "0=\"old\" 1=100 2=80 Ok", "Ok"},
-      {"mouse_xy", "1=\"plot\" 3=3 Ok", "Ok"},
+      {"mouse_xy", "1=\"plot\" 3=3 Ok", "0=1 Ok"},  // marks its input: no pointer
       {"draw_sym", "0=\"plot\" Ok", "Ok"},
       {"draw_str", "1=\"plot\" 2=\"hi #1 $2 @3 \\\"x\\\"\" Ok", "Ok"},
       {"draw_area", "0=\"plot\" 1=3 2=4 Ok", "Ok"},
@@ -406,8 +406,17 @@ TEST_F(Gensrc, EveryScreenIcon) {
   ZelWrappedUnit(dialogs)->flags |= VOK_F_DISABLED;
 
   const int steps = 2;
+  // The program runs on the display when the test has one (its dialogs open
+  // it), and again in batch mode, without one, where its windows record.
   Outcome o = RunBoth("screen", steps);
   EXPECT_EQ(Units(o.tree_program), Units(o.tree_zel)) << o.source;
+  std::string out;
+  EXPECT_EQ(Sh("cd '" + dir_ + "' && env -u DISPLAY VOK_PRIM_DUMP=prims.txt ./screen -x " + std::to_string(steps) +
+                   " 2>/dev/null",
+               &out),
+            0)
+      << out;
+  o.prims_program = ReadFile(dir_ + "/prims.txt");
   // The editor's run in this process: what its windows show.
   for (int k = 0; k < steps; ++k) EXPECT_GE(zel_exec_unit(ZelWrappedUnit(guRootIcon)), 0);
   std::string path = dir_ + "/prims_zel.txt";

@@ -510,4 +510,30 @@ TEST_F(Screen, IconUnitsDrawIntoAPlotWindow) {
   icon_ = nullptr;
 }
 
+
+// -38 attaches a plot's window to an area of its title; -37 is the y-log
+// switch only.
+TEST_F(Screen, WindowsAttachToHostsOnFindHost) {
+  unitptr plot = xyplot(1, "VOK:attach 10 10 120 90", "%2:-1:1m ", ROOT, 0, 1, 0, 1);
+  ASSERT_NE(plot, nullptr);
+  unitptr owner = primitive_unit(VOK_HOST, ROOT);
+  vok_import_subwindow(1, 0, nullptr, 150, 100, "attach", owner);
+  int area = VOK_NO_WINDOW;
+  for (int id = 0; id < 10000 && area == VOK_NO_WINDOW; ++id)
+    if (vok_find_u_from_window(id) == owner) area = id;
+  ASSERT_NE(area, VOK_NO_WINDOW);
+  int before = ctrl_unit(W_GETWID, plot);
+  ctrl_unit(VOK_PLOT_YLOG, plot);
+  EXPECT_EQ(ctrl_unit(W_GETWID, plot), before);
+  EXPECT_EQ(vok_find_embeddor_window_of(before), VOK_NO_WINDOW);
+  ctrl_unit(W_FINDHOST, plot);
+  int after = ctrl_unit(W_GETWID, plot);
+  EXPECT_EQ(vok_find_embeddor_window_of(after), area);
+  // The plot draws into its new window.
+  EXPECT_GE(exec_unit(plot), 0);
+  EXPECT_FALSE(zt::Recorded(after).empty());
+  remove_unit(plot);
+  remove_unit(owner);
+}
+
 }  // namespace
