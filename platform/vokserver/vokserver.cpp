@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <sstream>
+#include <vector>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +35,7 @@ constexpr int kDefaultIdleSeconds = 30;
 // before the dynamic initialisers of this file.
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_clients{0};
+std::atomic<int> g_accepted{0};  // connections served since the start
 std::thread *g_thread = nullptr;
 int g_listen = -1;
 int g_port = 0;
@@ -148,25 +152,71 @@ bool send_all(int fd, const std::string &s) {
   return true;
 }
 
+// A unit named below the server root (under the access lock).
+def_unittype *named_unit(const std::string &name) {
+  def_unittype *root = __gpuVokServerRoot && *__gpuVokServerRoot ? *__gpuVokServerRoot : ROOT;
+  return name.empty() ? nullptr : find_unit_by_name(name.c_str(), root, -1);
+}
+
+std::string executed(def_unittype *u, std::string ok) {
+  int r = exec_unit(u);
+  if (r == VOK_EXEC_EXCEPTION) {
+    std::string out = std::string("EXC ") + vok_errtype() + ": " + vok_errtext() + "\n";
+    vok_clear_exception();
+    return out;
+  }
+  ok = "OK " + std::to_string(r) + ok;
+  return ok;
+}
+
+// RUN <unit> <value>...: the values into the scalar pins of the unit's first
+// input field, the unit executed, the values of its first output field back.
+std::string run_request(const std::string &args) {
+  std::istringstream in(args);
+  std::string name;
+  in >> name;
+  std::vector<double> values;
+  for (std::string w; in >> w;) {
+    char *end = nullptr;
+    double v = std::strtod(w.c_str(), &end);
+    if (end == w.c_str() || *end || !std::isfinite(v)) return "ERR bad value\n";
+    values.push_back(v);
+  }
+  def_unittype *u = named_unit(name);
+  if (!u) return "ERR no such unit\n";
+  int nin = u->ninp > 0 && u->inp[0] ? npins_of(u->inp[0]) : 0;
+  for (int k = 0; k < nin && k < static_cast<int>(values.size()); ++k)
+    if (float *cell = vok_inp_cell(u, 0, k)) *cell = static_cast<float>(values[static_cast<size_t>(k)]);
+  int r = exec_unit(u);
+  if (r == VOK_EXEC_EXCEPTION) {
+    std::string out = std::string("EXC ") + vok_errtype() + ": " + vok_errtext() + "\n";
+    vok_clear_exception();
+    return out;
+  }
+  std::string out = "OK " + std::to_string(r);
+  int nout = u->nout > 0 && u->out[0] ? npins_of(u->out[0]) : 0;
+  for (int k = 0; k < nout; ++k) {
+    float *cell = vok_out_cell(u, 0, k);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, " %.9g", cell ? static_cast<double>(*cell) : 0.0);
+    out += buf;
+  }
+  return out + "\n";
+}
+
 // The answers repeat nothing of the request.
 std::string answer(const std::string &line) {
-  if (line.compare(0, 5, "EXEC ") != 0) return "ERR unknown request\n";
-  std::string name = line.substr(5);
-  while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+  bool exec = line.compare(0, 5, "EXEC ") == 0, run = line.compare(0, 4, "RUN ") == 0;
+  if (!exec && !run) return "ERR unknown request\n";
   vok_reserve_access();
-  def_unittype *root = __gpuVokServerRoot && *__gpuVokServerRoot ? *__gpuVokServerRoot : ROOT;
-  def_unittype *u = name.empty() ? nullptr : find_unit_by_name(name.c_str(), root, -1);
   std::string out;
-  if (!u) {
-    out = "ERR no such unit\n";
+  if (run) {
+    out = run_request(line.substr(4));
   } else {
-    int r = exec_unit(u);
-    if (r == VOK_EXEC_EXCEPTION) {
-      out = std::string("EXC ") + vok_errtype() + ": " + vok_errtext() + "\n";
-      vok_clear_exception();
-    } else {
-      out = "OK " + std::to_string(r) + "\n";
-    }
+    std::string name = line.substr(5);
+    while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
+    def_unittype *u = named_unit(name);
+    out = u ? executed(u, "\n") : "ERR no such unit\n";
   }
   vok_release_access();
   return out;
@@ -248,6 +298,7 @@ void server_main() {
       continue;
     }
     ++g_clients;
+    ++g_accepted;
     Worker &w = workers.emplace_back();
     w.thread = std::thread([fd, &w] {
       serve(fd);
@@ -303,3 +354,5 @@ __attribute__((destructor)) void vokserver_stop() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int vokserver_port(void) { return g_port; }
+// Connections accepted from loopback peers since the server started.
+extern "C" __attribute__((visibility("default"))) int vokserver_clients(void) { return g_accepted; }

@@ -16,10 +16,15 @@ int keep_name(const char*, unitptr) { return 1; }
 void no_load(const char*, int) {}
 void no_run(int) {}
 void nothing() {}
+int no_move(unitptr, unitptr, const char*) { return 0; }
+FILE* no_temp_file(std::string* path) {
+  if (path) path->clear();
+  return nullptr;
+}
 
 }  // namespace
 
 ZelCanvasHooks gZelCanvasHooks = {
     no_box, no_box, answer_no, no_text, no_text, no_path, one, zero, one, zero, zero, no_step, no_copy, copy_shift,
-    no_mode, keep_name, no_load, no_run, nothing, no_step,
+    no_mode, keep_name, no_load, no_run, nothing, no_step, no_move, no_temp_file, zero,
 };

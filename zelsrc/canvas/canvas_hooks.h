@@ -7,6 +7,9 @@
 #ifndef ZEL_CANVAS_HOOKS_H
 #define ZEL_CANVAS_HOOKS_H
 
+#include <cstdio>
+#include <string>
+
 #include "zel_plugin.h"
 
 struct ZelCanvasHooks {
@@ -43,6 +46,11 @@ struct ZelCanvasHooks {
 
   // ---- examples ----------------------------------------------------------------
   void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
+
+  // ---- wrapping and moving icons -----------------------------------------------
+  int (*move_icons)(unitptr from, unitptr to, const char* prefixes);  // ZelMoveIcons
+  FILE* (*open_temp_file)(std::string* path);                          // ZelOpenTempFile
+  int (*selected_icons_use_local_variables)();                         // ZelSelectedIconsUseLocalVariables
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;

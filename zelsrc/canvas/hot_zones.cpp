@@ -18,6 +18,7 @@
 #include "canvas/titles.h"
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
+#include "canvas/wrap.h"
 #include "model/class_methods.h"
 #include "model/field_values.h"
 #include "model/hooks.h"
@@ -247,6 +248,7 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
     if (box) remove_unit(box);
     if (answer == 0) return 0;
   }
+  ZelDisableUndo();
   RmSelectedWireIfVoid();
   // Nothing may point into the icon once it is gone.
   for (unitptr u = guSelectedIcon; u; u = u->host)

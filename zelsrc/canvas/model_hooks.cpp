@@ -13,6 +13,7 @@
 #include "canvas/wire_draw.h"
 #include "canvas/wire_window.h"
 #include "canvas/wire_routing.h"
+#include "canvas/wrap.h"
 #include "model/hooks.h"
 
 namespace {
@@ -58,7 +59,16 @@ bool fill() {
   h.store_field_notes = ZelStoreAnnotationsOfFields;
   h.change_field_notes = ZelChangeAnnotationsOfFields;
   h.update_field_notes = ZelUpdateAnnotationsOfFields;
+  h.disable_undo = ZelDisableUndo;
   h.show_wire = ZelShowWire;
+  h.is_annotation_unit = ZelIsAnnotationUnit;
+  h.replace_vars_in_annotation = ReplaceVarsByValuesForAnnotation;
+  h.copy_annotation_unit = ZelCopyOfAnnotationUnit;
+  h.wire_window_visible = [](int visible) {
+    int was = gasIconWdw[ZEL_WDW_WIRE].visible;
+    gasIconWdw[ZEL_WDW_WIRE].visible = visible;
+    return was;
+  };
   h.circuit_window = circuit_window;
   h.redraw_circuit_window = redraw_circuit_window;
   return true;

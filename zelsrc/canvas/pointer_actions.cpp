@@ -18,6 +18,7 @@
 #include "canvas/selection.h"
 #include "canvas/wire_draw.h"
 #include "canvas/windows.h"
+#include "canvas/wrap.h"
 #include "canvas/annotations.h"
 #include "canvas/note_edit.h"
 #include "folders/folders.h"
@@ -362,6 +363,7 @@ unitptr supply_new_icon(int x, int y, VokIconDef_* def) {
     vok_fprintf(stderr, "\a");
     return nullptr;
   }
+  ZelDisableUndo();
   if (ZelIconExportsMethods(container)) {
     gZelModelHooks.alert(" Illegal attempt to add unit to class container! %n       [contains fixed set of methods!] %n");
     return nullptr;
@@ -445,6 +447,7 @@ int DragIconAction(EditorEvent* ev, void* data) {
   unitptr made = nullptr;
   if (w && w == s) {
     if (allows(w, 'm')) {
+      ZelDisableUndo();
       draw_in(w, [&] {
         ZelDrawScope(13, p);
         ZelUndrawMovedWires();
@@ -469,6 +472,7 @@ int DragIconAction(EditorEvent* ev, void* data) {
       made = supply_new_icon(d.drop_x, d.drop_y, r ? r->def : nullptr);
       gpsCurrentIconWdw = prev;
     } else if (allows(s, 'S') && w->shown) {
+      ZelDisableUndo();
       made = gZelCanvasHooks.copy_of_icon(p, w->shown);
       if (made) {
         ZelSetIconPos(made, static_cast<float>(d.drop_x), static_cast<float>(d.drop_y));

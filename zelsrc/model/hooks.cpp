@@ -23,6 +23,15 @@ void no_store(unitptr, int** a, int** b) {
 void no_change(unitptr, int*, int, int) {}
 void no_update(unitptr, int*, int*) {}
 int no_wire_shown() { return 0; }
+int not_annotation(const def_unittype*) { return 0; }
+void no_annotation_vars(const char*, unitptr) {}
+unitptr no_annotation_copy(unitptr, unitptr) { return nullptr; }
+int no_wire_window(int) { return 0; }
+unitptr no_copy(unitptr, unitptr) { return nullptr; }
+const char* no_collection(const char*, int) { return ""; }
+void no_move(unitptr, unitptr) {}
+unitptr no_box(const char*) { return nullptr; }
+void no_function(int) {}
 void no_window(int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; }
 int no() { return 0; }
 int yes() { return 1; }
@@ -75,6 +84,11 @@ ZelModelHooks gZelModelHooks = {
     .change_field_notes = no_change,
     .update_field_notes = no_update,
     .show_wire = no_wire_shown,
+    .disable_undo = nothing,
+    .is_annotation_unit = not_annotation,
+    .replace_vars_in_annotation = no_annotation_vars,
+    .copy_annotation_unit = no_annotation_copy,
+    .wire_window_visible = no_wire_window,
     .exit_requested = no,
     .auto_start_enabled = yes,
     .report_runtime_exception = report,
@@ -90,6 +104,13 @@ ZelModelHooks gZelModelHooks = {
     .ask_yes_no = answer_no,
     .clear_icon_box = remove_all,
     .version_mode = no,
+    .strict_copy_of_icon = no_copy,
+    .collect_error = no_collection,
+    .move_all_icons = no_move,
+    .new_circuit_root = no_unit,
+    .info_box = no_box,
+    .define_function = no_function,
+    .manpage_query = no_function,
     .find_icon_type = no_type,
     .icon_type_name = no_name,
 };

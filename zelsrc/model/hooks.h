@@ -48,6 +48,14 @@ struct ZelModelHooks {
   void (*change_field_notes)(unitptr icon, int* list, int k, int operation);
   void (*update_field_notes)(unitptr icon, int* inputs, int* outputs);
   int (*show_wire)();
+  void (*disable_undo)();                                             // ZelDisableUndo: an edit forgets the last wrap
+  // Notes: the annotation unit test, their references replaced by values
+  // (ReplaceVarsByValuesForAnnotation), a copy of a note unit into an icon.
+  int (*is_annotation_unit)(const def_unittype* unit);
+  void (*replace_vars_in_annotation)(const char* prefixes, unitptr unit);
+  unitptr (*copy_annotation_unit)(unitptr unit, unitptr icon);
+  // Sets the Wire window's visible flag; returns the one it had.
+  int (*wire_window_visible)(int visible);
 
   // ---- shell/ ----------------------------------------------------------------
   int (*exit_requested)();                                            // giZelExitFlag
@@ -65,6 +73,18 @@ struct ZelModelHooks {
   int (*ask_yes_no)(const char* text);                                // ChooseBox and QueryLoop: 1 for yes
   void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
   int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
+  // A copy of the icon from its circuit text alone, in host (ZelStrictCopyOfIcon).
+  unitptr (*strict_copy_of_icon)(unitptr icon, unitptr host);
+  // The error collector (ZelCollectErrorMsg: mode 0 starts anew, 1 appends).
+  const char* (*collect_error)(const char* text, int mode);
+  // Moves every icon, wire between them and note of from into to (ZelMoveIcons0).
+  void (*move_all_icons)(unitptr from, unitptr to);
+  void (*new_circuit_root)(unitptr container);                        // ZelNewCircuitRoot
+  unitptr (*info_box)(const char* text);                              // InfoBox
+  // The functions of an open user dialog: the Define shortcut (which 1 or 2,
+  // 0 off) and the manual-page query (on or off).
+  void (*define_function)(int which);
+  void (*manpage_query)(int on);
 
   // ---- folders/ --------------------------------------------------------------
   // The type of the icon name in the first folder that has it; its slot in *slot.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "model/install.h"
 #include "model/pin_info.h"
 #include "model/variables.h"
+#include "model/wires.h"
 
 unitptr guRootIcon = nullptr;
 unitptr guCircuitRoot = nullptr;
@@ -301,6 +303,77 @@ void remove_icon_without_orig(unitptr icon) {
     if (IconRecord* r = ZelIconRecord(icon)) r->wrapped = nullptr;
   if (icon->remove) icon->remove(icon);
   else vok_remove0(icon);
+}
+
+void ZelReplaceIcon(unitptr old_icon, unitptr new_icon) {
+  IconRecord* o = isIconUnit(old_icon) ? ZelIconRecord(old_icon) : nullptr;
+  IconRecord* n = isIconUnit(new_icon) ? ZelIconRecord(new_icon) : nullptr;
+  if (!o || !n || old_icon == new_icon) return;
+  unitptr selected_wire = guSelectedWire;
+  if (isContainer(n->wrapped)) {
+    for (bool again = true; again;) {
+      again = false;
+      for (unitptr s = new_icon->first; s; s = s->next)
+        if (isWireUnit(s)) {
+          remove_unit(s);
+          again = true;
+          break;
+        }
+    }
+    while (unitptr s = new_icon->first) RemoveUnit(s);
+    // The wires of old's own fields are written down by the places of their
+    // inner ends and made again from new's fields once the icons moved.
+    std::vector<unitptr> places;
+    for (unitptr s = old_icon->first; s; s = s->next) places.push_back(s);
+    FILE* fp = std::tmpfile();
+    int count = 0;
+    if (fp)
+      for (unitptr s = old_icon->first; s; s = s->next)
+        if (isWireUnit(s) && isConnected(old_icon, s)) {
+          save_wire_unit(fp, s);
+          ++count;
+        }
+    gZelModelHooks.move_all_icons(old_icon, new_icon);
+    if (fp) {
+      std::rewind(fp);
+      ZelSetWirePlaces(new_icon, &places);
+      for (int k = 0; k < count; ++k) load_wire_unit(fp, new_icon);
+      ZelSetWirePlaces(new_icon, nullptr);
+      std::fclose(fp);
+    }
+  } else {
+    for (bool again = true; again && old_icon->host;) {
+      again = false;
+      for (unitptr s = old_icon->host->first; s; s = s->next)
+        if (ZelWireConnectedToIcon(s, old_icon)) {
+          remove_unit(s);
+          again = true;
+          break;
+        }
+    }
+    unitptr a = o->wrapped;
+    unitptr b = n->wrapped;
+    unitptr host_unit = ZelWrappedUnit(new_icon->host);
+    if (a && host_unit) vok_change_host(a, host_unit);
+    o->wrapped = nullptr;
+    giPreserveOrigWires = 1;
+    remove_icon_without_orig(old_icon);
+    giPreserveOrigWires = 0;
+    if (a && b) {
+      int place = queue_unit(b, -1);
+      vok_swap_subset_of_corresponding_pins(b, a);
+      queue_unit(a, place);
+      ZelChangeWiresToNewUnit(new_icon, b, new_icon, a);
+      vok_defer_redraws();
+      remove_unit(b);
+      vok_do_deferred_redraws();
+      ctrl_unit(T_SETPINS, a);
+      n->wrapped = a;
+    } else if (a) {
+      n->wrapped = a;
+    }
+  }
+  if (selected_wire && !guSelectedWire) gZelModelHooks.show_wire();
 }
 
 int ctrl_icon_unit(int code, unitptr icon) {

@@ -72,6 +72,10 @@ int exec_icon_unit(unitptr icon);
 int remove_icon_unit(unitptr icon);
 int ctrl_icon_unit(int code, unitptr icon);
 void remove_icon_without_orig(unitptr icon);
+// Moves the contents (a container's icons, notes and interface wires) or the
+// functional unit of icon old into icon new, keeping the wires; old is
+// removed in the second case.
+void ZelReplaceIcon(unitptr old_icon, unitptr new_icon);
 // The icon's lower left corner (output field 0, pins 0 and 1).
 void ZelSetIconPos(unitptr icon, float x, float y);
 void ZelIconPos(unitptr icon, float* x, float* y);

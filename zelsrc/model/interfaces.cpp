@@ -362,6 +362,7 @@ int ZelModifyContainer(unitptr icon) {
   const std::string fmt = modify_format();
   unitptr w = gZelModelHooks.query_window("Modify_Unit", fmt.c_str(), 0);
   if (!w) return 0;
+  gZelModelHooks.disable_undo();
   if (vok_is_thread_box(u)) value(w, kToggle) = 1;
   if (vok_get_warping(8)) vok_warp_pointer_to_button("OK", w);
   int* notes[2] = {nullptr, nullptr};

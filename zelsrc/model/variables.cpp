@@ -370,24 +370,9 @@ int ZelRetranslateVariables(unitptr icon) {
   return ok;
 }
 
-void ReplaceVarsByValuesForWdw(int first, const char* prefixes, unitptr window) {
-  if (!window || is_not_unit(window)) return;
-  for (int f = 1; f < window->nout; ++f) {
-    const char* t = ZelTextOfField(window, f);
-    if (!t || !std::strpbrk(t, "@$")) continue;  // no reference: the text stays
-    std::string s;
-    SubstituteVariables(first, prefixes, &s, t, window, guCurrentDefWdw);
-    if (s != t) VokOutStrCpy(window, f, 0, s.c_str());
-  }
-  if (first == 0) simplifyNumVals(window);
-  ctrl_unit(T_GETPINS, window);
-}
-
 // ---- variables an icon uses -------------------------------------------------
 
 namespace {
-
-bool plain_container(unitptr u) { return isContainer0(u) != 0; }
 
 int uses(const char* text) {
   int bits = 0;
@@ -399,18 +384,6 @@ int uses(const char* text) {
 }
 
 }  // namespace
-
-void ReplaceVarsByValuesForIcon(int first, const char* prefixes, unitptr icon) {
-  IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
-  if (!r || !prefixes) return;
-  if (r->user_dialog) ReplaceVarsByValuesForWdw(first, prefixes, r->user_dialog);
-  const char* p = prefixes;
-  if (r->user_dialog && !plain_container(r->wrapped)) p = std::strchr(prefixes, '$') ? "$" : nullptr;
-  if (p) {
-    ReplaceVarsByValuesForWdw(first, p, r->creation_dialog);
-    ReplaceVarsByValuesForWdw(first, p, r->param_dialog);
-  }
-}
 
 int ZelWindowUsesVariables(unitptr window) {
   if (!window || is_not_unit(window) || window->nout < 2) return 0;

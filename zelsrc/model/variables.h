@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "model/rewrite_vars.h"
 #include "zel_plugin.h"
 
 // Values that refer to variables are resolved again, at most this deep; a
@@ -49,13 +50,6 @@ int ZelRetranslateVariables(unitptr icon);
 // replacement); none until arrays exist.
 std::string ZelArrayIndexToken(unitptr array_window);
 
-// Replaces the references of the prefixes in every text of a dialog by their
-// values (scope: the current one); with first 0 numeric texts are simplified.
-void ReplaceVarsByValuesForWdw(int first, const char* prefixes, unitptr window);
-
-// The icon's user dialog with the prefixes, its creation and parameter dialogs
-// as the traversal rule says (scope: the current one).
-void ReplaceVarsByValuesForIcon(int first, const char* prefixes, unitptr icon);
 // Bits of the variables an icon uses (1 container, 2 global), stored in its record.
 int ZelIconUsesVariables(unitptr icon);
 int ZelWindowUsesVariables(unitptr window);

@@ -637,6 +637,16 @@ int DescribeWire(unitptr u) {
   return 0;
 }
 
+void ZelChangeWiresToNewUnit(unitptr old_icon, unitptr, unitptr new_icon, unitptr) {
+  if (!old_icon || old_icon == new_icon || is_not_unit(old_icon) || !old_icon->host) return;
+  for (unitptr s = old_icon->host->first; s; s = s->next) {
+    if (!ZelWireConnectedToIcon(s, old_icon)) continue;
+    WireRecord* r = ZelWireRecord(s);
+    if (r->source == old_icon) r->source = new_icon;
+    else r->destination = new_icon;
+  }
+}
+
 int ZelRemoveIconWithWires(unitptr icon) {
   if (!icon || is_not_unit(icon)) return 0;
   unitptr host = icon->host;

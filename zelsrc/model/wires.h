@@ -74,6 +74,11 @@ int DescribeWire(unitptr u);
 // A wire carrying none of its table's entries.
 int ZelWireIsVoid(unitptr wire);
 
+// Re-attaches every wire of the old icon's host that touches the old icon
+// to the new icon (its source end when that is the old icon, else its
+// destination); nothing when the icons are the same. The unit arguments are
+// not read.
+void ZelChangeWiresToNewUnit(unitptr old_icon, unitptr old_unit, unitptr new_icon, unitptr new_unit);
 // Removes an icon and the wires that touch it.
 int ZelRemoveIconWithWires(unitptr icon);
 

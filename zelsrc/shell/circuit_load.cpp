@@ -30,16 +30,6 @@ bool ask_ok(const char* text) {
 
 }  // namespace
 
-void ZelDropUserDefinition(unitptr icon) {
-  IconRecord* r = icon && isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
-  if (!r) return;
-  if (r->user_dialog_def && !is_not_unit(r->user_dialog_def)) remove_unit(r->user_dialog_def);
-  if (r->user_dialog && !is_not_unit(r->user_dialog)) remove_unit(r->user_dialog);
-  std::free(r->user_dialog_fmt);
-  r->user_dialog_def = r->user_dialog = nullptr;
-  r->user_dialog_fmt = nullptr;
-}
-
 void ZelRemoveLoadedIcon(unitptr loaded) {
   if (!loaded || is_not_unit(loaded)) return;
   // It wraps the buffer's root container, which stays.

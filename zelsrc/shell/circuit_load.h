@@ -15,7 +15,5 @@ void ZelUpdateLoadPathFor(unitptr icon, const char* dir);
 // user agreed to replace the tokens), 0 to stop.
 int ZelLoadPathOkForSave(unitptr icon, const char* file);
 const char* ZelGetLoadPath();
-// Removes the icon's user dialog and its definition.
-void ZelDropUserDefinition(unitptr icon);
 
 #endif

@@ -16,6 +16,8 @@
 #include "canvas/selection.h"
 #include "canvas/titles.h"
 #include "canvas/windows.h"
+#include "canvas/wrap.h"
+#include "model/rewrite_vars.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/executor.h"
@@ -406,6 +408,36 @@ void ZelReplaceCurrentCircuitWithBuffer(unitptr loaded, unitptr destination, int
 
 // ---- Move -------------------------------------------------------------------
 
+namespace {
+
+// The selected icons of source and the child container dest with all it
+// holds become one new container in its place, every wire kept; the new
+// container takes dest's label and user name. Returns it, or none.
+unitptr MoveIntoChildWithWires(unitptr source, unitptr dest) {
+  gasIconWdw[ZEL_WDW_CIRCUIT].shown = source;
+  ZelSelectIcon(dest);
+  unitptr made = ZelWrapSelectedUnits();
+  if (!made) {
+    gasIconWdw[ZEL_WDW_CIRCUIT].shown = dest;
+    return nullptr;
+  }
+  for (unitptr s = dest->first; s; s = s->next)
+    if (isIconUnit(s)) ZelSelectIcon(s);
+  ZelMoveSelectedUnitsWithWires(dest, made, 1);
+  IconRecord *from = ZelIconRecord(dest), *to = ZelIconRecord(made);
+  if (from && to) {
+    if (from->label) ZelSetIconLabel(from->label, made);
+    std::free(to->user_name);
+    to->user_name = from->user_name ? VokStrDup(from->user_name) : nullptr;
+  }
+  if (guSelectedIcon == dest) guSelectedIcon = nullptr;
+  ZelRemoveIconWithWires(dest);
+  gasIconWdw[ZEL_WDW_CIRCUIT].shown = made;
+  return made;
+}
+
+}  // namespace
+
 void ZelCmdMove(ZelMoveState* st) {
   if (!st) return;
   unitptr shown = displayed();
@@ -458,9 +490,15 @@ void ZelCmdMove(ZelMoveState* st) {
         asked_off = true;
       } else if (clear_wires) {
         moved = ZelMoveIcons(source, dest, "@");
+      } else if (dest == source->host) {
+        moved = ZelNumSelectedIcons(source);
+        ZelMoveSelectedUnitsWithWires(source, dest, 0);
       } else {
-        vok_warning("zel: moving icons with their wires is not available in this build\n");
-        asked_off = true;
+        unitptr made = MoveIntoChildWithWires(source, dest);
+        if (made) {
+          moved = 1;
+          dest = made;
+        }
       }
     } else {
       moved = ZelMoveIcons(source, dest, "@");
@@ -591,7 +629,7 @@ void ZelLoadExampleFor(unitptr icon, int slot) {
       ZelCloseFile(fp, "Rgz");
       return;
     }
-    ZelDropUserDefinition(displayed());
+    ZelUndefineUnit(displayed());
     ZelClearIconBox(displayed(), 1);
   }
   char* dir = ZelPathFromFile(file.c_str());

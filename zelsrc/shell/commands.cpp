@@ -10,6 +10,7 @@
 #include "model/scopes.h"
 #include "shell/circuits.h"
 #include "shell/folder_menu.h"
+#include "shell/html_command.h"
 #include "shell/load.h"
 #include "shell/make_code.h"
 #include "shell/main_loop.h"
@@ -55,7 +56,7 @@ constexpr ZelCommand gasZelCommandTable[] = {
   {ZEL_CMD_COPY,     "`Copy",       "`Copy",       2,     kRests, ZEL_INSTALL_EDITOR,  ZelCmdCopy},
   {ZEL_CMD_LOAD,     "`Load",       "`Load",       2,     false,  ZEL_INSTALL_FILE,    ZelCmdLoadButton},
   {ZEL_CMD_SAVE,     "`Save_As",    "`Save",       2,     false,  ZEL_INSTALL_FILE,    save_button},
-  {ZEL_CMD_HTML,     "Ht`ml",       "Ht`ml",       2,     kRests, ZEL_INSTALL_AT_ONCE, nullptr},
+  {ZEL_CMD_HTML,     "Ht`ml",       "Ht`ml",       2,     kRests, ZEL_INSTALL_AT_ONCE, ZelCmdHtml},
   {ZEL_CMD_CLEAR,    "Cl`ear",      "Cl`ea",       2,     false,  ZEL_INSTALL_FILE,    clear_button},
   {ZEL_CMD_REDRAW,   "Redra`w",     "~Redra`w~~",  2,     false,  ZEL_INSTALL_AT_ONCE, ZelCmdRedraw},
   {ZEL_CMD_HIDE,     "`Hide",       "`Hide",       0,     false,  ZEL_INSTALL_AT_ONCE, nullptr},

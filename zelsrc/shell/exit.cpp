@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "canvas/wrap.h"
 #include "folders/folders.h"
+#include "folders/remote.h"
 #include "shell/circuits.h"
 #include "shell/main_loop.h"
 
@@ -16,7 +18,9 @@ void SaveStatus(const char* path, unitptr prefs, unitptr load, unitptr save, uni
 }
 
 void zel_cleanup(int full) {
+  ZelDisableUndo();
   if (giEmbedMode) return;
+  zel_rpc_cleanup(ROOT);
   ctrl_unit(I_CLOSE, ROOT);
   set_vok_errorhandler(nullptr, nullptr);
   if (full) {

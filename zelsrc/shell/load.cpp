@@ -10,6 +10,7 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/rewrite_vars.h"
 #include "model/dialog_entries.h"
 #include "model/executor.h"
 #include "model/icons.h"
@@ -252,7 +253,7 @@ unitptr ZelCmdLoad(char** request, int mode) {
 
   shown = displayed();
   if (mode & (1 | 4 | 8)) {
-    ZelDropUserDefinition(shown);
+    ZelUndefineUnit(shown);
     ZelClearIconBox(shown, 1);
   }
   ZelReplaceCurrentCircuitWithBuffer(loaded, shown, whole ? 1 : 0);

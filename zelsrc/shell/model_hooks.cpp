@@ -5,9 +5,12 @@
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/hooks.h"
+#include "canvas/annotations.h"
+#include "canvas/selection.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
+#include "shell/errors.h"
 #include "shell/file_access.h"
 #include "shell/main_loop.h"
 #include "shell/load.h"
@@ -16,6 +19,7 @@
 #include "shell/prefs.h"
 #include "shell/run.h"
 #include "shell/startup.h"
+#include "shell/temp_files.h"
 #include "shell/window_placement.h"
 
 namespace {
@@ -39,6 +43,12 @@ void load_example(unitptr icon) {
   FindPrototypeOfIcon(icon, &slot);
   ZelLoadExampleFor(icon, slot);
 }
+void move_all_icons(unitptr from, unitptr to) {
+  ZelSelectIconsInRegion(-1, -1, 99999, 99999, from);
+  ZelMoveAllAnnotations(from, to);
+  ZelMoveIcons0(from, to, nullptr);
+  ZelDeselectSubicons(to);
+}
 int version_mode() { return ZelExactVersion() ? 1 : ZelClosestVersion() ? 2 : 0; }
 
 bool fill() {
@@ -60,6 +70,11 @@ bool fill() {
   h.ask_yes_no = ask_yes_no;
   h.clear_icon_box = ZelClearIconBox;
   h.version_mode = version_mode;
+  h.strict_copy_of_icon = ZelStrictCopyOfIcon;
+  h.collect_error = ZelCollectErrorMsg;
+  h.move_all_icons = move_all_icons;
+  h.new_circuit_root = ZelNewCircuitRoot;
+  h.info_box = InfoBox;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;
@@ -82,6 +97,9 @@ bool fill() {
   c.run_steps = ZelCmdRun;
   c.define_example_dir = ZelDefineDefaultExampleDir;
   c.load_example = load_example;
+  c.move_icons = ZelMoveIcons;
+  c.open_temp_file = ZelOpenTempFile;
+  c.selected_icons_use_local_variables = ZelSelectedIconsUseLocalVariables;
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "canvas/selection.h"
 #include "canvas/windows.h"
+#include "model/rewrite_vars.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/install.h"
@@ -173,7 +174,7 @@ void ZelCmdClear(int silent) {
     if (box) remove_unit(box);
   }
   if (go) {
-    if (clear_defs) ZelDropUserDefinition(shown);
+    if (clear_defs) ZelUndefineUnit(shown);
     ZelClearIconBox(shown, all ? 1 : 0);
     if (all) {
       ZelEnableAutoStart();

@@ -322,6 +322,8 @@ void open_editor_windows(int hidden) {
 
 }  // namespace
 
+unitptr ZelMakeEnterDialog(const char* fmt) { return make_enter_dialog(fmt); }
+
 int ZelNewGui() { return giModuleWdwOn == 0 ? 1 : 0; }
 int ZelEmbedMode() { return giEmbedMode; }
 int ZelExactVersion() { return giLoadWhichVersion == 1 ? 1 : 0; }

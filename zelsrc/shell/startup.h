@@ -44,4 +44,7 @@ extern const char* const kZelLoadFormat;
 extern const char* const kZelSaveFormat;
 extern const char* const kZelControlFormat;
 
+// A dialog under ROOT with the geometry of the Enter dialogs (Load, Save, Code).
+unitptr ZelMakeEnterDialog(const char* fmt);
+
 #endif

@@ -12,4 +12,7 @@ FILE* ZelOpenTempFile(std::string* path);
 // Closes and deletes it.
 void ZelCloseTempFile(FILE* fp, const std::string& path);
 
+// Test hook: the next n temporary files cannot be made.
+void ZelFailNextTempFiles(int n);
+
 #endif

@@ -78,24 +78,25 @@ TEST(Move, IntoAContainerOfTheSameBuffer) {
   EXPECT_EQ(b->host, guRootIcon);
   EXPECT_EQ(ZelAutoStartEnabled(), 1);
 
-  // Back out into the host, answering "keep wires": that road is not in this
-  // build, so nothing moves and nothing is claimed.
+  // Back out into the host, answering "keep wires".
   Show(box);
   ZelSelectIcon(a);
   ZelCmdMove(&st);
   Show(guRootIcon);
   vok_script_answer("Choice*", "0=0 Ok");
   ZelCmdMove(&st);
-  EXPECT_EQ(a->host, box);
+  EXPECT_EQ(a->host, guRootIcon);
+  EXPECT_EQ(ZelWrappedUnit(a)->host, ZelWrappedUnit(guRootIcon));
   EXPECT_EQ(st.info_box, nullptr);
 
-  // Cancel of the question moves nothing either.
-  Show(box);
+  // Cancel of the question moves nothing.
+  ZelDeselectAllSubicons(guRootIcon);
+  ZelSelectIcon(b);
   ZelCmdMove(&st);
-  Show(guRootIcon);
+  Show(box);
   vok_script_answer("Choice*", "0=1 Cancel");
   ZelCmdMove(&st);
-  EXPECT_EQ(a->host, box);
+  EXPECT_EQ(b->host, guRootIcon);
   EXPECT_EQ(vok_script_pending(), 0);
   Clear(guRootIcon);
 }

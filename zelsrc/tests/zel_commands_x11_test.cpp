@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "canvas/hot_zones.h"
+#include "folders/html_doc.h"
 #include "canvas/note_edit.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
@@ -29,6 +30,7 @@
 #include "shell/commands.h"
 #include "canvas/events.h"
 #include "shell/errors.h"
+#include "shell/html_command.h"
 #include "shell/main_loop.h"
 #include "shell/make_code.h"
 #include "shell/menu.h"
@@ -231,7 +233,11 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
     if (k == ZEL_CMD_CLEAR) answer = EscapeWhenMapped("Choice");
     // Commands this build lacks warn; the error report is answered No.
     if (k == ZEL_CMD_MAKECODE) answer = AnswerWhenOpen(guQueryCodeFile, "Cancel");
-    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND || k == ZEL_CMD_HTML || k == ZEL_CMD_DEFINE)
+    if (k == ZEL_CMD_HTML) {
+      ZelInstallHtmlDocHooks();
+      answer = AnswerWhenOpen(ZelHtmlDocDialog(), "Cancel");
+    }
+    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND || k == ZEL_CMD_DEFINE)
       answer = EscapeWhenMapped("Choice");
     EXPECT_TRUE(ClickMenu(gacZelCommands[k], [k] { return Recorded(k); })) << gacZelCommands[k];
     if (answer.joinable()) {

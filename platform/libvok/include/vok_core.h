@@ -423,6 +423,25 @@ VOK_API void copy_input_values(def_unittype *dst, def_unittype *src);
 VOK_API int vok_can_replace(def_unittype *old_unit, def_unittype *new_unit);
 
 /* ------------------------------------------------------------------ */
+/* Remote-procedure units                                               */
+/* ------------------------------------------------------------------ */
+
+/* A client of the server at "host:port" (the vokserver line protocol,
+ * authorized by the secret of $VOKSERVER_SECRET or ~/.vokserver_secret);
+ * null when it cannot be reached or refuses the secret. */
+VOK_API void *rpc_clnt_init(const char *host);
+VOK_API void rpc_clnt_destroy(void *client);
+/* A unit whose execution is procedure `procedure` on the server (99: run
+ * the unit named by args[1] without directory and last suffix with the two
+ * values of input field 0, its outputs into output field 0); null for
+ * another procedure or a name that is not one word. */
+VOK_API def_unittype *rpc_unit(void *client, int procedure, int argc, char **args, def_unittype *host);
+VOK_API int vok_is_rpc_unit(const def_unittype *u);
+VOK_API int exec_rpcunit(def_unittype *u);
+/* Moves a stream to the data section of a saved remote unit; 1 when found. */
+VOK_API int datasection_of_rpcunit(FILE *fp);
+
+/* ------------------------------------------------------------------ */
 /* Kind tests                                                           */
 /* ------------------------------------------------------------------ */
 
@@ -788,6 +807,14 @@ VOK_API void vok_swap_subset_of_corresponding_pins(def_unittype *from, def_unitt
 VOK_API def_unittype *vok_find_referenced_unit(const char *name, def_unittype *u);
 /* The unit a method-reference unit (use_method) refers to, or null. */
 VOK_API def_unittype *vok_ref_of_method(def_unittype *u);
+/* 1 when u is a method call (use_method) whose name reaches no method. */
+VOK_API int vok_unresolved_reference(def_unittype *u);
+/* Brings a method call up to date after its method appeared or changed: a
+ * call with fewer fields than its method gets the method's further fields. */
+VOK_API void vok_update_method(def_unittype *ref);
+/* Switches the warnings of method calls whose method is out of reach off (0)
+ * or on, while windows are mapped, circuits loaded or icons made. */
+VOK_API void vok_ctrl_use_method_warnings(int on);
 /* Renews the method links of the use_method units in u (any depth) after
  * units moved to another host. */
 VOK_API void vok_reconnect_use_method(def_unittype *u);

@@ -1,6 +1,8 @@
 // Method calls: use_method.
 #include "kinds_internal.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 using namespace vok;
@@ -215,12 +217,49 @@ VOK_API void vok_omit_next_copy_for_method(void) {
   if (!t_calls.empty() && t_calls.back().handed_out) t_calls.back().omit_copy = true;
 }
 
+namespace {
+std::atomic<int> g_use_method_warnings{1};
+
+// Appends fields described by the method's to the call's side, up to the
+// method's count.
+void grow_side(def_unittype *u, const def_unittype *t, int is_out) {
+  int have = is_out ? u->nout : u->ninp;
+  int want = is_out ? t->nout : t->ninp;
+  if (have >= want) return;
+  vok_field **&arr = is_out ? u->out : u->inp;
+  auto *grown = static_cast<vok_field **>(std::realloc(arr, sizeof(vok_field *) * static_cast<size_t>(want)));
+  if (!grown) return;
+  arr = grown;
+  for (int k = have; k < want; ++k) {
+    vok_field *f = mk_f(0, is_out, u);
+    expand_field(f, 0, desc_of(is_out ? t->out[k] : t->inp[k]).c_str());
+    arr[k] = f;
+  }
+  (is_out ? u->nout : u->ninp) = want;
+}
+}  // namespace
+
+VOK_API void vok_ctrl_use_method_warnings(int on) { g_use_method_warnings = on ? 1 : 0; }
+
+VOK_API int vok_unresolved_reference(def_unittype *u) {
+  return !is_not_unit(u) && vok_is_use_method(u) && !resolve(u) ? 1 : 0;
+}
+
+VOK_API void vok_update_method(def_unittype *ref) {
+  if (is_not_unit(ref) || !vok_is_use_method(ref)) return;
+  def_unittype *t = resolve(ref);
+  if (!t) return;
+  // A call made before its method existed has the method's interface now.
+  grow_side(ref, t, 0);
+  grow_side(ref, t, 1);
+}
+
 VOK_API void vok_reconnect_use_method(def_unittype *u) {
   // A call finds its method by name when it runs, so nothing is cached to
   // renew; with tracing, calls whose method is now out of reach are named.
   if (is_not_unit(u)) return;
   for (def_unittype *s = u->first; s; s = s->next) vok_reconnect_use_method(s);
-  if (vok_is_use_method(u) && VOK_TRACE > 0 && !resolve(u))
+  if (vok_is_use_method(u) && VOK_TRACE > 0 && g_use_method_warnings && !resolve(u))
     vok_warning("use_method(%s): method %s not found after a move\n", u->name,
                 static_cast<MethodCallData *>(u->kind_data)->name.c_str());
 }

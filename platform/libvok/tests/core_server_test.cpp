@@ -221,6 +221,27 @@ TEST_F(Server, VokServerExecutesRequestsOnLoopback) {
   EXPECT_EQ(request(port, "EXEC missing"), "ERR no such unit");
   EXPECT_EQ(request(port, "EXEC remote_bad"), "EXC badop: remote failure");
   EXPECT_EQ(request(port, "DELETE everything"), "ERR unknown request");
+  // RUN: values into the first input field, those of the first output field back.
+  char *two[1] = {const_cast<char *>("s2")};
+  def_unittype *sum = primitive_unit3(1, two, 1, two, root);
+  vok_name_unit("remote_sum", sum);
+  sum->exec = [](def_unittype *v) {
+    *vok_out_cell(v, 0, 0) = *vok_inp_cell(v, 0, 0) + *vok_inp_cell(v, 0, 1);
+    *vok_out_cell(v, 0, 1) = *vok_inp_cell(v, 0, 0) * *vok_inp_cell(v, 0, 1);
+    return 0;
+  };
+  const struct {
+    const char *line, *answer;
+  } runs[] = {{"RUN remote_sum 1.5 4", "OK 0 5.5 6"},
+              {"RUN remote_sum 2", "OK 0 6 8"},  // pin 1 keeps its value
+              {"RUN remote_sum 1 2 3 4", "OK 0 3 2"},
+              {"RUN remote_sum 1 x", "ERR bad value"},
+              {"RUN remote_sum nan", "ERR bad value"},
+              {"RUN remote_sum 1e999", "ERR bad value"},
+              {"RUN missing 1", "ERR no such unit"},
+              {"RUN ", "ERR no such unit"},
+              {"RUN remote_bad 1", "EXC badop: remote failure"}};
+  for (const auto &r : runs) EXPECT_EQ(request(port, r.line), r.answer) << r.line;
   EXPECT_EQ(request(port, std::string(3000, 'x')), "ERR line too long");
   // While the editor holds the access lock, a request waits.
   vok_reserve_access();

@@ -8,6 +8,10 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -729,6 +733,52 @@ TEST(VokPng, WritesBottomRowFirstBuffers) {
   std::remove(path.c_str());
   EXPECT_EQ(vok_write_png("/nonexistent-dir/x.png", W, H, rgb), 0);
   EXPECT_EQ(vok_write_png(path.c_str(), 0, H, rgb), 0);
+}
+
+// Names in dir (without "." and "..").
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+TEST(VokPng, AFailedWriteLeavesNoPartialFile) {
+  std::string dir = vokt::tempPath("pngdir");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const int W = 64, H = 64;
+  std::vector<unsigned char> noise(W * H * 3);
+  unsigned v = 1;
+  for (auto& b : noise) b = static_cast<unsigned char>((v = v * 1103515245u + 12345u) >> 16);
+  std::string old = dir + "/old.png";
+  ASSERT_EQ(vok_write_png(old.c_str(), 1, 1, noise.data()), 1);
+  std::string before = vokt::readFile(old);
+  // The file size limit stops the writer after its first kilobyte.
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  void (*prev)(int) = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int rc = vok_write_png(old.c_str(), W, H, noise.data());
+  int rc_new = vok_write_png((dir + "/new.png").c_str(), W, H, noise.data());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, prev);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(rc_new, 0);
+  EXPECT_EQ(vokt::readFile(old), before);
+  // A directory in the way: nothing written either.
+  ASSERT_EQ(mkdir((dir + "/sub.png").c_str(), 0700), 0);
+  EXPECT_EQ(vok_write_png((dir + "/sub.png").c_str(), W, H, noise.data()), 0);
+  auto names = namesIn(dir);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"old.png", "sub.png"}));
+  rmdir((dir + "/sub.png").c_str());
+  std::remove(old.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(VokPng, SnapshotOfARecordingWindow) {

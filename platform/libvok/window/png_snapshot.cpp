@@ -1,4 +1,6 @@
-// PNG files of RGB pixels and of windows, through libpng.
+// PNG files of RGB pixels and of windows, through libpng. A file is written
+// under a temporary name beside the target and renamed when complete, so a
+// failed write leaves no partial picture.
 #include "window_internal.h"
 
 #include <png.h>
@@ -7,23 +9,20 @@
 #include <cstdio>
 #include <vector>
 
-extern "C" {
+#include "replace_file.h"
 
-int vok_write_png(const char* path, int w, int h, const unsigned char* rgb) {
-  if (!path || !rgb || w <= 0 || h <= 0) return 0;
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return 0;
+namespace {
+
+int write_png_stream(FILE* f, int w, int h, const unsigned char* rgb) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(png ? &png : nullptr, nullptr);
-    std::fclose(f);
     return 0;
   }
   std::vector<png_bytep> rows(static_cast<size_t>(h));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return 0;
   }
   png_init_io(png, f);
@@ -40,8 +39,24 @@ int vok_write_png(const char* path, int w, int h, const unsigned char* rgb) {
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0 ? 1 : 0;
+  return 1;
 }
+
+}  // namespace
+
+extern "C" {
+
+int vok_write_png(const char* path, int w, int h, const unsigned char* rgb) {
+  if (!path || !*path || !rgb || w <= 0 || h <= 0) return 0;
+  zelfile::ReplacingFile out(path);
+  if (!out.ok()) return 0;
+  FILE* f = std::fopen(out.path(), "wb");
+  if (!f) return 0;
+  int ok = write_png_stream(f, w, h, rgb);
+  ok = std::fclose(f) == 0 && ok;
+  return out.commit(ok) ? 1 : 0;
+}
+
 
 int vok_snapshot_png(int id, const char* path) {
   int saved = vok_winget();
