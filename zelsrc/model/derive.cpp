@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/executor.h"
+#include "model/fields.h"
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "model/move_icons.h"
@@ -162,6 +163,7 @@ void first_typing_pass(unitptr old_unit, unitptr new_unit) {
         vok_field* typed = mk_typed_f(new_unit, is_out, l);
         rm_f(fn);
         fields_new[i] = typed;
+        ZelSetFormatNumber(typed);
         continue;
       }
       for (int k = 0; k < fn->npins; ++k) {
@@ -172,6 +174,7 @@ void first_typing_pass(unitptr old_unit, unitptr new_unit) {
         rm_p(p);
         fn->pins[k] = q;
       }
+      ZelSetFormatNumber(fn);
     }
   }
 }
@@ -192,6 +195,7 @@ void second_typing_pass(unitptr old_unit, unitptr new_unit) {
         if (p) rm_p(p);
         fn->pins[k] = q;
       }
+      ZelSetFormatNumber(fn);
     }
   }
 }
@@ -245,6 +249,25 @@ void drop_shell(unitptr shell, bool root) {
   RemoveUnit(shell);
 }
 
+// The numeric entries of the icon's dialogs are computed again from their
+// texts with the current values of the variables they refer to: the
+// constructor of the copy reads them. A user dialog answers to the host, the
+// other dialogs to the icon's own user dialog, when it has one.
+void retranslate(unitptr icon) {
+  IconRecord* r = record(icon);
+  if (!r) return;
+  unitptr scope = guCurrentVarIcon;
+  unitptr host = icon->host && isIconUnit(icon->host) ? icon->host : nullptr;
+  if (r->user_dialog && host && ZelWindowUsesVariables(r->user_dialog)) {
+    ZelResolveVarsWithSlotsOf(host);
+    ZelRetranslateVariablesOfWindow(r->user_dialog);
+  }
+  ZelResolveVarsWithSlotsOf(r->user_dialog ? icon : host);
+  for (unitptr w : {r->creation_dialog, r->param_dialog})
+    if (w && !is_not_unit(w) && ZelWindowUsesVariables(w)) ZelRetranslateVariablesOfWindow(w);
+  ZelResolveVarsWithSlotsOf(scope);
+}
+
 }  // namespace
 
 int ZelNumDeferredWires() { return static_cast<int>(g_queue.size()); }
@@ -257,6 +280,7 @@ unitptr derive_icon_from_0(unitptr icon, unitptr host) {
     giCancelDeriveIcon = 1;
     return nullptr;
   }
+  if (icon != guRootIcon) retranslate(icon);
   if (!o->user_dialog_def && !GlobalVarWdw()) {
     unitptr copy = gZelModelHooks.strict_copy_of_icon(icon, host);
     if (!copy) {
@@ -341,7 +365,9 @@ unitptr derive_wire_from(unitptr wire, unitptr new_host) {
   getFieldsFromWireVarptr(&fs_old, &fd_old, r);
   unitptr s = new_end(r->source, old_host, new_host);
   unitptr d = new_end(r->destination, old_host, new_host);
-  if (!s || !d) return nullptr;
+  // An end not derived yet (the wire comes before it in the queue) is
+  // waited for.
+  if (!s || !d) return giAllowDeferredWire ? defer(wire, new_host, nullptr, nullptr) : nullptr;
 
   unitptr ref_s = s != new_host ? unresolved_ref(s) : nullptr;
   unitptr ref_d = d != new_host ? unresolved_ref(d) : nullptr;
@@ -355,16 +381,18 @@ unitptr derive_wire_from(unitptr wire, unitptr new_host) {
 
   bool adapted = false;
   if (from_interface && fd) {
-    if (isFullConnection(wire)) ZelModifyOrAddField(r->source_field, fmt_of_f(fd), 0, new_host);
+    if (isFullConnection(wire)) ZelModifyOrAddField(r->source_field, std::string(fmt_of_f(fd)).c_str(), 0, new_host);
     else ModifyFieldForWire(wire, r->source_field, 0, su);
     su = ZelWrappedUnit(s);
     fs = field_of(su, r->source_is_output, r->source_field);
+    ZelSetFormatNumber(fs);
     adapted = true;
   } else if (to_interface && fs) {
-    if (isFullConnection(wire)) ZelModifyOrAddField(r->dest_field, fmt_of_f(fs), 1, new_host);
+    if (isFullConnection(wire)) ZelModifyOrAddField(r->dest_field, std::string(fmt_of_f(fs)).c_str(), 1, new_host);
     else ModifyFieldForWire(wire, r->dest_field, 1, du);
     du = ZelWrappedUnit(d);
     fd = field_of(du, r->dest_is_output, r->dest_field);
+    ZelSetFormatNumber(fd);
     adapted = true;
   }
   if (!fs || !fd) return nullptr;

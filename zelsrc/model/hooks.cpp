@@ -31,6 +31,7 @@ unitptr no_copy(unitptr, unitptr) { return nullptr; }
 const char* no_collection(const char*, int) { return ""; }
 void no_move(unitptr, unitptr) {}
 unitptr no_box(const char*) { return nullptr; }
+int no_loop(unitptr) { return 0; }
 void no_function(int) {}
 void no_window(int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; }
 int no() { return 0; }
@@ -107,8 +108,12 @@ ZelModelHooks gZelModelHooks = {
     .strict_copy_of_icon = no_copy,
     .collect_error = no_collection,
     .move_all_icons = no_move,
-    .new_circuit_root = no_unit,
+    .new_root_icon = no_unit,
     .info_box = no_box,
+    .choose_box = no_box,
+    .query_loop = no_loop,
+    .run_user_dialog = no_loop,
+    .define_unit = no_unit,
     .define_function = no_function,
     .manpage_query = no_function,
     .find_icon_type = no_type,

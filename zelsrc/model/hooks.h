@@ -79,8 +79,15 @@ struct ZelModelHooks {
   const char* (*collect_error)(const char* text, int mode);
   // Moves every icon, wire between them and note of from into to (ZelMoveIcons0).
   void (*move_all_icons)(unitptr from, unitptr to);
-  void (*new_circuit_root)(unitptr container);                        // ZelNewCircuitRoot
+  // The icon becomes the current buffer's root icon, its unit the circuit
+  // root (ZelNewCircuitRoot).
+  void (*new_root_icon)(unitptr icon);
   unitptr (*info_box)(const char* text);                              // InfoBox
+  unitptr (*choose_box)(const char* text);                            // ChooseBox
+  int (*query_loop)(unitptr window);                                  // QueryLoop
+  int (*run_user_dialog)(unitptr window);                             // ZelDialogToCreateIcon
+  // The Define Layout dialog of a container (none while it is not built).
+  void (*define_unit)(unitptr icon);
   // The functions of an open user dialog: the Define shortcut (which 1 or 2,
   // 0 off) and the manual-page query (on or off).
   void (*define_function)(int which);

@@ -305,6 +305,13 @@ void remove_icon_without_orig(unitptr icon) {
   else vok_remove0(icon);
 }
 
+void ZelTakePlaceOf(unitptr old_icon, unitptr new_icon) {
+  if (!old_icon || !new_icon || old_icon->host != new_icon->host) return;
+  queue_unit(new_icon, queue_unit(old_icon, -1));
+  unitptr a = ZelWrappedUnit(old_icon), b = ZelWrappedUnit(new_icon);
+  if (a && b && a->host && a->host == b->host) queue_unit(b, queue_unit(a, -1));
+}
+
 void ZelReplaceIcon(unitptr old_icon, unitptr new_icon) {
   IconRecord* o = isIconUnit(old_icon) ? ZelIconRecord(old_icon) : nullptr;
   IconRecord* n = isIconUnit(new_icon) ? ZelIconRecord(new_icon) : nullptr;

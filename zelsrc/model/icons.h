@@ -76,6 +76,9 @@ void remove_icon_without_orig(unitptr icon);
 // functional unit of icon old into icon new, keeping the wires; old is
 // removed in the second case.
 void ZelReplaceIcon(unitptr old_icon, unitptr new_icon);
+// The new icon and its wrapped unit take the queue places of the old ones
+// (so that a rebuilt icon runs where the old one ran).
+void ZelTakePlaceOf(unitptr old_icon, unitptr new_icon);
 // The icon's lower left corner (output field 0, pins 0 and 1).
 void ZelSetIconPos(unitptr icon, float x, float y);
 void ZelIconPos(unitptr icon, float* x, float* y);

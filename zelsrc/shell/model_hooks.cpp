@@ -5,6 +5,7 @@
 #include "folders/folder_menu.h"
 #include "folders/folders.h"
 #include "model/hooks.h"
+#include "model/icons.h"
 #include "canvas/annotations.h"
 #include "canvas/selection.h"
 #include "shell/circuit_file.h"
@@ -73,8 +74,15 @@ bool fill() {
   h.strict_copy_of_icon = ZelStrictCopyOfIcon;
   h.collect_error = ZelCollectErrorMsg;
   h.move_all_icons = move_all_icons;
-  h.new_circuit_root = ZelNewCircuitRoot;
+  h.new_root_icon = [](unitptr icon) {
+    ZelNewCircuitRoot(ZelWrappedUnit(icon));
+    gasCircuit[ZelGetCurrentCircuit()].root_icon = icon;
+    guRootIcon = icon;
+  };
   h.info_box = InfoBox;
+  h.choose_box = ChooseBox;
+  h.query_loop = QueryLoop;
+  h.run_user_dialog = ZelDialogToCreateIcon;
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;

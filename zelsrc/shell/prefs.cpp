@@ -17,6 +17,7 @@
 #include "shell/exit.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
+#include "shell/keys.h"
 
 int giPrefHide = 0;
 int giPrefConfirm = 1;
@@ -88,6 +89,7 @@ void ZelCmdPrefs(unitptr) {
 
 void ZelCmdHide(int hide, unitptr menu) {
   hide = hide ? 1 : 0;
+  if (hide) ZelDoF1Window();
   if (menu) set_entry(menu, ZEL_CMD_HIDE, static_cast<float>(hide));
   if (menu) {
     int id = ctrl_unit(W_GETWID, menu);

@@ -420,6 +420,9 @@ VOK_API int remove_unit(def_unittype *u);
 VOK_API int vok_remove0(def_unittype *u);
 #define DELETE_DEFAULT(u) vok_remove0(u)
 VOK_API void copy_input_values(def_unittype *dst, def_unittype *src);
+/* 1 when new may take old's place: every field of old joined to a unit
+ * outside old (not to old's own inner units) has a counterpart of the same
+ * format number and compatible pins in new. */
 VOK_API int vok_can_replace(def_unittype *old_unit, def_unittype *new_unit);
 
 /* ------------------------------------------------------------------ */
@@ -825,6 +828,9 @@ VOK_API int vok_is_virtual_prog_op(const def_unittype *u);
 /* Embedding mode: moves the keyboard focus from the runtime's other windows
  * to its main window (the first shown top-level window). */
 VOK_API void vok_restrict_focus_to_main_window(void);
+/* Embedding mode at exit: the runtime's windows stay where they are (they
+ * belong to the embedding program), none is destroyed. */
+VOK_API void vok_abandon_windows(void);
 /* Keys go to the window under the pointer (after a dialog took the focus). */
 VOK_API void vok_focus_follows_pointer(void);
 

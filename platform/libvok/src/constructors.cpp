@@ -414,6 +414,25 @@ VOK_API void copy_input_values(def_unittype *dst, def_unittype *src) {
   }
 }
 
+// A pin of the field is joined to a unit that is neither u nor inside it
+// (the joins a container's interface has with its own inner units do not
+// count: they are made again with the new unit).
+static bool joined_outside(const vok_field *f, const def_unittype *u) {
+  auto outside = [u](const vok_pin *q) {
+    const vok_field *g = q ? f_of_pin(q) : nullptr;
+    const def_unittype *o = g ? g->owner : nullptr;
+    return o && o != u && !vok_is_subunit(o, u);
+  };
+  for (int i = 0; f && i < f->npins; ++i) {
+    const vok_pin *p = f->pins[i];
+    if (!p) continue;
+    if (p->writer && outside(p->writer)) return true;
+    for (const vok_pin *r = p->first_reader; r; r = r->next_reader)
+      if (outside(r)) return true;
+  }
+  return false;
+}
+
 VOK_API int vok_can_replace(def_unittype *old_unit, def_unittype *new_unit) {
   if (is_not_unit(old_unit) || is_not_unit(new_unit)) return 0;
   for (int side = 0; side < 2; ++side) {
@@ -422,7 +441,7 @@ VOK_API int vok_can_replace(def_unittype *old_unit, def_unittype *new_unit) {
     vok_field **fo = side ? old_unit->out : old_unit->inp;
     vok_field **fn = side ? new_unit->out : new_unit->inp;
     for (int i = 0; i < n_old; ++i) {
-      if (!vok_is_connected_f(fo[i])) continue;
+      if (!joined_outside(fo[i], old_unit)) continue;
       if (i >= n_new || !fn[i]) return 0;
       if (fo[i]->fmtnum != fn[i]->fmtnum) return 0;
       if (!vok_compatible_ff_0(fo[i], fn[i])) return 0;
