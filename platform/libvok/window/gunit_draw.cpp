@@ -274,7 +274,7 @@ struct Ellipse : GUnit {
         return fromAxisAndPoint(cx, cy, p[2 * far], p[2 * far + 1], p[2 * other], p[2 * other + 1], s);
       }
       case 3: {
-        // r^T A r = 1 with the symmetric part of A.
+        // r^T A r = 1 with A made symmetric.
         float a = p[2], b = (p[3] + p[4]) / 2, c = p[5];
         float tr = a + c, det = a * c - b * b, disc = std::sqrt(std::max(0.0f, tr * tr / 4 - det));
         float l1 = tr / 2 - disc, l2 = tr / 2 + disc;
