@@ -98,6 +98,9 @@ ZEL_PLUGIN_API extern char *(*SRCLINE)(const char *fmt, ...);
  * constructor call. */
 ZEL_PLUGIN_API void zel_iconform_for_method(const char *method, const char *fmt,
                                             ZelIconParameterFn param_fn, const char *param_fmt);
+/* The array_of unit (the runtime's array_of with the editor's control
+ * method, which builds the elements from the operand's icon). */
+ZEL_PLUGIN_API unitptr zel_array_of(int ndims, int *dims, const char *options, unitptr host);
 /* Asks for the creation dialog again after the constructor returns. */
 ZEL_PLUGIN_API void zel_request_retry(void);
 

@@ -13,6 +13,8 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "canvas/wire_window.h"
+#include "model/executor.h"
+#include "model/modify.h"
 #include "model/class_methods.h"
 #include "model/icons.h"
 #include "model/install.h"
@@ -269,9 +271,17 @@ int ZelCloseIcon() {
   unitptr d = displayed();
   if (!d) return 0;
   if (d == guRootIcon) {
+    // Climbing out of the root rebuilds it from its user dialog.
     IconRecord* r = ZelIconRecord(d);
-    if (r && r->user_dialog)
-      vok_warning("zel: the circuit's root cannot be rebuilt from its dialog in this build\n");
+    if (r && r->user_dialog) {
+      vok_clear_exception();
+      unitptr n = ZelModifyIcon1(d, nullptr);
+      circuit_window()->shown = n;
+      ZelUpdateScopes(-1, n);
+      ZelFindWindowHosts(n);
+      ZelExecInitMethods(n);
+      ZelReportAnyInitializationErrors(n);
+    }
     return 0;
   }
   unitptr host = d->host;
@@ -317,6 +327,11 @@ void ZelOpenSelectedIcon() {
   unitptr icon = ZelSingleSelectedIcon();
   unitptr u = ZelWrappedUnit(icon);
   if (u && (ZelIsContainerOrThreadBox(u) || ZelIconExportsMethods(icon))) OpenIcon(icon);
+}
+
+void ZelModifySelectedIcon() {
+  unitptr icon = ZelSingleSelectedIcon();
+  if (icon && ZelIconAllowsModify(icon)) ModifySelectedIcon(icon);
 }
 
 void ZelParametersForSelectedIcon() {

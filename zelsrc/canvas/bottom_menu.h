@@ -40,6 +40,8 @@ void ZelDisplayError(unitptr icon);
 // displayed container is selected (executing it: shell/run.h).
 void ZelOpenSelectedIcon();
 void ZelParametersForSelectedIcon();
+// Modifies the selected icon when it allows modification.
+void ZelModifySelectedIcon();
 // The one selected icon of the displayed container, or none.
 unitptr ZelSingleSelectedIcon();
 

@@ -26,5 +26,5 @@ FILE* no_temp_file(std::string* path) {
 
 ZelCanvasHooks gZelCanvasHooks = {
     no_box, no_box, answer_no, no_text, no_text, no_path, one, zero, one, zero, zero, no_step, no_copy, copy_shift,
-    no_mode, keep_name, no_load, no_run, nothing, no_step, no_move, no_temp_file, zero,
+    no_mode, keep_name, no_load, no_run, nothing, no_step, no_step, no_move, no_temp_file, zero,
 };

@@ -47,6 +47,9 @@ struct ZelCanvasHooks {
   // ---- examples ----------------------------------------------------------------
   void (*load_example)(unitptr icon);  // ZelLoadExampleFor with the icon's folder
 
+  // ---- modification ------------------------------------------------------------
+  void (*modify_dummy_icon)(unitptr icon);  // ZelModifyDummyIcon: it cannot be modified
+
   // ---- wrapping and moving icons -----------------------------------------------
   int (*move_icons)(unitptr from, unitptr to, const char* prefixes);  // ZelMoveIcons
   FILE* (*open_temp_file)(std::string* path);                          // ZelOpenTempFile

@@ -24,7 +24,10 @@
 #include "model/hooks.h"
 #include "model/icons.h"
 #include "model/install.h"
+#include "model/executor.h"
+#include "model/modify.h"
 #include "model/pin_info.h"
+#include "model/popup_cmds.h"
 #include "canvas/scope_draw.h"
 #include "model/scopes.h"
 #include "model/wires.h"
@@ -36,6 +39,7 @@ namespace {
 
 ZelFieldPick g_pick = {nullptr, nullptr, nullptr};
 ZelFieldPick g_box_pick = {nullptr, nullptr, nullptr};
+ZelCommandPick g_commands = {nullptr, nullptr, nullptr};
 
 bool in_zone(int row, float rx, float ry) {
   const IconGeometryEntry& z = gpsIconDef[row];
@@ -112,6 +116,7 @@ void zel_query_pointer(IconWindow* w, int32_t* x, int32_t* y, unsigned* state) {
 void ZelSetPinInfoMode(int mode) { giDisplayFieldInfo = ((mode % 3) + 3) % 3; }
 
 const ZelFieldPick* ZelLastFieldPick() { return &g_pick; }
+const ZelCommandPick* ZelLastCommandPick() { return &g_commands; }
 
 int adapt_icon_unit(unitptr icon) {
   EditorEvent* ev = ZelGetCurrentEvent();
@@ -203,6 +208,13 @@ int adapt_icon_unit(unitptr icon) {
   else if (in_zone(6, fx, fq) && allows(win, '?')) a = ExampleAction;
   else if (in_zone(3, fx, fq) && modules) a = IconCreateAction;
   else if (in_zone(6, fx, fy) && allows(win, 'e')) a = IconExecAction;
+  if (a == FileIOAction) {
+    std::free(g_commands.commands);
+    ZelFreePopup(g_commands.popup);
+    g_commands = {icon, ZelMakeCommandMenu(icon), nullptr};
+    ZelRegisterAction(a, &g_commands);
+    return 0;
+  }
   ZelRegisterAction(a, icon);
   return 0;
 }
@@ -223,7 +235,11 @@ int OpenIconAction(EditorEvent* ev, void* data) {
   unitptr dialog_of = nullptr;
   if (IconHasParameters(icon)) {
     // The dialogs of a class's methods come from the class's method forms.
-    if (!class_method) dialog_of = icon;
+    if (class_method) {
+      ZelParameterizeClassMethod(icon);
+      return 0;
+    }
+    dialog_of = icon;
   } else if (host_exports && IconHasParameters(host)) {
     unitptr outer = host->host;
     if (!(isIconUnit(outer) && ZelIconExportsMethods(outer))) dialog_of = host;
@@ -233,7 +249,58 @@ int OpenIconAction(EditorEvent* ev, void* data) {
   if (gpsCurrentIconWdw) ZelRedrawIconWdw(gpsCurrentIconWdw);
   return 0;
 }
-int ModifyIconAction(EditorEvent* ev, void*) { return unavailable(ev, "modifying icons"); }
+int ModifyIconAction(EditorEvent* ev, void* data) {
+  unitptr icon = static_cast<unitptr>(data);
+  if (!button1_press(ev) || !isIconUnit(icon)) return 0;
+  vok_clear_exception();
+  if (unitptr now = ModifySelectedIcon(icon)) ZelReportAnyInitializationErrors(now);
+  return 0;
+}
+
+unitptr ModifySelectedIcon(unitptr icon) {
+  if (!isIconUnit(icon)) return nullptr;
+  unitptr host = icon->host;
+  UndrawVoidWires(guSelectedWire, host);
+  // The icon may be replaced: whether its unit changed is told by the queue
+  // of the host's unit, which stays.
+  unitptr host_unit = ZelWrappedUnit(host);
+  uint64_t queue_before = host_unit ? host_unit->queue_gen : 0;
+  unitptr now = icon;
+  unitptr w = ZelWrappedUnit(icon);
+  if (w && vok_is_virtual_method(w)) {
+    ZelModifyVirtualMethod(icon);
+  } else if (gZelModelHooks.is_dummy_icon(icon)) {
+    gZelCanvasHooks.modify_dummy_icon(icon);
+  } else if (isIconUnit(host) && ZelIconExportsMethods(host)) {
+    ZelModifyClassMethod(icon);
+  } else {
+    now = ZelModifyIcon1(icon, nullptr);
+  }
+  if (!now) return nullptr;
+  ZelUpdateScopes(-1, now->host);
+  bool changed = host_unit && host_unit->queue_gen != queue_before;
+  if (changed) {
+    ZelFindWindowHosts(now);
+    ZelExecInitMethods(now);
+  }
+  if (unitptr u = ZelWrappedUnit(now)) ctrl_unit(-48, u);
+  return now;
+}
+
+void ZelForgetIconInHotZones(unitptr icon) {
+  if (!icon) return;
+  if (guHighlightedIcon == icon) guHighlightedIcon = nullptr;
+  if (g_commands.icon == icon) {
+    ZelFreePopup(g_commands.popup);
+    g_commands.popup = nullptr;
+    g_commands.icon = nullptr;
+  }
+  for (ZelFieldPick* p : {&g_pick, &g_box_pick})
+    if (p->icon == icon) {
+      ZelFreePopup(p->popup);
+      *p = {nullptr, nullptr, nullptr};
+    }
+}
 
 int RemoveIconAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);
@@ -266,7 +333,29 @@ int RemoveIconAction(EditorEvent* ev, void* data) {
   return 0;
 }
 
-int FileIOAction(EditorEvent* ev, void*) { return unavailable(ev, "the icon command menu"); }
+int FileIOAction(EditorEvent* ev, void* data) {
+  auto* pick = static_cast<ZelCommandPick*>(data);
+  if (!pick || !isIconUnit(pick->icon)) return 0;
+  if (ev->code == ButtonPress) {
+    if (!pick->popup) {
+      const IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];
+      pick->popup = ZelPopupMenuForUnit(pick->commands, ev->x, ev->y, 0, c.w, c.h, ZelWrappedUnit(pick->icon));
+    }
+    ZelShowPopup(ev->x, ev->y, pick->popup);
+  } else if (ev->code == MotionNotify) {
+    if (pick->popup) ZelPointerMotionForPopup(ev, pick->popup);
+  } else if (ev->code == ButtonRelease && pick->popup) {
+    ZelButtonReleaseForPopup(pick->popup);
+    char* chosen = ZelGetPopupResult(pick->popup);
+    ZelFreePopup(pick->popup);
+    pick->popup = nullptr;
+    RmSelectedWireIfVoid();
+    // An empty item (as a menu without Define and Name shows) is no command.
+    if (chosen && *chosen) ZelExecuteCommand(chosen, pick->icon);
+    std::free(chosen);
+  }
+  return 0;
+}
 int ManPageAction(EditorEvent* ev, void*) { return unavailable(ev, "the manual page"); }
 int ExampleAction(EditorEvent* ev, void* data) {
   unitptr icon = static_cast<unitptr>(data);

@@ -32,11 +32,25 @@ struct ZelFieldPick {
 // The pick of the last field action registered.
 const ZelFieldPick* ZelLastFieldPick();
 
+// What the command button's action gets: the icon, the items of its menu
+// (owned) and the menu while it is open.
+struct ZelCommandPick {
+  unitptr icon;
+  char* commands;
+  ZelPopupMenu* popup;
+};
+const ZelCommandPick* ZelLastCommandPick();
+
 int NoAction(EditorEvent* ev, void* data);
 int DragIconAction(EditorEvent* ev, void* data);
 int IconOpAction(EditorEvent* ev, void* data);
 int OpenIconAction(EditorEvent* ev, void* data);
 int ModifyIconAction(EditorEvent* ev, void* data);
+// Modifies one icon (its dialog, and the rebuild that follows); the icon now
+// in place, or none.
+unitptr ModifySelectedIcon(unitptr icon);
+// A removed icon is no longer highlighted nor the subject of a pick.
+void ZelForgetIconInHotZones(unitptr icon);
 int RemoveIconAction(EditorEvent* ev, void* data);
 int FileIOAction(EditorEvent* ev, void* data);
 int ManPageAction(EditorEvent* ev, void* data);

@@ -51,7 +51,10 @@ bool fill() {
   h.set_busy_cursor = ZelSetBusyCursor;
   h.set_normal_cursor = ZelSetNormalCursor;
   h.circuit_icon = circuit_icon;
-  h.forget_focus = ZelInvalidateAsFocusObj;
+  h.forget_focus = [](unitptr u) {
+    ZelInvalidateAsFocusObj(u);
+    ZelForgetIconInHotZones(u);
+  };
   h.arrange_icons = ZelArrangeIcons;
   h.annotation_title_for_field = ZelTitleOfAnnotationForField;
   h.reposition_last_icon = RepositionLastIcon;

@@ -13,6 +13,8 @@
 #include "canvas/draw.h"
 #include "canvas/hot_zones.h"
 #include "canvas/windows.h"
+#include "model/modify.h"
+#include "model/popup_cmds.h"
 #include "model/icons.h"
 #include "model/variables.h"
 
@@ -114,6 +116,20 @@ int ZelAnnotationLoadMode(char** words, const char** file) {
   return (force ? 2 : 0) + (next ? 4 : current ? 8 : 1);
 }
 
+// REMAKE: the words after the first set entries @0 to @9 of the root's user
+// dialog, and the root is rebuilt; only at the circuit's top level.
+static void remake_root(char** words) {
+  IconRecord* r = guRootIcon ? ZelIconRecord(guRootIcon) : nullptr;
+  if (gasIconWdw[ZEL_WDW_CIRCUIT].shown != guRootIcon || !r || !r->user_dialog) return;
+  bool set = false;
+  for (int k = 0; k < 10 && words[k + 1]; ++k) {
+    if (!*words[k + 1]) continue;
+    if (MkUserWdwEntry(r->user_dialog, k, words[k + 1])) set = true;
+  }
+  if (set) vok_set_widgets(r->user_dialog, -1);
+  guRootIcon = ZelModifyIcon(guRootIcon);
+}
+
 void ZelDoAnnotationCommands() {
   char*** list = gpppcZelAnnotationCommand;
   gpppcZelAnnotationCommand = nullptr;  // commands may click a note again
@@ -147,7 +163,7 @@ void ZelDoAnnotationCommands() {
         std::fflush(stdout);
       }
     } else if (is(w[0], "REMAKE")) {
-      not_available("REMAKE");
+      remake_root(w);
     }
   }
   gpppcZelAnnotationCommand = list;

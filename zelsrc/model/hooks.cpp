@@ -1,5 +1,6 @@
 #include "model/hooks.h"
 
+#include "model/define_layout.h"
 #include "model/icons.h"
 #include "model/wires.h"
 
@@ -33,6 +34,7 @@ void no_move(unitptr, unitptr) {}
 unitptr no_box(const char*) { return nullptr; }
 int no_loop(unitptr) { return 0; }
 void no_function(int) {}
+void define_unit(unitptr icon) { ZelDefineUnit(icon); }
 void no_window(int* x, int* y, int* w, int* h) { *x = *y = *w = *h = 0; }
 int no() { return 0; }
 int yes() { return 1; }
@@ -47,6 +49,7 @@ int alert(const char* text) {
 }
 unitptr no_query(const char*, const char*, int) { return nullptr; }
 int no_dialog(unitptr, int) { return 0; }
+void no_point(int, int) {}
 int no_layout(unitptr) { return 0; }
 const char* no_title(int, int, unitptr) { return nullptr; }
 int not_dummy(unitptr) { return 0; }
@@ -96,6 +99,7 @@ ZelModelHooks gZelModelHooks = {
     .alert = alert,
     .query_window = no_query,
     .dialog_to_create_icon = no_dialog,
+    .name_icon_at_pos = no_point,
     .x_stretch_factor = unstretched,
     .current_circuit = no,
     .finish_window_placement = no_unit,
@@ -113,8 +117,7 @@ ZelModelHooks gZelModelHooks = {
     .choose_box = no_box,
     .query_loop = no_loop,
     .run_user_dialog = no_loop,
-    .define_unit = no_unit,
-    .define_function = no_function,
+    .define_unit = define_unit,
     .manpage_query = no_function,
     .find_icon_type = no_type,
     .icon_type_name = no_name,

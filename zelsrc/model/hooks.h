@@ -64,6 +64,7 @@ struct ZelModelHooks {
   int (*alert)(const char* text);                                     // AlertBox
   unitptr (*query_window)(const char* title, const char* fmt, int below);  // makeQueryWdw
   int (*dialog_to_create_icon)(unitptr window, int mode);             // ZelDialogToCreateIcon1
+  void (*name_icon_at_pos)(int x, int y);                             // ZelNameIconAtPos
   float (*x_stretch_factor)();                                        // of the circuit being read
   int (*current_circuit)();                                           // buffer number
   void (*finish_window_placement)(unitptr unit);                      // the windows a constructor opened
@@ -84,13 +85,11 @@ struct ZelModelHooks {
   void (*new_root_icon)(unitptr icon);
   unitptr (*info_box)(const char* text);                              // InfoBox
   unitptr (*choose_box)(const char* text);                            // ChooseBox
-  int (*query_loop)(unitptr window);                                  // QueryLoop
+  int (*query_loop)(unitptr window);                                  // QueryLoop: 1 Ok changed, -1 Ok, 0 Cancel
   int (*run_user_dialog)(unitptr window);                             // ZelDialogToCreateIcon
-  // The Define Layout dialog of a container (none while it is not built).
+  // The Define Layout dialog of a container (ZelDefineUnit).
   void (*define_unit)(unitptr icon);
-  // The functions of an open user dialog: the Define shortcut (which 1 or 2,
-  // 0 off) and the manual-page query (on or off).
-  void (*define_function)(int which);
+  // The manual-page query of an open user dialog (on or off).
   void (*manpage_query)(int on);
 
   // ---- folders/ --------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/array_of.h"
 #include "model/dialog_entries.h"
 #include "model/hooks.h"
 #include "model/icon_types.h"
@@ -488,6 +489,7 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     // The new unit takes the old one's place, pins and joins.
     queue_unit(U, queue_unit(old, -1));
     vok_swap_subset_of_corresponding_pins(old, U);
+    ZelSwapParametersForArrayOf(old, U);
     I->wrapped = U;
     vok_defer_redraws();
     remove_unit(old);

@@ -17,6 +17,7 @@
 #include "model/install.h"
 #include "model/interfaces.h"
 #include "model/move_icons.h"
+#include "model/popup_cmds.h"
 #include "model/scopes.h"
 #include "model/text_buffer.h"
 #include "model/variables.h"
@@ -34,10 +35,7 @@ IconRecord* record(unitptr icon) { return isIconUnit(icon) ? ZelIconRecord(icon)
 
 bool is_void_container(unitptr u) { return u && u->exec == vok_exec_void_unit; }
 
-void define_off() {
-  giZelDefineCommand2WasCalled = 0;
-  gZelModelHooks.define_function(0);
-}
+void define_off() { ZelDisableDefineFunction(); }
 
 // Stops the container's threads, the graphics lock released while waiting;
 // false when the user gives up waiting.
@@ -165,7 +163,7 @@ unitptr modify(unitptr icon, int* cancelled, Variant variant) {
     if (unmodifiable) vok_disable_text_input(1);
     if (variant != APPLY) {
       gZelModelHooks.manpage_query(1);
-      gZelModelHooks.define_function(2);
+      ZelEnableDefineFunction2(icon);
       int answer = gZelModelHooks.run_user_dialog(r->user_dialog);
       if (answer == 0 || (answer < 0 && variant == DIALOG_IF_CHANGED)) {
         if (answer == 0 && cancelled) *cancelled = 1;
@@ -209,7 +207,7 @@ unitptr modify(unitptr icon, int* cancelled, Variant variant) {
       now = rebuild_container(icon, name, &root_replaced);
       if (info && !is_not_unit(info)) remove_unit(info);
     } else {
-      gZelModelHooks.define_function(1);
+      ZelEnableDefineFunction1(icon);
       ZelResolveVarsWithSlotsOf(icon);
       if (ZelRetranslateVariables(icon) || ZelInstallDialogEnabled()) now = rebuild_in_place(icon, name);
     }

@@ -97,7 +97,9 @@ void ZelSetScope(unitptr icon) {
     ymax = std::max(ymax, ZelIconY(icons[k]));
   }
   int x_prev = start > 0 ? ZelIconX(icons[start - 1]) : 0;
-  int x_next = end < static_cast<int>(icons.size()) ? ZelIconX(icons[end]) : 999;
+  // Without an icon after them the gap is a wide one, wherever the icons stand
+  // (a fixed x would cut off operands that lie beyond it).
+  int x_next = end < static_cast<int>(icons.size()) ? ZelIconX(icons[end]) : xmax + 86;
   sc->left = xmin - x_prev > 5 ? xmin - 2 : xmin - static_cast<int>((xmin - x_prev) * 0.5);
   int g = x_next - xmax >= 6 ? 2 : static_cast<int>((x_next - xmax) * 0.5);
   sc->right = xmax + 80 + g;

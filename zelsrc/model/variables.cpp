@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/array_of.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
@@ -104,7 +105,12 @@ void ZelVariablesForgetIcon(unitptr icon) {
 
 int ZelVariableDepthOverruns() { return g_overruns; }
 
-std::string ZelArrayIndexToken(unitptr) { return "$#"; }
+std::string ZelArrayIndexToken(unitptr array_window) {
+  char* t = ZelSubstituteArrayIndexToken(array_window);
+  std::string s = t ? t : "$#";
+  std::free(t);
+  return s;
+}
 
 int GetVarNum(const char** pos, const char** name, int* length) {
   const char* p = *pos;

@@ -46,8 +46,8 @@ int ZelFindVariable(const char* text, int* start, int* end);
 int ZelRetranslateVariablesOfWindow(unitptr window);
 int ZelRetranslateVariables(unitptr icon);
 
-// Unit of an array_of operator around a dialog, and its index token ("$#"
-// replacement); none until arrays exist.
+// The replacement of the index token "$#" in a dialog: the current index of
+// the array icon before the dialog's icon, or "$#".
 std::string ZelArrayIndexToken(unitptr array_window);
 
 // Bits of the variables an icon uses (1 container, 2 global), stored in its record.

@@ -14,6 +14,11 @@
 // A whole circuit file body: wrapper, circuit section of the icon (the current
 // root icon: the whole circuit) and the end lines.
 void ZelSaveCircuit(FILE* fp, unitptr icon);
+// Keeps the entry values of the icon's creation, parameter and user dialogs
+// in scratch windows (none where the icon lacks the dialog), and gives them
+// back, removing the scratch windows.
+void BufferVarsOf(unitptr icon, unitptr scratch[3]);
+void UnbufferVarsOf(unitptr icon, unitptr scratch[3]);
 // Only the unit block of the icon with its children.
 void ZelSaveIcon(FILE* fp, unitptr icon);
 // The recursive walk: mode 0 ordinary, 1 inside an expanded instance.

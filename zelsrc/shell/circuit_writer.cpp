@@ -7,6 +7,9 @@
 #include "canvas/windows.h"
 #include "folders/folders.h"
 #include "model/icons.h"
+#include "model/popup_cmds.h"
+#include "model/rewrite_vars.h"
+#include "model/variables.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
@@ -166,13 +169,9 @@ void write_unit_block(FILE* fp, unitptr icon, IconRecord* r) {
     std::fputs("APPLWINDOW:  ", fp);
     aux_write_text_lines(fp, 13, r->appl_window);
   }
-  if (r->popup_commands) {
-    char* def = ZelDefaultCommands();
-    if (std::strcmp(def, r->popup_commands) != 0) {
-      std::fputs("POPUP_CMDS:  ", fp);
-      aux_write_text_lines(fp, 13, r->popup_commands);
-    }
-    std::free(def);
+  if (r->popup_commands && !ZelTestDefaultCommands(r->popup_commands)) {
+    std::fputs("POPUP_CMDS:  ", fp);
+    aux_write_text_lines(fp, 13, r->popup_commands);
   }
   if (w && (w->flags & VOK_F_TRACE_MASK))
     std::fprintf(fp, "FLAGS:       %lu\n", static_cast<unsigned long>(w->flags & VOK_F_TRACE_MASK));
@@ -251,12 +250,71 @@ void ZelSaveIcon(FILE* fp, unitptr icon) {
   SaveIcon0(fp, 0, nullptr, icon);
 }
 
+namespace {
+
+// Every value and text of src (an exact copy of dst's format) back into dst.
+void restore_entries(unitptr dst, unitptr src) {
+  for (int f = 0; f < dst->nout && f < src->nout; ++f) {
+    vok_field* a = dst->out[f];
+    vok_field* b = src->out[f];
+    if (!a || !b) continue;
+    for (int p = 0; p < a->npins && p < b->npins; ++p) {
+      vok_pin* x = a->pins[p];
+      vok_pin* y = b->pins[p];
+      if (!x || !y || !x->val || !y->val || t_of_p(x) != t_of_p(y)) continue;
+      if (t_of_p(x) == 't') VokOutStrCpy(dst, f, p, static_cast<const char*>(y->val));
+      else if (t_of_p(x) == 's') *static_cast<float*>(x->val) = *static_cast<float*>(y->val);
+    }
+  }
+  ctrl_unit(T_GETPINS, dst);
+}
+
+unitptr* buffered_windows(IconRecord* r, unitptr* w) {
+  w[0] = r ? r->creation_dialog : nullptr;
+  w[1] = r ? r->param_dialog : nullptr;
+  w[2] = r ? r->user_dialog : nullptr;
+  return w;
+}
+
+}  // namespace
+
+void BufferVarsOf(unitptr icon, unitptr scratch[3]) {
+  unitptr w[3];
+  buffered_windows(isIconUnit(icon) ? ZelIconRecord(icon) : nullptr, w);
+  for (int k = 0; k < 3; ++k) scratch[k] = w[k] ? copy_of_input_window(w[k], 0, 0, ROOT) : nullptr;
+}
+
+void UnbufferVarsOf(unitptr icon, unitptr scratch[3]) {
+  unitptr w[3];
+  buffered_windows(isIconUnit(icon) ? ZelIconRecord(icon) : nullptr, w);
+  for (int k = 0; k < 3; ++k) {
+    if (!scratch[k]) continue;
+    if (w[k]) restore_entries(w[k], scratch[k]);
+    remove_unit(scratch[k]);
+    scratch[k] = nullptr;
+  }
+}
+
 void ZelSaveCircuit(FILE* fp, unitptr icon) {
   if (!fp) return;
   std::fputs("#<HTML><BODY><PRE>\n", fp);
   reset_counters();
+  // An icon saved on its own takes the values of the variables it refers to;
+  // its dialogs get their texts back afterwards. (The root icons of the
+  // buffers keep their references.)
+  unitptr scratch[3] = {nullptr, nullptr, nullptr};
+  bool with_values = icon != guRootIcon && isIconUnit(icon) && isIconUnit(icon->host);
+  if (with_values) {
+    unitptr var_icon = guCurrentVarIcon, def_wdw = guCurrentDefWdw;
+    BufferVarsOf(icon, scratch);
+    ZelResolveVarsWithSlotsOf(icon->host);
+    ReplaceVarsByValuesForIcon(0, "@$", icon);
+    guCurrentVarIcon = var_icon;
+    guCurrentDefWdw = def_wdw;
+  }
   if (icon != guRootIcon) PrependManpage(fp, icon);
   SaveIcon0(fp, 0, nullptr, icon);
+  if (with_values) UnbufferVarsOf(icon, scratch);
   std::fputs("\n##_____END_OF_CIRCUIT_____\n#</PRE></BODY></HTML>\n", fp);
   std::fflush(fp);
 }

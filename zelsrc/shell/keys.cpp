@@ -181,6 +181,7 @@ int ZelCheckAndDoAltCmd(unitptr menu) {
       return 2;
     case '^':
     case -76: ZelSwapSelectedUnits(); return 1;  // the acute accent, sign-extended
+    case 'm': ZelModifySelectedIcon(); return 1;
     case 'o': ZelOpenSelectedIcon(); return 1;
     case 'u': ZelCloseIcon(); return 1;
     case 'x': ZelExecuteSelectedIcon(); return 1;

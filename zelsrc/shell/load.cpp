@@ -10,6 +10,8 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/modify.h"
+#include "model/popup_cmds.h"
 #include "model/rewrite_vars.h"
 #include "model/dialog_entries.h"
 #include "model/executor.h"
@@ -261,6 +263,19 @@ unitptr ZelCmdLoad(char** request, int mode) {
   }
   ZelReplaceCurrentCircuitWithBuffer(loaded, shown, whole ? 1 : 0);
   ZelRemoveLoadedIcon(loaded);
+  // The request's values go into the user dialog of a whole circuit, which
+  // is then rebuilt with them.
+  if ((mode & (1 | 4 | 8)) && whole && request) {
+    unitptr d = displayed();
+    IconRecord* r = d ? ZelIconRecord(d) : nullptr;
+    bool set = false;
+    for (int i = 0; r && r->user_dialog && i < 20 && request[i + 1]; ++i)
+      if (*request[i + 1] && MkUserWdwEntry(r->user_dialog, i, request[i + 1])) set = true;
+    if (set) {
+      vok_set_widgets(r->user_dialog, -1);
+      gasIconWdw[ZEL_WDW_CIRCUIT].shown = ZelModifyIcon(d);
+    }
+  }
 
   set_text(gpcInfoHTMLFile, nullptr);
   set_text(gpcInfoTextFile, nullptr);

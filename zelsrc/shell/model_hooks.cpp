@@ -62,6 +62,7 @@ bool fill() {
   h.alert = AlertBox;
   h.query_window = makeQueryWdw;
   h.dialog_to_create_icon = ZelDialogToCreateIcon1;
+  h.name_icon_at_pos = ZelNameIconAtPos;
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
   h.finish_window_placement = zel_finish_window_placement;
@@ -99,6 +100,7 @@ bool fill() {
   c.step_icon = ZelCmdStep;
   c.copy_of_icon = ZelCopyOfIcon;
   c.shift_of_copy = shift_of_copy;
+  c.modify_dummy_icon = ZelModifyDummyIcon;
   c.store_pin_info_mode = ZelUpdatePinInfoModeInPrefs;
   c.name_icon = [](const char* name, unitptr icon) { return ZelNameIcon(name, icon) ? 0 : 1; };
   c.load_circuit = ZelLoadFromNote;

@@ -9,6 +9,7 @@
 
 #include "canvas/annotations.h"
 #include "canvas/selection.h"
+#include "model/class_methods.h"
 #include "model/dialog_entries.h"
 #include "model/executor.h"
 #include "model/icons.h"
@@ -137,6 +138,8 @@ unitptr copy_through_text(unitptr icon, unitptr host, bool strict) {
     VOK_TRACE = trace;
     ctrl_unit(-38, cr->wrapped);
   }
+  // The class's constructor made the virtual methods with its own bindings.
+  if (cr && cr->wrapped) ZelCopyParametersForVirtualMethods(r->wrapped, cr->wrapped);
   ZelCloseTempFile(fp, path);
   return copy;
 }

@@ -6,6 +6,7 @@
 #include "canvas/hot_zones.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
+#include "model/define_layout.h"
 #include "model/dialog_entries.h"
 #include "model/install.h"
 #include "shell/move_icons.h"
@@ -165,6 +166,15 @@ void ZelCmdName(unitptr) {
   ZelRegisterStickyAction(FinishNameAction, box);
 }
 
+
+void ZelCmdDefine(unitptr) {
+  unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  if (!shown || ZelIconExportsMethods(shown)) return;
+  const IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];
+  if (vok_get_warping(9) == 9) vok_warp_pointer(c.x, static_cast<int>(-0.7 * c.h));
+  ZelDefineUnit(shown);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+}
 
 void ZelCmdCopy(unitptr) {
   unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;

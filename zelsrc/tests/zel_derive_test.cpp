@@ -32,6 +32,7 @@
 #include "shell/headless.h"
 #include "shell/load.h"
 #include "shell/naming.h"
+#include "canvas/note_commands.h"
 #include "zel_test_util.h"
 
 namespace {
@@ -355,6 +356,26 @@ TEST_F(Derive, ARefusedWidthChangeLeavesTheOldContainerWorking) {
   EXPECT_EQ(npins_of(ZelWrappedUnit(FirstIcon(guRootIcon))->inp[0]), 5) << g_said;
 }
 
+TEST_F(Derive, ARebuiltContainerTakesOverTheOuterWires) {
+  unitptr src = Pins(guRootIcon, "1", "3", 20);
+  unitptr box = Box(guRootIcon);
+  unitptr sink = Pins(guRootIcon, "3", "1", 500);
+  unitptr in = Wire(src, 0, true, box, 0, false, guRootIcon);
+  unitptr out = Wire(box, 0, true, sink, 0, false, guRootIcon);
+  SetVar(box, 1, 2);  // k: used by nothing of the interface
+  unitptr n = ZelModifyIcon(box);
+  ASSERT_EQ(Count(guRootIcon, isIconUnit), 3);
+  unitptr now = nullptr;
+  for (unitptr s = guRootIcon->first; s; s = s->next)
+    if (isIconUnit(s) && s != src && s != sink) now = s;
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(n, now);
+  EXPECT_EQ(ZelWireRecord(in)->destination, now);
+  EXPECT_EQ(ZelWireRecord(out)->source, now);
+  EXPECT_EQ(WriterOf(now, 0, 2), PinOf(src, true, 0, 2));
+  EXPECT_EQ(WriterOf(sink, 0, 1), PinOf(now, true, 0, 1));
+}
+
 TEST_F(Derive, AWireMetBeforeItsEndsIsDeferredAndMadeAtTheEnd) {
   unitptr box = Box(guRootIcon);
   unitptr q = Pins(box, "@0", "1", 200);
@@ -575,6 +596,46 @@ TEST_F(Derive, ACancelledUserDialogLeavesTheIconAndAnUnchangedOkDoesNothing) {
   ASSERT_EQ(Count(guRootIcon, isIconUnit), 1);
   EXPECT_EQ(n, FirstIcon(guRootIcon));
   EXPECT_EQ(npins_of(ZelWrappedUnit(n)->inp[0]), 4) << g_said;
+}
+
+// ---- remakes from notes and from the command line ----------------------------
+
+TEST_F(Derive, ARemakeNoteSetsTheRootEntriesAndRebuildsIt) {
+  Define(guRootIcon, " n %1:8:3i %n k %0:8:1i ", {"n", "k"});
+  ZelGlobalVarIcon(guRootIcon);
+  Pins(guRootIcon, "@0", "@1");
+  char text[] = "REMAKE 4  2";
+  char* titles[] = {text};
+  ParseAnnotationCommands(0, 1, titles);
+  ZelDoAnnotationCommands();
+  unitptr p = FirstIcon(guRootIcon);
+  ASSERT_NE(p, nullptr) << g_said;
+  EXPECT_EQ(npins_of(ZelWrappedUnit(p)->inp[0]), 4) << g_said;
+  EXPECT_EQ(npins_of(ZelWrappedUnit(p)->out[0]), 2);
+  // Not at the top level: nothing happens.
+  unitptr box = Make("container", "2=1 5=1 Ok", 300, 200, guRootIcon);
+  gasIconWdw[ZEL_WDW_CIRCUIT].shown = box;
+  char again[] = "REMAKE 6";
+  titles[0] = again;
+  ParseAnnotationCommands(0, 1, titles);
+  ZelDoAnnotationCommands();
+  EXPECT_EQ(npins_of(ZelWrappedUnit(FirstIcon(guRootIcon))->inp[0]), 4);
+}
+
+TEST_F(Derive, AValueOnTheCommandLineReachesAProgramOfTheRoot) {
+  std::string dir = zt::TempDir("derive_cmdline");
+  Define(guRootIcon, " value %40t ", {"value"});
+  SetText(ZelIconRecord(guRootIcon)->user_dialog, 1, "1");
+  ZelGlobalVarIcon(guRootIcon);
+  Make("prog_unit",
+       "0=\"method main(out float x) { x = @0; printf(\\\"value %g\\\\n\\\", x); }\" Ok", 100, 100, guRootIcon);
+  ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, (dir + "/c").c_str(), "W", 0), 1);
+  zt::Run plain = zt::RunZel(dir, {"-hide", "-x", "1", "-i", "c.VOK"}, {"DISPLAY=", "HOME=/nonexistent"});
+  EXPECT_NE(plain.out.find("value 1\n"), std::string::npos) << plain.out << plain.err;
+  zt::Run r = zt::RunZel(dir, {"-hide", "-x", "1", "-i", "c.VOK", "@0=5"}, {"DISPLAY=", "HOME=/nonexistent"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("value 5\n"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

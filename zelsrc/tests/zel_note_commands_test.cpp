@@ -149,7 +149,7 @@ TEST_F(NoteCommands, RunningThePendingList) {
   EXPECT_EQ(g_runs, (std::vector<int>{10, 0}));  // decimal: "0x10" reads as 0
   EXPECT_EQ(g_steps, 1);
   EXPECT_TRUE(zt::Said("@INFO is not available"));
-  EXPECT_TRUE(zt::Said("REMAKE is not available"));
+  EXPECT_FALSE(zt::Said("REMAKE is not available"));  // it acts at the root
   // Nothing pending: nothing runs.
   ZelDoAnnotationCommands();
   EXPECT_EQ(g_loads.size(), 4u);

@@ -56,6 +56,23 @@ TEST(Scopes, RectangleFromTheOperandCount) {
   ZelSetScope(op);
   EXPECT_EQ(ZelScopeOf(op)->left, 99);
   Clear();
+
+  // Operands far to the right, with no icon after them, stay inside; the
+  // left edge is selected within 4 units too.
+  op = Plain(900, 50);
+  Plain(1000, 50);
+  Plain(1100, 50);
+  ZelWrappedUnit(op)->nopnd = 2;
+  ZelSetScope(op);
+  EXPECT_EQ(ZelScopeOf(op)->right, 1182);
+  int off = 0, count = 0;
+  EXPECT_EQ(ZelQueryScope(&off, &count, op), 2);
+  EXPECT_EQ(off, 1);
+  ZelUpdateScopes(0, guRootIcon);
+  EXPECT_EQ(ZelWrappedUnit(op)->nopnd, 2);
+  EXPECT_EQ(ZelSelectsScope(902, 100, op), -1);
+  EXPECT_EQ(ZelSelectsScope(903, 100, op), 0);
+  Clear();
 }
 
 TEST(Scopes, CountReadBackIntoTheOperatorAndItsDialog) {

@@ -124,6 +124,39 @@ ZEL_PLUGIN_API VokIconDef_ ICONDEF_bare = {
     0, _fun1_bare, 0, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "bare",
     "bare", 0};
 
+/* Extras of klass (for the class method tests): a class "inner" among the
+ * methods with a method m1 of its own, a virtual method "vm" bound by the
+ * name in ztest_binding, and a parameter function for m2 and inner:m1. */
+ZEL_PLUGIN_API int ztest_klass_extras = 0;
+ZEL_PLUGIN_API char ztest_binding[64] = "target";
+
+static int _param_method(int entries, int fields, VokIconDef_* def, unitptr unit) {
+  (void)def;
+  ++ztest_param_calls;
+  ztest_param_value = FVAL(0);
+  ztest_entries = entries;
+  ztest_fields = fields;
+  snprintf(ztest_name, sizeof ztest_name, "%s", unit ? unit->name : "");
+  return 0;
+}
+
+static void klass_extras(unitptr k) {
+  unitptr inner = primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, k);
+  unitptr m, v;
+  vok_name_unit("inner", inner);
+  vok_indicate_export_of_methods(inner);
+  m = primitive_unit(VOK_OUT, VOK_SCALAR, 1, VOK_HOST, inner);
+  vok_name_unit("m1", m);
+  v = primitive_unit(VOK_HOST, inner);
+  vok_name_unit("vm", v);
+  virtual_method(ztest_binding, v, 0, 0, 0, inner);
+  v = primitive_unit(VOK_HOST, k);
+  vok_name_unit("vm", v);
+  virtual_method(ztest_binding, v, 0, 0, 0, k);
+  zel_iconform_for_method("m2", " Form of m2 %n", _param_method, " Scale %0:10:1f %n Tag %20t %n");
+  zel_iconform_for_method("inner:m1", " Form of inner m1 %n", _param_method, " Scale %0:10:1f %n");
+}
+
 /* klass: a class unit exporting ztest_methods named methods m0, m1, ... */
 static unitptr _fun1_klass(int entries, int fields, VokIconDef_* def, unitptr host) {
   (void)entries;
@@ -140,12 +173,49 @@ static unitptr _fun1_klass(int entries, int fields, VokIconDef_* def, unitptr ho
   }
   zel_iconform_for_method("m1", " Form of m1 %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", 0, 0);
   zel_iconform_for_method("nosuch", " Form %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", 0, 0);
+  if (ztest_klass_extras) klass_extras(k);
   return k;
 }
 
 ZEL_PLUGIN_API VokIconDef_ ICONDEF_klass = {
     0, _fun1_klass, 0, " Methods %0:99:3i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
     " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "klass", "klass", 0};
+
+/* arrel: an element type for arrays: its name text is logged by every
+ * constructor call ("name;"), and its unit saves and loads its output. */
+ZEL_PLUGIN_API char ztest_log[4096];
+
+static int _save_arrel(FILE* fp, unitptr u) {
+  fprintf(fp, "%g\n", (double)*vok_out_cell(u, 0, 0));
+  return 0;
+}
+
+static int _load_arrel(FILE* fp, unitptr u) {
+  float v = 0;
+  if (fscanf(fp, "%g", &v) != 1) return -1;
+  *vok_out_cell(u, 0, 0) = v;
+  return 0;
+}
+
+static unitptr _fun1_arrel(int entries, int fields, VokIconDef_* def, unitptr host) {
+  unitptr u;
+  size_t n = strlen(ztest_log);
+  (void)entries;
+  (void)fields;
+  (void)def;
+  ++ztest_calls;
+  snprintf(ztest_log + n, sizeof ztest_log - n, "%s;", TVAL(0));
+  u = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+  if (u) {
+    u->save = _save_arrel;
+    u->load = _load_arrel;
+  }
+  return u;
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_arrel = {
+    0, _fun1_arrel, 0, " Name %40t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "arrel", "arrel", 0};
 
 /* longsrc: records a code line of 3000 characters. */
 static unitptr _fun1_longsrc(int entries, int fields, VokIconDef_* def, unitptr host) {
@@ -255,6 +325,7 @@ ZEL_PLUGIN_API ZelIconRow gasIconsOfFolder_ztest[] = {
     {FOLDER, "bare", &ICONDEF_bare, 0, 0},     {FOLDER, "klass", &ICONDEF_klass, 0, 0},
     {FOLDER, "longsrc", &ICONDEF_longsrc, 0, 0}, {FOLDER, "pins", &ICONDEF_pins, 0, 0},
     {FOLDER, "crash", &ICONDEF_crash, 0, 0},
+    {FOLDER, "arrel", &ICONDEF_arrel, 0, 0},
     {"", "", 0, 0, 0}};
 
 ZEL_PLUGIN_API ZelFolderRecord gsFolder_ztest = {0, FOLDER, gasIconsOfFolder_ztest};

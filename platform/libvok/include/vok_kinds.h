@@ -200,6 +200,51 @@ VOK_API void vok_set_name_of_virtual_method(def_unittype *param, const char *nam
 /* The unit a parameter is bound to now, or null. */
 VOK_API def_unittype *vok_bound_unit_of_virtual_method(def_unittype *param);
 
+/* 1 when u is a parameter bound by name (made by virtual_method); 1 when
+ * such a parameter is bound now. */
+VOK_API int vok_is_virtual_method(const def_unittype *u);
+VOK_API int vok_method_is_bound(def_unittype *u);
+
+/* ---- array operator ---------------------------------------------------------- */
+
+/* The record of an array_of unit (its first variable pointer). The editor
+ * builds the elements and writes the members up to `last`. */
+typedef struct vok_array_record {
+  def_unittype **elements; /* one slot per element (malloc); a slot may be null */
+  def_unittype *operand;   /* the operand the elements were built from */
+  int32_t count;           /* number of elements */
+  int32_t own_index;       /* the element that stands for the operand itself */
+  def_unittype *first;     /* saved first and last subunit (the elements' queue) */
+  def_unittype *last;
+  /* -- the runtime's -- */
+  def_unittype *unit;      /* the array_of unit */
+  int32_t ndims;           /* index components, 1 .. 5 */
+  int32_t dims[5];
+  int32_t current;         /* the current element, -1 none */
+  int32_t index[5];        /* its index components (the first fastest) */
+} vok_array_record;
+
+/* Operator over `count` = dims[0] * ... copies of its operand (the unit
+ * after it): executing it runs each element in index order with that index
+ * current, the operand itself at the own index. Input field 0 and output
+ * field 0 have ndims scalar pins (the output shows the current index).
+ * ndims is 1 .. 5, every dimension positive; options: 0. Null (reported)
+ * otherwise. */
+VOK_API def_unittype *array_of(int ndims, int *dims, const char *options, def_unittype *host);
+VOK_API int vok_is_array_unit(const def_unittype *u);
+/* The record of an array_of unit, or null. */
+VOK_API vok_array_record *vok_array_record_of(const def_unittype *u);
+/* The operand of an array unit (the unit after it), or null (reported under
+ * where unless flags has 1). */
+VOK_API def_unittype *find_operand_for_array_of(int flags, const char *where, def_unittype *u);
+/* Makes element i of the record current (outside 0 .. count-1: none). */
+VOK_API void vok_set_array_index(int i, void *record);
+/* The index components of the current element of the innermost array around
+ * u (u itself, or a host of u), or null when there is none or no element is
+ * current. The array holds vok_dim_of_array_unit components. */
+VOK_API int *vok_current_array_index(def_unittype *u);
+VOK_API int vok_dim_of_array_unit(def_unittype *u);
+
 /* The method-call exec: a use_method unit calls its method; a parameter bound
  * by name passes its input values to the bound unit and executes it (0
  * while nothing is bound). */

@@ -160,6 +160,15 @@ VOK_API def_unittype *vok_bound_unit_of_virtual_method(def_unittype *param) {
   return d ? d->bound : nullptr;
 }
 
+VOK_API int vok_is_virtual_method(const def_unittype *u) {
+  return !is_not_unit(u) && (u->flags & VOK_F_VIRTUAL_PARAM) && data_of(const_cast<def_unittype *>(u)) ? 1 : 0;
+}
+
+VOK_API int vok_method_is_bound(def_unittype *u) {
+  VirtualParam *d = vok_is_virtual_method(u) ? data_of(u) : nullptr;
+  return d && d->bound && !is_not_unit(d->bound) ? 1 : 0;
+}
+
 VOK_API int exec_use_method(def_unittype *u) {
   if (vok_is_use_method(u)) return run_method_call(u);
   VirtualParam *d = data_of(u);

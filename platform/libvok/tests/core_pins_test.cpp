@@ -264,6 +264,16 @@ TEST_F(Pins, WholeFieldJoinsBetweenScalarsAndVectors) {
   def_unittype *vec4 = primitive_unit(VOK_INP, VOK_FLOAT, 4, VOK_OUT, VOK_FLOAT, 3, VOK_HOST, top);
   EXPECT_TRUE(vok_can_replace(vec, vec2));
   EXPECT_FALSE(vok_can_replace(vec, vec4));
+  // A container's interface joined only to its own inner units may change;
+  // once joined outside it may not.
+  def_unittype *box = primitive_unit(VOK_INP, VOK_FLOAT, 3, VOK_HOST, top);
+  def_unittype *inner = primitive_unit(VOK_INP, VOK_FLOAT, 3, VOK_HOST, box);
+  ASSERT_EQ(joinfields(box, inner, in_[0], in_[0]), 0);
+  def_unittype *box4 = primitive_unit(VOK_INP, VOK_FLOAT, 4, VOK_HOST, top);
+  EXPECT_TRUE(vok_can_replace(box, box4));
+  def_unittype *feed = primitive_unit(VOK_OUT, VOK_FLOAT, 3, VOK_HOST, top);
+  ASSERT_EQ(joinfields(feed, box, out_[0], in_[0]), 0);
+  EXPECT_FALSE(vok_can_replace(box, box4));
 }
 
 TEST_F(Pins, RegisteredTypePassedBetweenUnits) {

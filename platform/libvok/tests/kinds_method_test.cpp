@@ -86,6 +86,30 @@ TEST_F(UseMethodTest, GivenInterfaceAndConnectedOnlyInputs) {
   EXPECT_EQ(outF(u, 0), 16.0f);
 }
 
+TEST_F(UseMethodTest, ACallMadeBeforeItsMethodIsBroughtUpToDate) {
+  def_unittype* u = use_method("Q:twice", 0, nullptr, 0, nullptr, "", circuit_);
+  ASSERT_TRUE(u);
+  EXPECT_EQ(vok_unresolved_reference(u), 1);
+  EXPECT_EQ(vok_unresolved_reference(prog_), 0);  // no method call at all
+  EXPECT_EQ(u->ninp, 0);
+  vok_update_method(u);  // nothing to take yet
+  EXPECT_EQ(u->ninp, 0);
+  def_unittype* q = prog(kProgram);
+  ASSERT_TRUE(q);
+  ASSERT_EQ(vok_name_unit("Q", q), 1);
+  EXPECT_EQ(vok_unresolved_reference(u), 0);
+  vok_update_method(u);
+  ASSERT_EQ(u->ninp, 2);
+  ASSERT_EQ(u->nout, 1);
+  inF(u, 0) = 3;
+  inF(u, 1) = 1;
+  ASSERT_EQ(exec_unit(u), 0) << vok_errtext();
+  EXPECT_EQ(outF(u, 0), 7.0f);
+  vok_update_method(u);  // a second time adds nothing
+  EXPECT_EQ(u->ninp, 2);
+  remove_unit(u);
+}
+
 TEST_F(UseMethodTest, NamesThatNameNoMethod) {
   EXPECT_EQ(use_method("", 0, nullptr, 0, nullptr, "", circuit_), nullptr);
   EXPECT_EQ(use_method(nullptr, 0, nullptr, 0, nullptr, "", circuit_), nullptr);

@@ -76,11 +76,16 @@ TEST_F(VirtualMethod, BindsInEitherOrderAndEndsBeforeTheUnitGoes) {
   ASSERT_EQ(g_notes.size(), 1u);
   EXPECT_EQ(g_notes[0].bound, r);
   EXPECT_EQ(vok_bound_unit_of_virtual_method(p), r);
+  EXPECT_EQ(vok_is_virtual_method(p), 1);
+  EXPECT_EQ(vok_method_is_bound(p), 1);
+  EXPECT_EQ(vok_is_virtual_method(r), 0);
+  EXPECT_EQ(vok_method_is_bound(r), 0);
   // Removal: null first, while the unit still has its name.
   remove_unit(r);
   ASSERT_EQ(g_notes.size(), 2u);
   EXPECT_EQ(g_notes[1].bound, nullptr);
   EXPECT_EQ(vok_bound_unit_of_virtual_method(p), nullptr);
+  EXPECT_EQ(vok_method_is_bound(p), 0);
 
   // Parameter first, unit named later.
   def_unittype* q = param("S");
