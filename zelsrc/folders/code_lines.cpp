@@ -328,6 +328,12 @@ char* ExpandSrcLine(unitptr icon, const char* host_var, int which) {
         k = e;
         continue;
       }
+      if (c == '#') {
+        // "#8(": the runtime name with the digits after it ("draw_pix8(").
+        out += runtime_name(icon) + std::string(line + k + 1, line + e) + "(";
+        k = e + 1;
+        continue;
+      }
     }
     if (c == '#') {
       if (line[k + 1] == '(') {

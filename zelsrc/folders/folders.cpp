@@ -13,6 +13,7 @@
 
 #include "folders/folder_dirs.h"
 #include "folders/folder_menu.h"
+#include "folders/screen.h"
 #include "folders/stdr.h"
 #include "model/hooks.h"
 #include "model/icons.h"
@@ -287,9 +288,11 @@ void ZelInitializeCompiledFolders() {
 }
 
 void ZelFillCompiledFolders() {
-  // stdr is the only folder built into this editor.
+  // The built-in folders in their slots: stdr, then screen.
   ZelAddCompiledFolder(&gsFolder_stdr);
   ZelTypeRecordOf(&ICONDEF_void_unit)->flags |= ZEL_TYPE_HIDDEN;
+  ZelAddCompiledFolder(&gsFolder_screen);
+  ZelTypeRecordOf(&ICONDEF_xyplot)->flags |= ZEL_TYPE_HIDDEN;
 }
 
 int ZelAddCompiledFolder(const ZelFolderRecord* record) {

@@ -250,6 +250,7 @@ int remove_icon_unit(unitptr icon) {
   gZelModelHooks.forget_focus(icon);
   ZelVariablesForgetIcon(icon);
   if (g_current_icon == icon) g_current_icon = nullptr;
+  ZelForgetSourceLineOf(icon);
   if (guSelectedIcon == icon) guSelectedIcon = nullptr;
   if (guSourceIconForCopy == icon) guSourceIconForCopy = nullptr;
   if (!r) return DELETE_DEFAULT(icon);

@@ -184,6 +184,11 @@ int SetDontAddSrcLine(int value) {
 
 void ZelSetSRCLINEPointer() { SRCLINE = SRCLINE_internal; }
 
+void ZelForgetSourceLineOf(unitptr icon) {
+  IconRecord* r = icon ? ZelIconRecord(icon) : nullptr;
+  if (r && (g_srcbuf == &r->src1 || g_srcbuf == &r->src2)) g_srcbuf = nullptr;
+}
+
 void ZelSetSourceLineBuffer(unitptr icon, int which) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r) return;

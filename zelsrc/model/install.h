@@ -19,6 +19,8 @@ int SetDontAddSrcLine(int value);
 void ZelSetSRCLINEPointer();
 // Makes one of the icon's two source lines the buffer SRCLINE appends to (emptied).
 void ZelSetSourceLineBuffer(unitptr icon, int which);
+// SRCLINE writes nowhere once the icon whose line it was writing goes.
+void ZelForgetSourceLineOf(unitptr icon);
 void ZelMakeSubIcons(unitptr icon);
 int ZelInterfaceOfLoadedUnit(int* nin, char*** infmt, int* nout, char*** outfmt);
 void ZelWarnUserInTitle(unitptr dialog, unitptr icon);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,10 +22,14 @@
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/variables.h"
+#include "model/executor.h"
 #include "model/wires.h"
 #include "shell/headless.h"
 #include "shell/load.h"
 #include "zel_test_util.h"
+
+// The dump of the generated programs, for the editor's side of the comparison.
+#include "zel_gensrc_dump.c"
 
 namespace {
 
@@ -91,6 +96,7 @@ class Gensrc : public ::testing::Test {
   unitptr Make(const char* type, const char* answer, int x, int y, unitptr host = nullptr, const char* params = "Ok") {
     vok_script_answer("Create_Unit*", answer);
     VokIconDef_* def = searchFolderForDef(type, 0);
+    if (!def) def = searchFolderForDef(type, 1);
     if (def && def->fmt2 && std::strcmp(def->fmt2, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ") != 0)
       vok_script_answer("Parameters*", params);
     unitptr icon = icon_unit(x, y, type, nullptr, nullptr, nullptr, host ? host : guRootIcon);
@@ -106,7 +112,7 @@ class Gensrc : public ::testing::Test {
   }
   // Saves the circuit, runs it in zel and as the generated program.
   struct Outcome {
-    std::string zel, program, tree_zel, tree_program, source;
+    std::string zel, program, tree_zel, tree_program, source, prims_program;
   };
   Outcome RunBoth(const std::string& name, int steps, const std::string& mode_args = "") {
     Outcome o;
@@ -126,10 +132,11 @@ class Gensrc : public ::testing::Test {
                        "/platform/libvok/include' -c '" + ZEL_SOURCE + "/zelsrc/tests/zel_gensrc_dump.c' -o dump.o && make -f " +
                        name + ".mak CFLAGS='" + cflags + "' LDFLAGS='" + san + "' VOKOBJ=dump.o";
     EXPECT_EQ(Sh(make, &out), 0) << out << o.source;
-    std::string run = "cd '" + dir_ + "' && VOK_TREE_DUMP=tree.txt ./" + name + " -x " + std::to_string(steps) + " " +
+    std::string run = "cd '" + dir_ + "' && VOK_TREE_DUMP=tree.txt VOK_PRIM_DUMP=prims.txt ./" + name + " -x " + std::to_string(steps) + " " +
                       mode_args + " 2>/dev/null";
     EXPECT_EQ(Sh(run, &o.program), 0) << o.program;
     o.tree_program = ReadFile(dir_ + "/tree.txt");
+    o.prims_program = ReadFile(dir_ + "/prims.txt");
     return o;
   }
   static void ClearRoot() {
@@ -343,6 +350,91 @@ TEST_F(Gensrc, ContainersArgumentsWiresAndTexts) {
       << out << src;
   EXPECT_EQ(out.substr(out.find("q\"u")), o.zel);
   ClearRoot();
+}
+
+
+// The windows of a primitive dump by title, each with what it shows.
+std::map<std::string, std::string> Windows(const std::string& dump) {
+  std::map<std::string, std::string> m;
+  std::istringstream in(dump);
+  std::string title;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("window ", 0) == 0) {
+      title = l;
+      m[title];
+    } else {
+      m[title] += l + "\n";
+    }
+  }
+  return m;
+}
+
+// Every icon of the folder screen: the program builds the same units, and its
+// windows show the primitives the editor's run leaves in them.
+TEST_F(Gensrc, EveryScreenIcon) {
+  std::string eps = dir_ + "/w.eps";
+  struct Icon {
+    const char *type, *answer, *params;
+  } icons[] = {
+      {"plot_vec", "0=\"plot\" 1=200 2=100 3=0 4=0 7=5 Ok", "Ok"},
+      {"plot_xy", "0=\"xy\" 1=160 2=120 Ok", "Ok"},
+      {"plot_series", "0=\"series\" 1=150 2=90 Ok", "Ok"},
+      {"plot3d", "0=\"cube\" 1=120 2=120 Ok", "Ok"},
+      {"xyplot", "0=\"old\" 1=100 2=80 Ok", "Ok"},
+      {"mouse_xy", "1=\"plot\" 3=3 Ok", "0=1 Ok"},  // marks its input: no pointer
+      {"draw_sym", "0=\"plot\" Ok", "Ok"},
+      {"draw_str", "1=\"plot\" 2=\"hi #1 $2 @3 \\\"x\\\"\" Ok", "Ok"},
+      {"draw_area", "0=\"plot\" 1=3 2=4 Ok", "Ok"},
+      {"draw_mesh", "1=\"plot\" 2=2 3=2 Ok", "Ok"},
+      {"draw_pix", "0=\"plot\" 1=2 2=2 4=0 Ok", "Ok"},
+      {"draw_ellipse", "0=\"plot\" Ok", "Ok"},
+      {"iso_contour", "1=\"plot\" Ok", "Ok"},
+      {"iso_surface", "1=3 2=3 3=3 Ok", "Ok"},
+      {"use_buffer", "0=\"plot\" Ok", "Ok"},
+      {"clear_window", "1=\"plot\" Ok", "Ok"},
+  };
+  int x = 20;
+  for (const Icon& i : icons) {
+    Make(i.type, i.answer, x, 300, nullptr, i.params);
+    x += 40;
+  }
+  Make("window_to_eps", ("1=\"plot\" 2=\"" + eps + "\" Ok").c_str(), x, 300);
+  // The dialogs are built but not run.
+  unitptr dialogs = Make("container", "150=0 Ok", 20, 100, nullptr, "0=\"dialogs\" Ok");
+  Make("input_window", "0=\"in\" 5=\" a %f \" Ok", 20, 40, dialogs);
+  Make("output_window", "0=\"out\" 5=\" b %f \" Ok", 80, 40, dialogs);
+  ZelWrappedUnit(dialogs)->flags |= VOK_F_DISABLED;
+
+  const int steps = 2;
+  // The program runs on the display when the test has one (its dialogs open
+  // it), and again in batch mode, without one, where its windows record.
+  Outcome o = RunBoth("screen", steps);
+  EXPECT_EQ(Units(o.tree_program), Units(o.tree_zel)) << o.source;
+  std::string out;
+  EXPECT_EQ(Sh("cd '" + dir_ + "' && env -u DISPLAY VOK_PRIM_DUMP=prims.txt ./screen -x " + std::to_string(steps) +
+                   " 2>/dev/null",
+               &out),
+            0)
+      << out;
+  o.prims_program = ReadFile(dir_ + "/prims.txt");
+  // The editor's run in this process: what its windows show.
+  for (int k = 0; k < steps; ++k) EXPECT_GE(zel_exec_unit(ZelWrappedUnit(guRootIcon)), 0);
+  std::string path = dir_ + "/prims_zel.txt";
+  FILE* fp = std::fopen(path.c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  dump_prims(fp, ROOT);
+  std::fclose(fp);
+  std::map<std::string, std::string> zel = Windows(ReadFile(path)), program = Windows(o.prims_program);
+  for (const char* w : {"window plot 200x100", "window xy 160x120", "window series 150x90", "window cube 120x120",
+                        "window old 100x80"}) {
+    ASSERT_TRUE(zel.count(w)) << w << "\n" << ReadFile(path);
+    ASSERT_TRUE(program.count(w)) << w << "\n" << o.prims_program;
+    EXPECT_EQ(program[w], zel[w]) << w << "\n" << o.source;
+  }
+  EXPECT_NE(zel["window plot 200x100"].find("\"hi #1 $2 @3 \"x\"\""), std::string::npos) << zel["window plot 200x100"];
+  EXPECT_NE(o.source.find("draw_pix8("), std::string::npos) << o.source;
+  struct stat st;
+  EXPECT_EQ(stat(eps.c_str(), &st), 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ void parse_spec(const char* spec, std::string* title, int* x, int* y, int* w, in
   if (!spec) return;
   const char* p = spec;
   while (*p == ' ') ++p;
+  if (std::strncmp(p, "VOK:", 4) == 0) p += 4;  // a unit window's specification
   while (*p && *p != ' ') {
     title->push_back(*p == '~' ? ' ' : *p);
     ++p;

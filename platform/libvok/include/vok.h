@@ -18,6 +18,9 @@
 #if __has_include("vok_window.h")
 #include "vok_window.h"
 #endif
+#if __has_include("vok_graphics.h")
+#include "vok_graphics.h"
+#endif
 #if __has_include("vok_prog.h")
 #include "vok_prog.h"
 #endif

@@ -7,7 +7,8 @@
  *   join and joinfields grow such fields to the pins they join;
  *   the constructors whose code lines order their arguments otherwise than
  *   the runtime's functions (while_idle, sleep_unit, merge_multi,
- *   split_multi) under their code-line forms. */
+ *   split_multi, the dialog windows and the graphics units) under their
+ *   code-line forms. */
 #ifndef VOK_ALL_H
 #define VOK_ALL_H
 
@@ -117,6 +118,18 @@ static inline int vok__gen_joinfields(def_unittype *ua, def_unittype *ub, vok_se
 #define sleep_unit(seconds, host) (sleep_unit)((host), (float)(seconds))
 #define merge_multi(count, records, dims) (merge_multi)((count), (records), (dims), ROOT)
 #define split_multi(count, records, dims) (split_multi)((count), (records), (dims), ROOT)
+#define input_window(flags, spec, fmt, host) E_input_window(__LINE__, __FILE__, (flags), (spec), (fmt), (host))
+#define output_window(flags, spec, fmt, host) E_output_window(__LINE__, __FILE__, (flags), (spec), (fmt), (host))
+#define xyplot(n, spec, opts, xmin, xmax, ymin, ymax, host) \
+  (xyplot)((n), (spec), (opts), (host), (float)(xmin), (float)(xmax), (float)(ymin), (float)(ymax))
+#define plot_vec(dim, spec, opts, ymin, ymax, host) \
+  (plot_vec)((dim), (spec), (opts), (host), (float)(ymin), (float)(ymax))
+#define plot_series(n, spec, opts, window, step, ymin, ymax, host) \
+  (plot_series)((n), (spec), (opts), (host), (int)(window), (float)(step), (float)(ymin), (float)(ymax))
+#define window_to_eps(window, file, width_cm, height_cm, opts, host) \
+  (window_to_eps)((window), (file), (opts), (host), (float)(width_cm), (float)(height_cm))
+#define use_front_buffer(window, mode, host) use_frontbuffer((window), (mode), (host))
+#define use_back_buffer(window, mode, host) use_backbuffer((window), (mode), (host))
 
 #ifdef __cplusplus
 }

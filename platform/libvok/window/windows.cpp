@@ -13,8 +13,10 @@ int giVokWdwTitlebarwidth = 0;
 namespace vokwin {
 
 State& state() {
-  static State s;
-  return s;
+  // Never destroyed: units and exit handlers may still reach windows while
+  // the program ends.
+  static State* s = new State;
+  return *s;
 }
 
 WinRec* find(int id) {

@@ -1,0 +1,540 @@
+// Plot units with windows of their own: xy plots, vector plots, time series
+// and the 3-D view that 3-D drawing units project through.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "gunits.h"
+
+namespace vokg {
+namespace {
+
+// The plot area inside the margins, the ranges shown and the axes.
+struct Axes {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  float xmin = 0, xmax = 1, ymin = -1, ymax = 1;
+  float x0min = 0, x0max = 1, y0min = -1, y0max = 1;  // the initial ranges
+  bool xlog = false, ylog = false, box = false;
+  int xticks = 0, yticks = 0;
+
+  void initial(float a, float b, float c, float d) {
+    x0min = xmin = a;
+    x0max = xmax = b;
+    y0min = ymin = c;
+    y0max = ymax = d;
+  }
+  void restore() {
+    xmin = x0min;
+    xmax = x0max;
+    ymin = y0min;
+    ymax = y0max;
+  }
+  static float tr(float v, bool log) { return log ? std::log10(std::max(v, 1e-30f)) : v; }
+  // The window's data rectangle: the ranges on the plot area's pixel centres.
+  void apply() const {
+    int w = 0, h = 0;
+    vok_getsize(&w, &h);
+    float a = tr(xmin, xlog), b = tr(xmax, xlog), c = tr(ymin, ylog), d = tr(ymax, ylog);
+    if (b == a) b = a + 1;
+    if (d == c) d = c + 1;
+    float pw = static_cast<float>(std::max(1, w - 1 - left - right));
+    float ph = static_cast<float>(std::max(1, h - 1 - top - bottom));
+    float sx = pw / (b - a), sy = ph / (d - c);
+    float dx0 = a - (left + 0.5f) / sx, dy0 = c - (bottom + 0.5f) / sy;
+    vok_set_data_rect(dx0, dx0 + w / sx, dy0, dy0 + h / sy);
+  }
+  void pixel(float x, float y, int *px, int *py) const { toPixel(true, tr(x, xlog), tr(y, ylog), px, py); }
+  void frame() const {
+    int w = 0, h = 0;
+    vok_getsize(&w, &h);
+    vok_color(1);
+    if (box) vok_recti(left, bottom, w - 1 - right, h - 1 - top);
+    for (int k = 0; k <= xticks && xticks > 0; ++k) {
+      int x = left + (w - 1 - left - right) * k / xticks;
+      vok_move2i(x, bottom);
+      vok_draw2i(x, bottom + 3);
+    }
+    for (int k = 0; k <= yticks && yticks > 0; ++k) {
+      int y = bottom + (h - 1 - top - bottom) * k / yticks;
+      vok_move2i(left, y);
+      vok_draw2i(left + 3, y);
+    }
+  }
+  void read(const std::vector<Directive> &d) {
+    if (const Directive *m = find(d, 'M')) {
+      left = m->i(0);
+      right = m->i(1);
+      top = m->i(2);
+      bottom = m->i(3);
+    }
+    if (const Directive *t = find(d, 't')) {
+      xticks = t->i(0);
+      yticks = t->i(1, xticks);
+    }
+  }
+};
+
+// One plotted point: position, colour, symbol, size; pen up before it.
+struct Pt {
+  float x, y;
+  int color, sym, size;
+  bool up;
+};
+
+void plotPoints(const Axes &ax, const std::vector<Pt> &pts) {
+  int w = 0, h = 0;
+  vok_getsize(&w, &h);
+  int base = 0, dummy = 0;
+  ax.pixel(ax.xmin, ax.ylog ? ax.ymin : std::max(ax.ymin, std::min(0.0f, ax.ymax)), &dummy, &base);
+  int lx = 0, ly = 0;
+  bool have = false;
+  for (const Pt &p : pts) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      have = false;
+      continue;
+    }
+    int px, py;
+    ax.pixel(p.x, p.y, &px, &py);
+    vok_color(plotColor(p.color));
+    if (p.sym < 0 && have && !p.up) {
+      vok_move2i(lx, ly);
+      vok_draw2i(px, py);
+    }
+    symbol(p.sym, p.size, px, py, base);
+    lx = px;
+    ly = py;
+    have = true;
+  }
+}
+
+// The parts of xyplot, plot_vec and plot_series.
+struct Plot : GUnit {
+  Axes ax;
+  std::vector<Style> rows;
+  bool xLimits = false, yLimits = false;
+  int update = 1, restart = 0, execs = 0;
+  bool restartBack = false, penUp = false;
+
+  void paintFrame() {
+    vok_color(0);
+    vok_clear();
+    ax.apply();
+    ax.frame();
+  }
+  // The limit fields after the data fields.
+  void readLimits(int first) {
+    int f = first;
+    if (xLimits) {
+      float a = in(u, f, 0), b = in(u, f, 1);
+      if (a != b) {
+        ax.xmin = a;
+        ax.xmax = b;
+      }
+      ++f;
+    }
+    if (yLimits) {
+      float a = in(u, f, 0), b = in(u, f, 1);
+      if (a != b) {
+        ax.ymin = a;
+        ax.ymax = b;
+      }
+    }
+  }
+  virtual void clearData() = 0;
+  virtual bool extent(float *x0, float *x1, float *y0, float *y1) = 0;
+  void rescale(bool x, bool y) {
+    float a, b, c, d;
+    if (!extent(&a, &b, &c, &d)) return;
+    if (x && a < b) {
+      ax.xmin = a;
+      ax.xmax = b;
+    }
+    if (y && c < d) {
+      ax.ymin = c;
+      ax.ymax = d;
+    }
+  }
+  int control(int code) override {
+    bool repaint = true;
+    switch (code) {
+      case INIT:
+      case RESET:
+        clearData();
+        execs = 0;
+        if (code == INIT) ax.restore();
+        break;
+      case W_CLEAR: clearData(); break;
+      case W_RESCL: rescale(true, true); break;
+      case W_XRESCL: rescale(true, false); break;
+      case W_YRESCL: rescale(false, true); break;
+      case W_RESTORE: ax.restore(); break;
+      case W_PENUP: penUp = true; repaint = false; break;
+      case W_PENDOWN: penUp = false; repaint = false; break;
+      case VOK_PLOT_NOBOX: ax.box = false; break;
+      case VOK_PLOT_BOX: ax.box = true; break;
+      case VOK_PLOT_XLIN: ax.xlog = false; break;
+      case VOK_PLOT_XLOG: ax.xlog = true; break;
+      case VOK_PLOT_YLIN: ax.ylog = false; break;
+      case VOK_PLOT_YLOG: ax.ylog = true; break;
+      default: repaint = false;
+    }
+    if (repaint && wi && wi->open) repaintWindow(wi->id);
+    return 0;
+  }
+  // After an execution: draws every `update` executions.
+  int finish() {
+    ++execs;
+    if (update <= 1 || execs % update == 0) repaintWindow(wi->id);
+    return 0;
+  }
+};
+
+// ---- xyplot ------------------------------------------------------------------
+
+struct XYRow {
+  Style st;
+  bool five = false, vec = false;
+  std::vector<Pt> pts;
+};
+
+struct XYPlot : Plot {
+  std::vector<XYRow> xy;
+  void clearData() override {
+    for (XYRow &r : xy) r.pts.clear();
+  }
+  bool extent(float *a, float *b, float *c, float *d) override {
+    bool any = false;
+    for (XYRow &r : xy)
+      for (const Pt &p : r.pts) {
+        if (!any) {
+          *a = *b = p.x;
+          *c = *d = p.y;
+          any = true;
+        }
+        *a = std::min(*a, p.x);
+        *b = std::max(*b, p.x);
+        *c = std::min(*c, p.y);
+        *d = std::max(*d, p.y);
+      }
+    return any;
+  }
+  void paint() override {
+    paintFrame();
+    for (XYRow &r : xy) plotPoints(ax, r.pts);
+  }
+  int run() override {
+    if (enable() == 0) return 0;
+    int f = 0;
+    for (XYRow &r : xy) {
+      size_t n = 1;
+      std::vector<std::vector<float>> cols;
+      int k = r.five ? 5 : 2;
+      if (r.vec) {
+        for (int c = 0; c < k; ++c) cols.push_back(pinValues(u, f, c));
+        n = cols[0].size();
+        for (auto &c : cols) n = std::min(n, c.size());
+      } else {
+        for (int c = 0; c < k; ++c) cols.push_back({in(u, f, c)});
+      }
+      ++f;
+      if (restart > 0 && static_cast<int>(r.pts.size()) >= restart) r.pts.clear();
+      for (size_t i = 0; i < n; ++i) {
+        Pt p{cols[0][i], cols[1][i], r.st.color, r.st.symbol, r.st.size, penUp && i == 0};
+        if (r.five) {
+          p.color = static_cast<int>(cols[2][i]);
+          p.sym = static_cast<int>(cols[3][i]);
+          p.size = static_cast<int>(cols[4][i]);
+        }
+        r.pts.push_back(p);
+      }
+    }
+    penUp = false;
+    readLimits(f);
+    return finish();
+  }
+};
+
+// Reads the rows "%c:s:zm" / "%c:s:za" ("%v" before one: vectors) and the
+// plot options common to the plots.
+void readPlotOptions(Plot *p, const char *opts, std::vector<XYRow> *rows) {
+  std::vector<Directive> d = directives(opts, "mavRrdXYMtl");
+  bool vec = false;
+  for (const Directive &x : d) {
+    if (x.letter == 'v' && x.count == 0) {
+      vec = true;
+    } else if ((x.letter == 'm' || x.letter == 'a') && x.count >= 3) {
+      XYRow r;
+      r.st = {x.i(0), x.i(1), x.i(2)};
+      r.five = x.letter == 'a';
+      r.vec = vec;
+      vec = false;
+      if (rows) rows->push_back(r);
+      p->rows.push_back(r.st);
+    } else if ((x.letter == 'R' || x.letter == 'r') && x.count >= 1) {
+      p->restart = x.i(0);
+      p->restartBack = x.letter == 'R';
+    } else if (x.letter == 'd' && x.count >= 1) {
+      p->update = std::max(1, x.i(0));
+    } else if (x.letter == 'X' && x.count == 0) {
+      p->xLimits = true;
+    } else if (x.letter == 'Y' && x.count == 0) {
+      p->yLimits = true;
+    }
+  }
+  p->ax.read(d);
+}
+
+void addLimitFields(Plot *p, std::vector<std::string> *in) {
+  if (p->xLimits) in->push_back("s2");
+  if (p->yLimits) in->push_back("s2");
+  in->push_back("s1");
+}
+
+def_unittype *finishPlot(Plot *p, def_unittype *u, const char *spec) {
+  if (!u) return nullptr;
+  if (!openOwnWindow(p, spec)) {
+    remove_unit(u);
+    return nullptr;
+  }
+  int f = u->ninp - 2;
+  if (p->yLimits) {
+    setIn(u, f, 0, p->ax.ymin);
+    setIn(u, f, 1, p->ax.ymax);
+    --f;
+  }
+  if (p->xLimits) {
+    setIn(u, f, 0, p->ax.xmin);
+    setIn(u, f, 1, p->ax.xmax);
+  }
+  p->paintNow();
+  return u;
+}
+
+// ---- plot_vec --------------------------------------------------------------------
+
+struct VecPlot : Plot {
+  int dim = 0;
+  std::vector<std::vector<float>> data;
+  void clearData() override {
+    for (auto &v : data) v.clear();
+  }
+  bool extent(float *a, float *b, float *c, float *d) override {
+    bool any = false;
+    for (auto &v : data)
+      for (float y : v) {
+        if (!any) {
+          *c = *d = y;
+          any = true;
+        }
+        *c = std::min(*c, y);
+        *d = std::max(*d, y);
+      }
+    *a = ax.xmin;
+    *b = ax.xmax;
+    return any;
+  }
+  void paint() override {
+    size_t n = 0;
+    for (auto &v : data) n = std::max(n, v.size());
+    ax.xmin = 0;
+    ax.xmax = n > 1 ? static_cast<float>(n - 1) : 1;
+    paintFrame();
+    for (size_t r = 0; r < data.size(); ++r) {
+      std::vector<Pt> pts;
+      for (size_t i = 0; i < data[r].size(); ++i)
+        pts.push_back({static_cast<float>(i), data[r][i], rows[r].color, rows[r].symbol, rows[r].size, false});
+      plotPoints(ax, pts);
+    }
+  }
+  int run() override {
+    if (enable() == 0) return 0;
+    for (size_t r = 0; r < rows.size(); ++r) data[r] = inValues(u, static_cast<int>(r));
+    readLimits(static_cast<int>(rows.size()));
+    return finish();
+  }
+};
+
+// ---- plot_series ------------------------------------------------------------------
+
+struct SeriesPlot : Plot {
+  int span = 100;
+  float step = 1, t = 0;
+  std::vector<std::deque<float>> data;
+  void clearData() override {
+    for (auto &v : data) v.clear();
+    t = 0;
+  }
+  bool extent(float *a, float *b, float *c, float *d) override {
+    bool any = false;
+    for (auto &v : data)
+      for (float y : v) {
+        if (!any) {
+          *c = *d = y;
+          any = true;
+        }
+        *c = std::min(*c, y);
+        *d = std::max(*d, y);
+      }
+    *a = ax.xmin;
+    *b = ax.xmax;
+    return any;
+  }
+  void paint() override {
+    ax.xmax = std::max(t, step * static_cast<float>(span - 1));
+    ax.xmin = ax.xmax - step * static_cast<float>(span - 1);
+    if (ax.xmin == ax.xmax) ax.xmax = ax.xmin + 1;
+    paintFrame();
+    for (size_t r = 0; r < data.size(); ++r) {
+      std::vector<Pt> pts;
+      float x = t - step * static_cast<float>(data[r].size() - 1);
+      for (float y : data[r]) {
+        pts.push_back({x, y, rows[r].color, rows[r].symbol, rows[r].size, false});
+        x += step;
+      }
+      plotPoints(ax, pts);
+    }
+  }
+  int run() override {
+    if (enable() == 0) return 0;
+    bool first = !data.empty() && data[0].empty();
+    if (!first) t += step;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      data[r].push_back(in(u, static_cast<int>(r)));
+      while (static_cast<int>(data[r].size()) > span) data[r].pop_front();
+    }
+    readLimits(static_cast<int>(rows.size()));
+    return finish();
+  }
+};
+
+// ---- plot3d_unit -----------------------------------------------------------------
+
+struct Plot3D : GUnit {
+  bool frameOn = false;
+  Projection proj() {
+    Projection p;
+    p.cx = in(u, 0, 0);
+    p.cy = in(u, 0, 1);
+    p.cz = in(u, 0, 2);
+    p.sx = in(u, 1, 0);
+    p.sy = in(u, 1, 1);
+    p.sz = in(u, 1, 2);
+    if (p.sx == 0) p.sx = 1;
+    if (p.sy == 0) p.sy = 1;
+    if (p.sz == 0) p.sz = 1;
+    float vx = in(u, 2, 0), vy = in(u, 2, 1), vz = in(u, 2, 2);
+    if (vx != 0 || vy != 0) p.yaw = std::atan2(vx, vy);
+    if (vx != 0 || vy != 0 || vz != 0) p.pitch = std::atan2(vz, std::hypot(vx, vy));
+    p.valid = true;
+    return p;
+  }
+  void paint() override {
+    setProjection(wi->id, proj());
+    vok_color(0);
+    vok_clear();
+    if (!frameOn) return;
+    static const int kWRGBYCM[] = {1, 1, 2, 3, 4, 5, 7, 6};
+    int c = static_cast<int>(in(u, 7, 0));
+    vok_color(kWRGBYCM[c >= 1 && c <= 7 ? c : 1]);
+    Projection p = proj();
+    float h[3] = {p.sx / 2, p.sy / 2, p.sz / 2}, o[3] = {p.cx, p.cy, p.cz};
+    for (int a = 0; a < 3; ++a)
+      for (int m = 0; m < 4; ++m) {
+        float s[3], e[3];
+        int b = (a + 1) % 3, c2 = (a + 2) % 3;
+        s[a] = o[a] - h[a];
+        e[a] = o[a] + h[a];
+        s[b] = e[b] = o[b] + ((m & 1) ? h[b] : -h[b]);
+        s[c2] = e[c2] = o[c2] + ((m & 2) ? h[c2] : -h[c2]);
+        int x0, y0, x1, y1;
+        toPixel3(s[0], s[1], s[2], &x0, &y0);
+        toPixel3(e[0], e[1], e[2], &x1, &y1);
+        vok_move2i(x0, y0);
+        vok_draw2i(x1, y1);
+      }
+  }
+  int run() override {
+    repaintWindow(wi->id);
+    return 0;
+  }
+};
+
+}  // namespace
+}  // namespace vokg
+
+using namespace vokg;
+
+extern "C" {
+
+def_unittype *xyplot(int n, const char *spec, const char *opts, def_unittype *host, float xmin, float xmax, float ymin,
+                     float ymax) {
+  auto *p = new XYPlot;
+  p->opts = opts ? opts : "";
+  readPlotOptions(p, opts, &p->xy);
+  for (int k = static_cast<int>(p->xy.size()); k < n; ++k) {
+    XYRow r;
+    r.st = {2 + k % 6, -1, 1};
+    p->xy.push_back(r);
+    p->rows.push_back(r.st);
+  }
+  p->ax.initial(xmin, xmax, ymin, ymax);
+  std::vector<std::string> in;
+  for (const XYRow &r : p->xy) {
+    if (!r.vec)
+      in.push_back(r.five ? "s5" : "s2");
+    else
+      in.push_back(r.five ? "<F><F><F><F><F>" : "<F><F>");
+  }
+  addLimitFields(p, &in);
+  return finishPlot(p, makeUnit("xyplot", in, {}, host, p), spec);
+}
+
+def_unittype *plot_vec(int dim, const char *spec, const char *opts, def_unittype *host, float ymin, float ymax) {
+  auto *p = new VecPlot;
+  p->opts = opts ? opts : "";
+  p->dim = dim;
+  readPlotOptions(p, opts, nullptr);
+  if (p->rows.empty()) p->rows.push_back({2, -1, 1});
+  p->data.resize(p->rows.size());
+  p->ax.initial(0, dim > 1 ? static_cast<float>(dim - 1) : 1, ymin, ymax);
+  std::vector<std::string> in(p->rows.size(), dim > 0 ? "f" + std::to_string(dim) : std::string("<F>"));
+  addLimitFields(p, &in);
+  return finishPlot(p, makeUnit("plot_vec", in, {}, host, p), spec);
+}
+
+def_unittype *plot_series(int, const char *spec, const char *opts, def_unittype *host, int window, float step,
+                          float ymin, float ymax) {
+  auto *p = new SeriesPlot;
+  p->opts = opts ? opts : "";
+  readPlotOptions(p, opts, nullptr);
+  if (p->rows.empty()) p->rows.push_back({2, -1, 1});
+  p->data.resize(p->rows.size());
+  p->span = std::max(2, window);
+  p->step = step > 0 ? step : 1;
+  p->ax.initial(0, p->step * static_cast<float>(p->span - 1), ymin, ymax);
+  std::vector<std::string> in(p->rows.size(), "s1");
+  addLimitFields(p, &in);
+  return finishPlot(p, makeUnit("plot_series", in, {}, host, p), spec);
+}
+
+def_unittype *plot3d_unit(const char *spec, const char *opts, def_unittype *host) {
+  auto *p = new Plot3D;
+  p->opts = opts ? opts : "";
+  p->frameOn = has(directives(opts, "F"), 'F');
+  std::vector<std::string> in = {"s3", "s3", "s3", "s3", "s3", "s3", "s3", "s1", "s3"};
+  def_unittype *u = makeUnit("plot3d_unit", in, {}, host, p);
+  if (!u) return nullptr;
+  for (int k = 0; k < 3; ++k) setIn(u, 1, k, 1);
+  setIn(u, 2, 0, 2);
+  setIn(u, 2, 1, 2);
+  setIn(u, 2, 2, 1);
+  setIn(u, 7, 0, 1);
+  if (!openOwnWindow(p, spec)) {
+    remove_unit(u);
+    return nullptr;
+  }
+  p->paintNow();
+  return u;
+}
+
+}  // extern "C"
