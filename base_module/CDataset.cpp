@@ -1,5 +1,7 @@
 #include "CDataset.h"
 
+#include "MLDenseOps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "CVectorOperations.h"
 #include "MLArith.h"
 #include "MLCheck.h"
+#include "MLDenseOps.h"
 #include "MLRawIO.h"
 #include "igzstream.h"
 #include "ogzstream.h"
@@ -171,11 +174,11 @@ struct OutputOf {
 // Asks for the elements of a dense vector ahead of their use: the items'
 // vectors are separate heap blocks that the hardware cannot foresee.
 template <class T>
-inline void prefetchElements(const CVector<T>* v) {
+static inline void prefetchElements(const CVector<T>* v) {
   if (typeid(*v) != typeid(CDenseVector<T>)) return;
   const auto* d = static_cast<const CDenseVector<T>*>(v);
   const char* p = reinterpret_cast<const char*>(d->_data());
-  const char* end = p + static_cast<size_t>(d->dimension()) * sizeof(T);
+  const char* end = p + static_cast<size_t>(mldense::dimOf(*d)) * sizeof(T);
   for (; p < end; p += 64) __builtin_prefetch(p);
   __builtin_prefetch(end - 1);
 }
@@ -187,11 +190,11 @@ int CDataset<T>::bestOf(const CVector<T>& x, const CMetric<T>& m, int first, int
   constexpr int kElementsAhead = 4;
   // The euclidean metric on dense vectors: the metric's own computation (the
   // operation table's routine and the root) without the per-item dispatch.
-  typename CVectorOperations<T>::ScalarFunction squared = nullptr;
-  if (typeid(m) == typeid(CEuclideanMetric<T>) && typeid(x) == typeid(CDenseVector<T>))
-    squared = CVectorOperations<T>::getInstance()->getEuclideanDistance(x, x);
+  const bool euclideanDense = typeid(m) == typeid(CEuclideanMetric<T>) && typeid(x) == typeid(CDenseVector<T>);
+  const CDenseVector<T>* dx = euclideanDense ? static_cast<const CDenseVector<T>*>(&x) : nullptr;
   auto distance = [&](const CVector<T>* v) {
-    if (squared && typeid(*v) == typeid(CDenseVector<T>)) return mlarith::sqrtOf(squared(*v, x));
+    if (euclideanDense && typeid(*v) == typeid(CDenseVector<T>))
+      return mlarith::sqrtOf(mldense::squaredDistance(static_cast<const CDenseVector<T>&>(*v), *dx));
     return m.distance(*v, x);
   };
   for (int i = first; i <= last && i < first + kObjectAhead; ++i) __builtin_prefetch(vec(m_items[i]));

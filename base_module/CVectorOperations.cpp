@@ -12,6 +12,7 @@
 #include "CException.h"
 #include "CSparseVector.h"
 #include "MLArith.h"
+#include "MLDenseOps.h"
 #include "MLPacket.h"
 
 namespace {
@@ -19,6 +20,14 @@ namespace {
 using mlarith::add;
 using mlarith::mul;
 using mlarith::sub;
+using mldense::dimOf;
+using mldense::loadPacket;
+using mldense::packetUpdate;
+using mldense::pairSum;
+using mldense::requireDims;
+using mldense::storePacket;
+using mlpacket::Packet;
+using mlpacket::horizontalSum;
 
 // The getters select routines by exact dynamic type, so the routines convert
 // their operands without a further test.
@@ -29,65 +38,6 @@ inline const CDenseVector<T>& dense(const CVector<T>& v) {
 template <class T>
 inline CDenseVector<T>& dense(CVector<T>& v) {
   return static_cast<CDenseVector<T>&>(v);
-}
-
-inline void requireDims(int a, int b, const char* operation) {
-  if (a != b) throw CException("%s: dimensions differ (%d and %d)", operation, a, b);
-}
-
-// Sums over two arrays of n elements. float and double keep independent
-// partial sums in four packets so that the loop vectorises (the order of the
-// additions differs from a plain left-to-right sum by rounding only); int sums
-// wrap and are exact in any order.
-using mlpacket::Packet;
-using mlpacket::horizontalSum;
-template <class T>
-inline typename Packet<T>::type loadPacket(const T* p) {
-  return mlpacket::load(p);
-}
-template <class T>
-inline void storePacket(T* p, typename Packet<T>::type v) {
-  mlpacket::store(p, v);
-}
-
-// Sum of term(x[i], y[i]); term is called with packets and with single values.
-template <class T, class Term>
-inline T pairSum(const T* x, const T* y, int n, Term term) {
-  if constexpr (std::is_same_v<T, int>) {
-    uint32_t s = 0;
-    for (int i = 0; i < n; ++i) s += static_cast<uint32_t>(term(x[i], y[i]));
-    return static_cast<int>(s);
-  } else {
-    using P = typename Packet<T>::type;
-    constexpr int W = Packet<T>::width;
-    P acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
-    int i = 0;
-    for (; i + 4 * W <= n; i += 4 * W) {
-      acc0 += term(loadPacket(x + i), loadPacket(y + i));
-      acc1 += term(loadPacket(x + i + W), loadPacket(y + i + W));
-      acc2 += term(loadPacket(x + i + 2 * W), loadPacket(y + i + 2 * W));
-      acc3 += term(loadPacket(x + i + 3 * W), loadPacket(y + i + 3 * W));
-    }
-    for (; i + W <= n; i += W) acc0 += term(loadPacket(x + i), loadPacket(y + i));
-    T s = horizontalSum<T>((acc0 + acc1) + (acc2 + acc3));
-    for (; i < n; ++i) s += term(x[i], y[i]);
-    return s;
-  }
-}
-
-// y[i] = f(y[i], x[i]) for i < n, two packets at a time (y and x are either
-// distinct arrays or the same one).
-template <class T, class F>
-inline void packetUpdate(T* y, const T* x, int n, F f) {
-  constexpr int W = Packet<T>::width;
-  int i = 0;
-  for (; i + 2 * W <= n; i += 2 * W) {
-    const auto y0 = f(loadPacket(y + i), loadPacket(x + i));
-    const auto y1 = f(loadPacket(y + i + W), loadPacket(x + i + W));
-    storePacket(y + i, y0);
-    storePacket(y + i + W, y1);
-  }
-  for (; i < n; ++i) y[i] = f(y[i], x[i]);
 }
 
 // The three sums of the cosine in one pass: ab, aa, bb.
@@ -130,12 +80,6 @@ inline void cosineSums(const T* x, const T* y, int n, T& ab, T& aa, T& bb) {
   }
 }
 
-// Dimension without a virtual call (the routines know the exact kind).
-template <class T>
-inline int dimOf(const CDenseVector<T>& v) {
-  return v.CDenseVector<T>::dimension();
-}
-
 // The cosine from its three sums.
 template <class T>
 T cosineOf(T ab, T aa, T bb) {
@@ -154,21 +98,12 @@ T cosineOf(T ab, T aa, T bb) {
 
 template <class T>
 T scalar_product_op_dd(const CVector<T>& va, const CVector<T>& vb) {
-  const CDenseVector<T>& a = dense(va);
-  const CDenseVector<T>& b = dense(vb);
-  requireDims(dimOf(a), dimOf(b), "scalar product");
-  return pairSum(a._data(), b._data(), dimOf(a), [](auto x, auto y) { return mul(x, y); });
+  return mldense::scalarProduct(dense(va), dense(vb));
 }
 
 template <class T>
 T euclidean_distance_op_dd(const CVector<T>& va, const CVector<T>& vb) {
-  const CDenseVector<T>& a = dense(va);
-  const CDenseVector<T>& b = dense(vb);
-  requireDims(dimOf(a), dimOf(b), "euclidean distance");
-  return pairSum(a._data(), b._data(), dimOf(a), [](auto x, auto y) {
-    const auto d = sub(y, x);
-    return mul(d, d);
-  });
+  return mldense::squaredDistance(dense(va), dense(vb));
 }
 
 template <class T>
@@ -246,34 +181,9 @@ void element_subtraction_op_dd(CDenseVector<T>& r, const CVector<T>& va, const C
   for (int i = 0; i < n; ++i) z[i] = sub(x[i], y[i]);
 }
 
-// dest = b * dest + a * x; with b == 1 the scaling is skipped.
-// float: single precision; double: a and b widened; int: each product formed
-// in single precision and truncated on its own.
 template <class T>
 void element_adapt_op_dd(CVector<T>& vd, const CVector<T>& vx, float a, float b) {
-  CDenseVector<T>& d = dense(vd);
-  const CDenseVector<T>& s = dense(vx);
-  requireDims(dimOf(d), dimOf(s), "adaptation");
-  T* y = d._data();
-  const T* x = s._data();
-  const int n = dimOf(d);
-  if constexpr (std::is_same_v<T, int>) {
-    if (b == 1.0f) {
-      for (int i = 0; i < n; ++i)
-        y[i] = add(y[i], mlarith::truncToInt(a * static_cast<float>(x[i])));
-    } else {
-      for (int i = 0; i < n; ++i)
-        y[i] = add(mlarith::truncToInt(b * static_cast<float>(y[i])),
-                   mlarith::truncToInt(a * static_cast<float>(x[i])));
-    }
-  } else {
-    const T ta = static_cast<T>(a);
-    const T tb = static_cast<T>(b);
-    if (b == 1.0f)
-      packetUpdate(y, x, n, [ta](auto d, auto v) { return d + ta * v; });
-    else
-      packetUpdate(y, x, n, [ta, tb](auto d, auto v) { return tb * d + ta * v; });
-  }
+  mldense::adapt(dense(vd), dense(vx), a, b);
 }
 
 

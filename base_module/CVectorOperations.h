@@ -20,6 +20,7 @@
 #include "CSparseVector.h"
 #include "CVector.h"
 #include "MLArith.h"
+#include "MLDenseOps.h"
 
 template <class T>
 class CSparseVector;
@@ -120,8 +121,26 @@ inline const CVectorOperations<T>& CVector<T>::ops() {
   return *op_table;
 }
 
+// Two dense vectors (of exactly that kind: other kinds go through the table,
+// which refuses unknown ones) are handled inline, as the table's routine would.
+// Only where the caller's code cannot fuse multiply-adds, so that both paths
+// round alike.
+#if !defined(__FMA__)
+#define ML_DENSE_INLINE 1
+template <class T>
+inline bool isExactlyDense(const CVector<T>& v) {
+  const std::type_info& t = typeid(v);
+  return &t == &typeid(CDenseVector<T>) || t == typeid(CDenseVector<T>);
+}
+#endif
+
 template <class T>
 inline T CVector<T>::operator*(const CVector<T>& other) const {
+#ifdef ML_DENSE_INLINE
+  if (isExactlyDense(*this) && isExactlyDense(other))
+    return mldense::scalarProduct(static_cast<const CDenseVector<T>&>(*this),
+                                  static_cast<const CDenseVector<T>&>(other));
+#endif
   return ops().getScalarProduct(*this, other)(*this, other);
 }
 
@@ -139,6 +158,13 @@ inline CVector<T>& CVector<T>::operator/=(const CVector<T>& other) {
 
 template <class T>
 inline T CVector<T>::euclideanDistance(const CVector<T>& other, bool squared) const {
+#ifdef ML_DENSE_INLINE
+  if (isExactlyDense(*this) && isExactlyDense(other)) {
+    const T s = mldense::squaredDistance(static_cast<const CDenseVector<T>&>(*this),
+                                         static_cast<const CDenseVector<T>&>(other));
+    return squared ? s : mlarith::sqrtOf(s);
+  }
+#endif
   const T s = ops().getEuclideanDistance(*this, other)(*this, other);
   return squared ? s : mlarith::sqrtOf(s);
 }
@@ -150,6 +176,12 @@ inline T CVector<T>::coCosineDistance(const CVector<T>& other) const {
 
 template <class T>
 inline void CVector<T>::adaptToVec(const CVector<T>& x, float a, float b) {
+#ifdef ML_DENSE_INLINE
+  if (isExactlyDense(*this) && isExactlyDense(x)) {
+    mldense::adapt(static_cast<CDenseVector<T>&>(*this), static_cast<const CDenseVector<T>&>(x), a, b);
+    return;
+  }
+#endif
   ops().getElementAdapt(*this, x)(*this, x, a, b);
 }
 

@@ -36,8 +36,9 @@ std::unique_ptr<float[]> A_LW_SRS_CLM::getBFLayerVector(int r, int r2, int n) {
 void A_LW_SRS_CLM::dynamics(int n) {
   messageSteps(
       n, [this](int r, int a) { updateChecked(r, a); },
-      [this](int r, int) {
-        const int r2 = drawAttentFeat();
+      [this](int, int) { return Partner{drawAttentFeat(), 0}; },
+      [this](int r, int, const Partner& p) {
+        const int r2 = p.r2;
         float f = 0.0f;
         for (int l = 1; l < numOfLayers_; ++l) {
           const int cls = layerClass_[static_cast<std::size_t>(l)];

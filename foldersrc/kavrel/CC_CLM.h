@@ -16,6 +16,9 @@ class CC_CLM : public CLM {
  protected:
   CC_CLM(int numOfFeat, int type, int numOfLayers, float* params);
   // Feature r's interaction with r' for interaction indices k, l; binary when the flag is set.
+  void prefetchFeature(int r) const {
+    if (!ccFeat_.empty()) __builtin_prefetch(ccFeat_[static_cast<std::size_t>(r)]);
+  }
   float featureIA(int r, int r2, int k, int l) {
     float f = ccFeat_[static_cast<std::size_t>(r)]->ia(k, l, ccFeat_[static_cast<std::size_t>(r2)], iaParams_);
     return binary_ ? binary(f) : f;

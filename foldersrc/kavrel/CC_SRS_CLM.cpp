@@ -65,10 +65,12 @@ void CC_SRS_CLM::updateChecked(int r, int a) {
 void CC_SRS_CLM::dynamics(int n) {
   messageSteps(
       n, [this](int r, int a) { updateChecked(r, a); },
-      [this](int r, int a) {
+      [this](int, int) {
         const int r2 = drawAttentFeat();
-        const int b = getRandLayer();
-        const float f = (a != 0 && b != 0) ? featureIA(r, r2, a - 1, b - 1) : 0.0f;
-        send(r, r2, a, b, f);
+        return Partner{r2, getRandLayer()};
+      },
+      [this](int r, int a, const Partner& p) {
+        const float f = (a != 0 && p.b != 0) ? featureIA(r, p.r2, a - 1, p.b - 1) : 0.0f;
+        send(r, p.r2, a, p.b, f);
       });
 }

@@ -39,6 +39,9 @@ class LW_CLM : public CLM {
   // After setNumOfLayers: per-layer rows of the class made for the new L, activations restarted.
   virtual void restartLayers() = 0;
   // Feature r's interaction with r' in class index c, binary when the flag is set.
+  void prefetchFeature(int r) const {
+    if (!lwFeat_.empty()) __builtin_prefetch(lwFeat_[static_cast<std::size_t>(r)]);
+  }
   float featureIA(int r, int r2, int c) {
     if (lwFeat_.empty()) return 0.0f;
     float f = lwFeat_[static_cast<std::size_t>(r)]->ia(c, lwFeat_[static_cast<std::size_t>(r2)], classParams(c));

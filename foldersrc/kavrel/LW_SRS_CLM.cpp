@@ -65,13 +65,8 @@ void LW_SRS_CLM::updateChecked(int r, int a) {
 
 void LW_SRS_CLM::dynamics(int n) {
   messageSteps(
-      n, [this](int r, int a) { updateChecked(r, a); },
-      [this](int r, int a) {
-        if (a != 0) {
-          const int r2 = drawAttentFeat();
-          send(r, r2, a, featureIA(r, r2, classIndex(a)));
-        } else {
-          send(r, drawAttentFeat(), 0, 0.0f);
-        }
+      n, [this](int r, int a) { updateChecked(r, a); }, [this](int, int) { return Partner{drawAttentFeat(), 0}; },
+      [this](int r, int a, const Partner& p) {
+        send(r, p.r2, a, a != 0 ? featureIA(r, p.r2, classIndex(a)) : 0.0f);
       });
 }

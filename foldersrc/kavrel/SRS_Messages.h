@@ -84,17 +84,46 @@ class SRS_Messages : public Base {
     counter_[i] = 0;
     support_[i] = 0.0f;
   }
+  // A drawn message partner: feature r2 and, where the network draws one, layer b.
+  struct Partner {
+    int r2;
+    int b;
+  };
   // n message steps: a neuron (r, a) drawn by attention and layer is updated,
-  // then sendOne(r, a) runs once per message to send.
-  template <class Update, class SendOne>
-  void messageSteps(int n, Update update, SendOne sendOne) {
+  // then the step's partners are drawn (draw(r, a), in the order the messages
+  // go) and reached, deliver(r, a, partner) sending one message each. Partners
+  // and the next step's neuron are random and rarely in cache: they are drawn
+  // before the messages go (the draws keep their order) and fetched ahead.
+  template <class Update, class Draw, class Deliver>
+  void messageSteps(int n, Update update, Draw draw, Deliver deliver) {
     if (n < 1 || !canDraw()) return;
+    partners_.resize(static_cast<std::size_t>(send_));
+    int r = this->drawAttentFeat();
+    int a = this->getRandLayer();
     for (int step = 0; step < n; ++step) {
-      const int r = this->drawAttentFeat();
-      const int a = this->getRandLayer();
       update(r, a);
-      for (int m = 0; m < send_; ++m) sendOne(r, a);
+      for (Partner& p : partners_) {
+        p = draw(r, a);
+        prefetchRow(p.r2);
+        this->prefetchFeature(p.r2);
+      }
+      int nextR = 0, nextA = 0;
+      if (step + 1 < n) {
+        nextR = this->drawAttentFeat();
+        nextA = this->getRandLayer();
+        prefetchRow(nextR);
+        __builtin_prefetch(this->actRow(nextR), 1);
+        __builtin_prefetch(&this->sig_[static_cast<std::size_t>(nextR)]);
+      }
+      for (const Partner& p : partners_) deliver(r, a, p);
+      r = nextR;
+      a = nextA;
     }
+  }
+  void prefetchRow(int r) {
+    const std::size_t i = index(r, 0);
+    __builtin_prefetch(&counter_[i], 1);
+    __builtin_prefetch(&support_[i], 1);
   }
   // Sparse dynamics need a feature in use with attention above 0.
   bool canDraw() {
@@ -108,6 +137,7 @@ class SRS_Messages : public Base {
   int send_ = 1;
   std::vector<int> counter_;    // counter_[r * L + a]
   std::vector<float> support_;  // support_[r * L + a]
+  std::vector<Partner> partners_;
 
  private:
   template <class T>

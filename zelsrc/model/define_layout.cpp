@@ -544,21 +544,27 @@ int modify_fields(DefineSession& s) {
   return 1;
 }
 
+std::string g_undo_dir = "/tmp";
+
 FILE* open_undo_file(std::string* path) {
-  char name[] = "/tmp/zelXXXXXX";
-  int fd = mkstemp(name);
+  std::string t = g_undo_dir + "/zelXXXXXX";
+  std::vector<char> name(t.begin(), t.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
   if (fd < 0) return nullptr;
   FILE* fp = fdopen(fd, "w+");
   if (!fp) {
     close(fd);
-    unlink(name);
+    unlink(name.data());
     return nullptr;
   }
-  *path = name;
+  *path = name.data();
   return fp;
 }
 
 }  // namespace
+
+void ZelSetDefineUndoDir(const char* dir) { g_undo_dir = dir && *dir ? dir : "/tmp"; }
 
 int ZelDefineUnit(unitptr icon) {
   IconRecord* r = record_of(icon);
@@ -595,14 +601,22 @@ int ZelDefineUnit(unitptr icon) {
   ZelResolveVarsWithSlotsOf(icon);
   s.saved_names = names_of(r);
 
+  int old_count = 0;
+  bool keep_text = false;
   for (bool done = false; !done;) {
-    char* layout = LayoutStrFromFormatStr(s.working.c_str(), 1);
-    const int old_count = giNumVars;
-    vok_input_wdw_strcpy(s.w, T_LAYOUT, layout);
-    std::free(layout);
-    ctrl_unit(T_GETPINS, s.w);
-    if (vok_get_warping(8)) vok_warp_pointer_to_button("Cancel", s.w);
-    ctrl_unit(W_OPEN, s.w);
+    // A pass shows the layout of the format in force; an action that changed
+    // nothing leaves the text as the user is editing it.
+    const bool fresh = !keep_text;
+    keep_text = false;
+    if (fresh) {
+      char* layout = LayoutStrFromFormatStr(s.working.c_str(), 1);
+      old_count = giNumVars;
+      vok_input_wdw_strcpy(s.w, T_LAYOUT, layout);
+      std::free(layout);
+      ctrl_unit(T_GETPINS, s.w);
+      if (vok_get_warping(8)) vok_warp_pointer_to_button("Cancel", s.w);
+      ctrl_unit(W_OPEN, s.w);
+    }
     for (;;) {
       for (int k : {V_MOD, V_DEL, V_INSERT, V_TEST, V_CANCEL, V_OK}) set_value(s.w, k, 0);
       vok_inputfilter_fn filter = vok_inputfilter();
@@ -674,7 +688,10 @@ int ZelDefineUnit(unitptr icon) {
       }
       ctrl_unit(W_CLOSE, tested);
     }
-    if (!test && !ok && !insert) continue;
+    if (!test && !ok && !insert) {
+      keep_text = true;
+      continue;
+    }
     ctrl_unit(T_SETPINS, s.w);
     if (!names_accepted(s.w, s.nvars) || !AcceptNewLayout()) {
       if (tested) remove_unit(tested);

@@ -60,5 +60,7 @@ void ZelSetVarnameDefs(unitptr window, unitptr icon, int first);
 // variables are the global ones); 1 when the icon has a user dialog
 // definition afterwards, else 0.
 int ZelDefineUnit(unitptr icon);
+// The directory of the dialog's undo copy (/tmp; none or empty: /tmp).
+void ZelSetDefineUndoDir(const char* dir);
 
 #endif

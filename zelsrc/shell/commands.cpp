@@ -50,7 +50,7 @@ constexpr ZelCommand gasZelCommandTable[] = {
   {ZEL_CMD_CONTROL,  "Control",     "Ctrl",        2,     false,  ZEL_INSTALL_RUN,     control_button},
   {ZEL_CMD_MAKECODE, "Ma`keCode",   "Ma`ke",       2,     false,  ZEL_INSTALL_EDITOR,  ZelCmdMakeCode},
   {ZEL_CMD_NAME,     "`Name",       "`Name",       2,     false,  ZEL_INSTALL_EDITOR,  ZelCmdName},
-  {ZEL_CMD_DEFINE,   "`Define",     "`Defn",       2,     false,  ZEL_INSTALL_AT_ONCE, nullptr},
+  {ZEL_CMD_DEFINE,   "`Define",     "`Defn",       2,     false,  ZEL_INSTALL_EDITOR,  ZelCmdDefine},
   {ZEL_CMD_ADDNOTE,  "`Add~Note",   "`Addn",       2,     kRests, ZEL_INSTALL_AT_ONCE, ZelCmdAddNote},
   {ZEL_CMD_MOVE,     "Mo`ve",       "Mo`ve",       2,     kRests, ZEL_INSTALL_EDITOR,  move_button},
   {ZEL_CMD_COPY,     "`Copy",       "`Copy",       2,     kRests, ZEL_INSTALL_EDITOR,  ZelCmdCopy},

@@ -11,6 +11,7 @@
 #include "model/dialog_entries.h"
 #include "model/install.h"
 #include "model/text_buffer.h"
+#include "shell/info_test.h"
 #include "shell/main_loop.h"
 
 
@@ -197,6 +198,11 @@ unitptr InfoBox(const char* text) {
 }
 
 int AlertBox(const char* text) {
+  // A test run never waits for an answer.
+  if (ZelTestMode()) {
+    vok_fprintf(stderr, "%s\n", text ? text : "");
+    return 0;
+  }
   vok_alert_box(text);
   return 0;
 }

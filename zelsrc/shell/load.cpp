@@ -16,6 +16,7 @@
 #include "model/dialog_entries.h"
 #include "model/executor.h"
 #include "model/icons.h"
+#include "shell/info_test.h"
 #include "shell/move_icons.h"
 #include "model/text_buffer.h"
 #include "model/wires.h"
@@ -170,6 +171,7 @@ unitptr ZelCmdLoad(char** request, int mode) {
       ZelMakeCircuitAndDataNames(file.c_str(), &circuit, &data, &help);
     }
     char* found = nullptr;
+    TestMessage(1);
     fp = ZelOpenFile(circuit.c_str(), &found, "rgz");
     if (!fp) {
       g_last_load_failed = 1;
@@ -229,6 +231,7 @@ unitptr ZelCmdLoad(char** request, int mode) {
   vok_immediate_join();
   for (int n = 0; n < 5; ++n) ZelMarkCircuitBufferAsFree(0, n, 0);
 
+  TestMessage(2);
   int follows = VokDataFileFollows(fp, loaded);
   if (follows == 1) {
     if (!giIgnoreData) read_data(fp, loaded);

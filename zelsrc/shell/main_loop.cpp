@@ -17,6 +17,9 @@
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/errors.h"
+#include "shell/exit.h"
+#include "shell/info_test.h"
+#include "shell/keys.h"
 #include "canvas/events.h"
 #include "shell/load.h"
 #include "shell/make_code.h"
@@ -56,7 +59,7 @@ int execution_block(ZelLoopState* st, int stay_hidden, int* exit_code) {
   vok_no_current_unit();
   unitptr unit = ZelWrappedUnit(gasIconWdw[ZEL_WDW_CIRCUIT].shown);
   if (st->a.all_tests) {
-    vok_error("zel: the run of all tests (test mode) is not available in this build\n");
+    ZelDoAllTests();
     count = 0;
   } else if (unit) {
     ZelRunSteps(count, st->a.adapt);
@@ -206,6 +209,7 @@ int ZelLoopStart(ZelLoopState* st, int* exit_code) {
 }
 
 int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
+  if (ZelTerminationRequested()) ZelTerminate();
   guMenue = gasIconWdw[ZEL_WDW_MENU].shown;
   vok_no_current_unit();
   ZelSetNormalCursor();
@@ -228,6 +232,7 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
   vok_get_graphics();
   st->lock_held = true;
   if (xev.type == 0) {
+    if (ZelTerminationRequested()) ZelTerminate();
     // Nothing came (no display): wait a little instead of spinning.
     if (!vok_XDisplay()) ::usleep(50000);
     return 1;
@@ -262,6 +267,11 @@ int ZelLoopIteration(ZelLoopState* st, int* exit_code) {
     st->lock_held = true;
     vok_winset(id);
     vok_remove_events1_except(0x2003c, 5, window_ids);
+    switch (ZelCheckAndDoAltCmd(guMenue)) {
+      case 1: return 1;
+      case 3: st->alt3 = true; break;
+      default: break;
+    }
     return command_dispatch(st, exit_code);
   }
 

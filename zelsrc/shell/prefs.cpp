@@ -6,6 +6,7 @@
 #include "canvas/hot_zones.h"
 #include "canvas/selection.h"
 #include "canvas/windows.h"
+#include "model/define_layout.h"
 #include "model/dialog_entries.h"
 #include "model/install.h"
 #include "shell/move_icons.h"
@@ -17,6 +18,7 @@
 #include "shell/exit.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
+#include "shell/keys.h"
 
 int giPrefHide = 0;
 int giPrefConfirm = 1;
@@ -88,6 +90,7 @@ void ZelCmdPrefs(unitptr) {
 
 void ZelCmdHide(int hide, unitptr menu) {
   hide = hide ? 1 : 0;
+  if (hide) ZelDoF1Window();
   if (menu) set_entry(menu, ZEL_CMD_HIDE, static_cast<float>(hide));
   if (menu) {
     int id = ctrl_unit(W_GETWID, menu);
@@ -163,6 +166,15 @@ void ZelCmdName(unitptr) {
   ZelRegisterStickyAction(FinishNameAction, box);
 }
 
+
+void ZelCmdDefine(unitptr) {
+  unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;
+  if (!shown || ZelIconExportsMethods(shown)) return;
+  const IconWindow& c = gasIconWdw[ZEL_WDW_CIRCUIT];
+  if (vok_get_warping(9) == 9) vok_warp_pointer(c.x, static_cast<int>(-0.7 * c.h));
+  ZelDefineUnit(shown);
+  ZelRedrawIconWdw(&gasIconWdw[ZEL_WDW_CIRCUIT]);
+}
 
 void ZelCmdCopy(unitptr) {
   unitptr shown = gasIconWdw[ZEL_WDW_CIRCUIT].shown;

@@ -28,6 +28,9 @@ int FinishNameAction(EditorEvent* ev, void* box);
 // Called before the program ends by Quit, when set.
 extern void (*ZelWithdrawFromApplication)();
 
+// The Define command: the Define Layout dialog of the shown container.
+void ZelCmdDefine(unitptr menu);
+
 // The Copy command; it copies from guSourceIconForCopy (none: the shown one).
 void ZelCmdCopy(unitptr menu);
 

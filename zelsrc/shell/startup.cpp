@@ -35,6 +35,9 @@
 #include "shell/prefs.h"
 #include "shell/dialogs.h"
 #include "shell/errors.h"
+#include "shell/exit.h"
+#include "shell/info_test.h"
+#include "shell/keys.h"
 #include "shell/options.h"
 #include "shell/window_placement.h"
 
@@ -477,7 +480,11 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
       giVokWidgetFont = font < 0 ? 0 : font;
     }
   }
-  if (*o.s("-test")) vok_warning("zel: test mode (-test %s) is not available in this build\n", o.s("-test"));
+  ZelInitTestMessage(o.s("-test"));
+  if (ZelTestMode()) {
+    steps = 1;
+    all_tests = 1;
+  }
 
   vok_define_filename_substitution("$LOAD_DIR", ".");
   work_out_home(o.s("-ZelHome"));
@@ -538,6 +545,8 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   guPrefs = make_dialog("Prefs 115 -35 498 240 ", kPrefsFormat);
   unitptr control = make_dialog("Control 115 -35 290 400 ", kZelControlFormat);
   unitptr exit_dialog = make_dialog("Exit 120 600 50 77 ", kExitFormat);
+  ZelCreateF1_Window();
+  ZelCreateHideWindow();
   guQueryLoadFile = make_enter_dialog(kZelLoadFormat);
   guQuerySaveFile = make_enter_dialog(kZelSaveFormat);
   guQueryCodeFile = make_enter_dialog(kCodeFormat);
@@ -564,6 +573,7 @@ int ZelStartUp(int argc, char** argv, ZelLoopArgs* args) {
   set_vok_inputfilter(zel_input_filter);
   char* name = o.holders[static_cast<size_t>(ZelOptionValues::index_of("-i"))].text;
   if (o.flag("-r")) std::snprintf(name, 512, "%s", "ZELRECOVER");
+  zel_signal_handler(1);
   set_vok_inputfilter(zel_input_filter);
   ZelSetCurrentCircuit(ZelGetCurrentCircuit());
   look_for_fifo(name);

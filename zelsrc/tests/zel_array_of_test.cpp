@@ -126,6 +126,11 @@ TEST_F(ArrayOfIcons, TwoDimensionsJoinTheComponentsAndNoArrayKeepsTheToken) {
   ctrl_unit(-3, a2);
   EXPECT_TRUE(zt::Said("illegal: operand is operator!"));
   zt::ReleaseMessages();
+  // A rebuilt array unit takes the own index of the unit it replaces.
+  Rec(a2)->own_index = 1;
+  ZelSwapParametersForArrayOf(a2, a3);
+  EXPECT_EQ(Rec(a3)->own_index, 1);
+  EXPECT_EQ(Rec(a2)->own_index, 0);
   remove_unit(a3);
   remove_unit(a2);
 }

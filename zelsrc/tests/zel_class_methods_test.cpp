@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/class_methods.h"
+#include "model/hooks.h"
 #include "model/icon_types.h"
 #include "model/icons.h"
 #include "model/variables.h"
@@ -16,6 +17,14 @@
 #include "zel_test_util.h"
 
 namespace {
+
+// The format of the last dialog made (the dialog maker of the hooks, recorded).
+std::string g_last_fmt;
+unitptr (*g_query_window)(const char*, const char*, int) = nullptr;
+unitptr recording_query_window(const char* title, const char* fmt, int below) {
+  g_last_fmt = fmt ? fmt : "";
+  return g_query_window(title, fmt, below);
+}
 
 class ClassMethods : public ::testing::Test {
  protected:
@@ -130,6 +139,19 @@ TEST_F(ClassMethods, BindingDialogAndCopiesKeepTheBindings) {
   vok_script_answer("Modify*", "Ok");
   EXPECT_EQ(ZelModifyVirtualMethod(icon), 0);
   EXPECT_STREQ(vok_get_name_of_virtual_method(vm), "a%n");
+  // Names with format directives stay texts: one text entry, the binding's.
+  ASSERT_EQ(vok_name_unit("v%5t", vm), 1);
+  vok_set_name_of_virtual_method(vm, "b%}%7t");
+  g_query_window = gZelModelHooks.query_window;
+  gZelModelHooks.query_window = recording_query_window;
+  vok_script_answer("Modify*", "0=\"c\" Ok");
+  EXPECT_EQ(ZelModifyVirtualMethod(icon), 1);
+  gZelModelHooks.query_window = g_query_window;
+  int numeric = 0, texts = 0, start = 0;
+  ASSERT_GE(vok_fmt_count(g_last_fmt.c_str(), &numeric, &texts, &start), 0) << g_last_fmt;
+  EXPECT_EQ(texts, 1) << g_last_fmt;
+  EXPECT_NE(g_last_fmt.find("\"v%%5t\""), std::string::npos) << g_last_fmt;
+  EXPECT_STREQ(vok_get_name_of_virtual_method(vm), "c");
   RemoveUnit(icon);
 
   // A copy of the class container has the bindings at every depth.
@@ -146,7 +168,7 @@ TEST_F(ClassMethods, BindingDialogAndCopiesKeepTheBindings) {
   ASSERT_NE(cw, ZelWrappedUnit(klass_));
   unitptr copy_vm = VirtualOf(cw);
   ASSERT_NE(copy_vm, nullptr);
-  EXPECT_STREQ(vok_get_name_of_virtual_method(copy_vm), "a%n");
+  EXPECT_STREQ(vok_get_name_of_virtual_method(copy_vm), "c");
   unitptr copy_inner = find_unit_by_name("inner", cw, 0);
   ASSERT_NE(copy_inner, nullptr);
   ASSERT_NE(VirtualOf(copy_inner), nullptr);

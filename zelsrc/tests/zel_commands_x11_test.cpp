@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -237,8 +238,8 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
       ZelInstallHtmlDocHooks();
       answer = AnswerWhenOpen(ZelHtmlDocDialog(), "Cancel");
     }
-    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND || k == ZEL_CMD_DEFINE)
-      answer = EscapeWhenMapped("Choice");
+    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND) answer = EscapeWhenMapped("Choice");
+    if (k == ZEL_CMD_DEFINE) answer = EscapeWhenMapped("Define_Layout:");
     EXPECT_TRUE(ClickMenu(gacZelCommands[k], [k] { return Recorded(k); })) << gacZelCommands[k];
     if (answer.joinable()) {
       int held = vok_graphics_held();  // the helper takes the lock to find the button
@@ -279,6 +280,79 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
   }
   if (ZelLoopMoveState()->info_box) remove_unit(ZelLoopMoveState()->info_box);
   *ZelLoopMoveState() = ZelMoveState{};
+}
+
+// The open Define Layout window, or none (under the graphics lock).
+unitptr OpenDefineWindow() {
+  for (unitptr u = ROOT->first; u; u = u->next) {
+    const char* fmt = vok_is_input_window_unit(u) ? input_wdw_fmt(u) : nullptr;
+    if (fmt && !std::strncmp(fmt, " Define interface format", 24) && vok_input_window_is_open(u)) return u;
+  }
+  return nullptr;
+}
+
+TEST_F(CommandsOnDisplay, DefineOpensTheDefineLayoutWindowWithThePointerWarped) {
+  const int kept = vok_get_warping(15);
+  vok_add_warping(9);
+  std::atomic<bool> seen{false}, at_cancel{false}, closed{false};
+  std::string title;
+  std::thread helper([&] {
+    Display* d = XOpenDisplay(nullptr);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (d && std::chrono::steady_clock::now() < end) {
+      vok_get_graphics();
+      unitptr w = OpenDefineWindow();
+      vok_release_graphics();
+      if (!w) {
+        usleep(25000);
+        continue;
+      }
+      usleep(300000);
+      Window rw, cw;
+      int px, py, qx, qy, wx, wy;
+      unsigned m;
+      XQueryPointer(d, DefaultRootWindow(d), &rw, &cw, &px, &py, &wx, &wy, &m);
+      // Where the pointer is when warped to the window's Cancel button.
+      vok_get_graphics();
+      vok_warp_pointer_to_button("Cancel", w);
+      unsigned long xw = vok_XWindow_of(ctrl_unit(W_GETWID, w));
+      vok_release_graphics();
+      XSync(d, False);
+      XQueryPointer(d, DefaultRootWindow(d), &rw, &cw, &qx, &qy, &wx, &wy, &m);
+      at_cancel = px == qx && py == qy;
+      char* name = nullptr;
+      if (xw && XFetchName(d, xw, &name) && name) {
+        title = name;
+        XFree(name);
+      }
+      seen = true;
+      KeyCode esc = XKeysymToKeycode(d, XK_Escape);
+      XTestFakeKeyEvent(d, esc, True, CurrentTime);
+      XTestFakeKeyEvent(d, esc, False, CurrentTime);
+      XSync(d, False);
+      for (int i = 0; i < 100 && !closed; ++i) {
+        usleep(30000);
+        vok_get_graphics();
+        closed = OpenDefineWindow() == nullptr;
+        vok_release_graphics();
+      }
+      break;
+    }
+    if (d) XCloseDisplay(d);
+  });
+  ZelClearDispatchRecord();
+  EXPECT_TRUE(ClickMenu(gacZelCommands[ZEL_CMD_DEFINE], [] { return Recorded(ZEL_CMD_DEFINE); }));
+  int held = vok_graphics_held();
+  for (int i = 0; i < held; ++i) vok_release_graphics();
+  helper.join();
+  for (int i = 0; i < held; ++i) vok_get_graphics();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(title, "Define_Layout:");
+  EXPECT_TRUE(at_cancel) << "the pointer is not on the Cancel button";
+  EXPECT_TRUE(closed);
+  vok_del_warping(15);
+  vok_add_warping(kept);
+  Drain();
 }
 
 TEST_F(CommandsOnDisplay, ClicksOnHotZonesReachTheirActions) {

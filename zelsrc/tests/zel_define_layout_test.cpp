@@ -3,6 +3,7 @@
 // and the parse of an edited layout back into a format.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -163,6 +164,207 @@ TEST(LayoutText, MoreThanTheVariableLimitRefused) {
   std::free(LayoutStrFromFormatStr((layout + " %3i %3i").c_str(), 1));
   EXPECT_EQ(giNumVars, ZEL_MAX_LAYOUT_VARS + 2);
   zt::ReleaseMessages();
+}
+
+}  // namespace
+
+// ---- the Define dialog, by scripted passes ------------------------------------
+
+#include "model/rewrite_vars.h"
+#include "model/variables.h"
+#include "shell/circuit_file.h"
+
+namespace {
+
+constexpr const char* kButtons = " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ";
+
+class DefineDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zt::SetUpEditor();
+    ASSERT_NE(zt::LoadTestFolder(), nullptr);
+    vok_script_clear();
+    ZelResolveVarsWithSlotsOf(guRootIcon);
+    zt::CaptureMessages();
+  }
+  void TearDown() override {
+    EXPECT_EQ(vok_script_pending(), 0);
+    vok_script_clear();
+    zt::ReleaseMessages();
+    while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+  }
+  // A container with the user format (variables unnamed) and the values.
+  static unitptr Container(unitptr host, const std::string& fmt, const std::vector<float>& values) {
+    unitptr c = zt::MakeContainerIcon(host, (fmt + kButtons).c_str(), {});
+    IconRecord* r = ZelIconRecord(c);
+    r->user_dialog_fmt = VokStrDup((fmt + kButtons).c_str());
+    // Entry k is value k and text k + 1 (every slot of the tests is a text entry).
+    for (size_t k = 0; k < values.size(); ++k) {
+      *ZelValuePin(r->user_dialog, 0, static_cast<int>(k)) = values[k];
+      char t[32];
+      std::snprintf(t, sizeof t, "%g", static_cast<double>(values[k]));
+      vok_input_wdw_strcpy(r->user_dialog, static_cast<int>(k) + 1, t);
+    }
+    ctrl_unit(T_GETPINS, r->user_dialog);
+    return c;
+  }
+  // A "texts" icon inside whose two texts refer to variables.
+  static unitptr Inner(unitptr host, const char* first, const char* second) {
+    vok_script_answer("Create_Unit*", (std::string("0=\"") + first + "\" 1=\"" + second + "\" Ok").c_str());
+    unitptr icon = icon_unit(100, 100, "texts", nullptr, nullptr, nullptr, host);
+    EXPECT_NE(icon, nullptr);
+    return icon;
+  }
+  static std::string Text(unitptr icon, int field) {
+    const char* t = ZelTextOfField(ZelIconRecord(icon)->creation_dialog, field);
+    return t ? t : "";
+  }
+  static float Value(unitptr icon, int k) { return *ZelValuePin(ZelIconRecord(icon)->user_dialog, 0, k); }
+  static std::string UserText(unitptr icon, int field) {
+    const char* t = ZelTextOfField(ZelIconRecord(icon)->user_dialog, field);
+    return t ? t : "";
+  }
+  static void Answer(const std::string& a) { vok_script_answer("Define_Layout*", a.c_str()); }
+};
+
+TEST_F(DefineDialog, SwappedTokensSwapReferencesAndValues) {
+  unitptr c = Container(guRootIcon, " A %5i %n B %5i %n C %0:10:1f %n", {3, 4, 2.5});
+  unitptr in = Inner(c, "@0 x", "@1");
+  Answer("2=\" A @1=%5i %n B @0=%5i %n C @2=%0:10:1f %n\" Ok");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  EXPECT_EQ(Text(in, 1), "@1 x");
+  EXPECT_EQ(Text(in, 2), "@0");
+  EXPECT_EQ(Value(c, 0), 4);
+  EXPECT_EQ(Value(c, 1), 3);
+  EXPECT_EQ(Value(c, 2), 2.5f);
+  IconRecord* r = ZelIconRecord(c);
+  EXPECT_STREQ(r->user_dialog_fmt, (std::string(" A %5i %n B %5i %n C %0:10:1f %n") + kButtons).c_str());
+  ASSERT_NE(r->user_dialog_def, nullptr);
+  EXPECT_EQ(r->nvars, 3);
+}
+
+TEST_F(DefineDialog, DroppedVariableAsksThenBecomesItsValue) {
+  unitptr c = Container(guRootIcon, " A %5i %n B %5i %n C %0:10:1f %n", {3, 4, 2.5});
+  unitptr in = Inner(c, "@2+1", "@0");
+  // Cancel at the question: the pass starts again; then Cancel.
+  Answer("2=\" A @0=%5i %n B @1=%5i %n\" Ok");
+  vok_script_answer("Warning*", "Cancel");
+  Answer("Cancel");
+  EXPECT_EQ(ZelDefineUnit(c), 0);
+  EXPECT_EQ(Text(in, 1), "@2+1");
+  EXPECT_EQ(num_input_entries_of(ZelIconRecord(c)->user_dialog), 5);
+  // Proceed: the references to variable 2 become its value.
+  Answer("2=\" A @0=%5i %n B @1=%5i %n\" Ok");
+  vok_script_answer("Warning*", "Proceed");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  EXPECT_EQ(Text(in, 1), "2.5+1");
+  EXPECT_EQ(Text(in, 2), "@0");
+  EXPECT_EQ(num_input_entries_of(ZelIconRecord(c)->user_dialog), 4);
+}
+
+TEST_F(DefineDialog, TypedSlotAddsAVariableAndNamesAreChecked) {
+  unitptr c = Container(guRootIcon, " A %5i %n", {3});
+  // Two equal names, then an illegal one: each pass starts again.
+  Answer("2=\" A @0=%5i %n B %7t %n\" 3=\"gain\" Ok");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  IconRecord* r = ZelIconRecord(c);
+  ASSERT_EQ(r->nvars, 2);
+  EXPECT_STREQ(r->var_names[0], "gain");
+  EXPECT_STREQ(r->var_names[1], "1");
+  EXPECT_EQ(Value(c, 0), 3);
+  EXPECT_EQ(num_input_entries_of(r->user_dialog), 4);
+
+  // An action that presses none of the buttons keeps the edited layout.
+  Answer("2=\" A @0=%5i %n Z @1=%7t %n\"");
+  Answer("Ok");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  EXPECT_STREQ(r->user_dialog_fmt, (std::string(" A %5i %n Z %7t %n") + kButtons).c_str());
+
+  zt::ClearMessages();
+  Answer("3=\"g\" 4=\"g\" Ok");
+  Answer("3=\"g x\" Ok");
+  Answer("Cancel");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  EXPECT_TRUE(zt::Said("variable names 0 and 1 are the same: \"g\""));
+  EXPECT_TRUE(zt::Said("illegal name for variable 0: \"g x\""));
+  EXPECT_STREQ(r->var_names[0], "gain");
+}
+
+TEST_F(DefineDialog, InsertDefsOfOuterScopeRefersToTheOuterVariables) {
+  unitptr outer = Container(guRootIcon, " P %5i %n Q %5i %n", {6, 7});
+  IconRecord* orec = ZelIconRecord(outer);
+  std::free(orec->var_names);
+  orec->nvars = 2;
+  orec->var_names = static_cast<char**>(std::calloc(3, sizeof(char*)));
+  orec->var_names[0] = VokStrDup("p");
+  orec->var_names[1] = VokStrDup("q");
+  unitptr c = zt::MakeContainerIcon(outer, nullptr, {});
+  // No variables yet: Insert defs (entry 7) and Ok.
+  Answer("7=1 Ok");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  IconRecord* r = ZelIconRecord(c);
+  ASSERT_NE(r->user_dialog, nullptr);
+  EXPECT_EQ(num_input_entries_of(r->user_dialog), 4);
+  EXPECT_EQ(UserText(c, 1), "@0");
+  EXPECT_EQ(UserText(c, 2), "@1");
+  EXPECT_EQ(Value(c, 0), 6);
+  EXPECT_EQ(Value(c, 1), 7);
+}
+
+TEST_F(DefineDialog, CancelAfterTestRestoresTheSubtree) {
+  unitptr c = Container(guRootIcon, " A %5i %n B %5i %n C %0:10:1f %n", {3, 4, 2.5});
+  Inner(c, "@0 x", "@2");
+  unitptr box = zt::MakeContainerIcon(c, nullptr, {});
+  Inner(box, "@1", "@0");
+  std::string before = zt::Written([&](FILE* fp) { ZelSaveCircuit(fp, c); });
+  // Test applies the swap (the test dialog answered Ok); Cancel undoes it.
+  Answer("2=\" A @1=%5i %n B @0=%5i %n\" Test");
+  vok_script_answer("Warning*", "Proceed");
+  vok_script_answer("Creation_Window*", "Ok");
+  Answer("Cancel");
+  EXPECT_EQ(ZelDefineUnit(c), 1);  // the definition window made by the Test pass stays
+  EXPECT_EQ(zt::Written([&](FILE* fp) { ZelSaveCircuit(fp, c); }), before);
+  EXPECT_EQ(num_input_entries_of(ZelIconRecord(c)->user_dialog), 5);
+  EXPECT_EQ(Value(c, 2), 2.5f);
+}
+
+TEST_F(DefineDialog, RefusedWithoutItsUndoCopyAndForByReferenceIcons) {
+  unitptr c = Container(guRootIcon, " A %5i %n", {3});
+  ZelSetDefineUndoDir("/nonexistent-dir-of-zel-tests");
+  EXPECT_EQ(ZelDefineUnit(c), 0);
+  ZelSetDefineUndoDir(nullptr);
+  EXPECT_TRUE(zt::Said("could not create a temporary file"));
+  zt::ClearMessages();
+  ZelIconRecord(c)->flags |= ZEL_ICON_BY_REFERENCE;
+  EXPECT_EQ(ZelDefineUnit(c), 0);
+  EXPECT_TRUE(zt::Said("No Define command for this circuit"));
+  ZelIconRecord(c)->flags &= ~ZEL_ICON_BY_REFERENCE;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DefineDialog, FieldsAndThreadBoxOnlyForContainers) {
+  unitptr plain = Inner(guRootIcon, "a", "b");
+  struct Case {
+    unitptr icon;
+    const char* answer;  // entry 4: Mod Field, 6: the thread box choice (no variables)
+    const char* said;
+  } cases[] = {
+      {guRootIcon, "4=1", "top-level window!"},
+      {guRootIcon, "6=1 Ok", "top-level window!"},
+      {plain, "4=1", "for container units!"},
+      {plain, "6=1 Ok", "for container units!"},
+  };
+  for (const Case& c : cases) {
+    zt::ClearMessages();
+    Answer(c.answer);
+    Answer("Cancel");
+    ZelDefineUnit(c.icon);
+    EXPECT_TRUE(zt::Said(c.said)) << c.answer;
+    EXPECT_EQ(ZelIconRecord(c.icon)->user_dialog_fmt, nullptr) << c.answer;
+  }
 }
 
 }  // namespace

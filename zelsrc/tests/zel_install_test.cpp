@@ -51,7 +51,10 @@ TEST_F(Install, FolderLibraryInstalledItsIcons) {
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(getIconNameByDef(d), "probe");
   EXPECT_EQ(searchFolderForDef("nothere", slot), nullptr);
-  EXPECT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(slot)), 10);  // one prototype per type
+  int types = 0;
+  for (ZelIconRow* r = zt::Sym<ZelIconRow>("gasIconsOfFolder_ztest"); r && r->def; ++r) ++types;
+  EXPECT_GT(types, 7);
+  EXPECT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(slot)), types);  // one prototype per type
   EXPECT_EQ(ZelAddDynamicFolder(ZEL_TESTFOLDER, "+ztest"), -1);
   EXPECT_EQ(ZelAddDynamicFolder("/nonexistent/zel_none", "none"), 0);
 }

@@ -1,6 +1,7 @@
 /* A small folder library "ztest" for the editor's tests: icon types whose
  * constructors record what they read from their dialogs. Written in C
  * against zel_plugin.h alone, as every folder library is. */
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -288,13 +289,66 @@ static unitptr _fun1_recorder(int entries, int fields, VokIconDef_* def, unitptr
 ZEL_PLUGIN_API VokIconDef_ ICONDEF_recorder = {
     0, _fun1_recorder, 0, " Value %0:100:1f %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
     " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", "recorder", "recorder", 0};
+/* crash: while the file "armed" (or "armed-save" for its data save) exists in
+ * the working directory, raises the signal whose number the file holds; -1
+ * recurses until the stack overflows. A file "armed-new" makes the next
+ * construction report one error (and is removed). */
+static int armed_signal(const char* file) {
+  int sig = 0;
+  FILE* fp = fopen(file, "r");
+  if (!fp) return 0;
+  if (fscanf(fp, "%d", &sig) != 1) sig = 0;
+  fclose(fp);
+  return sig;
+}
+
+static int deeper(volatile int n) {
+  volatile char pad[1024];
+  pad[n % 1024] = (char)n;
+  return deeper(n + 1) + pad[0];
+}
+
+static void go_off(int sig) {
+  if (sig == -1) (void)deeper(0);
+  if (sig > 0) raise(sig);
+}
+
+static int exec_crash(def_unittype* u) {
+  (void)u;
+  go_off(armed_signal("armed"));
+  return 0;
+}
+
+static int save_crash(FILE* fp, def_unittype* u) {
+  (void)u;
+  go_off(armed_signal("armed-save"));
+  fprintf(fp, "crash\n");
+  return 0;
+}
+
+static unitptr _fun1_crash(int entries, int fields, VokIconDef_* def, unitptr host) {
+  static const vok_unit_methods methods = {exec_crash, 0, 0, 0, save_crash, 0};
+  unitptr u = primitive_unit(VOK_INP, VOK_SCALAR, 1, VOK_OUT, VOK_SCALAR, 1, VOK_HOST, host);
+  (void)entries;
+  (void)fields;
+  (void)def;
+  if (u) vok_apply_methods(u, &methods);
+  /* "armed-new": one error from the next construction only. */
+  if (remove("armed-new") == 0) vok_error("crash: armed at construction\n");
+  return u;
+}
+
+ZEL_PLUGIN_API VokIconDef_ ICONDEF_crash = {
+    0, _fun1_crash, 0, " Any %0:9:0i %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ",
+    "crash", "crash", 0};
 
 ZEL_PLUGIN_API ZelIconRow gasIconsOfFolder_ztest[] = {
     {FOLDER, "probe", &ICONDEF_probe, 0, 0},   {FOLDER, "texts", &ICONDEF_texts, 0, 0},
     {FOLDER, "scaled", &ICONDEF_scaled, 0, 0}, {FOLDER, "retry", &ICONDEF_retry, 0, 0},
     {FOLDER, "bare", &ICONDEF_bare, 0, 0},     {FOLDER, "klass", &ICONDEF_klass, 0, 0},
     {FOLDER, "longsrc", &ICONDEF_longsrc, 0, 0}, {FOLDER, "pins", &ICONDEF_pins, 0, 0},
-    {FOLDER, "arrel", &ICONDEF_arrel, 0, 0}, {FOLDER, "recorder", &ICONDEF_recorder, 0, 0},
+    {FOLDER, "crash", &ICONDEF_crash, 0, 0}, {FOLDER, "arrel", &ICONDEF_arrel, 0, 0},
+    {FOLDER, "recorder", &ICONDEF_recorder, 0, 0},
     {"", "", 0, 0, 0}};
 
 ZEL_PLUGIN_API ZelFolderRecord gsFolder_ztest = {0, FOLDER, gasIconsOfFolder_ztest};

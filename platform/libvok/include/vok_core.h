@@ -828,6 +828,9 @@ VOK_API int vok_is_virtual_prog_op(const def_unittype *u);
 /* Embedding mode: moves the keyboard focus from the runtime's other windows
  * to its main window (the first shown top-level window). */
 VOK_API void vok_restrict_focus_to_main_window(void);
+/* Embedding mode at exit: the runtime's windows stay where they are (they
+ * belong to the embedding program), none is destroyed. */
+VOK_API void vok_abandon_windows(void);
 /* Keys go to the window under the pointer (after a dialog took the focus). */
 VOK_API void vok_focus_follows_pointer(void);
 

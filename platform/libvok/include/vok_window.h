@@ -203,6 +203,9 @@ VOK_API void vok_shift_by_corner_distance(char* geometry);
  * returns a put-back event (the keycode of a key event then holds its key
  * symbol), or VOK_NO_WINDOW at once with type 0. */
 VOK_API int vok_wait_for_event(union _XEvent* ev);
+/* A descriptor that ends a wait of vok_wait_for_event when it becomes
+ * readable (VOK_NO_WINDOW with type 0; the caller drains it); -1 none. */
+VOK_API void vok_set_wakeup_fd(int fd);
 VOK_API int vok_peek_event(void);                  /* an event is pending */
 VOK_API void vok_put_back_event(union _XEvent* ev); /* delivered again by the next wait */
 VOK_API void vok_remove_events(long mask, int id); /* drops queued events of the mask for one window */

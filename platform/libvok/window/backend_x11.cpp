@@ -628,4 +628,16 @@ Colormap vok_XCMap_colormap(void) {
   return g.cmapOfCMapVisual;
 }
 
+// Nothing of ours is destroyed from here on, neither by the window records
+// nor by the server when the connection closes (the embedding program may
+// still show them; it can free them with XKillClient(AllTemporary)).
+void vok_abandon_windows(void) {
+  for (auto& e : state().windows)
+    if (WinRec* w = e.second.get(); w && w->xs) w->xs->foreign = true;
+  XGlobals& g = xg();
+  if (!g.dpy) return;
+  XSetCloseDownMode(g.dpy, RetainTemporary);
+  XSync(g.dpy, False);
+}
+
 }  // extern "C"

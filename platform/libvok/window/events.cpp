@@ -219,6 +219,8 @@ void restoreTerminal() {
   if (s.termSaved) tcsetattr(STDIN_FILENO, TCSANOW, &s.savedTerm);
 }
 
+int wakeupFd = -1;  // vok_set_wakeup_fd
+
 }  // namespace
 
 void forgetWindowEvents(int id) {
@@ -234,6 +236,8 @@ void forgetWindowEvents(int id) {
 using namespace vokwin;
 
 extern "C" {
+
+void vok_set_wakeup_fd(int fd) { wakeupFd = fd; }
 
 int vok_wait_for_event(XEvent* out) {
   XEvent scratch;
@@ -267,8 +271,13 @@ int vok_wait_for_event(XEvent* out) {
       break;
     }
     vok_release_graphics();
-    pollfd p{ConnectionNumber(d), POLLIN, 0};
-    poll(&p, 1, 20);
+    pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakeupFd, POLLIN, 0}};
+    if (poll(p, wakeupFd >= 0 ? 2 : 1, 20) > 0 && wakeupFd >= 0 && (p[1].revents & POLLIN)) {
+      s.curValid = false;
+      id = VOK_NO_WINDOW;
+      vok_get_graphics();
+      break;
+    }
   }
   for (int i = 1; i < held; ++i) vok_get_graphics();
   if (held == 0) vok_release_graphics();
