@@ -2,6 +2,7 @@
 // unit block (or a whole circuit's root header) and recurses for the
 // children; units of unknown types become dummies that keep their text.
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,6 +80,15 @@ std::string printable(const std::string& w) {
   for (char& c : out)
     if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
   return out;
+}
+
+// x times the stretch factor, truncated; beyond the int range it stays at
+// the range's end.
+int stretched_x(int x) {
+  double v = static_cast<double>(x) * static_cast<double>(gfXStretchFactor);
+  if (!(v > INT_MIN)) return INT_MIN;
+  if (!(v < INT_MAX)) return INT_MAX;
+  return static_cast<int>(v);
 }
 
 // The name of an icon's wrapped unit for messages.
@@ -781,7 +791,7 @@ void read_one(FILE* fp, unitptr host) {
     g_abort = true;
     return;
   }
-  if (gfXStretchFactor != 0) x = static_cast<int>(static_cast<float>(x) * gfXStretchFactor);
+  if (gfXStretchFactor != 0) x = stretched_x(x);
   ZelSkipComments(fp);
   if (whole) {
     read_root(fp, host);

@@ -210,6 +210,17 @@ TEST_F(Loadable, OldHeaderErrorsNameTheCurrentLabel) {
   }
 }
 
+// A position that the stretch of a bounding area carries beyond the int
+// range stays at the range's end.
+TEST_F(Loadable, StretchedPositionBeyondTheIntRange) {
+  LoadText("BOUNDING_AREA: 355 200\nBEGIN no_op { %2000000000,10 #\nINTERFACE:   {}{}\n------\n#\n# CREATE WITH:\n#\n"
+           "------\nENDOF no_op }\n");
+  ASSERT_NE(guRootIcon->first, nullptr) << g_said;
+  float x, y;
+  ZelIconPos(guRootIcon->first, &x, &y);
+  EXPECT_GE(x, 2.0e9f);
+}
+
 // The Save command asks before it writes dummies of old units (Cancel keeps
 // the file unwritten); a circuit without them is saved unasked.
 TEST_F(Loadable, SaveAsksAboutDummiesOfOldUnits) {
