@@ -265,15 +265,7 @@ int ZelMoveSelectedUnitsWithWires(unitptr S, unitptr D, int mode) {
   for (unitptr s = D->first; s; s = s->next) {
     WireRecord* r = ZelWireRecord(s);
     if (!r || (r->source != S && r->destination != S) || r->source == r->destination) continue;
-    ZelCrossingWire c{};
-    c.inbound = r->destination == S ? 1 : 0;
-    c.source = r->source;
-    c.destination = r->destination;
-    c.source_field = r->source_field;
-    c.dest_field = r->dest_field;
-    getFieldsFromWireVarptr(&c.source_f, &c.dest_f, r);
-    c.wire = s;
-    outer.push_back(c);
+    outer.push_back(ZelCrossingWireOf(s, r, r->destination == S ? 1 : 0));
   }
 
   zelwrap::Show(S);

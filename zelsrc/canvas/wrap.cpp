@@ -126,6 +126,18 @@ bool zelwrap::LoadWires(const std::string& path, unitptr container) {
 
 // ---- building blocks -----------------------------------------------------------
 
+ZelCrossingWire ZelCrossingWireOf(unitptr wire, WireRecord* r, int inbound) {
+  ZelCrossingWire c{};
+  c.inbound = inbound;
+  c.source = r->source;
+  c.destination = r->destination;
+  c.source_field = r->source_field;
+  c.dest_field = r->dest_field;
+  getFieldsFromWireVarptr(&c.source_f, &c.dest_f, r);
+  c.wire = wire;
+  return c;
+}
+
 std::vector<ZelCrossingWire> MakeWireList(unitptr container) {
   std::vector<ZelCrossingWire> list;
   for (unitptr s = container ? container->first : nullptr; s; s = s->next) {
@@ -134,15 +146,7 @@ std::vector<ZelCrossingWire> MakeWireList(unitptr container) {
     bool src_sel = r->source != container && isSelected(r->source);
     bool dst_sel = r->destination != container && isSelected(r->destination);
     if (src_sel == dst_sel) continue;
-    ZelCrossingWire c{};
-    c.inbound = dst_sel ? 1 : 0;
-    c.source = r->source;
-    c.destination = r->destination;
-    c.source_field = r->source_field;
-    c.dest_field = r->dest_field;
-    getFieldsFromWireVarptr(&c.source_f, &c.dest_f, r);
-    c.wire = s;
-    list.push_back(c);
+    list.push_back(ZelCrossingWireOf(s, r, dst_sel ? 1 : 0));
   }
   return list;
 }

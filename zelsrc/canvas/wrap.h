@@ -11,6 +11,8 @@
 
 #include "zel_plugin.h"
 
+struct WireRecord;
+
 // A wire of a container with exactly one selected end (the container itself
 // never counts as selected).
 struct ZelCrossingWire {
@@ -40,6 +42,8 @@ struct ZelInterfacePin {
 extern std::string gpcUndoFile;
 extern unitptr guContainer;
 
+// The crossing-wire record of a wire unit and its record.
+ZelCrossingWire ZelCrossingWireOf(unitptr wire, WireRecord* r, int inbound);
 // The wires of the container with exactly one selected end, in queue order.
 std::vector<ZelCrossingWire> MakeWireList(unitptr container);
 // Readers of the pin that belong to selected icons of the container (the

@@ -180,13 +180,7 @@ int ZelLoadDataIntoCircuit(FILE* fp, unitptr loaded) {
   return 1;
 }
 
-int vok_file_type(FILE* fp) {
-  if (!fp) return -1;
-  while (skip_comments(fp, '#')) {
-  }
-  int c = std::fgetc(fp);
-  if (c == EOF) return -1;
-  std::ungetc(c, fp);
+int ZelStreamKindOf(int c) {
   switch (c) {
     case '<':
     case '{':
@@ -202,6 +196,16 @@ int vok_file_type(FILE* fp) {
     default:
       return 0;
   }
+}
+
+int vok_file_type(FILE* fp) {
+  if (!fp) return -1;
+  while (skip_comments(fp, '#')) {
+  }
+  int c = std::fgetc(fp);
+  if (c == EOF) return -1;
+  std::ungetc(c, fp);
+  return ZelStreamKindOf(c);
 }
 
 // ---- data of dummies --------------------------------------------------------------

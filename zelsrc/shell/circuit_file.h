@@ -101,6 +101,8 @@ int ZelLoadDataIntoCircuit(FILE* fp, unitptr loaded_icon);
 int LoadData(FILE* fp, unitptr icon);
 void reset_skip_flag(unitptr icon);
 int vok_file_type(FILE* fp);
+// The stream kind its first character (after comment lines) tells.
+int ZelStreamKindOf(int c);
 int load_dummy_unit(FILE* fp, unitptr unit);
 
 #endif

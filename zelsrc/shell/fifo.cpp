@@ -131,21 +131,7 @@ int ZelFifoMessageKind(const char* text, size_t n) {
     if (text[p] != '#') break;
     while (p < n && text[p] != '\n') ++p;
   }
-  switch (text[p]) {
-    case '<':
-    case '{':
-      return 1;
-    case '/':
-      return 2;
-    case '=':
-    case '!':
-    case '-':
-      return 3;
-    case '@':
-      return 4;
-    default:
-      return 0;
-  }
+  return ZelStreamKindOf(text[p]);
 }
 
 // ---- opening ---------------------------------------------------------------------
