@@ -1012,7 +1012,7 @@ bool take_pending_outer(unitptr icon, int* loadable, bool in_user_dialog) {
 }
 
 // The application window read with a header replaces the icon's.
-// The specification read replaces the icon's, which is registered again
+// The window description read replaces the icon's, which is registered again
 // with its variables translated.
 void register_appl_window(unitptr icon, IconRecord* r, bool have, char* appl) {
   if (!have) return;
