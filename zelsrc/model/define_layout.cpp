@@ -437,6 +437,13 @@ void apply(DefineSession& s, const std::string& newfmt, unitptr tested, bool las
   std::string appl = text(w, T_APPL);
   std::free(r->appl_window);
   r->appl_window = is_blank(appl) ? nullptr : VokStrDup(appl.c_str());
+  if (!r->appl_window) {
+    gZelModelHooks.unregister_app_icon(icon);
+  } else {
+    char* translated = ZelTranslateStr(appl.c_str(), 't', w, icon);
+    gZelModelHooks.register_app_window(translated ? translated : appl.c_str(), icon);
+    std::free(translated);
+  }
   // 4. Renumbering, and a Define window for the new count.
   ZelResolveVarsWithSlotsOf(icon);
   if (r->user_dialog && r->wrapped) {

@@ -7,6 +7,7 @@
 namespace {
 
 void no_unit(unitptr) {}
+int no_registration(const char*, unitptr) { return 1; }
 int no_draw(unitptr, int, int) { return 0; }
 int no_field_pos(unitptr, vok_field*, float* x, float* y) {
   *x = *y = 0;
@@ -122,6 +123,7 @@ ZelModelHooks gZelModelHooks = {
     .clear_icon_box = remove_all,
     .version_mode = no,
     .unregister_app_icon = no_unit,
+    .register_app_window = no_registration,
     .strict_copy_of_icon = no_copy,
     .collect_error = no_collection,
     .move_all_icons = no_move,

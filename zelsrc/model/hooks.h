@@ -78,6 +78,7 @@ struct ZelModelHooks {
   void (*clear_icon_box)(unitptr box, int all);                       // ZelClearIconBox
   int (*version_mode)();                                              // 0 newest, 1 exact, 2 closest
   void (*unregister_app_icon)(unitptr icon);                          // ZelUnregisterAppIcon
+  int (*register_app_window)(const char* declaration, unitptr icon);  // ZelRegisterAppWindow
   // A copy of the icon from its circuit text alone, in host (ZelStrictCopyOfIcon).
   unitptr (*strict_copy_of_icon)(unitptr icon, unitptr host);
   // The error collector (ZelCollectErrorMsg: mode 0 starts anew, 1 appends).

@@ -240,7 +240,13 @@ unitptr modify(unitptr icon, int* cancelled, Variant variant) {
   if (shown) ZelUpdateScopes(-1, shown);
   vok_ctrl_use_method_warnings(1);
   vok_disable_text_input(0);
-  (void)root_replaced;
+  // A new root registers its application window again.
+  if (root_replaced)
+    if (IconRecord* nr = ZelIconRecord(now); nr && nr->appl_window) {
+      char* translated = ZelTranslateStr(nr->appl_window, 't', nullptr, now);
+      gZelModelHooks.register_app_window(translated ? translated : nr->appl_window, now);
+      std::free(translated);
+    }
   ZelReportAnyInitializationErrors(now);
   return now;
 }

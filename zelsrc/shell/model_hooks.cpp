@@ -99,6 +99,7 @@ bool fill() {
   h.clear_icon_box = ZelClearIconBox;
   h.version_mode = version_mode;
   h.unregister_app_icon = ZelUnregisterAppIcon;
+  h.register_app_window = ZelRegisterAppWindow;
   h.load_circuit = load_icon_unit;
   h.data_follows = VokDataFileFollows;
   h.update_load_path = update_load_path;

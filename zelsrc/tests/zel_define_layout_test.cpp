@@ -11,6 +11,7 @@
 #include "model/define_layout.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "shell/app_windows.h"
 #include "zel_test_util.h"
 
 namespace {
@@ -241,6 +242,25 @@ TEST_F(DefineDialog, SwappedTokensSwapReferencesAndValues) {
   EXPECT_STREQ(r->user_dialog_fmt, (std::string(" A %5i %n B %5i %n C %0:10:1f %n") + kButtons).c_str());
   ASSERT_NE(r->user_dialog_def, nullptr);
   EXPECT_EQ(r->nvars, 3);
+}
+
+// The activation window is registered as the container's application window;
+// a blank one unregisters it.
+TEST_F(DefineDialog, ActivationWindowIsRegisteredAndBlankUnregisters) {
+  unitptr c = Container(guRootIcon, " A %5i %n", {3});
+  auto registered = [c](const char* title) {
+    for (ZelAppWindow* a = gpFirstAppWindow; a; a = a->next)
+      if (a->icon == c && a->title && std::strcmp(a->title, title) == 0) return true;
+    return false;
+  };
+  Answer("1=\"myplot\" 2=\" A @0=%5i %n\" Ok");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  EXPECT_STREQ(ZelIconRecord(c)->appl_window, "myplot");
+  EXPECT_TRUE(registered("myplot"));
+  Answer("1=\"\" 2=\" A @0=%5i %n\" Ok");
+  EXPECT_EQ(ZelDefineUnit(c), 1);
+  EXPECT_EQ(ZelIconRecord(c)->appl_window, nullptr);
+  EXPECT_FALSE(registered("myplot"));
 }
 
 TEST_F(DefineDialog, DroppedVariableAsksThenBecomesItsValue) {
