@@ -142,7 +142,7 @@ void write_unit_block(FILE* fp, unitptr icon, IconRecord* r) {
   std::string name = shown_name(icon, &byref);
   float fx, fy;
   ZelIconPos(icon, &fx, &fy);
-  const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+  const int x = ZelTruncToInt(fx), y = ZelTruncToInt(fy);
   const int level = clamp_level(g_level);
   std::string pos = position_string(g_level, g_icons[level]++);
   std::fprintf(fp, "\nBEGIN %s%s { %%%d,%d ", byref ? "*" : "", name.c_str(), x, y);

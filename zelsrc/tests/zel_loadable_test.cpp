@@ -219,6 +219,9 @@ TEST_F(Loadable, StretchedPositionBeyondTheIntRange) {
   float x, y;
   ZelIconPos(guRootIcon->first, &x, &y);
   EXPECT_GE(x, 2.0e9f);
+  // Written back, the position stays in the int range too.
+  std::string text = zt::Written([](FILE* fp) { ZelSaveCircuit(fp, guRootIcon); });
+  EXPECT_NE(text.find("{ %2147483647,10 "), std::string::npos) << text;
 }
 
 // The Save command asks before it writes dummies of old units (Cancel keeps
