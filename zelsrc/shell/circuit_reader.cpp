@@ -11,6 +11,7 @@
 #include "canvas/selection.h"
 #include "canvas/windows.h"
 #include "folders/folders.h"
+#include "model/dialog_entries.h"
 #include "model/move_icons.h"
 #include "model/icons.h"
 #include "model/install.h"
@@ -1404,8 +1405,8 @@ int save_dummy_icon(FILE* fp, unitptr icon) {
   if (!fp || !d) return 0;
   float x, y;
   ZelIconPos(icon, &x, &y);
-  std::fprintf(fp, "%s %%%d,%d %s", d->head ? d->head : "\nBEGIN [DUMMY_UNIT] { ", static_cast<int>(x),
-               static_cast<int>(y), d->kept ? d->kept : "");
+  std::fprintf(fp, "%s %%%d,%d %s", d->head ? d->head : "\nBEGIN [DUMMY_UNIT] { ", ZelTruncToInt(x),
+               ZelTruncToInt(y), d->kept ? d->kept : "");
   return 0;
 }
 

@@ -219,9 +219,15 @@ TEST_F(Loadable, StretchedPositionBeyondTheIntRange) {
   float x, y;
   ZelIconPos(guRootIcon->first, &x, &y);
   EXPECT_GE(x, 2.0e9f);
-  // Written back, the position stays in the int range too.
+  // Written back, the position stays in the int range too, also for a dummy.
   std::string text = zt::Written([](FILE* fp) { ZelSaveCircuit(fp, guRootIcon); });
   EXPECT_NE(text.find("{ %2147483647,10 "), std::string::npos) << text;
+  ClearRoot();
+  LoadText("BOUNDING_AREA: 355 200\nBEGIN nosuchtype { %2000000000,10 #\nINTERFACE:   {}{}\n------\n#\n"
+           "# CREATE WITH:\n#\n------\nENDOF nosuchtype }\n");
+  ASSERT_NE(guRootIcon->first, nullptr) << g_said;
+  text = zt::Written([](FILE* fp) { ZelSaveCircuit(fp, guRootIcon); });
+  EXPECT_NE(text.find(" %2147483647,10 "), std::string::npos) << text;
 }
 
 // The Save command asks before it writes dummies of old units (Cancel keeps
