@@ -1310,6 +1310,7 @@ char* ZelReadHeaderInfo2(FILE* fp, int* flags, int* operands1, int* loadable, un
         else vok_error("zel: the user dialog of icon %s cannot be made from its format\n", who());
         if (c == 'V') {
           register_appl_window(icon, r, have_appl, appl);
+          if (have_appl) appl = nullptr;  // the icon's now
           have_appl = false;
           took_pending = true;
           if (!take_pending_outer(icon, loadable, true)) return nullptr;
