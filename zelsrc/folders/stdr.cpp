@@ -406,8 +406,8 @@ unitptr _fun1_prog_unit(int, int, VokIconDef_*, unitptr host) {
   for (int r = 0; r < 4; ++r) {
     int kind = IVAL(3 * r), type = IVAL(3 * r + 2);
     counts[r] = IVAL(3 * r + 1);
-    int k = kind + 3 * type;
-    kinds[r] = "io.[]."[k < 0 || k > 5 ? 2 : k];
+    const long long k = static_cast<long long>(kind) + 3LL * type;  // dialog values may be at the int range's end
+    kinds[r] = "io.[]."[k < 0 || k > 5 ? 2 : static_cast<int>(k)];
   }
   unitptr u = prog_unit(counts[0], counts[1], counts[2], counts[3], kinds, program.c_str(), host);
   if (!u) {
