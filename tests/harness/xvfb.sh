@@ -23,8 +23,9 @@ case $cmd in
     command -v Xvfb >/dev/null || { echo "xvfb.sh: Xvfb is not installed (scripts/install-deps.sh)"; exit 1; }
     fdfile=$state/xvfb.displayfd
     rm -f "$fdfile"
-    # -nolisten tcp: reachable only through the local socket.
-    setsid Xvfb -displayfd 7 -screen 0 1600x1200x24 -nolisten tcp +extension GLX +extension XTEST \
+    # -nolisten tcp: reachable only through the local socket; -noreset: a test that
+    # connects just as the last client of another left would be refused during the reset.
+    setsid Xvfb -displayfd 7 -screen 0 1600x1200x24 -nolisten tcp -noreset +extension GLX +extension XTEST \
       7>"$fdfile" >"$state/xvfb.log" 2>&1 </dev/null &
     echo $! >"$pidfile"
     for _ in $(seq 100); do
