@@ -268,18 +268,14 @@ class WireTables {
       for (int j = 0; j < 3; ++j) {
         const int k = 3 * o + j;
         const float h = runs[j].h, lo = std::min(runs[j].from, runs[j].to), hi = std::max(runs[j].from, runs[j].to);
-        for (int i = 0; i < g.na; ++i) {
-          const float a = static_cast<float>(g.a_value(i));
-          r_in_a_.set(i, k, lo < a && a < hi);
-          r_from_a_.set(i, k, a <= lo);
-          r_to_a_.set(i, k, hi <= a);
-        }
-        for (int i = 0; i < g.nb; ++i) {
-          const float b = static_cast<float>(g.b_value(i));
-          r_in_b_.set(i, k, lo < b && b < hi);
-          r_from_b_.set(i, k, b <= lo);
-          r_to_b_.set(i, k, hi <= b);
-        }
+        // The rows go up in value: a <= lo holds on a first stretch, lo < a < hi
+        // on the stretch after it, hi <= a on a last one.
+        const int pa = first_rows(g.na, [&](int i) { return A(g, i) <= lo; }, &r_from_a_, k);
+        first_rows(g.na - pa, [&](int i) { return lo < A(g, pa + i) && A(g, pa + i) < hi; }, &r_in_a_, k, pa);
+        last_rows(g.na, [&](int i) { return hi <= A(g, i); }, &r_to_a_, k);
+        const int pb = first_rows(g.nb, [&](int i) { return B(g, i) <= lo; }, &r_from_b_, k);
+        first_rows(g.nb - pb, [&](int i) { return lo < B(g, pb + i) && B(g, pb + i) < hi; }, &r_in_b_, k, pb);
+        last_rows(g.nb, [&](int i) { return hi <= B(g, i); }, &r_to_b_, k);
         for (int i = 0; i < g.ny; ++i) {
           const float y = static_cast<float>(Grid::y_value(i));
           const bool level = std::fabs(h - y) < 1;
@@ -295,20 +291,23 @@ class WireTables {
         const int k = 2 * o + j;
         const float X = verticals[j].X, lo = std::min(verticals[j].ya, verticals[j].yb),
                     hi = std::max(verticals[j].ya, verticals[j].yb);
-        for (int i = 0; i < g.na; ++i) {
-          const float a = static_cast<float>(g.a_value(i));
-          v_end1_.set(i, k, lo < y1 && y1 < hi && (strictly_between(X, x1, a) || std::fabs(X - a) < 1));
-          v_ge_a_.set(i, k, a <= X);
-          v_le_a_.set(i, k, X <= a);
-          v_near_a_.set(i, k, std::fabs(X - a) < 1);
-        }
-        for (int i = 0; i < g.nb; ++i) {
-          const float b = static_cast<float>(g.b_value(i));
-          v_end2_.set(i, k, lo < y2 && y2 < hi && (strictly_between(X, b, x2) || std::fabs(X - b) < 1));
-          v_ge_b_.set(i, k, b <= X);
-          v_le_b_.set(i, k, X <= b);
-          v_near_b_.set(i, k, std::fabs(X - b) < 1);
-        }
+        if (lo < y1 && y1 < hi)
+          for (int i = 0; i < g.na; ++i) {
+            const float a = A(g, i);
+            v_end1_.set(i, k, strictly_between(X, x1, a) || std::fabs(X - a) < 1);
+          }
+        if (lo < y2 && y2 < hi)
+          for (int i = 0; i < g.nb; ++i) {
+            const float b = B(g, i);
+            v_end2_.set(i, k, strictly_between(X, b, x2) || std::fabs(X - b) < 1);
+          }
+        // Within 1 of X: only the rows on either side of where a passes X.
+        const int qa = first_rows(g.na, [&](int i) { return A(g, i) <= X; }, &v_ge_a_, k);
+        last_rows(g.na, [&](int i) { return X <= A(g, i); }, &v_le_a_, k);
+        for (int i = std::max(qa - 1, 0); i <= qa && i < g.na; ++i) v_near_a_.set(i, k, std::fabs(X - A(g, i)) < 1);
+        const int qb = first_rows(g.nb, [&](int i) { return B(g, i) <= X; }, &v_ge_b_, k);
+        last_rows(g.nb, [&](int i) { return X <= B(g, i); }, &v_le_b_, k);
+        for (int i = std::max(qb - 1, 0); i <= qb && i < g.nb; ++i) v_near_b_.set(i, k, std::fabs(X - B(g, i)) < 1);
         for (int i = 0; i < g.ny; ++i) {
           const float y = static_cast<float>(Grid::y_value(i));
           v_span_.set(i, k, lo <= y && y <= hi);
@@ -351,6 +350,21 @@ class WireTables {
   }
 
  private:
+  static float A(const Grid& g, int i) { return static_cast<float>(g.a_value(i)); }
+  static float B(const Grid& g, int i) { return static_cast<float>(g.b_value(i)); }
+  // Bit k of rows from, from + 1, ... while test holds (a test that holds
+  // up to some row and not after it); the number of those rows.
+  template <class Test>
+  static int first_rows(int rows, Test test, Table* t, int k, int from = 0) {
+    int i = 0;
+    for (; i < rows && test(i); ++i) t->set(from + i, k, true);
+    return i;
+  }
+  // The same from the last row down.
+  template <class Test>
+  static void last_rows(int rows, Test test, Table* t, int k) {
+    for (int i = rows - 1; i >= 0 && test(i); --i) t->set(i, k, true);
+  }
   static int count_others(const WireShape* own, const std::vector<OtherWire>& others) {
     int m = 0;
     for (const OtherWire& w : others) m += w.shape != own;
