@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <initializer_list>
 
 #include "gunits.h"
 #include "window_internal.h"
@@ -473,13 +474,15 @@ struct Plot3D : GUnit {
     p.sx = in(u, 1, 0);
     p.sy = in(u, 1, 1);
     p.sz = in(u, 1, 2);
-    if (p.sx == 0) p.sx = 1;
-    if (p.sy == 0) p.sy = 1;
-    if (p.sz == 0) p.sz = 1;
+    // Values that are not numbers give the defaults (a view compares equal to itself).
+    for (float *v : {&p.cx, &p.cy, &p.cz})
+      if (!std::isfinite(*v)) *v = 0;
+    for (float *v : {&p.sx, &p.sy, &p.sz})
+      if (*v == 0 || !std::isfinite(*v)) *v = 1;
     float n[3] = {in(u, 3, 0), in(u, 3, 1), in(u, 3, 2)};
-    p.nx = n[0] > 0 ? n[0] : 1;
-    p.ny = n[1] > 0 ? n[1] : 1;
-    p.nz = n[2] > 0 ? n[2] : 1;
+    p.nx = n[0] > 0 && n[0] < 1e30f ? n[0] : 1;
+    p.ny = n[1] > 0 && n[1] < 1e30f ? n[1] : 1;
+    p.nz = n[2] > 0 && n[2] < 1e30f ? n[2] : 1;
     float vx = in(u, 2, 0), vy = in(u, 2, 1), vz = in(u, 2, 2);
     if (vx != 0 || vy != 0) p.yaw = std::atan2(vx, vy);
     if (vx != 0 || vy != 0 || vz != 0) {
@@ -487,7 +490,7 @@ struct Plot3D : GUnit {
       p.distance = std::sqrt(vx * vx + vy * vy + vz * vz);
     }
     // The camera: opening angle, then the view turned up and counter-clockwise about z.
-    p.fov = in(u, 8, 0);
+    p.fov = std::isfinite(in(u, 8, 0)) ? in(u, 8, 0) : 0;
     p.pitch += in(u, 8, 1) * kDeg;
     p.yaw -= in(u, 8, 2) * kDeg;
     if (!std::isfinite(p.yaw)) p.yaw = 0;
