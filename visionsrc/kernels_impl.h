@@ -93,6 +93,12 @@ void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int
     }
     for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, finishFloat<F>(acc[b], vfactor, vcount));
   }
+  // The rest a vector at a time, then pixel by pixel.
+  for (; x + L <= n; x += L) {
+    VF acc = VF{};
+    for (int t = 0; t < taps; ++t) acc += broadcast<VF>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VF);
+    storeVec(out + x, finishFloat<F>(acc, vfactor, vcount));
+  }
   for (; x < n; ++x) {
     float a = 0.0f;
     for (int t = 0; t < taps; ++t) a += w[t] * static_cast<float>(rows[t][x]);
@@ -117,6 +123,11 @@ void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
       for (int b = 0; b < B; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VA);
     }
     for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
+  }
+  for (; x + L <= n; x += L) {
+    VA acc = VA{};
+    for (int t = 0; t < taps; ++t) acc += broadcast<VA>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VA);
+    storeVec(out + x, acc);
   }
   for (; x < n; ++x) {
     Acc a = 0;
@@ -157,11 +168,109 @@ void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* o
     }
     for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
   }
+  for (; x + L <= n; x += L) {
+    VU acc = VU{};
+    for (int t = 0; t < taps; ++t) {
+      const VF prod = loadVec<VF>(rows[t] + x) * broadcast<VF>(w[t]);
+      VI v;
+      if constexpr (Checked) {
+        const VI inside = (prod > lo) & (prod < hi);
+        v = inside ? __builtin_convertvector(inside ? prod : VF{}, VI) : indefinite;
+      } else {
+        v = __builtin_convertvector(prod, VI);
+      }
+      acc += reinterpret_cast<const VU&>(v);
+    }
+    storeVec(out + x, acc);
+  }
   for (; x < n; ++x) {
     uint32_t a = 0;
     for (int t = 0; t < taps; ++t) a += static_cast<uint32_t>(truncToInt32(rows[t][x] * w[t]));
     out[x] = a;
   }
+}
+
+// out[k] = sum over rows of rows[t][k], wrapping in E (unsigned).
+template <typename E>
+void tapAddWrap(const E* const* rows, int taps, E* out, int n) {
+  constexpr int L = 32 / sizeof(E), B = 4;
+  typedef typename Vec<E, L>::type VE;
+  int x = 0;
+  for (; x + B * L <= n; x += B * L) {
+    VE acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = VE{};
+    for (int t = 0; t < taps; ++t) {
+      const E* r = rows[t] + x;
+      for (int b = 0; b < B; ++b) acc[b] += loadVec<VE>(r + b * L);
+    }
+    for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
+  }
+  for (; x + L <= n; x += L) {
+    VE acc = VE{};
+    for (int t = 0; t < taps; ++t) acc += loadVec<VE>(rows[t] + x);
+    storeVec(out + x, acc);
+  }
+  for (; x < n; ++x) {
+    E a = 0;
+    for (int t = 0; t < taps; ++t) a = static_cast<E>(a + rows[t][x]);
+    out[x] = a;
+  }
+}
+
+// The distinct weights of a mask (bit for bit); index[k] is weight k's place
+// among them. Returns their number.
+int distinctWeights(const float* w, int n, std::vector<float>& values, std::vector<int>& index) {
+  values.clear();
+  index.assign(n, 0);
+  for (int k = 0; k < n; ++k) {
+    int d = 0;
+    while (d < static_cast<int>(values.size()) && std::memcmp(&values[d], w + k, sizeof(float)) != 0) ++d;
+    if (d == static_cast<int>(values.size())) values.push_back(w[k]);
+    index[k] = d;
+  }
+  return static_cast<int>(values.size());
+}
+
+// Worth multiplying each row once per distinct weight instead of once per tap.
+inline bool fewDistinctWeights(int distinct, int taps) {
+  return 2 * distinct <= taps;
+}
+
+// The products of the last `depth` rows (rows numbered from 0) with every
+// distinct weight of a mask, E per product: a mask whose taps share weights
+// reads a tap's products instead of forming them again. fill(yy, row, product)
+// stores product(weight, row[x]) for row yy, overwriting row yy - depth.
+template <typename E>
+class ProductRing {
+ public:
+  ProductRing(int depth, int width, const std::vector<float>& values)
+      : depth_(depth), width_(width), values_(values),
+        data_(static_cast<size_t>(depth) * values.size() * static_cast<size_t>(width)) {}
+  E* row(int yy, int d) {
+    return data_.data() + (static_cast<long>(yy % depth_) * static_cast<long>(values_.size()) + d) * width_;
+  }
+  template <typename Product>
+  void fill(int yy, const float* src, Product product) {
+    for (int d = 0; d < static_cast<int>(values_.size()); ++d) {
+      E* out = row(yy, d);
+      const float w = values_[d];
+      for (int x = 0; x < width_; ++x) out[x] = product(w, src[x]);
+    }
+  }
+
+ private:
+  int depth_, width_;
+  std::vector<float> values_;
+  std::vector<E> data_;
+};
+
+// Row s of width W as float with its first pixel repeated left times before
+// it and its last pixel right times after it.
+template <typename T>
+void padRow(const T* s, int W, int left, int right, float* out) {
+  for (int k = 0; k < left; ++k) out[k] = static_cast<float>(s[0]);
+  for (int x = 0; x < W; ++x) out[left + x] = static_cast<float>(s[x]);
+  for (int k = 0; k < right; ++k) out[left + W + k] = static_cast<float>(s[W - 1]);
 }
 
 // Result of the CConvolution formula from the float sum.
@@ -642,15 +751,7 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   const int W = src.width(), H = src.height();
   if (src.pixelCount() < 1 || size < 1) return;
   const int half = (size - 1) / 2;
-  const int PW = W + size - 1, PH = H + size - 1;
-  // Plane with the edge pixels repeated, so that every window lies inside;
-  // integer pixels converted to float once (exactly).
-  std::vector<float> padded(static_cast<size_t>(PW) * PH);
-  for (int yy = 0; yy < PH; ++yy) {
-    const T* s = src.getDataPtr() + static_cast<long>(std::clamp(yy - half, 0, H - 1)) * W;
-    float* p = padded.data() + static_cast<long>(yy) * PW;
-    for (int xx = 0; xx < PW; ++xx) p[xx] = static_cast<float>(s[std::clamp(xx - half, 0, W - 1)]);
-  }
+  const int PW = W + size - 1;
   const int taps = size * size;
   bool skipZeros = true;
   if constexpr (std::is_same_v<T, float>)
@@ -659,6 +760,47 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   // cannot leave the 32-bit range.
   bool bounded = true;
   for (int k = 0; k < taps; ++k) bounded = bounded && std::fabs(mask[k]) < 32768.0f;
+  std::vector<float> values;
+  std::vector<int> index;
+  if constexpr (!std::is_same_v<T, float>) {
+    // Integer depths: the truncated products are added modulo 2^32 and the
+    // sum keeps the pixel's low bits, so the order of the taps is free and
+    // the products may be wrapped to the pixel type first. Taps sharing a
+    // weight share its products with the row: each edge-repeated row is
+    // multiplied once by every distinct weight and the taps only add.
+    if (fewDistinctWeights(distinctWeights(mask, taps, values, index), taps)) {
+      ProductRing<T> ring(size, PW, values);
+      std::vector<float> padded(PW);
+      std::vector<const T*> rows(taps);
+      int filled = -1;  // last padded row whose products are in the ring
+      for (int y = 0; y < H; ++y) {
+        while (filled < y + size - 1) {
+          const int yy = ++filled;
+          padRow(src.getDataPtr() + static_cast<long>(std::clamp(yy - half, 0, H - 1)) * W, W, half, size - 1 - half,
+                 padded.data());
+          if (bounded)
+            ring.fill(yy, padded.data(), [](float w, float p) { return static_cast<T>(static_cast<int32_t>(p * w)); });
+          else
+            ring.fill(yy, padded.data(),
+                      [](float w, float p) { return static_cast<T>(static_cast<uint32_t>(truncToInt32(p * w))); });
+        }
+        int t = 0;
+        for (int j = 0; j < size; ++j)
+          for (int i = 0; i < size; ++i) {
+            const int k = j * size + i;
+            if (skipZeros && mask[k] == 0.0f) continue;
+            rows[t++] = ring.row(y + j, index[k]) + i;
+          }
+        tapAddWrap<T>(rows.data(), t, dst.getDataPtr() + static_cast<long>(y) * W, W);
+      }
+      return;
+    }
+  }
+  // Rows of the plane with the edge pixels repeated, so that every window
+  // lies inside, for the last size rows (integer pixels converted to float
+  // exactly).
+  std::vector<float> padded(static_cast<size_t>(PW) * size);
+  int filled = -1;  // last padded row in the ring
   std::vector<const float*> rows(taps);
   std::vector<float> w(taps);
   std::vector<float> fsums;
@@ -668,12 +810,17 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   else
     isums.resize(W);
   for (int y = 0; y < H; ++y) {
+    while (filled < y + size - 1) {
+      ++filled;
+      padRow(src.getDataPtr() + static_cast<long>(std::clamp(filled - half, 0, H - 1)) * W, W, half, size - 1 - half,
+             padded.data() + static_cast<long>(filled % size) * PW);
+    }
     int t = 0;
     for (int j = 0; j < size; ++j)
       for (int i = 0; i < size; ++i) {
         const float wt = mask[j * size + i];
         if (skipZeros && wt == 0.0f) continue;
-        rows[t] = padded.data() + static_cast<long>(y + j) * PW + i;
+        rows[t] = padded.data() + static_cast<long>((y + j) % size) * PW + i;
         w[t] = wt;
         ++t;
       }

@@ -146,6 +146,33 @@ TYPED_TEST(ConvolutionFilterTest, ExternalMaskAndInPlace) {
   }
 }
 
+// Masks whose taps share weights, on images wide enough for the row blocks
+// of every depth and with widths that leave a rest: huge weights whose
+// products leave the 32-bit range, signed zeros, a few distinct values.
+TYPED_TEST(ConvolutionFilterTest, SharedWeightsAgainstReference) {
+  const std::vector<std::vector<float>> masks = {
+      std::vector<float>(9, 1e6f),
+      {0.0f, -0.0f, 0.0f, -0.0f, 0.5f, -0.0f, 0.0f, -0.0f, 0.0f},
+      {-3.5f, 2, 2, -3.5f, 0.25f, 0.25f, 2, 2, -3.5f, 0.25f, 2, -3.5f, 0.25f, 2, 0.25f, -3.5f},
+  };
+  unsigned seed = 40;
+  for (const std::vector<float>& m : masks) {
+    const int size = static_cast<int>(std::lround(std::sqrt(m.size())));
+    std::vector<float> mask = m;
+    CConvolutionFilter<TypeParam> f(size, 0, 0, 1, 1);
+    f.pfMask = mask.data();
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{131, 4}, std::pair{200, 3}}) {
+      const CImage<TypeParam> in = randomImage<TypeParam>(w, h, 1, seed++);
+      const CImage<TypeParam> expect = referenceClamped(in, mask, size);
+      FOR_EACH_KERNEL_LEVEL(level) {
+        CImage<TypeParam> out(1, 1, 1);
+        f.exec(&in, &out);
+        EXPECT_TRUE(sameImage(out, expect)) << "size " << size << " image " << w << "x" << h;
+      }
+    }
+  }
+}
+
 TEST(ConvolutionFilterCases, AverageOfConstants) {
   std::vector<float> mask(9);
   FOR_EACH_KERNEL_LEVEL(level) {
