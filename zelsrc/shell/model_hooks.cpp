@@ -29,6 +29,7 @@
 #include "shell/startup.h"
 #include "shell/temp_files.h"
 #include "shell/window_placement.h"
+#include "shell/info_test.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ bool fill() {
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;
+  c.show_info = ZelCmdShowInfo;
   c.choose_box = ChooseBox;
   c.query_loop = QueryLoop;
   c.circuit_name = ZelGetCircuitName;

@@ -238,7 +238,8 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
       ZelInstallHtmlDocHooks();
       answer = AnswerWhenOpen(ZelHtmlDocDialog(), "Cancel");
     }
-    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND) answer = EscapeWhenMapped("Choice");
+    if (k == ZEL_CMD_INFO) answer = EscapeWhenMapped("Alert");  // no information file: "No info available"
+    if (k == ZEL_CMD_FIND) answer = EscapeWhenMapped("Choice");
     if (k == ZEL_CMD_DEFINE) answer = EscapeWhenMapped("Define_Layout:");
     EXPECT_TRUE(ClickMenu(gacZelCommands[k], [k] { return Recorded(k); })) << gacZelCommands[k];
     if (answer.joinable()) {
