@@ -196,9 +196,12 @@ int exec_output_window(def_unittype* u) {
   return 0;
 }
 
+Dialog* g_window2 = nullptr;  // keyboard routing target of a found dialog or man page
+
 int remove_dialog(def_unittype* u) {
   Dialog* d = static_cast<Dialog*>(u->kind_data);
   u->kind_data = nullptr;
+  if (d && d == g_window2) g_window2 = nullptr;
   delete d;
   return vok_remove0(u);
 }
@@ -375,9 +378,9 @@ void apply_initial_token(Dialog& d) {
   }
 }
 
-Dialog* g_window2 = nullptr;  // keyboard routing target of a found dialog or man page
-
 }  // namespace
+
+Dialog* window2() { return g_window2; }
 
 }  // namespace vokdlg
 

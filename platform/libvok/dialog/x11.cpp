@@ -146,8 +146,17 @@ class X11 : public Backend {
       if (mode >= 2 && !vok_peek_event() && !pointer_inside()) return 0;
       XEvent ev;
       // Events of other windows went to their handlers on the way.
-      if (next_event(&ev, start) != id_) {
+      int id = next_event(&ev, start);
+      if (id != id_) {
         if (ev.type == 0) return 0;
+        // The second window acts while this one waits; this one returns so
+        // that its caller sees the change.
+        Dialog* w2 = window2();
+        if (w2 && w2 != &d && w2->unit && w2->backend && id >= 0 && w2->backend->window_id(*w2) == id &&
+            std::strcmp(w2->backend->name(), "x11") == 0 && static_cast<X11*>(w2->backend.get())->handle(*w2, ev, 1)) {
+          store_pins(static_cast<def_unittype*>(w2->unit), *w2);
+          return 1;
+        }
         continue;
       }
       int r = handle(d, ev, mode);
