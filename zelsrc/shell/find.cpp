@@ -34,6 +34,8 @@ const char kSearchFormat[] =
     "%d%lFind~`Prev %d%l`Quit %H";
 
 unitptr g_window = nullptr;
+struct SearchState;
+const SearchState* g_search = nullptr;  // the running search
 
 struct SearchState {
   bool backward = false;
@@ -269,6 +271,7 @@ void show_text(SearchState& s) {
     ZelSetManPage(nullptr, 1);
     highlight(s);
     vok_register_window2(w);
+    ctrl_unit(W_OPEN, w);  // takes the highlight
     s.fresh = false;
   } else {
     highlight(s);
@@ -332,7 +335,6 @@ bool handle_found(SearchState& s, bool replace) {
     s.info = InfoBox(
         " Contents of dialog window were modified: %n Please choose either %n   Cancel - to discard your changes %n "
         "  OK     - to apply your changes %n & select next operation in the Search window %n");
-    if (s.info) exec_unit(s.info);
   }
   vok_bell();
   return false;
@@ -412,9 +414,12 @@ unitptr ZelSearchWindow() {
   return g_window;
 }
 
+unitptr ZelFoundIcon() { return g_search ? g_search->icon : nullptr; }
+
 void ZelSearchPattern(unitptr menu) {
-  if (!ZelSearchWindow()) return;
+  if (!ZelSearchWindow() || g_search) return;
   SearchState s;
+  g_search = &s;
   int chosen = places();
   if (vok_get_warping(4)) vok_warp_to_button("Quit", g_window);
   ctrl_unit(W_OPEN, g_window);
@@ -484,6 +489,7 @@ void ZelSearchPattern(unitptr menu) {
     show_icon(s, u, place, menu, true);
   }
   end_found(s);
+  g_search = nullptr;
   if (menu) {
     set_value(menu, ZEL_CMD_FIND, 0);
     ctrl_unit(T_GETPINS, menu);

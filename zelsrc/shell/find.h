@@ -19,6 +19,8 @@ const char* zel_strstr(const char* text, const char* start, const char* pattern,
 // The title pattern of a search text: '_' and '|' outside a bracket
 // expression match either character (a line break of a title is '|').
 std::string zel_label_pattern(const char* pattern);
+// The icon the running search stands at, or none.
+unitptr ZelFoundIcon();
 // The search window (made on first use), or none.
 unitptr ZelSearchWindow();
 

@@ -120,10 +120,6 @@ Window FindTitled(Display* d, Window w, const char* title) {
   return found;
 }
 
-namespace {
-
-// The open dialog under the runtime's root that has the title, else the last
-// unit there (under the graphics lock).
 unitptr DialogTitled(const std::string& title) {
   for (unitptr u = ROOT ? ROOT->last : nullptr; u; u = u->prev) {
     if (!vok_is_input_window_unit(u) || !vok_input_window_is_open(u)) continue;
@@ -133,8 +129,6 @@ unitptr DialogTitled(const std::string& title) {
   }
   return ROOT ? ROOT->last : nullptr;
 }
-
-}  // namespace
 
 std::thread AnswerDialog(const char* title, std::vector<Reply> replies, std::atomic<bool>* answered, int seconds) {
   *answered = false;

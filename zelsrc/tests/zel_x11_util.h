@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "zel_plugin.h"
+
 struct ZelLoopState;
 
 namespace zt {
@@ -52,6 +54,9 @@ inline Reply Type(KeySym key, KeySym modifier = 0) { return Reply{nullptr, key, 
 // answered is set when the window is gone afterwards. Within seconds.
 std::thread AnswerDialog(const char* title, std::vector<Reply> replies, std::atomic<bool>* answered,
                          int seconds = 90);
+// The open dialog under the runtime's root that has the title, else the last
+// unit there (the caller holds the graphics lock).
+unitptr DialogTitled(const std::string& title);
 // Joins the answering thread, the graphics lock of this thread released meanwhile.
 void JoinAnswer(std::thread& t);
 // The first viewable window of that title below w, or 0.
