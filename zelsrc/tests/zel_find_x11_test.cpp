@@ -20,6 +20,7 @@
 #include "folders/folders.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
+#include "model/install.h"
 #include "shell/circuits.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
@@ -237,6 +238,33 @@ TEST_F(FindOnDisplay, ReplaceInAParameterDialogThenOkGoesOnToTheNextIcon) {
   EXPECT_STREQ(ZelTextOfField(py, 1), "old two");
   EXPECT_EQ(ZelIconRecord(x)->param_dialog, px);  // a parameter dialog is kept
   EXPECT_FALSE(vok_input_window_is_open(py));
+}
+
+// In a circuit that cannot be modified a replace is refused with an alert
+// and the dialog's text is back as it was.
+TEST_F(FindOnDisplay, ReplaceInAnUnmodifiableCircuitIsUndone) {
+  unitptr x = Pins(guRootIcon, 40, 200, "x");
+  unitptr px = makeQueryWdw("Parameters", " Name %40t %n %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ", 0);
+  ASSERT_NE(px, nullptr);
+  vok_input_wdw_strcpy(px, 1, "an old one");
+  ctrl_unit(T_GETPINS, px);
+  if (ZelIconRecord(x)->param_dialog) remove_unit(ZelIconRecord(x)->param_dialog);
+  ZelIconRecord(x)->param_dialog = px;
+  ZelDeselectAllSubicons(guRootIcon);
+  ZelMakeCircuitUnmodifyable(1);
+  Prepare(0, 0, 1, "old", "new");
+  Search([&](User& u) {
+    u.Press("Find", "Find Next");
+    EXPECT_TRUE(u.Until([&] { return ZelFoundIcon() == x && vok_input_window_is_open(px); }));
+    u.Press("Find", "Replace & Next");
+    ASSERT_TRUE(u.WaitShown("Alert"));
+    u.Press("Alert", "OK");
+    EXPECT_GE(u.Bells(5000), 1);  // no further match
+    EXPECT_TRUE(u.Until([&] { return std::string(ZelTextOfField(px, 1)) == "an old one"; }));
+    u.Press("Find", "Quit");
+  });
+  ZelMakeCircuitUnmodifyable(0);
+  EXPECT_STREQ(ZelTextOfField(px, 1), "an old one");
 }
 
 }  // namespace
