@@ -81,6 +81,8 @@ void update_load_path(unitptr icon, const char* file) {
 
 bool fill() {
   ZelModelHooks& h = gZelModelHooks;
+  // Icons are read from circuit text before any circuit was loaded too (a wrap).
+  ZelInstallCircuitReader();
   h.icon_methods.load = load_icon_unit;
   h.icon_methods.save = save_icon_unit;
   h.exit_requested = exit_requested;

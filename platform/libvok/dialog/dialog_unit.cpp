@@ -171,6 +171,7 @@ int exec_input_window(def_unittype* u) {
   if (!d->enabled) return 0;
   d->reset_buttons();
   d->returned = false;
+  d->last_alt = 0;  // vok_alt_cmd reports the Alt key of this execution only
   bool headless = std::strcmp(d->backend->name(), "headless") == 0;
   if (!headless && !d->backend->is_open(*d)) {
     store_pins(u, *d);

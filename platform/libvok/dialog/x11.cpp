@@ -580,6 +580,11 @@ class X11 : public Backend {
     } else if (ks == XK_F1) {
       vokdlg::run_help(d);
       acted = 1;
+    } else if (ks > XK_F1 && ks <= XK_F35) {
+      // The other function keys are the program's in a dialog too (F12 of
+      // the command menu while the editor's windows are hidden).
+      vok_do_function_key_cmd(static_cast<int>(ks - XK_F1) + 1);
+      acted = 1;
     } else if (ks == XK_Tab || ks == XK_ISO_Left_Tab) {
       if (!commit(d)) return 0;
       focus_next(d, d.focus);
