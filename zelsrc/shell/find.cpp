@@ -318,13 +318,14 @@ bool handle_found(SearchState& s, bool replace) {
   if (pressed(w, ok_entry(w))) {
     set_value(w, ok_entry(w), 0);
     if (s.kind != 0) {
+      // The remake removes the old icon with its windows: closed first.
+      close_found(w);
+      s.fresh = true;
       unitptr made = ZelRemakeIcon(s.icon);
       if (made && made != s.icon) {
-        close_found(w);
         RepositionLastIcon(made->host);
         s.icon = made;
         s.window = dialog_of_kind(made, s.kind);
-        s.fresh = true;
       }
     }
     drop_copy(s);
