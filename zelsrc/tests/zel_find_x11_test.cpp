@@ -110,7 +110,12 @@ class FindOnDisplay : public zt::EditorOnDisplayTest {
     StartEditor("findx11", "-CircuitWdwXll 300 -CircuitWdwYll 100\n");
     ASSERT_EQ(ZelAddDynamicFolder(ZEL_TESTFOLDER, "ztest"), 1);
   }
-  static void TearDownTestSuite() { StopEditor(); }
+  static void TearDownTestSuite() {
+    // The pointer out of the way of the next program's windows.
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), DisplayWidth(dpy, 0) - 1, DisplayHeight(dpy, 0) - 1, CurrentTime);
+    XSync(dpy, False);
+    StopEditor();
+  }
   void SetUp() override {
     ZelSetCurrentCircuit(0);
     gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;  // Clear empties the shown container

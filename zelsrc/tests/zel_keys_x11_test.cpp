@@ -86,7 +86,12 @@ class Keys : public zt::EditorOnDisplayTest {
     ZelCmdClear(1);
     Pump();
   }
-  static void TearDownTestSuite() { StopEditor(); }
+  static void TearDownTestSuite() {
+    // The pointer out of the way of the next program's windows.
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), DisplayWidth(dpy, 0) - 1, DisplayHeight(dpy, 0) - 1, CurrentTime);
+    XSync(dpy, False);
+    StopEditor();
+  }
   // Function keys are the main loop's when typed in the Circuit window.
   static void KeyInCircuit(KeySym ks) {
     zt::PointerToCircuit(dpy, 20, 20);
