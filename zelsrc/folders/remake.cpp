@@ -10,6 +10,9 @@
 #include "model/variables.h"
 #include "model/wires.h"
 
+#include <cstdlib>
+#include <cstring>
+
 unitptr RemakeIcon(unitptr icon) {
   unitptr w = ZelWrappedUnit(icon);
   if (!w || !icon->host) return icon;
@@ -78,4 +81,36 @@ unitptr ZelRemakeIcon(unitptr icon) {
   ZelResolveVarsWithSlotsOf(inside ? host : scope);
   if (n) ZelReportAnyInitializationErrors(n);
   return n;
+}
+
+// ---- remake units ------------------------------------------------------------
+
+unitptr zel_remake_unit(const char* spec, unitptr host) {
+  unsigned char mine[8] = {0};
+  unitptr u = remake_unit_internal(spec, 0, 0, mine, host);
+  if (u) u->exec = exec_zel_remake_unit;
+  return u;
+}
+
+unitptr zel_remake_unit(int, int, VokIconDef_*, unitptr host) {
+  SRCLINE("   $ = #(@0,f$,v$,@);\n");
+  // The wrapper block that the operand wrapping opens closes here.
+  if (unitptr icon = ZelGetIcon()) {
+    IconRecord* r = ZelIconRecord(icon);
+    std::free(r->src2);
+    r->src2 = VokStrDup("}\n");
+  }
+  std::string spec = TVAL(0);
+  return zel_remake_unit(spec.c_str(), host);
+}
+
+int isRemakeIcon(unitptr icon) {
+  if (!isIconUnit(icon)) return 0;
+  unitptr w = ZelWrappedUnit(icon);
+  return w && w->exec == exec_zel_remake_unit ? 1 : 0;
+}
+
+int exec_zel_remake_unit(unitptr u) {
+  (void)u;
+  return 0;
 }

@@ -12,4 +12,15 @@ unitptr RemakeIcon(unitptr icon);
 // cleared and initialisation errors reported.
 unitptr ZelRemakeIcon(unitptr icon);
 
+// The remake unit of the spec text (its "%k=v" items) in host, with the
+// editor's exec method; null when the runtime refuses the text.
+unitptr zel_remake_unit(const char* spec, unitptr host);
+// The icon constructor of remake icons: text entry 0 is the spec; records
+// the icon's code lines.
+unitptr zel_remake_unit(int, int, VokIconDef_*, unitptr host);
+// Writes the inputs into the operand's dialog and rebuilds the operand.
+int exec_zel_remake_unit(unitptr u);
+// 1 for an icon wrapping a remake unit.
+int isRemakeIcon(unitptr icon);
+
 #endif
