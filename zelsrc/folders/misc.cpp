@@ -1,5 +1,5 @@
 // The built-in folder misc: grid iterations, record merging and splitting,
-// counters, arrays of units, one-shot and looping operators, sleeping, unit
+// counters, arrays of units, remake units, one-shot and looping operators, sleeping, unit
 // paths, 3-D to 2-D transforms, Voronoi tessellations, remote units and pin
 // casts.
 #include "folders/misc.h"
@@ -10,6 +10,7 @@
 
 #include "folders/code_lines.h"
 #include "folders/folders.h"
+#include "folders/remake.h"
 #include "folders/remote.h"
 #include "model/icons.h"
 #include "model/install.h"
@@ -233,6 +234,7 @@ std::string g_fmt_multi_for_op = fmt_multi_for_op(), g_fmt_merge = fmt_multi("me
             g_fmt_split = fmt_multi("split_multi"), g_fmt_array_of = fmt_array_of(),
             g_fmt_counter = std::string(" counter %n count limit (0 for none) %0:1000000000:0i") + kEnd,
             g_fmt_counter2 = std::string(" count increment %-1000000000:1000000000:1f %n %0:1:0d%lReset") + kEnd,
+            g_fmt_remake = std::string(" remake_unit %n entries of the successor (%%k=v) %n %61:15t") + kEnd,
             g_fmt_one_op = std::string(" one_op %n operand units %0:1000:1i") + kEnd,
             g_fmt_reset2 = std::string(" %0:1:0d%lReset") + kEnd,
             g_fmt_for_loop = std::string(" Successors %1:1000:1i %n Iterations %0:100000000:1i %n") + kModeButtons +
@@ -243,7 +245,7 @@ std::string g_fmt_multi_for_op = fmt_multi_for_op(), g_fmt_merge = fmt_multi("me
             g_fmt_array_of2 = std::string(" %0:1:0d%lRemake %0:1:0d%l[]") + kEnd,
             g_fmt_trf3d = std::string(" trf3d_to_2d %n window %40t") + kEnd,
             g_fmt_voronoi = std::string(" voronoi_op %n operands %0:1000:1i centres %1:100000:10i %n") +
-                            " options (%%W weighted, %%D double visits) %60t" + kEnd,
+                            " further options %60t" + kEnd,
             g_fmt_voronoi2 = std::string(" %0:1:0d%l[unused]") + kEnd,
             g_fmt_cast = std::string(" cast %n from type %40t %n to type %40t %n (libname.typename)") + kEnd,
             g_fmt_exception =
@@ -261,6 +263,7 @@ DEF(merge_multi, _fun1_merge_multi, nullptr, g_fmt_merge.c_str(), kEmpty, "merge
 DEF(split_multi, _fun1_split_multi, nullptr, g_fmt_split.c_str(), kEmpty, "split|multi", "split_multi");
 DEF(counter, _fun1_counter, _fun2_counter, g_fmt_counter.c_str(), g_fmt_counter2.c_str(), "coun|ter", "counter");
 DEF(array_of, _fun1_array_of, _fun2_array_of, g_fmt_array_of.c_str(), g_fmt_array_of2.c_str(), "array_of", "array_of");
+DEF(remake_unit, zel_remake_unit, nullptr, g_fmt_remake.c_str(), kEmpty, "remake_unit", "remake_unit");
 DEF(one_op, _fun1_one_op, _fun2_reset, g_fmt_one_op.c_str(), g_fmt_reset2.c_str(), "one_op", "one_op");
 DEF(for_loop, _fun1_for_loop, _fun2_reset, g_fmt_for_loop.c_str(), g_fmt_reset2.c_str(), "for_loop", "for_loop");
 DEF(sleep_unit, _fun1_sleep_unit, _fun2_sleep_unit, g_fmt_sleep.c_str(), g_fmt_sleep2.c_str(), "sleep_unit",
@@ -283,6 +286,7 @@ ZEL_PLUGIN_API ZelIconRow gasIconsOfFolder_misc[] = {
     {gacThisFolder, "split_multi", &ICONDEF_split_multi, nullptr, nullptr},
     {gacThisFolder, "counter", &ICONDEF_counter, nullptr, nullptr},
     {gacThisFolder, "array_of", &ICONDEF_array_of, nullptr, nullptr},
+    {gacThisFolder, "remake_unit", &ICONDEF_remake_unit, nullptr, nullptr},
     {gacThisFolder, "one_op", &ICONDEF_one_op, nullptr, nullptr},
     {gacThisFolder, "for_loop", &ICONDEF_for_loop, nullptr, nullptr},
     {gacThisFolder, "sleep_unit", &ICONDEF_sleep_unit, nullptr, nullptr},
