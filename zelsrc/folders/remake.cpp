@@ -10,8 +10,13 @@
 #include "model/variables.h"
 #include "model/wires.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "model/dialog_entries.h"
 
 unitptr RemakeIcon(unitptr icon) {
   unitptr w = ZelWrappedUnit(icon);
@@ -110,7 +115,254 @@ int isRemakeIcon(unitptr icon) {
   return w && w->exec == exec_zel_remake_unit ? 1 : 0;
 }
 
+namespace {
+
+// An entry of a dialog window as a remake unit addresses it.
+struct Entry {
+  char letter;
+  int num;        // numeric slot (value pin of output field 0), or -1
+  int text;       // text slot (output field text + 1), or -1
+  float lo, hi;   // range of a numeric entry
+  int lines;      // lines and capacity of a text entry
+  float capacity;
+};
+
+bool has(const char* set, char c) { return c && std::strchr(set, c) != nullptr; }
+
+// The entries of the window's format in order, the closing pair left out.
+std::vector<Entry> entries_of(unitptr w) {
+  std::vector<Entry> v;
+  const char* fmt = w ? input_wdw_fmt(w) : nullptr;
+  int nums = 0, texts = 0;
+  float lo = -3.4028235e+38f, hi = 3.4028235e+38f, cap = 12;
+  for (const char* p = fmt; p;) {
+    int c = 0;
+    float a[4] = {0, 0, 0, 0};
+    char l = parsefield(&p, kZelDirectiveSet, &c, a);
+    if (!l) break;
+    bool text = has("iIjJfFgGtTmMA", l), num = has("bBcCdDsSiIjJfFgG", l);
+    Entry e{l, num ? nums : -1, text ? texts : -1, lo, hi, 1, cap};
+    nums += num;
+    texts += text;
+    if (!has("iIjJfFgGtTmMbBcCdDsS", l)) continue;
+    if (num) {
+      if (c < 2) {
+        lo = -3.4028235e+38f;
+        hi = 3.4028235e+38f;
+      } else if (c <= 4) {
+        lo = std::fmin(a[0], a[1]);
+        hi = std::fmax(a[0], a[1]);
+      }
+      e.lo = lo;
+      e.hi = hi;
+    }
+    if (text && !num) {
+      double p1 = std::floor(a[0]), p2 = std::floor(a[1]), p3 = std::floor(a[2]), p4 = std::floor(a[3]);
+      double lines = 1, capacity = cap;
+      if (c == 0) capacity = 12;
+      else if (c == 1) capacity = std::fabs(p1);
+      else if (c == 2) lines = std::fabs(p2), capacity = std::fabs(p1 * p2);
+      else if (c == 3) lines = std::fabs(p2), capacity = std::fabs(p2 * (p1 + p3));
+      else if (c == 4) lines = std::fabs(p2) + std::fabs(p4), capacity = (std::fabs(p1) + std::fabs(p3)) * lines;
+      cap = static_cast<float>(capacity);
+      e.lines = static_cast<int>(std::fmin(lines, 1e6));
+      e.capacity = cap;
+    }
+    v.push_back(e);
+  }
+  if (v.size() >= 2) v.resize(v.size() - 2);
+  else v.clear();
+  return v;
+}
+
+// What an item wrote into a window, to be put back when the rebuild is refused.
+struct Written {
+  unitptr window;
+  Entry entry;
+  float value;
+  std::string text;
+};
+
+void write_text(unitptr w, const Entry& e, const std::string& t) { vok_input_wdw_strcpy(w, e.text + 1, t.c_str()); }
+
+void restore(const std::vector<Written>& written) {
+  for (auto it = written.rbegin(); it != written.rend(); ++it) {
+    if (it->entry.num >= 0)
+      if (float* v = ZelValuePin(it->window, 0, it->entry.num)) *v = it->value;
+    if (it->entry.text >= 0) write_text(it->window, it->entry, it->text);
+  }
+}
+
+void apply_name(vok_remake_record* r, unitptr op, unitptr icon, bool only_visible) {
+  if (!r->new_name || std::strcmp(r->new_name, op->name) == 0 || !icon) return;
+  gZelModelHooks.name_icon(r->new_name, icon);
+  unitptr shown = gZelModelHooks.circuit_icon();
+  (void)only_visible;
+  if (shown && icon->host == shown) gZelModelHooks.draw_icon(icon);
+}
+
+void mark_excluded(vok_remake_record* r, unitptr op, unitptr icon) {
+  for (int k = 0; k < r->nexclude; ++k) {
+    const char* name = r->exclude[k];
+    if (!name) continue;
+    if (std::strcmp(name, "*") == 0) {
+      for (unitptr s = icon->first; s; s = s->next) {
+        if (!isIconUnit(s)) continue;
+        IconRecord* sr = ZelIconRecord(s);
+        unitptr def = sr->user_dialog ? sr->user_dialog : sr->creation_dialog;
+        if ((ZelWindowUsesVariables(def) & 1) || (ZelWindowUsesVariables(sr->creation_dialog) & 1)) continue;
+        if (sr->wrapped) sr->wrapped->flags |= VOK_F_REMADE;
+      }
+      continue;
+    }
+    unitptr found = find_unit_by_name(name, op, -1);
+    if (found) found->flags |= VOK_F_REMADE;
+    else vok_warning(" unable to find EXCLUDE unit of name \n \"%s\" \n", name);
+  }
+}
+
+// The item's text as the entry can hold it: at most its capacity in
+// characters and its number of lines; *dropped tells that lines were left out.
+std::string fitted(const char* t, const Entry& e, bool* dropped) {
+  std::string out;
+  int lines = 1;
+  *dropped = false;
+  size_t cap = e.capacity > 0 ? static_cast<size_t>(std::fmin(e.capacity, 1e7)) : 0;
+  for (const char* p = t; *p && out.size() < cap; ++p) {
+    if (*p == '\n' && ++lines > e.lines) {
+      *dropped = p[1] != 0;
+      break;
+    }
+    out += *p;
+  }
+  return out;
+}
+
+}  // namespace
+
 int exec_zel_remake_unit(unitptr u) {
-  (void)u;
+  vok_remake_record* r = vok_remake_record_of(u);
+  if (!r || u->ninp < 1 || CTL_in(u, 0) == 0) return 0;
+  unitptr op = vok_find_remake_operand(r->operand_spec, u);
+  if (!op) return 0;
+  auto text_of = [&](int i) -> const char* {
+    vok_pin* p = u->inp[i]->pins[0];
+    return p && p->type == 't' && p->val ? static_cast<const char*>(p->val) : "";
+  };
+  unitptr icon = getIconFromOrig(op, guRootIcon);
+  bool same = op == r->last_operand;
+  for (int i = 0; i < r->count && same; ++i)
+    same = r->kinds[i] == 's' ? X(u, i, 0) == r->last_scalars[i]
+                              : r->last_texts[i] && std::strcmp(r->last_texts[i], text_of(i)) == 0;
+  if (same || !icon) {
+    apply_name(r, op, icon, false);
+    return 0;
+  }
+  IconRecord* ir = ZelIconRecord(icon);
+  unitptr D = ir->user_dialog ? ir->user_dialog : ir->creation_dialog;
+  unitptr P = ir->param_dialog;
+  std::vector<Entry> de = entries_of(D), pe = entries_of(P);
+  mark_excluded(r, op, icon);
+  char label[ZEL_NAME_BUF];
+  const char* op_label = ir->label ? ir->label : ZelMakeName(label, icon);
+  std::vector<Written> written;
+  for (int i = 0; i < r->count; ++i) {
+    int code = r->slots[i];
+    bool param = code & 1;
+    const std::vector<Entry>& es = param ? pe : de;
+    unitptr w = param ? P : D;
+    if (es.empty()) {
+      vok_error("%s: operand \"%s\" has no writeable entries in its %s!\n[remake attempt stopped]\n", "remake_op",
+                op_label, param ? "parameter window" : "definition window");
+      restore(written);
+      return 0;
+    }
+    int n = static_cast<int>(es.size());
+    int k = ((code >> 1) % n + n) % n;
+    const Entry& e = es[k];
+    bool scalar = r->kinds[i] == 's';
+    float v = scalar ? X(u, i, 0) : 0;
+    float* val = e.num >= 0 ? ZelValuePin(w, 0, e.num) : nullptr;
+    char l = e.letter;
+    if (has("bBcCdDsfFgGij", l) && l != 'S') {
+      if (!scalar) {
+        vok_error(" text input field %d cannot match numeric arg #%d\n", i, k);
+        continue;
+      }
+      if (!val) continue;
+      float c = std::fmin(std::fmax(v, e.lo), e.hi);
+      bool integer = l == 'i' || l == 'j';
+      if (integer ? ZelTruncToInt(v) == ZelTruncToInt(*val) : v == *val) continue;
+      const char* old_text = e.text >= 0 ? ZelTextOfField(w, e.text + 1) : nullptr;
+      written.push_back({w, e, *val, old_text ? old_text : ""});
+      char buf[64];
+      if (integer) {
+        int t = ZelTruncToInt(c);
+        *val = static_cast<float>(t);
+        std::snprintf(buf, sizeof buf, "%d", t);
+      } else {
+        *val = c;
+        std::snprintf(buf, sizeof buf, "%.10g", static_cast<double>(c));
+      }
+      r->stored[i] = *val;
+      if (e.text >= 0) write_text(w, e, buf);
+    } else if (l == 't' || l == 'T') {
+      if (scalar) {
+        vok_error(" numeric input field %d cannot match text arg #%d\n", i, k);
+        continue;
+      }
+      const char* now = pcTVAL(w, e.text);
+      if (now && std::strcmp(now, text_of(i)) == 0) continue;
+      const char* old_text = ZelTextOfField(w, e.text + 1);
+      written.push_back({w, e, 0, old_text ? old_text : ""});
+      bool dropped;
+      std::string t = fitted(text_of(i), e, &dropped);
+      if (dropped)
+        vok_warning(
+            "%S:\n too many lines for input slot %d of %s window \n of remake-successor \"%s\"! \n (can hold only %g "
+            "lines; remaining lines omitted!) \n",
+            "remake_unit", k, param ? "parameter" : "creation", op_label, static_cast<double>(e.lines));
+      write_text(w, e, t);
+      r->stored[i] = e.capacity;
+    } else {
+      vok_warning("input field %d specifies value for non-existent \n parameter #%d of successor unit! (value ignored)\n",
+                  i, k);
+    }
+  }
+  if (written.empty()) {
+    apply_name(r, op, icon, true);
+    return 0;
+  }
+  unitptr scope = guCurrentVarIcon;
+  bool inside = false;
+  for (unitptr s = scope; s && !inside; s = s->host) inside = s == icon;
+  unitptr host = icon->host;
+  if (icon != guRootIcon) ZelResolveVarsWithSlotsOf(host);
+  if (D) vok_set_widgets(D);
+  if (P) vok_set_widgets(P);
+  unitptr n = RemakeIcon(icon);
+  if (n == icon || !n) {
+    // The unit that runs stays: so does the dialog that describes it.
+    restore(written);
+    if (D) vok_set_widgets(D);
+    if (P) vok_set_widgets(P);
+    return 0;
+  }
+  ZelResolveVarsWithSlotsOf(inside ? host : scope);
+  // Inputs are remembered as they came, so an input outside its entry's
+  // range does not differ from the last one at every execution.
+  for (int i = 0; i < r->count; ++i) {
+    if (r->kinds[i] == 's') {
+      r->last_scalars[i] = X(u, i, 0);
+    } else {
+      std::free(r->last_texts[i]);
+      r->last_texts[i] = VokStrDup(text_of(i));
+    }
+  }
+  r->last_operand = ZelWrappedUnit(n);
+  if (r->new_name) gZelModelHooks.name_icon(r->new_name, n);
+  ctrl_unit(-38, n);
+  unitptr shown = gZelModelHooks.circuit_icon();
+  if (shown && n->host == shown) gZelModelHooks.draw_icon(n);
   return 0;
 }

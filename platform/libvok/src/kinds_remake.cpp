@@ -146,8 +146,13 @@ struct RemakeData {
   vok_arg_pack *pack = nullptr;
 };
 
+int remove_remake(def_unittype *u);
+
+// A remake unit keeps its remove method when the editor gives it its exec.
+bool is_remake(def_unittype *u) { return u && !is_not_unit(u) && u->remove == remove_remake; }
+
 vok_remake_record *record_of(def_unittype *u) {
-  if (!u || !vok_is_kind(u, "remake_unit") || !u->vp_start) return nullptr;
+  if (!is_remake(u) || !u->vp_start) return nullptr;
   unsigned char *cur = u->vp_cursor;
   vp_reset(u);
   void *at = vp_get(u);
@@ -350,7 +355,7 @@ VOK_API vok_var_list vok_wrap_args_of(const char *desc, ...) {
 VOK_API void vok_free_args(vok_var_list v) { delete v; }
 
 VOK_API vok_var_list vok_remake_args_of(def_unittype *u) {
-  if (!vok_is_kind(u, "remake_unit")) return nullptr;
+  if (!is_remake(u)) return nullptr;
   auto *d = static_cast<RemakeData *>(u->kind_data);
   if (!d || !d->pack) return nullptr;
   d->pack->cursor = 0;
