@@ -401,3 +401,32 @@ TEST_F(Misc, UnitsRunInACircuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// trf3d_to_2d projects through the view of a plot3d window.
+TEST_F(Misc, Trf3dTo2dProjectsThroughAPlot3dWindow) {
+  unitptr view = plot3d_unit("view 0 0 200 100", "", ZelWrappedUnit(box_));
+  ASSERT_NE(view, nullptr);
+  exec_unit(view);
+  unitptr t = Make("trf3d_to_2d", {{"t0", "\"view\""}});
+  ASSERT_NE(t, nullptr);
+  zel_exec_unit(t);
+  EXPECT_EQ(Out(t, 0, 0), 100.0f);
+  EXPECT_EQ(Out(t, 0, 1), 50.0f);
+  X(t, 0, 0) = 0.5f;
+  zel_exec_unit(t);
+  EXPECT_GT(Out(t, 0, 0), 100.0f);
+  RemoveUnit(icon_);
+  // Without its window the output stays.
+  t = Make("trf3d_to_2d", {{"t0", "\"nowhere\""}});
+  ASSERT_NE(t, nullptr);
+  X(t, 0, 0) = 0.5f;
+  zel_exec_unit(t);
+  EXPECT_EQ(Out(t, 0, 0), 0.0f);
+  RemoveUnit(icon_);
+  icon_ = nullptr;
+  remove_unit(view);
+}
+
+}  // namespace
