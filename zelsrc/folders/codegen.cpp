@@ -107,37 +107,67 @@ void write_code_line(FILE* out, const std::string& indent, const char* line) {
   }
 }
 
+// The creation statement of one icon in its container.
+void icon_statement(FILE* out, const std::string& indent, unitptr s, const std::string& host_var) {
+  IconRecord* r = ZelIconRecord(s);
+  std::string n = ZelCodeName(s);
+  unitptr w = ZelWrappedUnit(s);
+  bool named = r && r->user_name && *r->user_name && w;
+  if (wraps_container(s)) {
+    unitptr twin = twin_of(s);
+    std::fprintf(out, "%su%s = %s(", indent.c_str(), n.c_str(), function_of(twin ? twin : s).c_str());
+    std::vector<char> kinds;
+    std::vector<int> slots;
+    int na = ZelFindArgs(s, 0, &kinds, &slots);
+    ZelMakeCodeForConstructor(out, na, kinds.data(), slots.data(), s);
+    std::fprintf(out, na ? ",%s);\n" : "%s);\n", host_var.c_str());
+    if (named)
+      std::fprintf(out, "%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(), n.c_str());
+  } else {
+    if (isRemakeIcon(s)) ZelMakeCodeToWrapArgsOfRemakeOpnd(s, out, indent.c_str(), n.c_str());
+    std::fputs(indent.c_str(), out);
+    write_code_line(out, indent, ExpandSrcLine(s, host_var.c_str(), 1));
+    if (named)
+      std::fprintf(out, "\n%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(),
+                   n.c_str());
+    std::string line2 = ExpandSrcLine(s, host_var.c_str(), 2);
+    if (!line2.empty()) {
+      std::fprintf(out, "\n%s", indent.c_str());
+      write_code_line(out, indent, line2.c_str());
+    }
+  }
+}
+
+// The icon among the container's subunits that wraps u.
+unitptr icon_wrapping(unitptr container, unitptr u) {
+  for (unitptr s = container && u ? container->first : nullptr; s; s = s->next)
+    if (isIconUnit(s) && ZelWrappedUnit(s) == u) return s;
+  return nullptr;
+}
+
 void creation_statements(FILE* out, const std::string& indent, unitptr icon, const std::string& host_var) {
   unitptr container = icon;
   unitptr notes = notes_of(icon);
   for (unitptr s = container ? container->first : nullptr; s; s = s->next) {
     if (!isIconUnit(s)) continue;
-    IconRecord* r = ZelIconRecord(s);
-    std::string n = ZelCodeName(s);
+    icon_statement(out, indent, s, host_var);
     unitptr w = ZelWrappedUnit(s);
-    bool named = r && r->user_name && *r->user_name && w;
-    if (wraps_container(s)) {
-      unitptr twin = twin_of(s);
-      std::fprintf(out, "%su%s = %s(", indent.c_str(), n.c_str(), function_of(twin ? twin : s).c_str());
-      std::vector<char> kinds;
-      std::vector<int> slots;
-      int na = ZelFindArgs(s, 0, &kinds, &slots);
-      ZelMakeCodeForConstructor(out, na, kinds.data(), slots.data(), s);
-      std::fprintf(out, na ? ",%s);\n" : "%s);\n", host_var.c_str());
-      if (named)
-        std::fprintf(out, "%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(),
-                     n.c_str());
-    } else {
-      if (isRemakeIcon(s)) ZelMakeCodeToWrapArgsOfRemakeOpnd(s, out, indent.c_str(), n.c_str());
-      std::fputs(indent.c_str(), out);
-      write_code_line(out, indent, ExpandSrcLine(s, host_var.c_str(), 1));
-      if (named)
-        std::fprintf(out, "\n%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(),
-                     n.c_str());
-      std::string line2 = ExpandSrcLine(s, host_var.c_str(), 2);
-      if (!line2.empty()) {
-        std::fprintf(out, "\n%s", indent.c_str());
-        write_code_line(out, indent, line2.c_str());
+    if (w && vok_is_array_unit(w)) {
+      // The array's code line opened its block and one loop per dimension:
+      // the operand is made into the array inside them, and then once more
+      // after them as the operand itself.
+      if (unitptr op = icon_wrapping(container, w->next)) {
+        int dims = vok_dim_of_array_unit(w);
+        std::string a = "u" + ZelCodeName(s), inner = indent + std::string(3 * (dims + 1), ' ');
+        icon_statement(out, inner, op, a);
+        std::fprintf(out, "%sa%s[iEl_%s++] = u%s;\n", inner.c_str(), a.c_str(), a.c_str(), ZelCodeName(op).c_str());
+        for (int d = 0; d < dims; ++d) {
+          inner.resize(inner.size() - 3);
+          std::fprintf(out, "%s}\n", inner.c_str());
+        }
+        std::fprintf(out, "%sctrl_unit(VOK_ARRAY_UPDATE,%s);\n", inner.c_str(), a.c_str());
+        inner.resize(inner.size() - 3);
+        std::fprintf(out, "%s}\n\n", inner.c_str());
       }
     }
     print_notes(out, indent.c_str(), notes, s);

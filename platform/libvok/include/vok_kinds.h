@@ -112,6 +112,20 @@ VOK_API def_unittype *sleep_unit(def_unittype *host, float seconds VOK_DEFARG(0.
  * ":name" when name is not blank. */
 VOK_API def_unittype *my_path(int max_elements, const char *name, def_unittype *host);
 
+/* Voronoi tessellation of n_centres centres. Inputs: field 0 the centres
+ * (x, y per centre; with "%W" x, y, weight: a power diagram), field 1 a
+ * point (x, y), then enable. Outputs: field 0 the index of the cell holding
+ * the point, field 1 its centre, field 2 the neighbour index (-1 outside the
+ * operand runs), field 3 that neighbour's centre. With n operands they run
+ * once per neighbour of the cell, counter-clockwise around it; "%D" visits
+ * the first neighbour again at the end, closing the cycle. Null for a
+ * negative n or no centres. */
+VOK_API def_unittype *voronoi_unit(int n, int n_centres, const char *options, def_unittype *host);
+/* Input field 0 a pin of the registered type src_type, output field 0 one
+ * of dst_type ("libname.typename"): executing shows the arriving object
+ * under the other type name (the unit never owns it). Null for a blank name. */
+VOK_API def_unittype *cast_unit(const char *src_type, const char *dst_type, def_unittype *host VOK_DEFARG(ROOT));
+
 /* ---- unit references ----------------------------------------------------- */
 
 /* Descriptors are tag lists (VOK_INP/VOK_OUT start a field, then VOK_SCALAR
@@ -222,6 +236,7 @@ typedef struct vok_array_record {
   int32_t dims[5];
   int32_t current;         /* the current element, -1 none */
   int32_t index[5];        /* its index components (the first fastest) */
+  def_unittype **pending;  /* vok_array_of_elements: the caller's array of elements */
 } vok_array_record;
 
 /* Operator over `count` = dims[0] * ... copies of its operand (the unit
@@ -231,6 +246,10 @@ typedef struct vok_array_record {
  * ndims is 1 .. 5, every dimension positive; options: 0. Null (reported)
  * otherwise. */
 VOK_API def_unittype *array_of(int ndims, int *dims, const char *options, def_unittype *host);
+/* array_of of a generated program: elements[1 .. count-1] are made (under
+ * the array unit) after it, and ctrl_unit(VOK_ARRAY_UPDATE) takes them over
+ * (element 0 stays the operand); the array need not outlive that call. */
+VOK_API def_unittype *vok_array_of_elements(int ndims, int *dims, def_unittype **elements, def_unittype *host);
 VOK_API int vok_is_array_unit(const def_unittype *u);
 /* The record of an array_of unit, or null. */
 VOK_API vok_array_record *vok_array_record_of(const def_unittype *u);
