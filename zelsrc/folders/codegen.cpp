@@ -11,6 +11,7 @@
 
 #include "folders/code_lines.h"
 #include "folders/folders.h"
+#include "folders/remake.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
@@ -123,6 +124,7 @@ void icon_statement(FILE* out, const std::string& indent, unitptr s, const std::
     if (named)
       std::fprintf(out, "%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(), n.c_str());
   } else {
+    if (isRemakeIcon(s)) ZelMakeCodeToWrapArgsOfRemakeOpnd(s, out, indent.c_str(), n.c_str());
     std::fputs(indent.c_str(), out);
     write_code_line(out, indent, ExpandSrcLine(s, host_var.c_str(), 1));
     if (named)
@@ -202,7 +204,7 @@ void container_function(FILE* out, FILE* header, int depth, unitptr icon);
 void functions_of_subunits(FILE* out, FILE* header, int depth, unitptr icon) {
   unitptr container = icon;
   for (unitptr s = container ? container->first : nullptr; s; s = s->next)
-    if (wraps_container(s) && !twin_of(s)) container_function(out, header, depth + 1, s);
+    if ((isRemakeIcon(s) || wraps_container(s)) && !twin_of(s)) container_function(out, header, depth + 1, s);
 }
 
 void container_function(FILE* out, FILE* header, int depth, unitptr icon) {
@@ -210,6 +212,12 @@ void container_function(FILE* out, FILE* header, int depth, unitptr icon) {
   std::string indent = "   ";
   std::fprintf(out, "\n/%s \n *\n *  Subunit %s  [at depth %d]: \n *\n *%s/", stars(75).c_str(), F.c_str(), depth,
                stars(75).c_str());
+  if (isRemakeIcon(icon)) {
+    std::fputs("\n\n/***** Remake wrapper code: */\n\n", out);
+    ZelWriteCodeForRemake(out, "", icon);
+    std::fputs("\n/***** End Remake wrapper code */\n", out);
+    return;
+  }
   unitptr container = ZelWrappedUnit(icon);
   if (gZelCodegenHooks.print_man_text) gZelCodegenHooks.print_man_text(out, 0, icon);
   std::fprintf(out, "\n\nunitptr %s(\n%s", F.c_str(), indent.c_str());
@@ -292,6 +300,7 @@ void main_program(FILE* out, unitptr icon) {
 void declarations(FILE* source, FILE* header, unitptr icon) {
   unitptr container = icon;
   for (unitptr s = container ? container->first : nullptr; s; s = s->next) {
+    if (isRemakeIcon(s)) std::fprintf(source, "extern unitptr fu%s(unitptr);\n", ZelCodeName(s).c_str());
     if (!wraps_container(s) || twin_of(s)) continue;
     FILE* to = header ? header : source;
     std::fprintf(to, "extern unitptr %s(", function_of(s).c_str());
@@ -310,6 +319,8 @@ bool same_text(const char* a, const char* b) { return std::strcmp(a ? a : "", b 
 }  // namespace
 
 ZelCodegenHooks gZelCodegenHooks = {nullptr, nullptr, nullptr, nullptr, plain_open, plain_close, nullptr, nullptr};
+
+std::string ZelCodeFunctionName(unitptr icon) { return function_of(icon); }
 
 std::string ZelFieldDescriptor(vok_field* f) {
   if (!f) return "";

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "folders/code_lines.h"
+#include "folders/codegen.h"
 #include "model/dialog_entries.h"
 
 unitptr RemakeIcon(unitptr icon) {
@@ -365,4 +367,275 @@ int exec_zel_remake_unit(unitptr u) {
   unitptr shown = gZelModelHooks.circuit_icon();
   if (shown && n->host == shown) gZelModelHooks.draw_icon(n);
   return 0;
+}
+
+// ---- code generation ----------------------------------------------------------
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A reference of a primitive operand's code lines: its letter ('$' int, '#'
+// double, '@' string, '!' string expression), its number (line 2's offset
+// by the definition window's entry count) and the slot in its own window.
+struct Ref {
+  char kind;
+  int number;
+  int slot;
+  bool line2;
+};
+
+int number_at(const char* s, size_t* at) {
+  long n = 0;
+  while (is_digit(s[*at])) {
+    if (n < 100000) n = n * 10 + (s[*at] - '0');
+    ++*at;
+  }
+  return static_cast<int>(n);
+}
+
+// The references of the two code lines in order of appearance, each kind
+// and number once.
+std::vector<Ref> refs_of(unitptr icon, int offset) {
+  std::vector<Ref> refs;
+  IconRecord* r = ZelIconRecord(icon);
+  for (int line = 1; line <= 2; ++line) {
+    const char* t = line == 1 ? r->src1 : r->src2;
+    for (size_t k = 0; t && t[k];) {
+      char c = t[k];
+      size_t e = k + 1;
+      char kind = c;
+      if (c == '@' && t[e] == '!' && is_digit(t[e + 1])) {
+        kind = '!';
+        ++e;
+      }
+      if ((c != '$' && c != '#' && c != '@') || !is_digit(t[e])) {
+        ++k;
+        continue;
+      }
+      int n = number_at(t, &e);
+      k = e;
+      // "$3(" and "#8(" name functions.
+      if (kind != '@' && kind != '!' && t[e] == '(') continue;
+      if (n > 250) continue;
+      Ref ref{kind, n + (line == 2 ? offset : 0), n, line == 2};
+      bool seen = false;
+      for (const Ref& o : refs) seen = seen || (o.kind == ref.kind && o.number == ref.number);
+      if (!seen) refs.push_back(ref);
+    }
+  }
+  return refs;
+}
+
+unitptr definition_window(unitptr icon) {
+  IconRecord* r = ZelIconRecord(icon);
+  return r->user_dialog ? r->user_dialog : r->creation_dialog;
+}
+
+// The operand icon of a remake icon in code generation: its unit's successor.
+unitptr operand_icon(unitptr remake, bool by_spec) {
+  unitptr w = ZelWrappedUnit(remake);
+  if (!w) return nullptr;
+  vok_remake_record* r = vok_remake_record_of(w);
+  unitptr op = by_spec && r && r->operand_spec ? vok_find_remake_operand(r->operand_spec, w) : w->next;
+  return op && remake->host ? getIconFromOrig(op, remake->host) : nullptr;
+}
+
+const char* arg_type(char kind) {
+  return kind == '$' ? "int   %cArg%d = vok_var_arg(vArg,int);\n"
+         : kind == '#' ? "double %cArg%d = vok_var_arg(vArg,double);\n"
+                       : "char *%cArg%d = vok_var_arg(vArg,string);\n";
+}
+char arg_letter(char kind) { return kind == '$' ? 'i' : kind == '#' ? 'f' : 't'; }
+
+// A code line of the operand with its references replaced by the
+// wrapper's arguments, the indentation after every line break.
+void copy_line(FILE* out, const char* line, int offset, const std::string& blanks, unitptr op, const std::string& var) {
+  for (size_t k = 0; line && line[k];) {
+    char c = line[k];
+    size_t e = k + 1;
+    bool bang = c == '@' && line[e] == '!' && is_digit(line[e + 1]);
+    if (bang) ++e;
+    if ((c == '$' || c == '#' || c == '@') && is_digit(line[e])) {
+      int n = number_at(line, &e);
+      if (c == '@' || line[e] != '(') {
+        std::fprintf(out, "%cArg%d", c == '$' ? 'i' : c == '#' ? 'f' : 't', n + offset);
+      } else if (c == '#') {
+        std::fprintf(out, "%s%.*s(", ZelCodeRuntimeName(op).c_str(), static_cast<int>(e - k - 1), line + k + 1);
+        ++e;
+      } else {
+        std::fprintf(out, "%s%.*s", var.c_str(), static_cast<int>(e - k - 1), line + k + 1);
+      }
+      k = e;
+      continue;
+    }
+    if (c == '$' && line[k + 1] && std::strchr("hwxy", line[k + 1])) {
+      char size[32] = "$?";
+      size[1] = line[k + 1];
+      std::string room = std::string(size) + std::string(16, ' ');
+      std::vector<char> buf(room.begin(), room.end());
+      buf.push_back(0);
+      if (ZelInsertWindowSize(buf.data(), line[k + 1], ZelWrappedUnit(op))) {
+        std::string t(buf.data());
+        std::fputs(t.substr(0, t.find(' ')).c_str(), out);
+      }
+      k += 2;
+      continue;
+    }
+    if (c == '$') {
+      std::fputs(var.c_str(), out);
+      ++k;
+    } else if (c == '#' && line[k + 1] == '(') {
+      std::fprintf(out, "%s(", ZelCodeRuntimeName(op).c_str());
+      k += 2;
+    } else if (c == '@' && line[k + 1] == ')') {
+      std::fputs("vok_host_of(u))", out);
+      k += 2;
+    } else {
+      std::fputc(c, out);
+      if (c == '\n' && line[k + 1]) std::fputs(blanks.c_str(), out);
+      ++k;
+    }
+  }
+}
+
+}  // namespace
+
+char* zel_argstr_of_primitive_unit(unitptr operand, const int* slot_codes, int n, char* descriptor) {
+  if (descriptor) *descriptor = 0;
+  if (!isIconUnit(operand)) return VokStrDup("");
+  IconRecord* ir = ZelIconRecord(operand);
+  unitptr D = definition_window(operand), P = ir->param_dialog;
+  std::vector<Entry> de = entries_of(D), pe = entries_of(P);
+  int nD = static_cast<int>(de.size());
+  // The slots each item feeds, in the numbering of the references.
+  std::vector<int> num(n, -1), text(n, -1);
+  for (int j = 0; j < n && slot_codes; ++j) {
+    int code = slot_codes[j];
+    const std::vector<Entry>& es = code & 1 ? pe : de;
+    if (es.empty()) continue;
+    int m = static_cast<int>(es.size());
+    const Entry& e = es[((code >> 1) % m + m) % m];
+    int off = code & 1 ? nD : 0;
+    if (e.num >= 0) num[j] = e.num + off;
+    if (e.text >= 0) text[j] = e.text + off;
+  }
+  std::string args, desc;
+  for (const Ref& ref : refs_of(operand, nD)) {
+    unitptr w = ref.line2 ? P : D;
+    if (!args.empty()) args += ',';
+    if (ref.kind == '$' || ref.kind == '#') {
+      char* v = ZelVarStr('v', ref.slot, w);
+      std::string value = v && *v ? v : "0";
+      std::free(v);
+      // A value of any form passes as the type the wrapper reads.
+      args += (ref.kind == '$' ? "(int) (" : "(double) (") + value + ")";
+    } else if (ref.kind == '@') {
+      const char* t = w ? pcTVAL(w, ref.slot) : nullptr;
+      args += ZelCStringLiteral(t ? t : "", false, true);
+    } else {
+      const char* raw = ZelTextOfField(w, ref.slot + 1);
+      char* e = MakeStatementForStringSubst(raw ? raw : "", operand->host);
+      args += e ? e : "\"\"";
+      std::free(e);
+    }
+    desc += arg_letter(ref.kind);
+    bool numeric = ref.kind == '$' || ref.kind == '#';
+    for (int j = 0; j < n; ++j)
+      if ((numeric ? num[j] : text[j]) == ref.number) {
+        desc += std::to_string(j);
+        break;
+      }
+  }
+  if (descriptor) std::snprintf(descriptor, ZEL_REMAKE_DESC_MAX, "%s", desc.c_str());
+  return VokStrDup(args.c_str());
+}
+
+void ZelMakeCodeToWrapArgsOfRemakeOpnd(unitptr icon, FILE* out, const char* indentation, const char* name) {
+  std::fprintf(out, "%s{  va_list vu%s = vok_wrap_args_of(\"", indentation, name);
+  unitptr op = operand_icon(icon, false);
+  vok_remake_record* r = vok_remake_record_of(ZelWrappedUnit(icon));
+  int n = r ? r->count : 0;
+  const int* codes = r ? r->slots : nullptr;
+  if (!op) {
+    std::fputs("\");\n", out);
+    return;
+  }
+  if (isContainer(ZelWrappedUnit(op))) {
+    std::vector<char> kinds;
+    std::vector<int> slots;
+    int na = ZelFindArgs(op, 0, &kinds, &slots);
+    std::vector<Entry> es = entries_of(ZelIconRecord(op)->user_dialog);
+    int m = static_cast<int>(es.size());
+    for (int j = 0; j < n; ++j)
+      if (codes[j] & 1) {
+        vok_warning(
+            "Code generator: illegal slot nr (for parameter window!) specified \n in remake_unit unit! (operand is "
+            "container and has no ctrl window!)\n");
+        break;
+      }
+    for (int k = 0; k < na; ++k) {
+      std::fputc(kinds[k], out);
+      for (int j = 0; j < n && m > 0; ++j) {
+        if (codes[j] & 1) continue;
+        const Entry& e = es[((codes[j] >> 1) % m + m) % m];
+        if ((kinds[k] == 't' ? e.text : e.num) == slots[k]) {
+          std::fprintf(out, "%d", j);
+          break;
+        }
+      }
+    }
+    // Without arguments no comma follows the descriptor.
+    std::fputs(na ? "\"," : "\"", out);
+    ZelMakeCodeForConstructor(out, na, kinds.data(), slots.data(), op);
+  } else {
+    char desc[ZEL_REMAKE_DESC_MAX];
+    char* args = zel_argstr_of_primitive_unit(op, codes, n, desc);
+    std::fprintf(out, *args ? "%s\",%s" : "%s\"%s", desc, args);
+    std::free(args);
+  }
+  std::fputs(");\n", out);
+}
+
+void ZelWriteCodeForRemake(FILE* out, const char* indentation, unitptr icon) {
+  unitptr w = ZelWrappedUnit(icon);
+  if (!w) return;
+  unitptr op = operand_icon(icon, true);
+  if (!op) {
+    vok_warning("Unable to write code for remake_unit (%s): cannot locate operand!\n", w->name);
+    return;
+  }
+  std::string N = ZelCodeName(icon), M = ZelCodeName(op);
+  std::string I = std::string(indentation ? indentation : "") + "   ", blanks(I.size(), ' ');
+  std::fprintf(out, "%sunitptr fu%s(unitptr u){\n", indentation ? indentation : "", N.c_str());
+  std::fprintf(out, "%sunitptr u%s;\n", I.c_str(), M.c_str());
+  std::fprintf(out, "%svok_var_list vArg = vok_remake_args_of(u);\n", I.c_str());
+  if (isContainer(ZelWrappedUnit(op))) {
+    std::vector<char> kinds;
+    std::vector<int> slots;
+    int na = ZelFindArgs(op, 0, &kinds, &slots);
+    for (int k = 0; k < na; ++k) {
+      char kind = kinds[k] == 'i' ? '$' : kinds[k] == 'f' ? '#' : '@';
+      std::fputs(I.c_str(), out);
+      std::fprintf(out, arg_type(kind), kinds[k], slots[k]);
+    }
+    std::fprintf(out, "%su%s = %s(", I.c_str(), M.c_str(), ZelCodeFunctionName(op).c_str());
+    for (int k = 0; k < na; ++k) std::fprintf(out, k ? ",%s%d" : "%s%d", ZelArgName(kinds[k]), slots[k]);
+    std::fputs(na ? ",vok_host_of(u));\n" : "vok_host_of(u));\n", out);
+  } else {
+    int nD = static_cast<int>(entries_of(definition_window(op)).size());
+    for (const Ref& ref : refs_of(op, nD)) {
+      std::fputs(I.c_str(), out);
+      std::fprintf(out, arg_type(ref.kind), arg_letter(ref.kind), ref.number);
+    }
+    IconRecord* r = ZelIconRecord(op);
+    std::string var = "u" + M;
+    std::fputs(blanks.c_str(), out);
+    copy_line(out, r->src1, 0, blanks, op, var);
+    std::fputc('\n', out);
+    std::fputs(blanks.c_str(), out);
+    copy_line(out, r->src2, nD, blanks, op, var);
+  }
+  std::fprintf(out, "\n%sreturn u%s;\n", I.c_str(), M.c_str());
+  std::fprintf(out, "\n%s}\n", indentation ? indentation : "");
 }

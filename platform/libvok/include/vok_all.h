@@ -136,6 +136,15 @@ static inline int vok__gen_joinfields(def_unittype *ua, def_unittype *ub, vok_se
 #define use_front_buffer(window, mode, host) use_frontbuffer((window), (mode), (host))
 #define use_back_buffer(window, mode, host) use_backbuffer((window), (mode), (host))
 
+/* The remake wrapper block of a generated program declares its argument pack
+ * "va_list vu<N> = vok_wrap_args_of(...)": a va_list cannot be returned, so
+ * in generated programs the name stands for the runtime's pack handle (the
+ * C library's headers, included before, use their own name for it). */
+#include <stdio.h>
+#ifndef VOK_KEEP_VA_LIST
+#define va_list vok_var_list
+#endif
+
 #ifdef __cplusplus
 }
 #endif
