@@ -42,8 +42,11 @@ VOK_API struct def_unittype *plot_vec(int dim, const char *spec, const char *opt
 /* Time series: one scalar input per plot, the last `window` values over time steps of `step`. */
 VOK_API struct def_unittype *plot_series(int n, const char *spec, const char *opts, struct def_unittype *host,
                                          int window, float step, float ymin, float ymax);
-/* 3-D view: inputs view cube centre and size, viewer position, cube size,
- * x, y, z tick marks, frame colour, camera angles. */
+/* 3-D view: inputs view cube centre and size (data coordinates), viewer
+ * position and cube size (normalized coordinates), x, y, z tick marks
+ * (number, start, separation), frame colour, camera (opening angle in
+ * degrees, 0 a parallel view; the view turned up and counter-clockwise about
+ * z by the other two, in degrees). "%F" draws the cube's frame. */
 VOK_API struct def_unittype *plot3d_unit(const char *spec, const char *opts, struct def_unittype *host);
 /* 3-D to 2-D transform: input 0 a point (x, y, z), then enable; output 0
  * its pixel position (x, y, lower left origin) in the plot3d window named,
@@ -78,7 +81,9 @@ VOK_API struct def_unittype *draw_ellipse(const char *window, const char *opts, 
 VOK_API struct def_unittype *iso_contour(int ops, int dx, int dy, int levels, const char *window, const char *opts,
                                          float xmin, float xmax, float ymin, float ymax, struct def_unittype *host);
 /* Iso-surface of a Dx x Dy x Dz array: inputs level, array, enable; for each
- * triangle the ops operands run with outputs vertices (9) and normal (3). */
+ * triangle the ops operands run with outputs vertices (9) and normal (3).
+ * Without operands it fills its triangles (colour "%Nc", 1..7 for WRGBYMC)
+ * in the 3-D view of the plot3d window made last. */
 VOK_API struct def_unittype *iso_surface(int ops, int dx, int dy, int dz, const char *opts, void *unused,
                                          struct def_unittype *host);
 /* Drawing into the window's front or back buffer from now on; mode (input 0)

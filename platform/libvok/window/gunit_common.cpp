@@ -25,6 +25,14 @@ std::map<int, Projection> &projections() {
 }
 
 int gLastWindow = VOK_NO_WINDOW;
+std::vector<int> gViews;  // plot3d windows in the order made
+
+// A pixel coordinate, kept far outside windows when it is huge or not a number.
+int pixelOfFloat(float v) {
+  if (!(v > -1e8f)) return -100000000;
+  if (v > 1e8f) return 100000000;
+  return static_cast<int>(std::lround(v));
+}
 
 int exec_graphics(def_unittype *u) {
   GUnit *g = of(u);
@@ -146,6 +154,8 @@ bool GUnit::paintNow() {
   }
   int id = window();
   if (id == VOK_NO_WINDOW) return false;
+  // A changed 3-D view is redrawn whole first, this unit with it.
+  if (projectionOf(id) && refreshView(id)) return true;
   vok_get_graphics();
   int saved = vok_winget();
   vok_winset(id);
@@ -231,6 +241,18 @@ bool openOwnWindow(GUnit *g, const char *spec) {
 }
 
 void noteOpened(int id) { gLastWindow = id; }
+
+void noteView(int id) {
+  gViews.erase(std::remove_if(gViews.begin(), gViews.end(), [id](int v) { return v == id || !vok_wintitle_of(v); }),
+               gViews.end());
+  gViews.push_back(id);
+}
+
+int lastView() {
+  for (auto it = gViews.rbegin(); it != gViews.rend(); ++it)
+    if (vok_wintitle_of(*it) && projectionOf(*it)) return *it;
+  return VOK_NO_WINDOW;
+}
 
 void repaintWindow(int id) {
   std::vector<GUnit *> owners, others;
@@ -319,20 +341,47 @@ void toPixel(bool autoscale, float x, float y, int *px, int *py) {
   *py = h - 1 - iy;
 }
 
+void viewerDirection(const Projection &p, float e[3]) {
+  e[0] = std::sin(p.yaw) * std::cos(p.pitch);
+  e[1] = std::cos(p.yaw) * std::cos(p.pitch);
+  e[2] = std::sin(p.pitch);
+}
+
+void projectNormalized(const Projection &p, int w, int h, const float q[3], float *px, float *py, float *depth) {
+  // Right = (-cos yaw, sin yaw, 0), up = e x right: a right-handed picture.
+  float e[3];
+  viewerDirection(p, e);
+  float cy = std::cos(p.yaw), sy = std::sin(p.yaw), sp = std::sin(p.pitch), cp = std::cos(p.pitch);
+  float x = -q[0] * cy + q[1] * sy;
+  float y = -q[0] * sp * sy - q[1] * sp * cy + q[2] * cp;
+  float d = q[0] * e[0] + q[1] * e[1] + q[2] * e[2];
+  float m = static_cast<float>(std::min(w, h));
+  float scale = 0.6f * m;
+  if (p.fov > 0 && p.fov < 180) {
+    // Perspective from the viewer's place; points behind it are held just before it.
+    float dist = std::max(p.distance - d, 0.01f * p.distance);
+    scale = m / 2 / (dist * std::tan(p.fov * 3.14159265f / 360));
+  }
+  *px = w / 2.0f + x * scale;
+  *py = h / 2.0f + y * scale;
+  if (depth) *depth = d;
+}
+
+void projectData(const Projection &p, int w, int h, float x, float y, float z, float *px, float *py, float *depth) {
+  float q[3] = {(x - p.cx) / (p.sx != 0 ? p.sx : 1) * p.nx, (y - p.cy) / (p.sy != 0 ? p.sy : 1) * p.ny,
+                (z - p.cz) / (p.sz != 0 ? p.sz : 1) * p.nz};
+  projectNormalized(p, w, h, q, px, py, depth);
+}
+
 void toPixel3(float x, float y, float z, int *px, int *py) {
   int w = 0, h = 0;
   vok_getsize(&w, &h);
   const Projection *p = projectionOf(vok_winget());
   Projection d;
-  if (!p) p = &d;
-  float qx = (x - p->cx) / (p->sx != 0 ? p->sx : 1), qy = (y - p->cy) / (p->sy != 0 ? p->sy : 1);
-  float qz = (z - p->cz) / (p->sz != 0 ? p->sz : 1);
-  float rx = qx * std::cos(p->yaw) - qy * std::sin(p->yaw);
-  float ry = qx * std::sin(p->yaw) + qy * std::cos(p->yaw);
-  float sy = qz * std::cos(p->pitch) - ry * std::sin(p->pitch);
-  float scale = 0.6f * static_cast<float>(std::min(w, h));
-  *px = static_cast<int>(std::lround(w / 2.0f + rx * scale));
-  *py = static_cast<int>(std::lround(h / 2.0f + sy * scale));
+  float fx, fy;
+  projectData(p ? *p : d, w, h, x, y, z, &fx, &fy, nullptr);
+  *px = pixelOfFloat(fx);
+  *py = pixelOfFloat(fy);
 }
 
 void symbol(int sym, int size, int px, int py, int base_y) {
@@ -422,6 +471,30 @@ const Directive *find(const std::vector<Directive> &d, char letter, int count) {
   for (const Directive &x : d)
     if (x.letter == letter && (count < 0 || x.count == count)) return &x;
   return nullptr;
+}
+
+bool operator==(const Projection &a, const Projection &b) {
+  return a.cx == b.cx && a.cy == b.cy && a.cz == b.cz && a.sx == b.sx && a.sy == b.sy && a.sz == b.sz &&
+         a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.yaw == b.yaw && a.pitch == b.pitch &&
+         a.distance == b.distance && a.fov == b.fov && a.valid == b.valid;
+}
+
+bool refreshView(int window) {
+  // Not again while the redraw runs (inputs that are not numbers never compare equal).
+  static bool busy = false;
+  if (busy) return false;
+  const Projection *now = projectionOf(window);
+  for (GUnit *g : live()) {
+    Projection p;
+    if (g->wi && g->wi->id == window && g->view(&p)) {
+      if (now && p == *now) return false;
+      busy = true;
+      repaintWindow(window);
+      busy = false;
+      return true;
+    }
+  }
+  return false;
 }
 
 void setProjection(int window, const Projection &p) { projections()[window] = p; }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <initializer_list>
 
 #include "gunits.h"
+#include "window_internal.h"
 
 namespace vokg {
 namespace {
@@ -197,10 +199,44 @@ struct XYRow {
   std::vector<Pt> pts;
 };
 
+// Sets whether drawing into window id goes to its back buffer; returns the
+// setting before.
+bool drawToBack(int id, bool back) {
+  vok_get_graphics();
+  int saved = vok_winget();
+  vok_winset(id);
+  vokwin::WinRec *w = vokwin::current();
+  bool was = w && w->toBack;
+  if (w) w->toBack = back;
+  vok_winset(saved);
+  vok_release_graphics();
+  return was;
+}
+
+// Shows the back buffer of window id: copies it into the window.
+void showBackBuffer(int id) {
+  vok_get_graphics();
+  int saved = vok_winget();
+  vok_winset(id);
+  if (vokwin::WinRec *w = vokwin::current()) {
+    bool was = w->toBack;
+    vok_draw_to_back_buffer(1);
+    w->toBack = was;
+  }
+  vok_winset(saved);
+  vok_release_graphics();
+}
+
 struct XYPlot : Plot {
   std::vector<XYRow> xy;
+  // "%NR": each round of points is drawn into the back buffer and shown when
+  // complete; the window shows the last complete round.
+  std::vector<XYRow> shown;
+  bool paintingBack = false;
+  bool backRounds() const { return restartBack && restart > 0; }
   void clearData() override {
     for (XYRow &r : xy) r.pts.clear();
+    shown.clear();
   }
   bool extent(float *a, float *b, float *c, float *d) override {
     bool any = false;
@@ -220,7 +256,25 @@ struct XYPlot : Plot {
   }
   void paint() override {
     paintFrame();
-    for (XYRow &r : xy) plotPoints(ax, r.pts);
+    for (XYRow &r : backRounds() && !paintingBack ? shown : xy) plotPoints(ax, r.pts);
+  }
+  int finishRound() {
+    if (!backRounds()) return finish();
+    ++execs;
+    bool complete = !xy.empty() && static_cast<int>(xy[0].pts.size()) >= restart;
+    if (complete || update <= 1 || execs % update == 0) {
+      int id = wi->id;
+      bool was = drawToBack(id, true);
+      paintingBack = true;
+      repaintWindow(id);
+      paintingBack = false;
+      drawToBack(id, was);
+    }
+    if (complete) {
+      shown = xy;
+      showBackBuffer(wi->id);
+    }
+    return 0;
   }
   int run() override {
     if (enable() == 0) return 0;
@@ -250,7 +304,7 @@ struct XYPlot : Plot {
     }
     penUp = false;
     readLimits(f);
-    return finish();
+    return finishRound();
   }
 };
 
@@ -412,6 +466,7 @@ struct SeriesPlot : Plot {
 struct Plot3D : GUnit {
   bool frameOn = false;
   Projection proj() {
+    constexpr float kDeg = 3.14159265f / 180;
     Projection p;
     p.cx = in(u, 0, 0);
     p.cy = in(u, 0, 1);
@@ -419,39 +474,91 @@ struct Plot3D : GUnit {
     p.sx = in(u, 1, 0);
     p.sy = in(u, 1, 1);
     p.sz = in(u, 1, 2);
-    if (p.sx == 0) p.sx = 1;
-    if (p.sy == 0) p.sy = 1;
-    if (p.sz == 0) p.sz = 1;
+    // Values that are not numbers give the defaults (a view compares equal to itself).
+    for (float *v : {&p.cx, &p.cy, &p.cz})
+      if (!std::isfinite(*v)) *v = 0;
+    for (float *v : {&p.sx, &p.sy, &p.sz})
+      if (*v == 0 || !std::isfinite(*v)) *v = 1;
+    float n[3] = {in(u, 3, 0), in(u, 3, 1), in(u, 3, 2)};
+    p.nx = n[0] > 0 && n[0] < 1e30f ? n[0] : 1;
+    p.ny = n[1] > 0 && n[1] < 1e30f ? n[1] : 1;
+    p.nz = n[2] > 0 && n[2] < 1e30f ? n[2] : 1;
     float vx = in(u, 2, 0), vy = in(u, 2, 1), vz = in(u, 2, 2);
     if (vx != 0 || vy != 0) p.yaw = std::atan2(vx, vy);
-    if (vx != 0 || vy != 0 || vz != 0) p.pitch = std::atan2(vz, std::hypot(vx, vy));
+    if (vx != 0 || vy != 0 || vz != 0) {
+      p.pitch = std::atan2(vz, std::hypot(vx, vy));
+      p.distance = std::sqrt(vx * vx + vy * vy + vz * vz);
+    }
+    // The camera: opening angle, then the view turned up and counter-clockwise about z.
+    p.fov = std::isfinite(in(u, 8, 0)) ? in(u, 8, 0) : 0;
+    p.pitch += in(u, 8, 1) * kDeg;
+    p.yaw -= in(u, 8, 2) * kDeg;
+    if (!std::isfinite(p.yaw)) p.yaw = 0;
+    if (!std::isfinite(p.pitch)) p.pitch = 0;
+    if (!std::isfinite(p.distance) || p.distance <= 0) p.distance = 3;
     p.valid = true;
     return p;
   }
+  bool view(Projection *p) override {
+    *p = proj();
+    return true;
+  }
+  void line(const Projection &p, int w, int h, const float a[3], const float b[3]) {
+    float x0, y0, x1, y1;
+    projectNormalized(p, w, h, a, &x0, &y0, nullptr);
+    projectNormalized(p, w, h, b, &x1, &y1, nullptr);
+    vok_move2(x0, y0);
+    vok_draw2(x1, y1);
+  }
+  // Tick marks of input 4 + axis (number, start, separation in data
+  // coordinates) on a lower edge of the cube: x and y ticks point down, z
+  // ticks away from the edge along x.
+  void ticks(const Projection &p, int w, int h) {
+    constexpr float kLength = 0.05f;
+    const float c[3] = {p.cx, p.cy, p.cz}, s[3] = {p.sx, p.sy, p.sz}, nz[3] = {p.nx, p.ny, p.nz};
+    for (int a = 0; a < 3; ++a) {
+      float nr = in(u, 4 + a, 0), start = in(u, 4 + a, 1), sep = in(u, 4 + a, 2);
+      if (!(nr >= 1) || !std::isfinite(start) || !std::isfinite(sep)) continue;
+      int n = static_cast<int>(std::min(nr, 1000.0f));
+      for (int k = 0; k < n; ++k) {
+        float t = (start + sep * static_cast<float>(k) - c[a]) / s[a] * nz[a];
+        if (!(std::fabs(t) <= nz[a] / 2 * 1.0001f)) continue;
+        float q[3] = {p.nx / 2, a == 0 ? p.ny / 2 : -p.ny / 2, -p.nz / 2};
+        q[a] = t;
+        float e[3] = {q[0], q[1], q[2]};
+        if (a == 2)
+          e[0] += kLength;
+        else
+          e[2] -= kLength;
+        line(p, w, h, q, e);
+        if (sep == 0) break;
+      }
+    }
+  }
   void paint() override {
-    setProjection(wi->id, proj());
+    Projection p = proj();
+    setProjection(wi->id, p);
     vok_color(0);
     vok_clear();
-    if (!frameOn) return;
     static const int kWRGBYCM[] = {1, 1, 2, 3, 4, 5, 7, 6};
     int c = static_cast<int>(in(u, 7, 0));
     vok_color(kWRGBYCM[c >= 1 && c <= 7 ? c : 1]);
-    Projection p = proj();
-    float h[3] = {p.sx / 2, p.sy / 2, p.sz / 2}, o[3] = {p.cx, p.cy, p.cz};
-    for (int a = 0; a < 3; ++a)
-      for (int m = 0; m < 4; ++m) {
-        float s[3], e[3];
-        int b = (a + 1) % 3, c2 = (a + 2) % 3;
-        s[a] = o[a] - h[a];
-        e[a] = o[a] + h[a];
-        s[b] = e[b] = o[b] + ((m & 1) ? h[b] : -h[b]);
-        s[c2] = e[c2] = o[c2] + ((m & 2) ? h[c2] : -h[c2]);
-        int x0, y0, x1, y1;
-        toPixel3(s[0], s[1], s[2], &x0, &y0);
-        toPixel3(e[0], e[1], e[2], &x1, &y1);
-        vok_move2i(x0, y0);
-        vok_draw2i(x1, y1);
-      }
+    int w = 0, h = 0;
+    vok_getsize(&w, &h);
+    if (frameOn) {
+      float hn[3] = {p.nx / 2, p.ny / 2, p.nz / 2};
+      for (int a = 0; a < 3; ++a)
+        for (int m = 0; m < 4; ++m) {
+          float s[3], e[3];
+          int b = (a + 1) % 3, c2 = (a + 2) % 3;
+          s[a] = -hn[a];
+          e[a] = hn[a];
+          s[b] = e[b] = (m & 1) ? hn[b] : -hn[b];
+          s[c2] = e[c2] = (m & 2) ? hn[c2] : -hn[c2];
+          line(p, w, h, s, e);
+        }
+    }
+    ticks(p, w, h);
   }
   int run() override {
     repaintWindow(wi->id);
@@ -551,10 +658,12 @@ def_unittype *plot3d_unit(const char *spec, const char *opts, def_unittype *host
   setIn(u, 2, 1, 2);
   setIn(u, 2, 2, 1);
   setIn(u, 7, 0, 1);
+  setIn(u, 8, 0, 0);  // the last input is the camera, not an enable pin: a parallel view
   if (!openOwnWindow(p, spec)) {
     remove_unit(u);
     return nullptr;
   }
+  noteView(p->wi->id);
   p->paintNow();
   return u;
 }

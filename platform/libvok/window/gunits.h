@@ -49,6 +49,8 @@ struct GUnit {
   virtual int run();
   // Further control codes; returns the answer.
   virtual int control(int code);
+  // A unit showing a 3-D view in its window: the view its inputs ask for now.
+  virtual bool view(struct Projection *) { return false; }
   // The window it draws into now, VOK_NO_WINDOW when none.
   int window() const;
   // Pin 0 of the last input field (the enable pin).
@@ -88,15 +90,34 @@ void symbol(int sym, int size, int px, int py, int base_y);
 // magenta, cyan, white, black.
 int plotColor(int c);
 
-// The 3-D projection of a plot3d window (set by the plot3d unit).
+// The 3-D view of a plot3d window (set by the plot3d unit). Data points are
+// normalized to the view cube: (p - centre) / size * norm, the cube's size in
+// normalized coordinates.
 struct Projection {
   float cx = 0, cy = 0, cz = 0;  // view cube centre
   float sx = 1, sy = 1, sz = 1;  // view cube size
-  float yaw = 0.6f, pitch = 0.4f;
+  float nx = 1, ny = 1, nz = 1;  // its size in normalized coordinates
+  float yaw = 0.6f, pitch = 0.4f;  // the viewer's direction: azimuth from +y towards +x, elevation (radians)
+  float distance = 3;              // the viewer's distance from the centre (normalized)
+  float fov = 0;                   // camera opening angle in degrees; outside (0, 180): parallel view
   bool valid = false;
 };
+bool operator==(const Projection &a, const Projection &b);
 void setProjection(int window, const Projection &p);
 const Projection *projectionOf(int window);
+// Window pixel (lower left origin, w x h window) of a normalized point, and its
+// depth towards the viewer.
+void projectNormalized(const Projection &p, int w, int h, const float q[3], float *px, float *py, float *depth);
+// The same for a data point.
+void projectData(const Projection &p, int w, int h, float x, float y, float z, float *px, float *py, float *depth);
+// The unit vector from the cube centre towards the viewer.
+void viewerDirection(const Projection &p, float e[3]);
+// Redraws the window when its view unit's inputs ask for another view than
+// the one drawn; true when it did.
+bool refreshView(int window);
+// The plot3d window made last that is still open, VOK_NO_WINDOW when none.
+void noteView(int id);
+int lastView();
 
 // Window units: the window opened last by a graphics unit.
 void noteOpened(int id);
