@@ -3,7 +3,7 @@
 // exhaustive one on small random circuits.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -294,28 +294,31 @@ TEST_F(Routing, QueueOrderMatters) {
   EXPECT_TRUE(some_differ);
 }
 
-TEST_F(Routing, TimeOfALargeCircuit) {
-  // 100 icons and 100 wires in a 1600 x 1200 window.
+TEST_F(Routing, ALargeCircuitIsRerouted) {
+  // 100 icons and 100 wires in a 1600 x 1200 window; the time it takes is the
+  // benchmark's business, this checks that every wire comes through with its ends.
   Area(1600, 1200);
   std::vector<unitptr> icons;
   for (int k = 0; k < 100; ++k) icons.push_back(Icon(20 + (k % 10) * 150, 20 + (k / 10) * 115));
   std::mt19937 rng(100);
   std::vector<unitptr> wires;
   for (int k = 0; k < 100; ++k) wires.push_back(Wire(icons[k], icons[rng() % 100]));
-  unitptr w = wires[50];
-  int x1, y1, x2, y2;
-  Ends(w, &x1, &y1, &x2, &y2);
-  WireRecord* r = ZelWireRecord(w);
-  auto t0 = std::chrono::steady_clock::now();
-  improve_wire_shape(r->source, x1, y1, r->destination, x2, y2, r->shape);
-  double one = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  t0 = std::chrono::steady_clock::now();
+  std::vector<std::array<int, 4>> ends;
+  for (unitptr w : wires) {
+    ASSERT_NE(w, nullptr);
+    std::array<int, 4> e;
+    Ends(w, &e[0], &e[1], &e[2], &e[3]);
+    ends.push_back(e);
+  }
   ZelImproveWiresOf(guRootIcon);
-  double all = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("one wire %.3f s, all 100 wires %.3f s\n", one, all);
-#ifndef __SANITIZE_ADDRESS__
-  EXPECT_LT(one, 0.25);
-#endif
+  int n = 0;
+  for (unitptr u = guRootIcon->first; u; u = u->next) n += isWireUnit(u) ? 1 : 0;
+  EXPECT_EQ(n, 100);
+  for (size_t k = 0; k < wires.size(); ++k) {
+    std::array<int, 4> e;
+    Ends(wires[k], &e[0], &e[1], &e[2], &e[3]);
+    EXPECT_EQ(e, ends[k]) << "wire " << k;
+  }
 }
 
 }  // namespace
