@@ -73,6 +73,7 @@ unitptr RemakeIcon(unitptr icon) {
   ZelRemoveIconWithWires(icon);
   ZelFindWindowHosts(n);
   ZelExecInitMethods(n);
+  gZelModelHooks.disable_undo();
   return n;
 }
 
