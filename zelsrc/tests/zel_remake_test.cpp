@@ -273,12 +273,15 @@ TEST_F(Remake, ExcludeStarKeepsTheInnerUnitsThatUseNoVariables) {
 // in both code lines is two arguments, each declared once.
 TEST_F(Remake, GeneratedCodeWrapsTheOperandsArguments) {
   struct Case {
-    const char* operand;  // none: the remake icon is the last one
+    const char* type;  // none: the remake icon is the last one
+    const char* operand;
     const char* wrap;
     std::vector<std::string> wrapper;
   } cases[] = {
-      {nullptr, "{  va_list vu@N = vok_wrap_args_of(\"\");\n", {}},
-      {"0=3 1=\"a\" Ok",
+      {nullptr, nullptr, "{  va_list vu@N = vok_wrap_args_of(\"\");\n", {}},
+      // No arguments: no comma after the descriptor.
+      {"three", "Ok", "{  va_list vu@N = vok_wrap_args_of(\"\");\n", {"unitptr fu@N(unitptr u){\n"}},
+      {"twice", "0=3 1=\"a\" Ok",
        "{  va_list vu@N = vok_wrap_args_of(\"i0ti\",(int) (3),\"a\",(int) (7));\n",
        {"unitptr fu@N(unitptr u){\n   unitptr uTwice0;\n   vok_var_list vArg = vok_remake_args_of(u);\n"
         "   int   iArg0 = vok_var_arg(vArg,int);\n   char *tArg1 = vok_var_arg(vArg,string);\n"
@@ -286,12 +289,12 @@ TEST_F(Remake, GeneratedCodeWrapsTheOperandsArguments) {
         "(iArg0,tArg1,vok_host_of(u));\n\n   X(uTwice0,0,0) = iArg2;\n\n   return uTwice0;\n\n}\n"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.operand ? c.operand : "none");
+    SCOPED_TRACE(c.type ? c.type : "none");
     ZelEmptyRootIcon(guRootIcon);
     remake_ = Make("remake_unit", "0=\"%0=1\" Ok", 50);
-    if (c.operand) {
-      vok_script_answer("Parameters*", "0=7 Ok");
-      Make("twice", c.operand, 200);
+    if (c.type) {
+      if (std::strcmp(c.type, "twice") == 0) vok_script_answer("Parameters*", "0=7 Ok");
+      Make(c.type, c.operand, 200);
     }
     ZelResetCodeNames();
     char* text = nullptr;
