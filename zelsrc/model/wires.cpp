@@ -493,13 +493,54 @@ int ZelWireIsVoid(unitptr wire) {
   return 1;
 }
 
+namespace {
+
+// A host's queue as it was indexed: its generation, ends and length.
+struct PlaceIndex {
+  uint64_t gen = 0;
+  unitptr first = nullptr, last = nullptr;
+  int count = -1;
+  std::unordered_map<unitptr, int> place;
+  bool current(unitptr h) const {
+    return gen == vok_queue_generation(h) && first == h->first && last == h->last && count == h->nsub;
+  }
+};
+int g_index_depth = 0;
+std::unordered_map<unitptr, PlaceIndex> g_indexes;
+
+}  // namespace
+
+ZelQueuePlaces::ZelQueuePlaces() { ++g_index_depth; }
+ZelQueuePlaces::~ZelQueuePlaces() {
+  if (--g_index_depth == 0) g_indexes.clear();
+}
+
+int ZelQueuePlaceOf(unitptr u) {
+  if (!g_index_depth || is_not_unit(u) || !u->host) return queue_unit(u, -1);
+  unitptr h = u->host;
+  auto found = g_indexes.find(h);
+  if (found == g_indexes.end() || !found->second.current(h)) {
+    PlaceIndex& ix = g_indexes[h];
+    ix.gen = vok_queue_generation(h);
+    ix.first = h->first;
+    ix.last = h->last;
+    ix.count = h->nsub;
+    ix.place.clear();
+    int k = 0;
+    for (unitptr s = h->first; s; s = s->next) ix.place.emplace(s, k++);
+    found = g_indexes.find(h);
+  }
+  auto at = found->second.place.find(u);
+  return at != found->second.place.end() ? at->second : queue_unit(u, -1);
+}
+
 int save_wire_unit(FILE* fp, unitptr wire) {
   WireRecord* r = ZelWireRecord(wire);
   if (!fp || !r) return 0;
   vok_field *src = nullptr, *dst = nullptr;
   getFieldsFromWireVarptr(&src, &dst, r);
-  int sp = r->destination && r->destination->host == r->source ? -1 : queue_unit(r->source, -1);
-  int dp = r->source && r->source->host == r->destination ? -1 : queue_unit(r->destination, -1);
+  int sp = r->destination && r->destination->host == r->source ? -1 : ZelQueuePlaceOf(r->source);
+  int dp = r->source && r->source->host == r->destination ? -1 : ZelQueuePlaceOf(r->destination);
   int sid = src ? id_of_f(src) : r->source_field;
   int did = dst ? id_of_f(dst) : r->dest_field;
   const WireShape& s = *r->shape;

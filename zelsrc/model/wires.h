@@ -66,6 +66,16 @@ int ctrl_wire_unit(int code, unitptr wire);
 void ZelRedrawWiresOf(unitptr icon);
 int remove_wire_unit(unitptr wire);
 int save_wire_unit(FILE* fp, unitptr wire);
+// While one is open, the place of a unit in its host's queue as the wire
+// entries write it (queue_unit(u, -1)) comes from an index made by one walk
+// of the host's queue, made again when the queue changed; scopes nest.
+struct ZelQueuePlaces {
+  ZelQueuePlaces();
+  ~ZelQueuePlaces();
+  ZelQueuePlaces(const ZelQueuePlaces&) = delete;
+  ZelQueuePlaces& operator=(const ZelQueuePlaces&) = delete;
+};
+int ZelQueuePlaceOf(unitptr u);
 int load_wire_unit(FILE* fp, unitptr container);
 // The units of the container's queue by place while a reader reads its wire
 // entries (units appended later are found in the queue); none ends it.

@@ -14,6 +14,7 @@
 #include "model/popup_cmds.h"
 #include "model/rewrite_vars.h"
 #include "model/variables.h"
+#include "model/wires.h"
 #include "shell/circuit_dummy.h"
 #include "shell/circuit_file.h"
 #include "shell/circuits.h"
@@ -385,6 +386,7 @@ void UnbufferVarsOf(unitptr icon, unitptr scratch[3]) {
 
 void ZelSaveCircuit(FILE* fp, unitptr icon) {
   if (!fp) return;
+  ZelQueuePlaces places;
   std::fputs("#<HTML><BODY><PRE>\n", fp);
   reset_counters();
   // An icon saved on its own takes the values of the variables it refers to;

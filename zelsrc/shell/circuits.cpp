@@ -4,6 +4,7 @@
 #include "shell/circuit_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,20 +83,37 @@ int ZelGetCurrentCircuit() { return g_current; }
 
 namespace {
 
+// A stream that keeps no text: a hash of what is written (64-bit FNV-1a)
+// and its length.
+struct PrintHash {
+  uint64_t h = 1469598103934665603ULL;
+  uint64_t n = 0;
+};
+
+ssize_t hash_write(void* cookie, const char* buf, size_t size) {
+  PrintHash* p = static_cast<PrintHash*>(cookie);
+  for (size_t k = 0; k < size; ++k) {
+    p->h ^= static_cast<unsigned char>(buf[k]);
+    p->h *= 1099511628211ULL;
+  }
+  p->n += size;
+  return static_cast<ssize_t>(size);
+}
+
 // The circuit of buffer n as the writer puts it (without data), for telling
-// whether it changed since it was loaded or saved.
+// whether it changed since it was loaded or saved: its hash, never 0.
 size_t circuit_print(int n) {
   unitptr icon = gasCircuit[n].root_icon;
   if (!icon || !icon->first) return 0;
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* fp = open_memstream(&text, &size);
+  PrintHash hash;
+  cookie_io_functions_t io{};
+  io.write = hash_write;
+  FILE* fp = fopencookie(&hash, "w", io);
   if (!fp) return 1;
   ZelSaveCircuit(fp, icon);
   std::fclose(fp);
-  size_t h = std::hash<std::string>()(std::string(text ? text : "", size));
-  std::free(text);
-  return h | 1;
+  uint64_t h = hash.h ^ (hash.n * 0x9e3779b97f4a7c15ULL);
+  return static_cast<size_t>(h) | 1;
 }
 
 size_t g_print[5] = {};

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,37 @@ TEST_F(Wires, WireEntryRoundTrip) {
   EXPECT_EQ(DescribeWire(l), 0);
   EXPECT_EQ(DescribeWire(nullptr), -1);
   EXPECT_EQ(DescribeWire(a), -1);
+}
+
+// Inside a writer's scope the places come from an index of the queue; it is
+// made again when the queue changes, so entries match those written outside.
+TEST_F(Wires, WireEntriesInsideAWritersScopeFollowTheQueue) {
+  unitptr a = Pins(0, 100, 0, 1, 1, 1);
+  unitptr b = Pins(300, 100, 1, 0, 1, 1);
+  unitptr c = Pins(600, 100, 1, 0, 1, 1);
+  unitptr w = wire_unit(a, b, Out(a, 0), In(b, 0), 0, 2, guRootIcon);
+  const std::string outside = Saved(w);
+  ZelQueuePlaces places;
+  EXPECT_EQ(Saved(w), outside);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"b to the front", [&] { queue_unit(b, 0); }},
+      {"a after c", [&] { vok_queue_after(a, c); }},
+      {"c removed", [&] { RemoveUnit(c); }},
+      {"a to the front again", [&] { queue_unit(a, 0); }},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    const std::string inside = Saved(w);
+    EXPECT_EQ(ZelQueuePlaceOf(a), queue_unit(a, -1)) << s.what;
+    EXPECT_EQ(ZelQueuePlaceOf(b), queue_unit(b, -1)) << s.what;
+    char want[64];
+    std::snprintf(want, sizeof want, "WIRE          %d 0 -> %d 0 ", queue_unit(a, -1), queue_unit(b, -1));
+    EXPECT_NE(inside.find(want), std::string::npos) << s.what << ": " << inside;
+  }
 }
 
 TEST_F(Wires, BadWireEntriesAreSkipped) {

@@ -407,7 +407,7 @@ def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host
   for (char& c : t)
     if (c == ' ') c = '~';
   std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), d->x, d->y, d->w, d->h);
-  def_unittype* c = vokdlg::make_window(0, "copy_of_input_window", spec, d->fmt.c_str(), host ? host : ROOT,
+  def_unittype* c = vokdlg::make_window(0, "copy_of_input_window", spec, d->fmt().c_str(), host ? host : ROOT,
                                         d->output);
   Dialog* cd = dialog_of(c);
   if (!cd) return c;
@@ -425,7 +425,7 @@ def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host
 
 const char* input_wdw_fmt(def_unittype* w) {
   Dialog* d = dialog_of(w);
-  return d ? d->fmt.c_str() : nullptr;
+  return d ? d->fmt().c_str() : nullptr;
 }
 
 void vok_set_input_wdw_title(def_unittype* w, const char* title) {
@@ -469,7 +469,7 @@ void vok_input_wdw_strcpy(def_unittype* w, int text_field, const char* txt) {
 void swap_wdw_qentries(def_unittype* a, def_unittype* b) {
   Dialog* da = dialog_of(a);
   Dialog* db = dialog_of(b);
-  if (!da || !db || da->fmt != db->fmt) return;
+  if (!da || !db || da->fmt() != db->fmt()) return;
   std::swap(da->entries, db->entries);
   std::swap(da->zoom, db->zoom);
   vokdlg::store_pins(a, *da);

@@ -100,6 +100,7 @@ std::shared_ptr<const Dialog::Parsed> parsed_format(const char* f) {
   if (it != cache.end())
     if (auto p = it->second.lock()) return p;
   auto p = std::make_shared<Dialog::Parsed>();
+  p->fmt = key;
   p->ok = parse_format(f, p->layout, &p->error);
   cache[key] = p;
   if (cache.size() >= sweep_at) {
@@ -114,8 +115,11 @@ std::shared_ptr<const Dialog::Parsed> parsed_format(const char* f) {
 Dialog::Dialog(const char* spec, const char* f, bool output_window)
     : output(output_window), parsed_(parsed_format(f)), layout(parsed_->layout) {
   parse_spec(spec, &title, &x, &y, &w, &h);
-  fmt = f ? f : "";
   if (!parsed_->ok) return;
+  size_t count = 0;
+  for (const Item& it : layout.items)
+    count += it.kind == ItemKind::Entry || it.kind == ItemKind::Button || it.kind == ItemKind::Help;
+  entries.reserve(count);
   for (size_t i = 0; i < layout.items.size(); ++i) {
     const Item& it = layout.items[i];
     if (it.kind == ItemKind::Zoom) zoom.push_back(it.nargs ? to_int(it.arg[0], -1000, 1000) : 0);

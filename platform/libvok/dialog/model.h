@@ -85,10 +85,12 @@ class Dialog {
   std::string viewer_text;    // text of a text viewer (view_text, view_file)
   bool viewer = false;
   int viewer_height = 0;
-  std::string fmt;
+  // The format the dialog was made from.
+  const std::string& fmt() const { return parsed_->fmt; }
 
   // The parsed format, shared by every dialog of the same format.
   struct Parsed {
+    std::string fmt;
     Layout layout;
     bool ok = false;
     std::string error;

@@ -1,5 +1,6 @@
 // Fault tests of file writers: a write that meets a full disk (a file size
-// limit, SIGXFSZ ignored) and a write killed half-way, each in a child process.
+// limit, SIGXFSZ ignored) and a write killed half-way (the same limit with
+// SIGXFSZ killing), each in a child process.
 #ifndef ZEL_WRITE_FAULTS_H
 #define ZEL_WRITE_FAULTS_H
 
@@ -10,12 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 namespace zelfaults {
 
@@ -70,33 +69,27 @@ int writeWithFileLimit(long limit, F write) {
   return WEXITSTATUS(status);
 }
 
-// Runs write in a child and kills it once a temporary beside target holds
-// more than after bytes; true when the child was killed before it finished.
+// Runs write in a child that is killed (SIGXFSZ, no core) when a file it
+// writes holds after bytes and it writes on, so the kill comes half-way however
+// busy the machine is. stdio and iostreams retry a short write, which then
+// starts at the limit and raises the signal; a writer of its own must write in
+// blocks that divide after. True when the child was killed before it finished.
 template <class F>
 bool killDuringWrite(const std::string& target, long after, F write) {
+  (void)target;
   const pid_t pid = fork();
-  if (pid == 0) _exit(write() ? 0 : 1);
-  if (pid < 0) return false;
-  bool killed = false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return false;
-    long largest = 0;
-    if (tempsBeside(target, &largest) > 0 && largest > after) {
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit core {0, 0};
+    setrlimit(RLIMIT_CORE, &core);
+    struct rlimit r {static_cast<rlim_t>(after), static_cast<rlim_t>(after)};
+    setrlimit(RLIMIT_FSIZE, &r);
+    _exit(write() ? 0 : 1);
   }
+  if (pid < 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
-  return killed && WIFSIGNALED(status);
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
 }
 
 }  // namespace zelfaults
