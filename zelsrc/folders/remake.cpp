@@ -73,6 +73,7 @@ unitptr RemakeIcon(unitptr icon) {
   ZelRemoveIconWithWires(icon);
   ZelFindWindowHosts(n);
   ZelExecInitMethods(n);
+  gZelModelHooks.disable_undo();
   return n;
 }
 
@@ -195,11 +196,10 @@ void restore(const std::vector<Written>& written) {
   }
 }
 
-void apply_name(vok_remake_record* r, unitptr op, unitptr icon, bool only_visible) {
+void apply_name(vok_remake_record* r, unitptr op, unitptr icon) {
   if (!r->new_name || std::strcmp(r->new_name, op->name) == 0 || !icon) return;
   gZelModelHooks.name_icon(r->new_name, icon);
   unitptr shown = gZelModelHooks.circuit_icon();
-  (void)only_visible;
   if (shown && icon->host == shown) gZelModelHooks.draw_icon(icon);
 }
 
@@ -257,7 +257,7 @@ int exec_zel_remake_unit(unitptr u) {
     same = r->kinds[i] == 's' ? X(u, i, 0) == r->last_scalars[i]
                               : r->last_texts[i] && std::strcmp(r->last_texts[i], text_of(i)) == 0;
   if (same || !icon) {
-    apply_name(r, op, icon, false);
+    apply_name(r, op, icon);
     return 0;
   }
   IconRecord* ir = ZelIconRecord(icon);
@@ -332,7 +332,7 @@ int exec_zel_remake_unit(unitptr u) {
     }
   }
   if (written.empty()) {
-    apply_name(r, op, icon, true);
+    apply_name(r, op, icon);
     return 0;
   }
   unitptr scope = guCurrentVarIcon;

@@ -353,6 +353,43 @@ TEST_F(Gensrc, ContainersArgumentsWiresAndTexts) {
 }
 
 
+// A counter feeds a remake unit whose operand is a container: at every step
+// the container is rebuilt with the count as its loop count, in the editor
+// and in the generated program.
+TEST_F(Gensrc, ARemakeUnitRebuildsItsContainerOperand) {
+  std::string fmt = std::string(" Name %20t %n Gain %f %n Count %i %n") + kEnd;
+  unitptr count = Make("counter", "0=0 Ok", 20, 400, nullptr, "0=1 Ok");
+  unitptr remake = Make("remake_unit", "0=\"%2=1\" Ok", 20, 300);
+  unitptr box = Make("container", "150=0 Ok", 20, 200, nullptr, "0=\"stage\" Ok");
+  ASSERT_TRUE(count && remake && box);
+  zt::GiveUserDialog(box, fmt.c_str(), {"name", "gain", "count"});
+  IconRecord* r = ZelIconRecord(box);
+  r->user_dialog_fmt = VokStrDup(fmt.c_str());
+  VokOutStrCpy(r->user_dialog, 1, 0, "alpha");
+  VokOutStrCpy(r->user_dialog, 2, 0, "1.5");
+  VokOutStrCpy(r->user_dialog, 3, 0, "5");
+  *ZelValuePin(r->user_dialog, 0, 0) = 1.5f;
+  *ZelValuePin(r->user_dialog, 0, 1) = 5;
+  ZelResolveVarsWithSlotsOf(box);
+  Make("for_op", "0=1 1=\"@2\" Ok", 80, 300, box);
+  Make("prog_unit", "0=\"method main(in float a) { printf(\\\"pass\\\\n\\\"); }\" Ok", 120, 300, box);
+  ZelResolveVarsWithSlotsOf(nullptr);
+  Wire(count, 0, remake, 0, guRootIcon);
+  Outcome o = RunBoth("remake", 3);
+  EXPECT_EQ(o.program, o.zel) << o.source;
+  // One pass at the first step, two at the second, three at the third.
+  EXPECT_EQ(Lines(o.zel, "pass"), 6) << o.zel;
+  EXPECT_EQ(Units(o.tree_program), Units(o.tree_zel)) << o.source;
+  EXPECT_NE(o.source.find("extern unitptr fuRemakeUnit0(unitptr);\n"), std::string::npos) << o.source;
+  EXPECT_NE(o.source.find("{  va_list vuRemakeUnit0 = vok_wrap_args_of(\"tfi0\",\"alpha\",(float) 1.5,(int) 5);\n"),
+            std::string::npos)
+      << o.source;
+  EXPECT_NE(o.source.find("   char *tArg0 = vok_var_arg(vArg,string);\n   double fArg0 = vok_var_arg(vArg,double);\n"
+                          "   int   iArg1 = vok_var_arg(vArg,int);\n   uStage0 = Stage0(tArg0,fArg0,iArg1,vok_host_of(u));\n"),
+            std::string::npos)
+      << o.source;
+}
+
 // The windows of a primitive dump by title, each with what it shows.
 std::map<std::string, std::string> Windows(const std::string& dump) {
   std::map<std::string, std::string> m;

@@ -2,10 +2,12 @@
 // its inputs written into the target's dialog and the target rebuilt.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "folders/code_lines.h"
 #include "folders/folders.h"
 #include "folders/remake.h"
 #include "model/dialog_entries.h"
@@ -39,16 +41,29 @@ unitptr _fun1_three(int, int, VokIconDef_*, unitptr host) {
   ++g_builds;
   return primitive_unit3(0, nullptr, 0, nullptr, host);
 }
-// A container-like holder of inner icons: a void unit.
+// A value entry and a parameter of the same number in its two code lines.
+unitptr _fun1_twice(int, int, VokIconDef_*, unitptr host) {
+  SRCLINE("$ = #($0,@1,@);\n");
+  char* out[] = {const_cast<char*>("s1")};
+  return primitive_unit3(0, nullptr, 1, out, host);
+}
+int _fun2_twice(int, int, VokIconDef_*, unitptr) {
+  SRCLINE("X($,0,0) = $0;\n");
+  return 1;
+}
 std::string g_remake_fmt = std::string(" Spec %{%}%61:15t %n") + kEnd;
 std::string g_target_fmt = std::string(" F %0:5f %n I %0:10i %n T %40:2t %n W %1:8i %n") + kEnd;
+std::string g_twice_fmt = std::string(" N %0:100i %n T %20t %n") + kEnd;
+std::string g_twice_fmt2 = std::string(" P %0:100i %n") + kEnd;
 std::string g_three_fmt = std::string(" A %0:100f B %0:100f C %0:100f %n") + kEnd;
 
 VokIconDef_ ICONDEF_rm_remake = {nullptr, zel_remake_unit, nullptr, g_remake_fmt.c_str(), kEnd,
                                  "remake_unit", "remake_unit", nullptr};
 VokIconDef_ ICONDEF_rm_target = {nullptr, _fun1_target, nullptr, g_target_fmt.c_str(), kEnd, "target", "target", nullptr};
 VokIconDef_ ICONDEF_rm_three = {nullptr, _fun1_three, nullptr, g_three_fmt.c_str(), kEnd, "three", "three", nullptr};
-ZelIconRow g_rows[] = {{"rmk", "remake_unit", &ICONDEF_rm_remake, nullptr, nullptr},
+VokIconDef_ ICONDEF_rm_twice = {nullptr, _fun1_twice, _fun2_twice, g_twice_fmt.c_str(), g_twice_fmt2.c_str(),
+                                "twice", "twice", nullptr};
+ZelIconRow g_rows[] = {{"rmk", "twice", &ICONDEF_rm_twice, nullptr, nullptr},{"rmk", "remake_unit", &ICONDEF_rm_remake, nullptr, nullptr},
                        {"rmk", "target", &ICONDEF_rm_target, nullptr, nullptr},
                        {"rmk", "three", &ICONDEF_rm_three, nullptr, nullptr},
                        {nullptr, nullptr, nullptr, nullptr, nullptr}};
@@ -250,6 +265,60 @@ TEST_F(Remake, ExcludeStarKeepsTheInnerUnitsThatUseNoVariables) {
     ASSERT_NE(ZelIconRecord(n)->user_dialog, nullptr) << g_said << ZelIconRecord(n)->label;
     EXPECT_EQ(*ZelValuePin(ZelIconRecord(n)->user_dialog, 0, 0), 5.0f);
     EXPECT_EQ(marks(n, false), exclude ? "kn" : "nn") << g_said;
+  }
+}
+
+// The code of a remake icon: the operand's arguments packed before its own
+// line, and the wrapper that makes the operand from them. A number named
+// in both code lines is two arguments, each declared once.
+TEST_F(Remake, GeneratedCodeWrapsTheOperandsArguments) {
+  struct Case {
+    const char* type;  // none: the remake icon is the last one
+    const char* operand;
+    const char* wrap;
+    std::vector<std::string> wrapper;
+  } cases[] = {
+      {nullptr, nullptr, "{  va_list vu@N = vok_wrap_args_of(\"\");\n", {}},
+      // No arguments: no comma after the descriptor.
+      {"three", "Ok", "{  va_list vu@N = vok_wrap_args_of(\"\");\n", {"unitptr fu@N(unitptr u){\n"}},
+      {"twice", "0=3 1=\"a\" Ok",
+       "{  va_list vu@N = vok_wrap_args_of(\"i0ti\",(int) (3),\"a\",(int) (7));\n",
+       {"unitptr fu@N(unitptr u){\n   unitptr uTwice0;\n   vok_var_list vArg = vok_remake_args_of(u);\n"
+        "   int   iArg0 = vok_var_arg(vArg,int);\n   char *tArg1 = vok_var_arg(vArg,string);\n"
+        "   int   iArg2 = vok_var_arg(vArg,int);\n",
+        "(iArg0,tArg1,vok_host_of(u));\n\n   X(uTwice0,0,0) = iArg2;\n\n   return uTwice0;\n\n}\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type ? c.type : "none");
+    ZelEmptyRootIcon(guRootIcon);
+    remake_ = Make("remake_unit", "0=\"%0=1\" Ok", 50);
+    if (c.type) {
+      if (std::strcmp(c.type, "twice") == 0) vok_script_answer("Parameters*", "0=7 Ok");
+      Make(c.type, c.operand, 200);
+    }
+    ZelResetCodeNames();
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* out = open_memstream(&text, &len);
+    ZelMakeCodeToWrapArgsOfRemakeOpnd(remake_, out, "", ZelCodeName(remake_).c_str());
+    std::fputs("----\n", out);
+    g_said.clear();
+    ZelWriteCodeForRemake(out, "", remake_);
+    std::fclose(out);
+    std::string code = text;
+    std::free(text);
+    // The remake icon's C name in the expected texts.
+    auto named = [&](std::string t) {
+      size_t at = t.find("@N");
+      return at == std::string::npos ? t : t.replace(at, 2, ZelCodeName(remake_));
+    };
+    EXPECT_EQ(code.substr(0, code.find("----\n")), named(c.wrap));
+    std::string wrapper = code.substr(code.find("----\n") + 5);
+    if (c.wrapper.empty()) {
+      EXPECT_EQ(wrapper, "");
+      EXPECT_NE(g_said.find("Unable to write code for remake_unit"), std::string::npos) << g_said;
+    }
+    for (const std::string& part : c.wrapper) EXPECT_NE(wrapper.find(named(part)), std::string::npos) << wrapper;
   }
 }
 
