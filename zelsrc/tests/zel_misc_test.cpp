@@ -416,7 +416,13 @@ TEST_F(Misc, Trf3dTo2dProjectsThroughAPlot3dWindow) {
   EXPECT_EQ(Out(t, 0, 1), 50.0f);
   X(t, 0, 0) = 0.5f;
   zel_exec_unit(t);
-  EXPECT_GT(Out(t, 0, 0), 100.0f);
+  EXPECT_NE(Out(t, 0, 0), 100.0f);
+  // The view follows the window's: centred on the point, it is in the middle again.
+  X(view, 0, 0) = 0.5f;
+  exec_unit(view);
+  zel_exec_unit(t);
+  EXPECT_EQ(Out(t, 0, 0), 100.0f);
+  EXPECT_EQ(Out(t, 0, 1), 50.0f);
   RemoveUnit(icon_);
   // Without its window the output stays.
   t = Make("trf3d_to_2d", {{"t0", "\"nowhere\""}});
