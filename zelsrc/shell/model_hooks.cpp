@@ -92,6 +92,7 @@ bool fill() {
   h.query_window = makeQueryWdw;
   h.dialog_to_create_icon = dialog_with_query;
   h.name_icon_at_pos = ZelNameIconAtPos;
+  h.name_icon = ZelNameIcon;
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
   h.finish_window_placement = zel_finish_window_placement;

@@ -206,46 +206,52 @@ Found PlainSearch(int x1, int y1, int x2, int y2, unitptr source, unitptr dest, 
 TEST_F(Routing, SearchFindsTheExhaustiveMinimum) {
   Area(400, 240);
   std::mt19937 rng(35);
-  for (int round = 0; round < 25; ++round) {
-    while (guRootIcon->last) RemoveUnit(guRootIcon->last);
-    std::vector<unitptr> icons;
-    for (int k = 0; k < 5; ++k)
-      icons.push_back(Icon(static_cast<int>(rng() % 300), static_cast<int>(rng() % 140)));
-    // A few wires to cross, then the one routed.
-    for (int k = 0; k + 1 < 3; ++k) Wire(icons[k], icons[k + 1], 1);
-    unitptr src = icons[3], dst = icons[4];
-    unitptr w = Wire(src, dst, 0);
-    int x1, y1, x2, y2;
-    Ends(w, &x1, &y1, &x2, &y2);
-    WireShape* s = ZelWireRecord(w)->shape;
-    WireShape given = *s;
-    Found plain = PlainSearch(x1, y1, x2, y2, src, dst, s, &Routing::Cost);
-    *s = given;
-    improve_wire_shape(src, x1, y1, dst, x2, y2, s);
-    // The result is the plain minimum, or one of the forms the final pass
-    // makes of it at no higher cost.
-    const WireShape& m = plain.shape;
-    double len = std::abs(static_cast<int>(m.x - m.offset) - x1) + std::abs(2 * static_cast<int>(m.offset)) +
-                 std::abs(x2 - static_cast<int>(m.x + m.offset)) + std::abs(static_cast<int>(m.y) - y1) +
-                 std::abs(y2 - static_cast<int>(m.y));
-    bool ok = false;
-    if (std::fabs(m.offset) < 30) {
-      if (s->offset == 0) {
-        for (float mx : {m.x, m.x - m.offset, m.x + m.offset})
-          if (s->x == mx) {
-            WireShape straight{mx, m.y, 0};
-            ok = Cost(x1, y1, x2, y2, src, dst, straight, s, len) < plain.cost + 1e-4;
-          }
-        EXPECT_FLOAT_EQ(s->y, (y1 + y2) / 2.0f);
+  // A few icons and wires, and more than 64 icons and wire parts.
+  struct Case {
+    int icons, wires, rounds;
+  } cases[] = {{5, 2, 25}, {90, 40, 4}};
+  for (const Case& c : cases) {
+    for (int round = 0; round < c.rounds; ++round) {
+      while (guRootIcon->last) RemoveUnit(guRootIcon->last);
+      std::vector<unitptr> icons;
+      for (int k = 0; k < c.icons; ++k)
+        icons.push_back(Icon(static_cast<int>(rng() % 300), static_cast<int>(rng() % 140)));
+      // Wires to cross, then the one routed.
+      for (int k = 0; k < c.wires; ++k) Wire(icons[k % (c.icons - 2)], icons[(k + 1) % (c.icons - 2)], 1);
+      unitptr src = icons[c.icons - 2], dst = icons[c.icons - 1];
+      unitptr w = Wire(src, dst, 0);
+      int x1, y1, x2, y2;
+      Ends(w, &x1, &y1, &x2, &y2);
+      WireShape* s = ZelWireRecord(w)->shape;
+      WireShape given = *s;
+      Found plain = PlainSearch(x1, y1, x2, y2, src, dst, s, &Routing::Cost);
+      *s = given;
+      improve_wire_shape(src, x1, y1, dst, x2, y2, s);
+      // The result is the plain minimum, or one of the forms the final pass
+      // makes of it at no higher cost.
+      const WireShape& m = plain.shape;
+      double len = std::abs(static_cast<int>(m.x - m.offset) - x1) + std::abs(2 * static_cast<int>(m.offset)) +
+                   std::abs(x2 - static_cast<int>(m.x + m.offset)) + std::abs(static_cast<int>(m.y) - y1) +
+                   std::abs(y2 - static_cast<int>(m.y));
+      bool ok = false;
+      if (std::fabs(m.offset) < 30) {
+        if (s->offset == 0) {
+          for (float mx : {m.x, m.x - m.offset, m.x + m.offset})
+            if (s->x == mx) {
+              WireShape straight{mx, m.y, 0};
+              ok = Cost(x1, y1, x2, y2, src, dst, straight, s, len) < plain.cost + 1e-4;
+            }
+          EXPECT_FLOAT_EQ(s->y, (y1 + y2) / 2.0f);
+        } else {
+          ok = s->x == m.x && s->offset == m.offset && s->y == m.y;
+        }
       } else {
-        ok = s->x == m.x && s->offset == m.offset && s->y == m.y;
+        ok = s->x == m.x && s->offset == m.offset &&
+             (s->y == m.y || s->y == static_cast<float>(y1) || s->y == static_cast<float>(y2));
       }
-    } else {
-      ok = s->x == m.x && s->offset == m.offset &&
-           (s->y == m.y || s->y == static_cast<float>(y1) || s->y == static_cast<float>(y2));
+      EXPECT_TRUE(ok) << c.icons << " icons, round " << round << ": got " << s->x << "," << s->y << "," << s->offset
+                      << " plain " << m.x << "," << m.y << "," << m.offset << " cost " << plain.cost;
     }
-    EXPECT_TRUE(ok) << "round " << round << ": got " << s->x << "," << s->y << "," << s->offset << " plain "
-                    << m.x << "," << m.y << "," << m.offset << " cost " << plain.cost;
   }
 }
 

@@ -616,13 +616,7 @@ TEST_F(Wrap, AMoveOfOneHundredFiftyWiredIconsKeepsEveryConnection) {
   const auto feeds = Feeds();
   Show(S);
   Select(S, chain);
-  // Wires are re-routed by a search over the circuit window: none here.
-  IconWindow& cw = gasIconWdw[ZEL_WDW_CIRCUIT];
-  const int w = cw.w, h = cw.h;
-  cw.w = cw.h = 0;
   ZelMoveSelectedUnitsWithWires(S, guRootIcon, 0);
-  cw.w = w;
-  cw.h = h;
   for (unitptr c : chain) ASSERT_EQ(c->host, guRootIcon);
   EXPECT_EQ(Feeds(), feeds);
   EXPECT_EQ(In(chain[0], 0)->pins[0]->writer, Out(head, 0)->pins[0]);

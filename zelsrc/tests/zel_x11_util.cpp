@@ -76,6 +76,13 @@ void Pump(ZelLoopState* loop, Display* dpy, int quiet_ms) {
     EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
     quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(quiet_ms);
   }
+  // What is queued when the time is up is handled still: a test descheduled
+  // on a busy machine would skip the events it caused.
+  if (dpy) XSync(dpy, False);
+  for (int k = 0; k < 1000 && vok_peek_event(); ++k) {
+    int code = 0;
+    EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
+  }
 }
 
 void Key(Display* dpy, KeySym ks, KeySym modifier) {
