@@ -144,6 +144,23 @@ int exec_cast(def_unittype *u) {
   return 0;
 }
 
+}  // namespace
+
+// An input of a cast unit lost its writer: the output no longer shows the
+// writer's object (it may go with its unit), nor do the readers of the output.
+void vok::cast_input_unjoined(vok_pin *r) {
+  if (!r || (r->flags & VOK_PF_IN_VECTOR)) return;
+  vok_field *f = static_cast<vok_field *>(r->owner);
+  def_unittype *u = f && !f->is_out ? f->owner : nullptr;
+  if (!u || u->exec != exec_cast || u->nout < 1 || !u->out[0] || u->out[0]->npins < 1) return;
+  vok_pin *o = u->out[0]->pins[0];
+  if (!(o->flags & VOK_PF_ALIAS)) return;
+  o->val = nullptr;
+  refresh_readers(o);
+}
+
+namespace {
+
 std::string trimmed(const char *s) {
   std::string t = s ? s : "";
   size_t a = t.find_first_not_of(" \t\n"), b = t.find_last_not_of(" \t\n");

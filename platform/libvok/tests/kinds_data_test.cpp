@@ -317,4 +317,34 @@ TEST_F(KindsGeometry, CastShowsTheArrivingObjectUnderTheOtherType) {
   vok_typedef("castlib.B", nullptr, nullptr, nullptr);
 }
 
+TEST_F(KindsGeometry, ACastShowsNothingOnceItsSourceIsGone) {
+  vok_typedef("castlib.A", compatible_any, copy_ptr, count_free);
+  vok_typedef("castlib.B", compatible_any, copy_ptr, count_free);
+  char a[] = "<castlib.A>", b[] = "<castlib.B>";
+  char *outs[] = {a}, *ins[] = {b};
+  def_unittype *src = primitive_unit3(0, nullptr, 1, outs, top);
+  def_unittype *cast = cast_unit("castlib.A", "castlib.B", top);
+  def_unittype *dst = primitive_unit3(1, ins, 0, nullptr, top);
+  ASSERT_TRUE(src && cast && dst);
+  int object = 7;
+  vok_pin *p = src->out[0]->pins[0];
+  void *own = p->val;
+  p->val = &object;
+  ASSERT_GE(join(src, cast, out_[0], in_[0], 0, 0), 0);
+  ASSERT_GE(join(cast, dst, out_[0], in_[0], 0, 0), 0);
+  EXPECT_EQ(exec_unit(cast), 0);
+  ASSERT_EQ(dst->inp[0]->pins[0]->val, &object);
+  // The source goes before the cast runs again: neither the cast nor its
+  // reader may still show the source's object.
+  p->val = own;
+  remove_unit(src);
+  EXPECT_EQ(cast->out[0]->pins[0]->val, nullptr);
+  EXPECT_EQ(dst->inp[0]->pins[0]->val, nullptr);
+  EXPECT_EQ(exec_unit(cast), 0);
+  remove_unit(dst);
+  remove_unit(cast);
+  vok_typedef("castlib.A", nullptr, nullptr, nullptr);
+  vok_typedef("castlib.B", nullptr, nullptr, nullptr);
+}
+
 }  // namespace
