@@ -8,6 +8,7 @@
 #include "vtkInteractorStyleVok.h"
 #include "vtkVokRenderWindowInteractor.h"
 #include "vtk_test_util.h"
+#include "vtk_event_pump.h"
 
 #include <vtkActor.h>
 #include <vtkCallbackCommand.h>
@@ -49,21 +50,7 @@ const auto* gEnv = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
 Display* dpy() { return vok_XDisplay(); }
 
-// Takes events for up to ms milliseconds without blocking, until done() says so.
-bool pump(const std::function<bool()>& done, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    vok_XSync();
-    if (vok_peek_event()) {
-      XEvent e;
-      vok_wait_for_event(&e);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (done()) return true;
-  }
-  return done();
-}
+bool pump(const std::function<bool()>& done, int ms = 3000) { return vtkt::pumpEvents(done, ms); }
 void drain(int ms = 150) {
   pump([] { return false; }, ms);
 }

@@ -25,6 +25,7 @@
 #include "CAxes.h"
 #include "CRender.h"
 #include "vok.h"
+#include "vtk_event_pump.h"
 
 // The editor's variables that the folder side of zel_vtk.so refers to; the
 // programs here use only its class library.
@@ -148,20 +149,7 @@ class VtkProgram : public ::testing::Test {
   def_unittype* circuit_ = nullptr;
 };
 
-bool pump(const std::function<bool()>& done, int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    vok_XSync();
-    if (vok_peek_event()) {
-      XEvent e;
-      vok_wait_for_event(&e);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (done()) return true;
-  }
-  return done();
-}
+bool pump(const std::function<bool()>& done, int ms) { return vtkt::pumpEvents(done, ms); }
 
 // The bounds of the axes that follow the engine's data. The classes live in
 // zel_vtk.so without their type information, so no type check is made here.

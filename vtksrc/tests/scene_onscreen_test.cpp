@@ -8,6 +8,7 @@
 #include "vok.h"
 #include "vtkInteractorStyleVok.h"
 #include "vtk_test_util.h"
+#include "vtk_event_pump.h"
 
 #include <vtkActor.h>
 #include <vtkRenderWindow.h>
@@ -36,19 +37,7 @@ const auto* gEnv = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
 Display* dpy() { return vok_XDisplay(); }
 
-// Dispatches the runtime's events for ms milliseconds.
-void drain(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    vok_XSync();
-    if (vok_peek_event()) {
-      XEvent e;
-      vok_wait_for_event(&e);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-}
+void drain(int ms) { vtkt::drainEvents(ms); }
 
 // One cube glyph in the middle of a shown runtime window.
 struct Scene {

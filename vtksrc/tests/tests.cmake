@@ -10,7 +10,7 @@ zel_add_gtest(vtk_engine_offscreen_test
   DEFINES ZEL_GM="${ZEL_GM}"
   NEEDS X11)
 zel_add_gtest(vtk_engine_onscreen_test
-  SOURCES tests/engine_onscreen_test.cpp tests/vtk_test_util.cpp
+  SOURCES tests/engine_onscreen_test.cpp tests/vtk_test_util.cpp tests/vtk_event_pump.cpp
   LIBS zelvtk_core vok X11::Xtst
   NEEDS X11)
 zel_add_plugin(vtk_test_callback_lib SOURCES tests/callback_lib.c)
@@ -31,11 +31,11 @@ zel_add_gtest(vtk_scene_render_test
   DEFINES ZEL_GM="${ZEL_GM}"
   NEEDS X11)
 zel_add_gtest(vtk_scene_onscreen_test
-  SOURCES tests/scene_onscreen_test.cpp tests/vtk_test_util.cpp
+  SOURCES tests/scene_onscreen_test.cpp tests/vtk_test_util.cpp tests/vtk_event_pump.cpp
   LIBS zelvtk_core vok X11::Xtst
   NEEDS X11)
 zel_add_gtest(vtk_units_test
-  SOURCES tests/units_test.cpp tests/vtk_test_util.cpp
+  SOURCES tests/units_test.cpp tests/vtk_test_util.cpp tests/vtk_event_pump.cpp
   LIBS vok_vtk vok X11::Xtst
   NEEDS X11 TIMEOUT 180)
 if(TARGET zelcore)
@@ -50,7 +50,7 @@ if(TARGET zelcore)
 endif()
 # The class library vtk: zel_vtk.so imported by the programs of program units.
 zel_add_gtest(vtk_prog_test
-  SOURCES tests/prog_test.cpp
+  SOURCES tests/prog_test.cpp tests/vtk_event_pump.cpp
   LIBS vok VTK::RenderingAnnotation ${CMAKE_DL_LIBS}
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}
   DEFINES ZEL_VTK_DIR="$<TARGET_FILE_DIR:zel_vtk>"

@@ -38,6 +38,7 @@
 #include "vok.h"
 #include "vok_vtk.h"
 #include "vtk_test_util.h"
+#include "vtk_event_pump.h"
 
 namespace {
 
@@ -54,20 +55,7 @@ const auto* gEnv = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 std::vector<std::string> gMessages;
 void printer(const char* text) { gMessages.push_back(text ? text : ""); }
 
-bool pump(const std::function<bool()>& done, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    vok_XSync();
-    if (vok_peek_event()) {
-      XEvent e;
-      vok_wait_for_event(&e);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (done()) return true;
-  }
-  return done();
-}
+bool pump(const std::function<bool()>& done, int ms = 3000) { return vtkt::pumpEvents(done, ms); }
 
 def_unittype* M(def_unittype* u, const char* path) {
   def_unittype* m = find_unit_by_name(path, u, 0);

@@ -23,6 +23,7 @@ FILE* no_temp_file(std::string* path) {
 }
 
 int not_remote(unitptr) { return 0; }
+void no_info(const char*, const char*) {}
 const char* no_host(unitptr) { return nullptr; }
 unitptr same_icon(unitptr icon) { return icon; }
 
@@ -31,5 +32,5 @@ unitptr same_icon(unitptr icon) { return icon; }
 ZelCanvasHooks gZelCanvasHooks = {
     no_box, no_box, answer_no, no_text, no_text, no_path, one, zero, one, zero, zero, no_step, no_copy, copy_shift,
     no_mode, keep_name, no_load, no_run, nothing, no_step, no_step, no_step, no_step, not_remote, no_host, same_icon,
-    no_move, no_temp_file, zero,
+    no_move, no_temp_file, zero, no_info,
 };

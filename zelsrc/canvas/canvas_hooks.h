@@ -59,6 +59,7 @@ struct ZelCanvasHooks {
   int (*move_icons)(unitptr from, unitptr to, const char* prefixes);  // ZelMoveIcons
   FILE* (*open_temp_file)(std::string* path);                          // ZelOpenTempFile
   int (*selected_icons_use_local_variables)();                         // ZelSelectedIconsUseLocalVariables
+  void (*show_info)(const char* text_file, const char* html_file);      // ZelCmdShowInfo
 };
 
 extern ZelCanvasHooks gZelCanvasHooks;

@@ -33,10 +33,6 @@ char** words_of(const std::vector<std::string>& words) {
   return w;
 }
 
-void not_available(const char* command) {
-  vok_warning("zel: the note command %s is not available in this build\n", command);
-}
-
 bool is(const char* word, const char* name) { return word && std::strcmp(word, name) == 0; }
 
 // The shown container while a lookup runs in the Circuit window.
@@ -148,7 +144,7 @@ void ZelDoAnnotationCommands() {
       if (h.define_example_dir) h.define_example_dir();
       if (h.load_circuit) h.load_circuit(file ? file : "", mode);
     } else if (is(w[0], "@INFO")) {
-      if (count > 1) not_available("@INFO");
+      if (count > 1 && h.show_info) h.show_info(w[1], count > 2 ? w[2] : nullptr);
     } else if (is(w[0], "STEP")) {
       if (h.step_icon) h.step_icon(nullptr);
     } else if (is(w[0], "RUN")) {

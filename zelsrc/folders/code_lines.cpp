@@ -277,6 +277,8 @@ std::string chain_literals(const std::string& s) {
 
 }  // namespace
 
+std::string ZelCodeRuntimeName(unitptr icon) { return runtime_name(icon); }
+
 char* ZelVarStr(char kind, int slot, unitptr dialog) {
   std::string raw;
   if (!raw_value(kind, slot, dialog, &raw)) return nullptr;

@@ -33,6 +33,9 @@ int ZelFindArgs(unitptr icon, int global, std::vector<char>* kinds, std::vector<
 // "iArg", "fArg" or "tArg".
 const char* ZelArgName(char kind);
 
+// What "#(" of a code line names: the icon's user name, or its unit's type
+// label, cut at its first '#'.
+std::string ZelCodeRuntimeName(unitptr icon);
 // The C text of a dialog value (kind 'v' numeric slot, 't' text slot), new
 // string (free); null after an error.
 char* ZelVarStr(char kind, int slot, unitptr dialog);

@@ -11,6 +11,7 @@
 
 #include "folders/code_lines.h"
 #include "folders/folders.h"
+#include "folders/remake.h"
 #include "model/dialog_entries.h"
 #include "model/icons.h"
 #include "model/text_buffer.h"
@@ -106,36 +107,67 @@ void write_code_line(FILE* out, const std::string& indent, const char* line) {
   }
 }
 
+// The creation statement of one icon in its container.
+void icon_statement(FILE* out, const std::string& indent, unitptr s, const std::string& host_var) {
+  IconRecord* r = ZelIconRecord(s);
+  std::string n = ZelCodeName(s);
+  unitptr w = ZelWrappedUnit(s);
+  bool named = r && r->user_name && *r->user_name && w;
+  if (wraps_container(s)) {
+    unitptr twin = twin_of(s);
+    std::fprintf(out, "%su%s = %s(", indent.c_str(), n.c_str(), function_of(twin ? twin : s).c_str());
+    std::vector<char> kinds;
+    std::vector<int> slots;
+    int na = ZelFindArgs(s, 0, &kinds, &slots);
+    ZelMakeCodeForConstructor(out, na, kinds.data(), slots.data(), s);
+    std::fprintf(out, na ? ",%s);\n" : "%s);\n", host_var.c_str());
+    if (named)
+      std::fprintf(out, "%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(), n.c_str());
+  } else {
+    if (isRemakeIcon(s)) ZelMakeCodeToWrapArgsOfRemakeOpnd(s, out, indent.c_str(), n.c_str());
+    std::fputs(indent.c_str(), out);
+    write_code_line(out, indent, ExpandSrcLine(s, host_var.c_str(), 1));
+    if (named)
+      std::fprintf(out, "\n%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(),
+                   n.c_str());
+    std::string line2 = ExpandSrcLine(s, host_var.c_str(), 2);
+    if (!line2.empty()) {
+      std::fprintf(out, "\n%s", indent.c_str());
+      write_code_line(out, indent, line2.c_str());
+    }
+  }
+}
+
+// The icon among the container's subunits that wraps u.
+unitptr icon_wrapping(unitptr container, unitptr u) {
+  for (unitptr s = container && u ? container->first : nullptr; s; s = s->next)
+    if (isIconUnit(s) && ZelWrappedUnit(s) == u) return s;
+  return nullptr;
+}
+
 void creation_statements(FILE* out, const std::string& indent, unitptr icon, const std::string& host_var) {
   unitptr container = icon;
   unitptr notes = notes_of(icon);
   for (unitptr s = container ? container->first : nullptr; s; s = s->next) {
     if (!isIconUnit(s)) continue;
-    IconRecord* r = ZelIconRecord(s);
-    std::string n = ZelCodeName(s);
+    icon_statement(out, indent, s, host_var);
     unitptr w = ZelWrappedUnit(s);
-    bool named = r && r->user_name && *r->user_name && w;
-    if (wraps_container(s)) {
-      unitptr twin = twin_of(s);
-      std::fprintf(out, "%su%s = %s(", indent.c_str(), n.c_str(), function_of(twin ? twin : s).c_str());
-      std::vector<char> kinds;
-      std::vector<int> slots;
-      int na = ZelFindArgs(s, 0, &kinds, &slots);
-      ZelMakeCodeForConstructor(out, na, kinds.data(), slots.data(), s);
-      std::fprintf(out, na ? ",%s);\n" : "%s);\n", host_var.c_str());
-      if (named)
-        std::fprintf(out, "%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(),
-                     n.c_str());
-    } else {
-      std::fputs(indent.c_str(), out);
-      write_code_line(out, indent, ExpandSrcLine(s, host_var.c_str(), 1));
-      if (named)
-        std::fprintf(out, "\n%svok_name_unit(%s,u%s);\n", indent.c_str(), ZelCStringLiteral(w->name).c_str(),
-                     n.c_str());
-      std::string line2 = ExpandSrcLine(s, host_var.c_str(), 2);
-      if (!line2.empty()) {
-        std::fprintf(out, "\n%s", indent.c_str());
-        write_code_line(out, indent, line2.c_str());
+    if (w && vok_is_array_unit(w)) {
+      // The array's code line opened its block and one loop per dimension:
+      // the operand is made into the array inside them, and then once more
+      // after them as the operand itself.
+      if (unitptr op = icon_wrapping(container, w->next)) {
+        int dims = vok_dim_of_array_unit(w);
+        std::string a = "u" + ZelCodeName(s), inner = indent + std::string(3 * (dims + 1), ' ');
+        icon_statement(out, inner, op, a);
+        std::fprintf(out, "%sa%s[iEl_%s++] = u%s;\n", inner.c_str(), a.c_str(), a.c_str(), ZelCodeName(op).c_str());
+        for (int d = 0; d < dims; ++d) {
+          inner.resize(inner.size() - 3);
+          std::fprintf(out, "%s}\n", inner.c_str());
+        }
+        std::fprintf(out, "%sctrl_unit(VOK_ARRAY_UPDATE,%s);\n", inner.c_str(), a.c_str());
+        inner.resize(inner.size() - 3);
+        std::fprintf(out, "%s}\n\n", inner.c_str());
       }
     }
     print_notes(out, indent.c_str(), notes, s);
@@ -172,7 +204,7 @@ void container_function(FILE* out, FILE* header, int depth, unitptr icon);
 void functions_of_subunits(FILE* out, FILE* header, int depth, unitptr icon) {
   unitptr container = icon;
   for (unitptr s = container ? container->first : nullptr; s; s = s->next)
-    if (wraps_container(s) && !twin_of(s)) container_function(out, header, depth + 1, s);
+    if ((isRemakeIcon(s) || wraps_container(s)) && !twin_of(s)) container_function(out, header, depth + 1, s);
 }
 
 void container_function(FILE* out, FILE* header, int depth, unitptr icon) {
@@ -180,6 +212,12 @@ void container_function(FILE* out, FILE* header, int depth, unitptr icon) {
   std::string indent = "   ";
   std::fprintf(out, "\n/%s \n *\n *  Subunit %s  [at depth %d]: \n *\n *%s/", stars(75).c_str(), F.c_str(), depth,
                stars(75).c_str());
+  if (isRemakeIcon(icon)) {
+    std::fputs("\n\n/***** Remake wrapper code: */\n\n", out);
+    ZelWriteCodeForRemake(out, "", icon);
+    std::fputs("\n/***** End Remake wrapper code */\n", out);
+    return;
+  }
   unitptr container = ZelWrappedUnit(icon);
   if (gZelCodegenHooks.print_man_text) gZelCodegenHooks.print_man_text(out, 0, icon);
   std::fprintf(out, "\n\nunitptr %s(\n%s", F.c_str(), indent.c_str());
@@ -262,6 +300,7 @@ void main_program(FILE* out, unitptr icon) {
 void declarations(FILE* source, FILE* header, unitptr icon) {
   unitptr container = icon;
   for (unitptr s = container ? container->first : nullptr; s; s = s->next) {
+    if (isRemakeIcon(s)) std::fprintf(source, "extern unitptr fu%s(unitptr);\n", ZelCodeName(s).c_str());
     if (!wraps_container(s) || twin_of(s)) continue;
     FILE* to = header ? header : source;
     std::fprintf(to, "extern unitptr %s(", function_of(s).c_str());
@@ -280,6 +319,8 @@ bool same_text(const char* a, const char* b) { return std::strcmp(a ? a : "", b 
 }  // namespace
 
 ZelCodegenHooks gZelCodegenHooks = {nullptr, nullptr, nullptr, nullptr, plain_open, plain_close, nullptr, nullptr};
+
+std::string ZelCodeFunctionName(unitptr icon) { return function_of(icon); }
 
 std::string ZelFieldDescriptor(vok_field* f) {
   if (!f) return "";

@@ -37,6 +37,8 @@ int EqualIcons(unitptr a, unitptr b);
 void ZelInitCode_1(unitptr icon, std::vector<unitptr>* table);
 // The descriptor of a field in a generated primitive_unit2 call.
 std::string ZelFieldDescriptor(vok_field* f);
+// The name of a container icon's function: its MANPAGE identifier, else its C name.
+std::string ZelCodeFunctionName(unitptr icon);
 
 // The make file: 1 written, 0 when the template cannot be opened.
 int ZelMakeMakeFile(FILE* out, const char* templ_path, const char* name, unitptr icon);

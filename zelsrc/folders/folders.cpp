@@ -13,6 +13,7 @@
 
 #include "folders/folder_dirs.h"
 #include "folders/folder_menu.h"
+#include "folders/misc.h"
 #include "folders/screen.h"
 #include "folders/stdr.h"
 #include "model/hooks.h"
@@ -288,11 +289,14 @@ void ZelInitializeCompiledFolders() {
 }
 
 void ZelFillCompiledFolders() {
-  // The built-in folders in their slots: stdr, then screen.
+  // The built-in folders in their slots: stdr, screen, then misc.
   ZelAddCompiledFolder(&gsFolder_stdr);
   ZelTypeRecordOf(&ICONDEF_void_unit)->flags |= ZEL_TYPE_HIDDEN;
   ZelAddCompiledFolder(&gsFolder_screen);
   ZelTypeRecordOf(&ICONDEF_xyplot)->flags |= ZEL_TYPE_HIDDEN;
+  ZelAddCompiledFolder(&gsFolder_misc);
+  ZelTypeRecordOf(&ICONDEF_for_loop)->flags |= ZEL_TYPE_HIDDEN;
+  ZelTypeRecordOf(&ICONDEF_zelrpc)->flags |= ZEL_TYPE_HIDDEN;
 }
 
 int ZelAddCompiledFolder(const ZelFolderRecord* record) {

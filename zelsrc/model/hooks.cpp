@@ -52,6 +52,10 @@ int alert(const char* text) {
 unitptr no_query(const char*, const char*, int) { return nullptr; }
 int no_dialog(unitptr, int) { return 0; }
 void no_point(int, int) {}
+const char* name_wrapped(const char* name, unitptr icon) {
+  unitptr w = ZelWrappedUnit(icon);
+  return w && vok_name_unit(name, w) ? nullptr : " This name is already in use! %n          %R";
+}
 int no_layout(unitptr) { return 0; }
 const char* no_title(int, int, unitptr) { return nullptr; }
 int not_dummy(unitptr) { return 0; }
@@ -113,6 +117,7 @@ ZelModelHooks gZelModelHooks = {
     .query_window = no_query,
     .dialog_to_create_icon = no_dialog,
     .name_icon_at_pos = no_point,
+    .name_icon = name_wrapped,
     .x_stretch_factor = unstretched,
     .current_circuit = no,
     .finish_window_placement = no_unit,

@@ -68,6 +68,8 @@ struct ZelModelHooks {
   unitptr (*query_window)(const char* title, const char* fmt, int below);  // makeQueryWdw
   int (*dialog_to_create_icon)(unitptr window, int mode);             // ZelDialogToCreateIcon1
   void (*name_icon_at_pos)(int x, int y);                             // ZelNameIconAtPos
+  // Gives the icon a user name (ZelNameIcon): null, or the refusal's message.
+  const char* (*name_icon)(const char* name, unitptr icon);
   float (*x_stretch_factor)();                                        // of the circuit being read
   int (*current_circuit)();                                           // buffer number
   void (*finish_window_placement)(unitptr unit);                      // the windows a constructor opened

@@ -18,6 +18,8 @@
 #include "shell/prefs.h"
 #include "shell/run.h"
 #include "shell/startup.h"
+#include "shell/find.h"
+#include "shell/info_test.h"
 
 namespace {
 
@@ -41,8 +43,8 @@ constexpr bool kRests = true;
 // clang-format off
 constexpr ZelCommand gasZelCommandTable[] = {
   // entry            name           short name     group  rests   installer            function
-  {ZEL_CMD_INFO,     "`Info",       "`Info",       1,     false,  ZEL_INSTALL_AT_ONCE, nullptr},
-  {ZEL_CMD_FIND,     "`Find",       "`Find",       1,     false,  ZEL_INSTALL_AT_ONCE, nullptr},
+  {ZEL_CMD_INFO,     "`Info",       "`Info",       1,     false,  ZEL_INSTALL_AT_ONCE, ZelCmdInfo},
+  {ZEL_CMD_FIND,     "`Find",       "`Find",       1,     false,  ZEL_INSTALL_AT_ONCE, ZelSearchPattern},
   {ZEL_CMD_PREFS,    "`Pref's",     "`Pref",       1,     false,  ZEL_INSTALL_EDITOR,  ZelCmdPrefs},
   {ZEL_CMD_QUIT,     "`Quit",       "`Quit",       1,     false,  ZEL_INSTALL_EDITOR,  ZelCmdQuit},
   {ZEL_CMD_STEP,     "S`tep",       "S`tep",       1,     false,  ZEL_INSTALL_RUN,     step_button},

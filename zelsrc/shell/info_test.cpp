@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "canvas/windows.h"
 #include "model/icons.h"
@@ -9,6 +12,8 @@
 #include "shell/circuits.h"
 #include "shell/dialogs.h"
 #include "shell/load.h"
+#include "shell/manpages.h"
+#include "shell/startup.h"
 #include "zel_plugin.h"
 
 char* gpcTestOutput = nullptr;
@@ -87,4 +92,48 @@ void ZelDoAllTests() {
   if (log) TestMessage(5);
   ZelCmdClear(1);
   if (log) TestMessage(-1);
+}
+
+namespace {
+
+bool shown_as_text(const char* file) { return file && *file && ZelDisplayNroffManPage(file, "Info:"); }
+
+// A page name as the browser gets it: an absolute one unchanged, any other
+// joined to the working directory.
+bool shown_as_html(const char* name) {
+  while (name && *name == ' ') ++name;
+  if (!name || !*name) return false;
+  if (*name == '/') return ZelDisplayHTMLManPage(name) != 0;
+  char cwd[1001];
+  if (!::getcwd(cwd, sizeof cwd)) return false;
+  return ZelDisplayHTMLManPage((std::string(cwd) + "/" + name).c_str()) != 0;
+}
+
+bool ends_in_html(const char* name) {
+  size_t n = name ? std::strlen(name) : 0;
+  return n > 5 && std::strcmp(name + n - 5, ".html") == 0;
+}
+
+}  // namespace
+
+void ZelCmdInfo(unitptr) {
+  if (gpcInfoHTMLFile && *gpcInfoHTMLFile && ZelUseHTMLViewer() && ZelDisplayHTMLManPage(gpcInfoHTMLFile)) return;
+  if (shown_as_text(gpcInfoTextFile)) return;
+  AlertBox("   No info available %n    ");
+}
+
+void ZelCmdShowInfo(const char* text_file, const char* html_file) {
+  if ((!html_file || !*html_file) && ends_in_html(text_file)) {
+    html_file = text_file;
+    text_file = nullptr;
+  }
+  if (!ZelUseHTMLViewer()) {
+    shown_as_text(text_file);
+    return;
+  }
+  if (html_file && *html_file && shown_as_html(html_file)) return;
+  if (text_file && *text_file) {
+    if (shown_as_html((std::string(text_file) + ".html").c_str())) return;
+    shown_as_text(text_file);
+  }
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "zel_plugin.h"
+
 extern char* gpcTestOutput;  // the -test path; test mode while set and not empty
 extern char* gpcTestFile;    // the name every line carries
 extern FILE* fpTestLog;
@@ -18,5 +20,11 @@ int ZelTestMode();
 // the result of the runtime's error and warning counters.
 void TestMessage(int kind);
 void ZelDoAllTests();
+
+// The Info button: the loaded circuit's information file (HTML in the
+// browser when HTML pages are shown, else the text file), or an alert.
+void ZelCmdInfo(unitptr menu);
+// Shows an information file (also the "@INFO" note command).
+void ZelCmdShowInfo(const char* text_file, const char* html_file);
 
 #endif

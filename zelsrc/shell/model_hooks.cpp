@@ -29,6 +29,7 @@
 #include "shell/startup.h"
 #include "shell/temp_files.h"
 #include "shell/window_placement.h"
+#include "shell/info_test.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ void update_load_path(unitptr icon, const char* file) {
 
 bool fill() {
   ZelModelHooks& h = gZelModelHooks;
+  // Icons are read from circuit text before any circuit was loaded too (a wrap).
+  ZelInstallCircuitReader();
   h.icon_methods.load = load_icon_unit;
   h.icon_methods.save = save_icon_unit;
   h.exit_requested = exit_requested;
@@ -89,6 +92,7 @@ bool fill() {
   h.query_window = makeQueryWdw;
   h.dialog_to_create_icon = dialog_with_query;
   h.name_icon_at_pos = ZelNameIconAtPos;
+  h.name_icon = ZelNameIcon;
   h.x_stretch_factor = ZelXStretchFactor;
   h.current_circuit = ZelGetCurrentCircuit;
   h.finish_window_placement = zel_finish_window_placement;
@@ -118,6 +122,7 @@ bool fill() {
 
   ZelCanvasHooks& c = gZelCanvasHooks;
   c.info_box = InfoBox;
+  c.show_info = ZelCmdShowInfo;
   c.choose_box = ChooseBox;
   c.query_loop = QueryLoop;
   c.circuit_name = ZelGetCircuitName;

@@ -100,47 +100,8 @@ class CommandsOnDisplay : public ::testing::Test {
 
   // A helper thread types Esc into the first window with the title once it
   // is mapped (the choice boxes a command makes for itself).
-  static Window FindTitled(Display* d, Window w, const char* title) {
-    char* name = nullptr;
-    if (XFetchName(d, w, &name) && name) {
-      bool match = std::string(name) == title;
-      XFree(name);
-      XWindowAttributes a;
-      if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (XQueryTree(d, w, &root, &parent, &children, &n))
-      for (unsigned k = 0; k < n && !found; ++k) found = FindTitled(d, children[k], title);
-    if (children) XFree(children);
-    return found;
-  }
   static std::thread EscapeWhenMapped(const char* title) {
-    g_answered = false;
-    return std::thread([title] {
-      Display* d = XOpenDisplay(nullptr);
-      // The machine is shared: the box may take long to appear.
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-      while (d && std::chrono::steady_clock::now() < end) {
-        if (Window w = FindTitled(d, DefaultRootWindow(d), title)) {
-          usleep(150000);
-          XWarpPointer(d, None, w, 0, 0, 0, 0, 5, 5);
-          XSync(d, False);
-          KeyCode esc = XKeysymToKeycode(d, XK_Escape);
-          XTestFakeKeyEvent(d, esc, True, CurrentTime);
-          XTestFakeKeyEvent(d, esc, False, CurrentTime);
-          XSync(d, False);
-          usleep(300000);
-          if (!FindTitled(d, DefaultRootWindow(d), title)) {
-            g_answered = true;
-            break;
-          }
-        }
-        usleep(25000);
-      }
-      if (d) XCloseDisplay(d);
-    });
+    return zt::AnswerDialog(title, {zt::Type(XK_Escape)}, &g_answered);
   }
 
   static bool Recorded(int entry) {
@@ -238,7 +199,9 @@ TEST_F(CommandsOnDisplay, TwentyButtonsReachTheirCommands) {
       ZelInstallHtmlDocHooks();
       answer = AnswerWhenOpen(ZelHtmlDocDialog(), "Cancel");
     }
-    if (k == ZEL_CMD_INFO || k == ZEL_CMD_FIND) answer = EscapeWhenMapped("Choice");
+    // No information file: the "No info available" alert, answered with its button.
+    if (k == ZEL_CMD_INFO) answer = zt::AnswerDialog("Alert", {zt::ClickOn("OK")}, &g_answered);
+    if (k == ZEL_CMD_FIND) answer = zt::AnswerDialog("Find", {zt::ClickOn("Quit")}, &g_answered);
     if (k == ZEL_CMD_DEFINE) answer = EscapeWhenMapped("Define_Layout:");
     EXPECT_TRUE(ClickMenu(gacZelCommands[k], [k] { return Recorded(k); })) << gacZelCommands[k];
     if (answer.joinable()) {

@@ -423,7 +423,7 @@ TEST_F(FolderDirs, ExampleIsLoadedIntoAFreeBuffer) {
 // ---- the folder buttons --------------------------------------------------------------
 
 TEST_F(FolderDirs, MenuGroupsAndButtons) {
-  ASSERT_EQ(NUMICONFOLDERS, 2) << "this test wants the built-in folders alone";
+  ASSERT_EQ(NUMICONFOLDERS, 3) << "this test wants the built-in folders alone";
   auto add = [&](const char* name) { ASSERT_EQ(Load(Folder(name), name), 1) << g_messages; };
   add("u1");
   add("u2");
@@ -435,27 +435,27 @@ TEST_F(FolderDirs, MenuGroupsAndButtons) {
   ZelSetFolderGroup("NONE");
   int n = 0;
   char* fmt = ZelAppendMenuFmt("H", &n, "c", "G", "F");
-  EXPECT_STREQ(fmt, "H%[%n%0:1:0:10b%lstdr%n%b%lscreen%n%b%lu1%n%b%lu2%n%!<G>%b%lvision:%!<F>%n%b%lv1%n%b%lv2%n%!<G>%b%l[+]%]");
-  EXPECT_EQ(n, 8);
+  EXPECT_STREQ(fmt, "H%[%n%0:1:0:10b%lstdr%n%b%lscreen%n%b%lmisc%n%b%lu1%n%b%lu2%n%!<G>%b%lvision:%!<F>%n%b%lv1%n%b%lv2%n%!<G>%b%l[+]%]");
+  EXPECT_EQ(n, 9);
   std::free(fmt);
   unitptr saved = guMenue;
   unitptr menu = ZelCreateMenuUnit(ZEL_MENU_COMMANDS, gacZelCommands);
   ASSERT_NE(menu, nullptr);
   guMenue = menu;
   ZelSetButtonForFolder(1, Slot("v2"), ZEL_MENU_COMMANDS, menu);
-  EXPECT_EQ(*ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + 6), 1.0f);
+  EXPECT_EQ(*ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + 7), 1.0f);
   // Pressing the closed group opens it in a new menu.
-  *ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + 7) = 1;
+  *ZelValuePin(menu, 0, ZEL_MENU_COMMANDS + 8) = 1;
   unitptr fresh = ZelDoFolderButtonAction(ZEL_MENU_COMMANDS, gacZelCommands, menu);
   EXPECT_NE(fresh, menu);
   EXPECT_EQ(guMenue, fresh);
   fmt = ZelAppendMenuFmt("H", &n, "c", "G", "F");
   EXPECT_NE(std::strstr(fmt, "%n%b%l+%n%b%lp1%]"), nullptr) << fmt;
-  EXPECT_EQ(n, 9);
+  EXPECT_EQ(n, 10);
   std::free(fmt);
   // A folder button shows its folder with its version and kind.
   giPrefSaveLoadableIconsWithData = 0;
-  *ZelValuePin(fresh, 0, ZEL_MENU_COMMANDS + 5) = 1;  // v1
+  *ZelValuePin(fresh, 0, ZEL_MENU_COMMANDS + 6) = 1;  // v1
   EXPECT_EQ(ZelDoFolderButtonAction(ZEL_MENU_COMMANDS, gacZelCommands, fresh), fresh);
   EXPECT_EQ(giCurrentFolder, Slot("v1"));
   EXPECT_STREQ(gasIconWdw[ZEL_WDW_MODULES].title, "v1 0.0 [loadable-D]");

@@ -95,8 +95,8 @@ class Gensrc : public ::testing::Test {
   }
   unitptr Make(const char* type, const char* answer, int x, int y, unitptr host = nullptr, const char* params = "Ok") {
     vok_script_answer("Create_Unit*", answer);
-    VokIconDef_* def = searchFolderForDef(type, 0);
-    if (!def) def = searchFolderForDef(type, 1);
+    VokIconDef_* def = nullptr;
+    for (int slot = 0; slot < NUMICONFOLDERS && !def; ++slot) def = searchFolderForDef(type, slot);
     if (def && def->fmt2 && std::strcmp(def->fmt2, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ") != 0)
       vok_script_answer("Parameters*", params);
     unitptr icon = icon_unit(x, y, type, nullptr, nullptr, nullptr, host ? host : guRootIcon);
@@ -353,6 +353,43 @@ TEST_F(Gensrc, ContainersArgumentsWiresAndTexts) {
 }
 
 
+// A counter feeds a remake unit whose operand is a container: at every step
+// the container is rebuilt with the count as its loop count, in the editor
+// and in the generated program.
+TEST_F(Gensrc, ARemakeUnitRebuildsItsContainerOperand) {
+  std::string fmt = std::string(" Name %20t %n Gain %f %n Count %i %n") + kEnd;
+  unitptr count = Make("counter", "0=0 Ok", 20, 400, nullptr, "0=1 Ok");
+  unitptr remake = Make("remake_unit", "0=\"%2=1\" Ok", 20, 300);
+  unitptr box = Make("container", "150=0 Ok", 20, 200, nullptr, "0=\"stage\" Ok");
+  ASSERT_TRUE(count && remake && box);
+  zt::GiveUserDialog(box, fmt.c_str(), {"name", "gain", "count"});
+  IconRecord* r = ZelIconRecord(box);
+  r->user_dialog_fmt = VokStrDup(fmt.c_str());
+  VokOutStrCpy(r->user_dialog, 1, 0, "alpha");
+  VokOutStrCpy(r->user_dialog, 2, 0, "1.5");
+  VokOutStrCpy(r->user_dialog, 3, 0, "5");
+  *ZelValuePin(r->user_dialog, 0, 0) = 1.5f;
+  *ZelValuePin(r->user_dialog, 0, 1) = 5;
+  ZelResolveVarsWithSlotsOf(box);
+  Make("for_op", "0=1 1=\"@2\" Ok", 80, 300, box);
+  Make("prog_unit", "0=\"method main(in float a) { printf(\\\"pass\\\\n\\\"); }\" Ok", 120, 300, box);
+  ZelResolveVarsWithSlotsOf(nullptr);
+  Wire(count, 0, remake, 0, guRootIcon);
+  Outcome o = RunBoth("remake", 3);
+  EXPECT_EQ(o.program, o.zel) << o.source;
+  // One pass at the first step, two at the second, three at the third.
+  EXPECT_EQ(Lines(o.zel, "pass"), 6) << o.zel;
+  EXPECT_EQ(Units(o.tree_program), Units(o.tree_zel)) << o.source;
+  EXPECT_NE(o.source.find("extern unitptr fuRemakeUnit0(unitptr);\n"), std::string::npos) << o.source;
+  EXPECT_NE(o.source.find("{  va_list vuRemakeUnit0 = vok_wrap_args_of(\"tfi0\",\"alpha\",(float) 1.5,(int) 5);\n"),
+            std::string::npos)
+      << o.source;
+  EXPECT_NE(o.source.find("   char *tArg0 = vok_var_arg(vArg,string);\n   double fArg0 = vok_var_arg(vArg,double);\n"
+                          "   int   iArg1 = vok_var_arg(vArg,int);\n   uStage0 = Stage0(tArg0,fArg0,iArg1,vok_host_of(u));\n"),
+            std::string::npos)
+      << o.source;
+}
+
 // The windows of a primitive dump by title, each with what it shows.
 std::map<std::string, std::string> Windows(const std::string& dump) {
   std::map<std::string, std::string> m;
@@ -435,6 +472,43 @@ TEST_F(Gensrc, EveryScreenIcon) {
   EXPECT_NE(o.source.find("draw_pix8("), std::string::npos) << o.source;
   struct stat st;
   EXPECT_EQ(stat(eps.c_str(), &st), 0);
+}
+
+// Every icon of the folder misc but zelrpc, and an array of a container:
+// the program compiles, makes the same units and prints what zel prints.
+TEST_F(Gensrc, EveryMiscIcon) {
+  Make("plot3d", "0=\"cube\" 1=120 2=120 Ok", 20, 400, nullptr, "Ok");
+  Make("trf3d_to_2d", "0=\"cube\" Ok", 60, 400);
+  Make("multi_for_op", "0=1 1=3 2=0 3=1 4=2 5=-1 6=1 Ok", 100, 400);
+  unitptr grid = Make("counter", "0=0 Ok", 140, 400, nullptr, "0=2 Ok");
+  Make("merge_multi", "0=2 1=3 2=1 Ok", 180, 400);
+  Make("split_multi", "0=1 1=2 2=2 Ok", 220, 400);
+  Make("one_op", "0=1 Ok", 260, 400, nullptr, "Ok");
+  unitptr once = Make("counter", "0=3 Ok", 300, 400, nullptr, "0=1 Ok");
+  Make("for_loop", "0=1 1=3 6=\"%v\" 7=1 Ok", 340, 400, nullptr, "Ok");
+  unitptr looped = Make("counter", "0=0 Ok", 380, 400, nullptr, "0=1 Ok");
+  Make("sleep_unit", "Ok", 420, 400, nullptr, "0=0.01 Ok");
+  Make("my_path", "0=0 1=\"leaf\" Ok", 460, 400);
+  Make("voronoi_op", "0=0 1=4 2=\"%D\" Ok", 500, 400, nullptr, "Ok");
+  Make("cast_unit", "0=\"a.T\" 1=\"b.U\" Ok", 540, 400);
+  Make("array_of", "0=3 1=2 Ok", 580, 400, nullptr, "Ok");
+  unitptr box = Make("container", "150=0 Ok", 620, 400, nullptr, "0=\"element\" Ok");
+  Make("counter", "0=0 Ok", 40, 40, box, "0=1 Ok");
+  unitptr print = Make("prog_unit", R"(0="method main(in float a, in float b, in float c) {
+  printf(\"grid %g once %g loop %g\\n\", a, b, c);
+}" Ok)",
+                       700, 400);
+  ASSERT_TRUE(grid && once && looped && print);
+  Wire(grid, 0, print, 0, guRootIcon);
+  Wire(once, 0, print, 1, guRootIcon);
+  Wire(looped, 0, print, 2, guRootIcon);
+  const int steps = 3;
+  Outcome o = RunBoth("misc", steps);
+  EXPECT_EQ(o.program, o.zel);
+  // Six grid points count 2 each; one_op runs once; for_loop's three passes run once.
+  EXPECT_NE(o.zel.find("grid 36 once 1 loop 3\n"), std::string::npos) << o.zel;
+  EXPECT_EQ(Units(o.tree_program), Units(o.tree_zel)) << o.source;
+  EXPECT_NE(o.source.find("ctrl_unit(VOK_ARRAY_UPDATE,"), std::string::npos) << o.source;
 }
 
 }  // namespace

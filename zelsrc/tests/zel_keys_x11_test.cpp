@@ -1,6 +1,7 @@
 // The editor's keys on the private display: F1 toggles the help window, F12
 // hides the editor's windows until "Unhide" is pressed, Alt-3 selects
-// circuit buffer 3 through the menu's selector.
+// circuit buffer 3 through the menu's selector, Alt with a hot key presses
+// its button, and the Alt keys act on the selected icons.
 #include <gtest/gtest.h>  // before Xlib
 
 #include <X11/Xlib.h>
@@ -8,13 +9,24 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "canvas/selection.h"
 #include "canvas/windows.h"
+#include "folders/folders.h"
+#include "model/dialog_entries.h"
+#include "model/icons.h"
+#include "model/wires.h"
 #include "shell/circuits.h"
+#include "shell/commands.h"
+#include "shell/load.h"
+#include "shell/menu.h"
+#include "shell/prefs.h"
 #include "shell/keys.h"
 #include "shell/main_loop.h"
 #include "zel_test_util.h"
@@ -56,8 +68,30 @@ class Keys : public zt::EditorOnDisplayTest {
   static void SetUpTestSuite() {
     ASSERT_EQ(::chdir(zt::TempDir("keysx11").c_str()), 0);
     StartEditor("keys", "");
+    ASSERT_EQ(ZelAddDynamicFolder(ZEL_TESTFOLDER, "ztest"), 1);
   }
-  static void TearDownTestSuite() { StopEditor(); }
+  // An icon of the test folder with nin inputs and nout outputs.
+  static unitptr Pins(unitptr host, int x, int y, int nin, int nout) {
+    vok_script_answer("Create_Unit*",
+                      ("0=" + std::to_string(nin) + " 1=" + std::to_string(nout) + " 2=1 3=1 4=0 5=0 Ok").c_str());
+    unitptr icon = icon_unit(x, y, "pins", nullptr, nullptr, nullptr, host);
+    EXPECT_NE(icon, nullptr);
+    RepositionLastIcon(host);
+    return icon;
+  }
+  // The circuit emptied and shown.
+  static void EmptyCircuit() {
+    ZelSetCurrentCircuit(0);
+    gasIconWdw[ZEL_WDW_CIRCUIT].shown = guRootIcon;
+    ZelCmdClear(1);
+    Pump();
+  }
+  static void TearDownTestSuite() {
+    // The pointer out of the way of the next program's windows.
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), DisplayWidth(dpy, 0) - 1, DisplayHeight(dpy, 0) - 1, CurrentTime);
+    XSync(dpy, False);
+    StopEditor();
+  }
   // Function keys are the main loop's when typed in the Circuit window.
   static void KeyInCircuit(KeySym ks) {
     zt::PointerToCircuit(dpy, 20, 20);
@@ -129,6 +163,91 @@ TEST_F(Keys, F12HidesUntilUnhide) {
   presser.join();
   EXPECT_TRUE(saw_hidden);
   EXPECT_TRUE(RunUntil([&] { return Viewable(dpy, menu); }));
+}
+
+TEST_F(Keys, AltWithAHotKeyPressesThatButton) {
+  ZelClearDispatchRecord();
+  std::atomic<bool> answered{false};
+  std::thread user = zt::AnswerDialog("Find", {zt::ClickOn("Quit")}, &answered, 30);
+  AltKeyInMenu(XK_f);  // "Find"
+  zt::JoinAnswer(user);
+  EXPECT_TRUE(answered);
+  const std::vector<int>& r = ZelDispatchRecord();
+  EXPECT_NE(std::find(r.begin(), r.end(), ZEL_CMD_FIND), r.end());
+  EXPECT_EQ(*ZelValuePin(guMenue, 0, ZEL_CMD_FIND), 0);  // released after the search
+}
+
+// Alt-- wraps the selected icon into a container, Alt-+ unwraps it; Alt-z
+// disables and enables the selected icon's unit.
+TEST_F(Keys, AltKeysWrapUnwrapAndDisableTheSelection) {
+  EmptyCircuit();
+  unitptr src = Pins(guRootIcon, 40, 200, 0, 1);
+  unitptr mid = Pins(guRootIcon, 160, 200, 1, 0);
+  ASSERT_NE(wire_unit(src, mid, ZelWrappedUnit(src)->out[0], ZelWrappedUnit(mid)->inp[0], 0, 2, guRootIcon), nullptr);
+  RepositionLastIcon(guRootIcon);
+  ZelDeselectAllSubicons(guRootIcon);
+  ZelSelectIcon(mid);
+
+  auto disabled = [](unitptr icon) { return (ZelWrappedUnit(icon)->flags & VOK_F_DISABLED) != 0; };
+  AltKeyInMenu(XK_z);
+  EXPECT_TRUE(RunUntil([&] { return disabled(mid); }));
+  EXPECT_FALSE(disabled(src));
+  AltKeyInMenu(XK_z);
+  EXPECT_TRUE(RunUntil([&] { return !disabled(mid); }));
+
+  AltKeyInMenu(XK_minus);
+  ASSERT_TRUE(RunUntil([&] { return mid->host != guRootIcon; }));
+  unitptr box = mid->host;
+  EXPECT_EQ(box->host, guRootIcon);
+  EXPECT_TRUE(isIconUnit(box));
+  AltKeyInMenu(XK_plus);
+  EXPECT_TRUE(RunUntil([&] { return mid->host == guRootIcon; }));
+  EXPECT_EQ(ZelWrappedUnit(mid)->inp[0]->pins[0]->writer, ZelWrappedUnit(src)->out[0]->pins[0]);
+}
+
+// Alt-, routes the wires of the shown circuit again (a wire given a far
+// detour is drawn short), behind the "optimizing wires..." box.
+TEST_F(Keys, AltCommaReroutesTheWires) {
+  EmptyCircuit();
+  unitptr src = Pins(guRootIcon, 40, 200, 0, 1);
+  unitptr dst = Pins(guRootIcon, 200, 200, 1, 0);
+  unitptr w = wire_unit(src, dst, ZelWrappedUnit(src)->out[0], ZelWrappedUnit(dst)->inp[0], 0, 2, guRootIcon);
+  ASSERT_NE(w, nullptr);
+  RepositionLastIcon(guRootIcon);
+  WireRecord* r = ZelWireRecord(w);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->shape, nullptr);
+  r->shape->y = 5000;  // far above both icons
+  std::atomic<bool> answered{false};
+  std::thread user = zt::AnswerDialog("Info", {zt::ClickOn("OK")}, &answered, 30);
+  AltKeyInMenu(XK_comma);
+  zt::JoinAnswer(user);
+  EXPECT_TRUE(answered);
+  EXPECT_LT(r->shape->y, 1000);
+}
+
+// With the menu's Hide toggle on, "Unhide" brings back the command menu but
+// not the Circuit window.
+TEST_F(Keys, F12WithHideOnBringsBackOnlyTheMenu) {
+  ZelCmdHide(1, guMenue);
+  Pump();
+  const unsigned long circuit = vok_XWindow_of(gasIconWdw[ZEL_WDW_CIRCUIT].id);
+  const unsigned long menu = vok_XWindow_of(gasIconWdw[ZEL_WDW_MENU].id);
+  ASSERT_TRUE(Viewable(dpy, menu));
+  std::atomic<bool> answered{false};
+  std::thread user = zt::AnswerDialog(".", {zt::ClickOn("Unhide Zel")}, &answered, 30);
+  const IconWindow& m = gasIconWdw[ZEL_WDW_MENU];
+  zt::PointerToWindow(dpy, ZEL_WDW_MENU, m.w / 2, m.h / 2);
+  zt::Key(dpy, XK_F12);
+  Pump(200);
+  zt::JoinAnswer(user);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(RunUntil([&] { return Viewable(dpy, menu); }));
+  Pump();
+  EXPECT_FALSE(Viewable(dpy, circuit));
+  ZelCmdHide(0, guMenue);
+  Pump();
+  EXPECT_TRUE(RunUntil([&] { return Viewable(dpy, vok_XWindow_of(gasIconWdw[ZEL_WDW_CIRCUIT].id)); }));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "shell/info_test.h"
+#include "shell/load.h"
 #include "shell/manpages.h"
 #include "shell/startup.h"
 #include "zel_test_util.h"
@@ -97,6 +99,36 @@ TEST(ManPages, TheBrowserGetsExactlyItsNameAndThePage) {
   ZelSetHTMLViewer((dir + "/no such browser").c_str());
   EXPECT_EQ(ZelDisplayHTMLManPage((dir + "/page.html").c_str()), 0);
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// Info shows "intro" as "intro.html" of the working directory in the browser;
+// without information files it says so.
+TEST(ManPages, InfoTriesTheHtmlPageFirst) {
+  const std::string dir = zt::TempDir("man-info");
+  const std::string browser = dir + "/browser.sh", record = dir + "/record";
+  zt::WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$1\" end > '" + record + "'\n");
+  ASSERT_EQ(::chmod(browser.c_str(), 0755), 0);
+  zt::WriteFile(dir + "/intro", "text\n");
+  zt::WriteFile(dir + "/intro.html", "<p>page</p>\n");
+  char cwd[1024];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+  const int kept = giHTMLViewer;
+  giHTMLViewer = 1;
+  ZelSetHTMLViewer(browser.c_str());
+  ASSERT_EQ(ZelUseHTMLViewer(), 1);
+  ZelCmdShowInfo("intro", nullptr);
+  EXPECT_EQ(ReadWhenThere(record), dir + "/intro.html\nend\n");
+  giHTMLViewer = kept;
+
+  gpcInfoHTMLFile = nullptr;
+  gpcInfoTextFile = nullptr;
+  zt::SetUpEditor();
+  zt::CaptureMessages();
+  ZelCmdInfo(nullptr);
+  zt::ReleaseMessages();
+  EXPECT_TRUE(zt::Said("No info available"));
+  ASSERT_EQ(::chdir(cwd), 0);
 }
 
 }  // namespace

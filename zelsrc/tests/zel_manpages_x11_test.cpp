@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>  // before Xlib
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,10 @@ class ManPagesOnDisplay : public zt::EditorOnDisplayTest {
     zt::WriteFile(home_ + "/first.3", "first page\n");
     zt::WriteFile(home_ + "/second.3", "second page\n");
     StartEditor("manpages", "-ZelHome " + home_ + "\n-ModuleWdwOn 1\n");
+    // A page keeps the events while the pointer is in it: the pointer starts
+    // away from where the pages open, wherever an earlier program left it.
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), DisplayWidth(dpy, 0) - 1, DisplayHeight(dpy, 0) - 1, CurrentTime);
+    XSync(dpy, False);
   }
   static void TearDownTestSuite() { StopEditor(); }
   void TearDown() override { ZelSetManPage(nullptr, 0); }

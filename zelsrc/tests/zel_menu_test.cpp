@@ -126,9 +126,7 @@ TEST(Menu, MissingCommandsAreNamedWithoutTheHotKeyMark) {
   const struct {
     int entry;
     const char* said;
-  } cases[] = {{ZEL_CMD_MAKECODE, "zel: the command MakeCode is not available in this build\n"},
-               {ZEL_CMD_FIND, "zel: the command Find is not available in this build\n"},
-               {ZEL_CMD_INFO, "zel: the command Info is not available in this build\n"}};
+  } cases[] = {{ZEL_CMD_MAKECODE, "zel: the command MakeCode is not available in this build\n"}};
   for (const auto& c : cases) {
     *ZelValuePin(menu, 0, c.entry) = 1;
     zt::CaptureMessages();

@@ -139,8 +139,12 @@ TEST_F(NoteCommands, RunningThePendingList) {
   gZelCanvasHooks.load_circuit = [](const char* f, int m) { g_loads.emplace_back(f, m); };
   gZelCanvasHooks.run_steps = [](int n) { g_runs.push_back(n); };
   gZelCanvasHooks.step_icon = [](unitptr) { ++g_steps; };
+  static std::vector<std::string> infos;
+  infos.clear();
+  auto kept_info = gZelCanvasHooks.show_info;
+  gZelCanvasHooks.show_info = [](const char* t, const char* h) { infos.push_back(std::string(t) + "|" + (h ? h : "-")); };
   Parsed(
-      "@COMMAND\n@LOAD -N f.VOK\nRUN 10\nRUN\nSTEP\n@LOADNEXT\n@LOADNEXT g\nrun 3\n@INFO\n@INFO name\nREMAKE 1\n"
+      "@COMMAND\n@LOAD -N f.VOK\nRUN 10\nRUN\nSTEP\n@LOADNEXT\n@LOADNEXT g\nrun 3\n@INFO\n@INFO name\n@INFO a b\nREMAKE 1\n"
       "@LOAD -R\nRUN 0x10");
   ZelDoAnnotationCommands();
   EXPECT_EQ(gpppcZelAnnotationCommand, nullptr);
@@ -148,7 +152,9 @@ TEST_F(NoteCommands, RunningThePendingList) {
   EXPECT_EQ(g_loads, loads);
   EXPECT_EQ(g_runs, (std::vector<int>{10, 0}));  // decimal: "0x10" reads as 0
   EXPECT_EQ(g_steps, 1);
-  EXPECT_TRUE(zt::Said("@INFO is not available"));
+  // "@INFO" without a name does nothing; with one it shows the info.
+  EXPECT_EQ(infos, (std::vector<std::string>{"name|-", "a|b"}));
+  gZelCanvasHooks.show_info = kept_info;
   EXPECT_FALSE(zt::Said("REMAKE is not available"));  // it acts at the root
   // Nothing pending: nothing runs.
   ZelDoAnnotationCommands();

@@ -76,6 +76,13 @@ void Pump(ZelLoopState* loop, Display* dpy, int quiet_ms) {
     EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
     quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(quiet_ms);
   }
+  // What is queued when the time is up is handled still: a test descheduled
+  // on a busy machine would skip the events it caused.
+  if (dpy) XSync(dpy, False);
+  for (int k = 0; k < 1000 && vok_peek_event(); ++k) {
+    int code = 0;
+    EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
+  }
 }
 
 void Key(Display* dpy, KeySym ks, KeySym modifier) {
@@ -101,6 +108,74 @@ bool RunLoopUntil(ZelLoopState* loop, const std::function<bool()>& done, int sec
     EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
   }
   return done();
+}
+
+Window FindTitled(Display* d, Window w, const char* title) {
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    bool match = std::string(name) == title;
+    XFree(name);
+    XWindowAttributes a;
+    if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(d, w, &root, &parent, &children, &n))
+    for (unsigned k = 0; k < n && !found; ++k) found = FindTitled(d, children[k], title);
+  if (children) XFree(children);
+  return found;
+}
+
+unitptr DialogTitled(const std::string& title) {
+  for (unitptr u = ROOT ? ROOT->last : nullptr; u; u = u->prev) {
+    if (!vok_is_input_window_unit(u) || !vok_input_window_is_open(u)) continue;
+    int id = ctrl_unit(W_GETWID, u);
+    const char* t = id >= 0 ? vok_wintitle_of(id) : nullptr;
+    if (t && title == t) return u;
+  }
+  return ROOT ? ROOT->last : nullptr;
+}
+
+std::thread AnswerDialog(const char* title, std::vector<Reply> replies, std::atomic<bool>* answered, int seconds) {
+  *answered = false;
+  std::string t = title;
+  return std::thread([t, replies, answered, seconds] {
+    Display* d = XOpenDisplay(nullptr);
+    // The machine is shared: the window may take long to appear.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    Window w = 0;
+    while (d && !(w = FindTitled(d, DefaultRootWindow(d), t.c_str())) && std::chrono::steady_clock::now() < end)
+      usleep(25000);
+    if (w) {
+      usleep(150000);
+      XWarpPointer(d, None, w, 0, 0, 0, 0, 5, 5);
+      XSync(d, False);
+      for (const Reply& r : replies) {
+        if (r.label) {
+          vok_get_graphics();
+          if (unitptr u = DialogTitled(t)) vok_warp_pointer_to_button(r.label, u);
+          vok_release_graphics();
+          XSync(d, False);
+          Click(d, 1);
+        } else {
+          Key(d, r.key, r.modifier);
+        }
+        usleep(300000);
+      }
+      while (FindTitled(d, DefaultRootWindow(d), t.c_str()) && std::chrono::steady_clock::now() < end) usleep(25000);
+      *answered = !FindTitled(d, DefaultRootWindow(d), t.c_str());
+    }
+    if (d) XCloseDisplay(d);
+  });
+}
+
+void JoinAnswer(std::thread& t) {
+  if (!t.joinable()) return;
+  int held = vok_graphics_held();
+  for (int i = 0; i < held; ++i) vok_release_graphics();
+  t.join();
+  for (int i = 0; i < held; ++i) vok_get_graphics();
 }
 
 ZelLoopState* EditorOnDisplayTest::loop = nullptr;

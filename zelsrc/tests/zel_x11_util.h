@@ -6,8 +6,13 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "zel_plugin.h"
 
 struct ZelLoopState;
 
@@ -32,6 +37,30 @@ void Button(Display* dpy, int button, bool down);
 void Click(Display* dpy, int button = 1);
 // The root window point of circuit coordinates of an editor window (a slot).
 void RootPoint(Display* dpy, int slot, int cx, int cy, int* rx, int* ry);
+
+// One step of a user answering a dialog: a click on the button of that
+// label, or a key typed with a held modifier.
+struct Reply {
+  const char* label = nullptr;
+  KeySym key = 0;
+  KeySym modifier = 0;
+};
+inline Reply ClickOn(const char* label) { return Reply{label, 0, 0}; }
+inline Reply Type(KeySym key, KeySym modifier = 0) { return Reply{nullptr, key, modifier}; }
+
+// A user at a display connection of its own: once a viewable window of that
+// title is mapped, the pointer goes into it and the replies are given in
+// turn (a button in the open dialog of that title under the runtime's root);
+// answered is set when the window is gone afterwards. Within seconds.
+std::thread AnswerDialog(const char* title, std::vector<Reply> replies, std::atomic<bool>* answered,
+                         int seconds = 90);
+// The open dialog under the runtime's root that has the title, else the last
+// unit there (the caller holds the graphics lock).
+unitptr DialogTitled(const std::string& title);
+// Joins the answering thread, the graphics lock of this thread released meanwhile.
+void JoinAnswer(std::thread& t);
+// The first viewable window of that title below w, or 0.
+Window FindTitled(Display* d, Window w, const char* title);
 
 // A suite sharing one editor on the display and a display connection of its own.
 class EditorOnDisplayTest : public ::testing::Test {

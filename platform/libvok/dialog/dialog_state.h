@@ -23,6 +23,12 @@ void run_query(Dialog& d, const std::string& word);
 // argument); true with the edited text.
 bool edit_externally(const std::string& text, std::string* out);
 
+// The runtime's second window (vok_register_window2), or null: its events
+// are handled while another dialog waits for the user.
+Dialog* window2();
+// The unit's pins from the dialog's entries.
+void store_pins(def_unittype* u, Dialog& d);
+
 // The dialog of a dialog unit, or null.
 Dialog* dialog_of(const ::def_unittype* u);
 

@@ -171,6 +171,7 @@ int exec_input_window(def_unittype* u) {
   if (!d->enabled) return 0;
   d->reset_buttons();
   d->returned = false;
+  d->last_alt = 0;  // vok_alt_cmd reports the Alt key of this execution only
   bool headless = std::strcmp(d->backend->name(), "headless") == 0;
   if (!headless && !d->backend->is_open(*d)) {
     store_pins(u, *d);
@@ -196,9 +197,12 @@ int exec_output_window(def_unittype* u) {
   return 0;
 }
 
+Dialog* g_window2 = nullptr;  // keyboard routing target of a found dialog or man page
+
 int remove_dialog(def_unittype* u) {
   Dialog* d = static_cast<Dialog*>(u->kind_data);
   u->kind_data = nullptr;
+  if (d && d == g_window2) g_window2 = nullptr;
   delete d;
   return vok_remove0(u);
 }
@@ -375,9 +379,9 @@ void apply_initial_token(Dialog& d) {
   }
 }
 
-Dialog* g_window2 = nullptr;  // keyboard routing target of a found dialog or man page
-
 }  // namespace
+
+Dialog* window2() { return g_window2; }
 
 }  // namespace vokdlg
 

@@ -146,8 +146,17 @@ class X11 : public Backend {
       if (mode >= 2 && !vok_peek_event() && !pointer_inside()) return 0;
       XEvent ev;
       // Events of other windows went to their handlers on the way.
-      if (next_event(&ev, start) != id_) {
+      int id = next_event(&ev, start);
+      if (id != id_) {
         if (ev.type == 0) return 0;
+        // The second window acts while this one waits; this one returns so
+        // that its caller sees the change.
+        Dialog* w2 = window2();
+        if (w2 && w2 != &d && w2->unit && w2->backend && id >= 0 && w2->backend->window_id(*w2) == id &&
+            std::strcmp(w2->backend->name(), "x11") == 0 && static_cast<X11*>(w2->backend.get())->handle(*w2, ev, 1)) {
+          store_pins(static_cast<def_unittype*>(w2->unit), *w2);
+          return 1;
+        }
         continue;
       }
       int r = handle(d, ev, mode);
@@ -570,6 +579,11 @@ class X11 : public Backend {
       if (!acted) acted = 1;  // the caller reads vok_alt_cmd
     } else if (ks == XK_F1) {
       vokdlg::run_help(d);
+      acted = 1;
+    } else if (ks > XK_F1 && ks <= XK_F35) {
+      // The other function keys are the program's in a dialog too (F12 of
+      // the command menu while the editor's windows are hidden).
+      vok_do_function_key_cmd(static_cast<int>(ks - XK_F1) + 1);
       acted = 1;
     } else if (ks == XK_Tab || ks == XK_ISO_Left_Tab) {
       if (!commit(d)) return 0;

@@ -128,8 +128,22 @@ static inline int vok__gen_joinfields(def_unittype *ua, def_unittype *ub, vok_se
   (plot_series)((n), (spec), (opts), (host), (int)(window), (float)(step), (float)(ymin), (float)(ymax))
 #define window_to_eps(window, file, width_cm, height_cm, opts, host) \
   (window_to_eps)((window), (file), (opts), (host), (float)(width_cm), (float)(height_cm))
+/* array_of of a generated program: the element units are made into the
+ * array a (element 0 stays the operand) and taken over by
+ * ctrl_unit(VOK_ARRAY_UPDATE, unit). */
+#define array_of(ndims, dims, elements, host) vok_array_of_elements((ndims), (dims), (elements), (host))
+#define exception_handler(host) vok_exception_handler(host)
 #define use_front_buffer(window, mode, host) use_frontbuffer((window), (mode), (host))
 #define use_back_buffer(window, mode, host) use_backbuffer((window), (mode), (host))
+
+/* The remake wrapper block of a generated program declares its argument pack
+ * "va_list vu<N> = vok_wrap_args_of(...)": a va_list cannot be returned, so
+ * in generated programs the name stands for the runtime's pack handle (the
+ * C library's headers, included before, use their own name for it). */
+#include <stdio.h>
+#ifndef VOK_KEEP_VA_LIST
+#define va_list vok_var_list
+#endif
 
 #ifdef __cplusplus
 }

@@ -48,6 +48,10 @@ VOK_API struct def_unittype *plot_series(int n, const char *spec, const char *op
  * degrees, 0 a parallel view; the view turned up and counter-clockwise about
  * z by the other two, in degrees). "%F" draws the cube's frame. */
 VOK_API struct def_unittype *plot3d_unit(const char *spec, const char *opts, struct def_unittype *host);
+/* 3-D to 2-D transform: input 0 a point (x, y, z), then enable; output 0
+ * its pixel position (x, y, lower left origin) in the plot3d window named,
+ * through that window's view. Without the window the output stays. */
+VOK_API struct def_unittype *trf3d_to_2d(const char *window, struct def_unittype *host);
 /* Pointer input: inputs marker coordinates, marker type, mode (0 wait for a
  * button, 1 do not wait, -1 only mark), enable; outputs the pointer in the
  * window (pixels or data coordinates), on the screen, the three buttons. */

@@ -112,6 +112,20 @@ VOK_API def_unittype *sleep_unit(def_unittype *host, float seconds VOK_DEFARG(0.
  * ":name" when name is not blank. */
 VOK_API def_unittype *my_path(int max_elements, const char *name, def_unittype *host);
 
+/* Voronoi tessellation of n_centres centres. Inputs: field 0 the centres
+ * (x, y per centre; with "%W" x, y, weight: a power diagram), field 1 a
+ * point (x, y), then enable. Outputs: field 0 the index of the cell holding
+ * the point, field 1 its centre, field 2 the neighbour index (-1 outside the
+ * operand runs), field 3 that neighbour's centre. With n operands they run
+ * once per neighbour of the cell, counter-clockwise around it; "%D" visits
+ * the first neighbour again at the end, closing the cycle. Null for a
+ * negative n or no centres. */
+VOK_API def_unittype *voronoi_unit(int n, int n_centres, const char *options, def_unittype *host);
+/* Input field 0 a pin of the registered type src_type, output field 0 one
+ * of dst_type ("libname.typename"): executing shows the arriving object
+ * under the other type name (the unit never owns it). Null for a blank name. */
+VOK_API def_unittype *cast_unit(const char *src_type, const char *dst_type, def_unittype *host VOK_DEFARG(ROOT));
+
 /* ---- unit references ----------------------------------------------------- */
 
 /* Descriptors are tag lists (VOK_INP/VOK_OUT start a field, then VOK_SCALAR
@@ -222,6 +236,7 @@ typedef struct vok_array_record {
   int32_t dims[5];
   int32_t current;         /* the current element, -1 none */
   int32_t index[5];        /* its index components (the first fastest) */
+  def_unittype **pending;  /* vok_array_of_elements: the caller's array of elements */
 } vok_array_record;
 
 /* Operator over `count` = dims[0] * ... copies of its operand (the unit
@@ -231,6 +246,10 @@ typedef struct vok_array_record {
  * ndims is 1 .. 5, every dimension positive; options: 0. Null (reported)
  * otherwise. */
 VOK_API def_unittype *array_of(int ndims, int *dims, const char *options, def_unittype *host);
+/* array_of of a generated program: elements[1 .. count-1] are made (under
+ * the array unit) after it, and ctrl_unit(VOK_ARRAY_UPDATE) takes them over
+ * (element 0 stays the operand); the array need not outlive that call. */
+VOK_API def_unittype *vok_array_of_elements(int ndims, int *dims, def_unittype **elements, def_unittype *host);
 VOK_API int vok_is_array_unit(const def_unittype *u);
 /* The record of an array_of unit, or null. */
 VOK_API vok_array_record *vok_array_record_of(const def_unittype *u);
@@ -249,6 +268,63 @@ VOK_API int vok_dim_of_array_unit(def_unittype *u);
  * by name passes its input values to the bound unit and executes it (0
  * while nothing is bound). */
 VOK_API int exec_use_method(def_unittype *u);
+
+/* ---- remake units ------------------------------------------------------------ */
+
+/* The record of a remake unit (its first variable pointer). The editor reads
+ * and writes the members; all storage is malloc'ed and freed with the unit. */
+typedef struct vok_remake_record {
+  int count;                  /* value items n: input fields 0 .. n-1; field n enables */
+  int nexclude;               /* number of EXCLUDE names */
+  char *operand_spec;         /* name of the operand in the host, or null: the next unit */
+  char *new_name;             /* name to give the operand, or null */
+  char **exclude;             /* EXCLUDE names ("*": all without container variables) */
+  char *kinds;                /* per item 's' scalar or 't' text */
+  char **last_texts;          /* per text item the text of the last remake (or null) */
+  float *last_scalars;        /* per scalar item the input of the last remake */
+  float *stored;              /* per item the value written at this remake */
+  int *slots;                 /* per item 2k: definition entry k, 2k+1: parameter entry k */
+  def_unittype *last_operand; /* operand built by the last remake */
+} vok_remake_record;
+
+/* Reads spec, items separated by blanks:
+ *   %k=v     entry k of the operand's definition window,
+ *   %Pk=v    entry k of its parameter window,
+ *   v        a number, or a text in apostrophes ('' stands for one);
+ *   %EXCLUDE=names   names of units below the operand to keep ("*": all
+ *                    that use no container variables), ',' or blank apart;
+ *   %NAME=name       the name the rebuilt operand gets;
+ *   %OPERAND=name    the operand: the unit of that name in the host.
+ * Makes one input field per value item (a scalar pin, or a text of at least
+ * 256 characters) holding v, and a last enable field (1). The record is the
+ * first variable pointer, a copy of the caller's eight bytes the second.
+ * Null (reported) for a spec it cannot read or a host that is no unit. */
+VOK_API def_unittype *remake_unit_internal(const char *spec, int unused1, int unused2,
+                                           void *eight_bytes, def_unittype *host);
+/* The record of a remake unit, or null. */
+VOK_API vok_remake_record *vok_remake_record_of(def_unittype *u);
+/* The operand of the remake unit u: the unit named operand_spec in u's host,
+ * or without one the unit after u in its queue; null when there is none. */
+VOK_API def_unittype *vok_find_remake_operand(const char *operand_spec, def_unittype *u);
+
+/* Generated programs. vok_wrap_args_of packs the operand's constructor
+ * arguments: desc holds per argument its kind ('i' int, 'f' double, 't'
+ * text) and, when a value item of the remake unit feeds it, that item's
+ * number. remake_unit makes the remake unit; when an enabled execution
+ * brings new values, it writes them into the pack and calls build, which
+ * reads the arguments back (vok_remake_args_of, vok_var_arg) and makes the
+ * new operand in the remake unit's host; the new unit takes the operand's
+ * place, name and corresponding pins. The pack passes to the unit. */
+typedef struct vok_arg_pack *vok_var_list;
+VOK_API vok_var_list vok_wrap_args_of(const char *desc, ...);
+VOK_API void vok_free_args(vok_var_list v);
+VOK_API vok_var_list vok_remake_args_of(def_unittype *u);
+VOK_API int vok_var_arg_int(vok_var_list v);
+VOK_API double vok_var_arg_double(vok_var_list v);
+VOK_API char *vok_var_arg_string(vok_var_list v);
+#define vok_var_arg(v, kind) vok_var_arg_##kind(v)
+VOK_API def_unittype *remake_unit(const char *spec, def_unittype *(*build)(def_unittype *),
+                                  vok_var_list args, def_unittype *host);
 
 /* ---- kind tests ------------------------------------------------------------ */
 

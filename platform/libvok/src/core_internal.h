@@ -32,6 +32,8 @@ void free_pin_value(vok_pin *p);
 void unjoin_all_of_unit(def_unittype *u);
 void unjoin_pin(vok_pin *p);
 void refresh_readers(vok_pin *p);
+// Called when an input pin lost its writer (a cast unit then shows nothing).
+void cast_input_unjoined(vok_pin *r);
 void pull_input(vok_pin *p);
 // Converts n elements between 'f' (float), 'i' (int32) and 'c' (byte).
 void convert_values(void *dst, char dt, const void *src, char st, int n);

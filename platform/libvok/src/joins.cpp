@@ -194,6 +194,7 @@ void unjoin_pin(vok_pin *r) {
   r->next_reader = nullptr;
   r->wofs = 0;
   refresh_readers(r);
+  cast_input_unjoined(r);
 }
 
 void unjoin_all_of_unit(def_unittype *u) {

@@ -67,6 +67,21 @@ int remove_array_of(def_unittype *u) {
   return vok_remove0(u);
 }
 
+// Takes over the elements a generated program made into its array.
+int ctrl_array_elements(int code, def_unittype *u) {
+  vok_array_record *r = record_of(u);
+  if (code != VOK_ARRAY_UPDATE || !r) return vok_ctrl0(code, u);
+  if (r->pending) {
+    for (int i = 0; i < r->count; ++i) r->elements[i] = i == r->own_index ? nullptr : r->pending[i];
+    r->pending = nullptr;
+    r->first = u->first;
+    r->last = u->last;
+    u->first = u->last = nullptr;
+  }
+  vok_set_array_index(r->own_index, r);
+  return 0;
+}
+
 const bool registered = [] {
   register_kind("array_of", exec_array_of, remove_array_of, VOK_KIND_OPERATOR);
   return true;
@@ -108,6 +123,14 @@ VOK_API def_unittype *array_of(int ndims, int *dims, const char *options, def_un
   u->remove = remove_array_of;
   u->nopnd = 1;
   v_put(u, 8, &r);
+  return u;
+}
+
+VOK_API def_unittype *vok_array_of_elements(int ndims, int *dims, def_unittype **elements, def_unittype *host) {
+  def_unittype *u = array_of(ndims, dims, nullptr, host);
+  if (!u) return nullptr;
+  record_of(u)->pending = elements;
+  u->ctrl = ctrl_array_elements;
   return u;
 }
 

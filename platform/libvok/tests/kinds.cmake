@@ -1,5 +1,5 @@
 # Tests of the built-in unit kinds (headless).
-foreach(t ops data vars virtual array)
+foreach(t ops data vars virtual array remake)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/kinds_${t}_test.cpp)
     zel_add_gtest(vok_kinds_${t}_test
       SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/kinds_${t}_test.cpp

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using vt::CoreTest;
 using vt::in_val;
@@ -195,6 +196,155 @@ TEST_F(KindsData, VirtualUnitRunsTheOperandOfItsHost) {
   def_unittype *loop = virtual_unit(0, nullptr, nullptr, nullptr, nullptr, c);
   EXPECT_EQ(exec_unit(loop), VOK_EXEC_EXCEPTION);
   vok_clear_exception();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<float> g_seen;
+int record_input(def_unittype *u) {
+  g_seen.push_back(*vok_inp_cell(u, 0, 0));
+  return 0;
+}
+
+// A unit after `after` whose executions record pin 0 of its input.
+def_unittype *recorder(def_unittype *host) {
+  char s1[] = "s1";
+  char *in[] = {s1};
+  def_unittype *u = primitive_unit3(1, in, 0, nullptr, host);
+  if (u) u->exec = record_input;
+  return u;
+}
+
+void set_centres(def_unittype *v, const std::vector<float> &c) {
+  for (size_t k = 0; k < c.size(); ++k) *vok_inp_cell(v, 0, static_cast<int>(k)) = c[k];
+}
+
+using KindsGeometry = CoreTest;
+
+TEST_F(KindsGeometry, VoronoiCellsAndTheirNeighbours) {
+  // Four centres on a square: the cell of a point near (0, 0) is 0; its
+  // neighbours are 1 (right) and 2 (above), counter-clockwise; 3 meets it
+  // in a corner only.
+  def_unittype *v = voronoi_unit(1, 4, "", top);
+  ASSERT_NE(v, nullptr);
+  def_unittype *r = recorder(top);
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(join(v, r, out_[2], in_[0], 0, 0), 0);
+  set_centres(v, {0, 0, 2, 0, 0, 2, 2, 2});
+  X(v, 1, 0) = 0.4f;
+  X(v, 1, 1) = 0.3f;
+  g_seen.clear();
+  EXPECT_EQ(exec_unit(top), 0);
+  EXPECT_EQ(*vok_out_cell(v, 0, 0), 0);
+  EXPECT_EQ(g_seen, (std::vector<float>{1, 2}));  // the operand ran as operand only
+  EXPECT_EQ(*vok_out_cell(v, 2, 0), -1);
+  // Point in cell 3: neighbours 2 and 1 (counter-clockwise from the left
+  // border), and with "%D" the first again.
+  def_unittype *d = voronoi_unit(1, 4, "%D", top);
+  ASSERT_NE(d, nullptr);
+  remove_unit(r);
+  r = recorder(top);
+  ASSERT_GE(join(d, r, out_[2], in_[0], 0, 0), 0);
+  set_centres(d, {0, 0, 2, 0, 0, 2, 2, 2});
+  X(d, 1, 0) = 1.9f;
+  X(d, 1, 1) = 1.8f;
+  CTL_in(v, 0) = 0;  // disabled: its operand (the second unit) is not run by it
+  g_seen.clear();
+  EXPECT_EQ(exec_unit(d), 0);
+  EXPECT_EQ(*vok_out_cell(d, 0, 0), 3);
+  EXPECT_EQ(*vok_out_cell(d, 1, 0), 2);
+  EXPECT_EQ(*vok_out_cell(d, 1, 1), 2);
+  EXPECT_EQ(g_seen, (std::vector<float>{2, 1, 2}));
+  // A weight moves the border: the point nearer centre 0 falls to centre 1.
+  def_unittype *w = voronoi_unit(0, 2, "%W", top);
+  ASSERT_NE(w, nullptr);
+  set_centres(w, {0, 0, 0, 2, 0, 0});
+  X(w, 1, 0) = 0.8f;
+  EXPECT_EQ(exec_unit(w), 0);
+  EXPECT_EQ(*vok_out_cell(w, 0, 0), 0);
+  *vok_inp_cell(w, 0, 5) = 3;
+  EXPECT_EQ(exec_unit(w), 0);
+  EXPECT_EQ(*vok_out_cell(w, 0, 0), 1);
+  // A single centre has no neighbours; no centres or negative operands make none.
+  def_unittype *one = voronoi_unit(1, 1, "", top);
+  ASSERT_NE(one, nullptr);
+  def_unittype *r1 = recorder(top);
+  ASSERT_GE(join(one, r1, out_[2], in_[0], 0, 0), 0);
+  g_seen.clear();
+  EXPECT_EQ(exec_unit(one), 0);
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_EQ(voronoi_unit(1, 0, "", top), nullptr);
+  EXPECT_EQ(voronoi_unit(-1, 3, "", top), nullptr);
+}
+
+int g_freed = 0;
+int compatible_any(void *, void *) { return 1; }
+void *copy_ptr(void *, void *src) { return src; }
+void count_free(void *) { ++g_freed; }
+
+TEST_F(KindsGeometry, CastShowsTheArrivingObjectUnderTheOtherType) {
+  vok_typedef("castlib.A", compatible_any, copy_ptr, count_free);
+  vok_typedef("castlib.B", compatible_any, copy_ptr, count_free);
+  char a[] = "<castlib.A>", b[] = "<castlib.B>";
+  char *outs[] = {a}, *ins[] = {b};
+  def_unittype *src = primitive_unit3(0, nullptr, 1, outs, top);
+  def_unittype *cast = cast_unit(" castlib.A ", "castlib.B", top);
+  def_unittype *dst = primitive_unit3(1, ins, 0, nullptr, top);
+  ASSERT_TRUE(src && cast && dst);
+  EXPECT_STREQ(vok_typename_of(cast->inp[0]->pins[0]), "castlib.A");
+  EXPECT_STREQ(vok_typename_of(cast->out[0]->pins[0]), "castlib.B");
+  int object = 7;
+  vok_pin *p = src->out[0]->pins[0];
+  void *own = p->val;
+  p->val = &object;
+  ASSERT_GE(join(src, cast, out_[0], in_[0], 0, 0), 0);
+  ASSERT_GE(join(cast, dst, out_[0], in_[0], 0, 0), 0);
+  EXPECT_EQ(exec_unit(cast), 0);
+  EXPECT_EQ(cast->out[0]->pins[0]->val, &object);
+  EXPECT_EQ(dst->inp[0]->pins[0]->val, &object);
+  // The cast never frees what it shows.
+  int before = g_freed;
+  remove_unit(dst);
+  remove_unit(cast);
+  EXPECT_EQ(g_freed, before);
+  p->val = own;
+  remove_unit(src);
+  EXPECT_EQ(cast_unit("", "castlib.B", top), nullptr);
+  EXPECT_EQ(cast_unit("castlib.A", " ", top), nullptr);
+  vok_typedef("castlib.A", nullptr, nullptr, nullptr);
+  vok_typedef("castlib.B", nullptr, nullptr, nullptr);
+}
+
+TEST_F(KindsGeometry, ACastShowsNothingOnceItsSourceIsGone) {
+  vok_typedef("castlib.A", compatible_any, copy_ptr, count_free);
+  vok_typedef("castlib.B", compatible_any, copy_ptr, count_free);
+  char a[] = "<castlib.A>", b[] = "<castlib.B>";
+  char *outs[] = {a}, *ins[] = {b};
+  def_unittype *src = primitive_unit3(0, nullptr, 1, outs, top);
+  def_unittype *cast = cast_unit("castlib.A", "castlib.B", top);
+  def_unittype *dst = primitive_unit3(1, ins, 0, nullptr, top);
+  ASSERT_TRUE(src && cast && dst);
+  int object = 7;
+  vok_pin *p = src->out[0]->pins[0];
+  void *own = p->val;
+  p->val = &object;
+  ASSERT_GE(join(src, cast, out_[0], in_[0], 0, 0), 0);
+  ASSERT_GE(join(cast, dst, out_[0], in_[0], 0, 0), 0);
+  EXPECT_EQ(exec_unit(cast), 0);
+  ASSERT_EQ(dst->inp[0]->pins[0]->val, &object);
+  // The source goes before the cast runs again: neither the cast nor its
+  // reader may still show the source's object.
+  p->val = own;
+  remove_unit(src);
+  EXPECT_EQ(cast->out[0]->pins[0]->val, nullptr);
+  EXPECT_EQ(dst->inp[0]->pins[0]->val, nullptr);
+  EXPECT_EQ(exec_unit(cast), 0);
+  remove_unit(dst);
+  remove_unit(cast);
+  vok_typedef("castlib.A", nullptr, nullptr, nullptr);
+  vok_typedef("castlib.B", nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ class ProgX11 : public progtest::CircuitTest {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     }
+    vok_XSync();  // what is queued when the time is up still counts
+    for (int k = 0; k < 10000 && vok_peek_event(); ++k) {
+      XEvent e;
+      vok_wait_for_event(&e);
+      if (done()) return true;
+    }
     return done();
   }
   static void clickAt(Window w, int x, int y) {

@@ -70,7 +70,7 @@ int countColor(const std::vector<uint8_t>& buf, int w, int x0, int y0, int x1, i
 }
 
 // Takes events for up to ms milliseconds, without blocking when none is queued,
-// until done(event, window id) says so.
+// until done(event, window id) says so; then those still queued.
 bool pump(const std::function<bool(XEvent&, int)>& done, int ms = 3000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
@@ -82,6 +82,14 @@ bool pump(const std::function<bool(XEvent&, int)>& done, int ms = 3000) {
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+  }
+  // What is queued when the time is up still counts: a descheduled test
+  // would skip the events it caused.
+  vok_XSync();
+  for (int k = 0; k < 10000 && vok_peek_event(); ++k) {
+    XEvent e;
+    int id = vok_wait_for_event(&e);
+    if (done(e, id)) return true;
   }
   return false;
 }

@@ -566,6 +566,28 @@ struct Plot3D : GUnit {
   }
 };
 
+// ---- trf3d_to_2d ------------------------------------------------------------------
+
+// Projects a 3-D point through the view of a plot3d window into that
+// window's pixel coordinates (lower left origin).
+struct Trf3D : GUnit {
+  int run() override {
+    if (enable() == 0) return 0;
+    int id = window();
+    if (id == VOK_NO_WINDOW) return 0;
+    vok_get_graphics();
+    int saved = vok_winget();
+    vok_winset(id);
+    int px = 0, py = 0;
+    toPixel3(in(u, 0, 0), in(u, 0, 1), in(u, 0, 2), &px, &py);
+    vok_winset(saved);
+    vok_release_graphics();
+    setOut(u, 0, 0, static_cast<float>(px));
+    setOut(u, 0, 1, static_cast<float>(py));
+    return 0;
+  }
+};
+
 }  // namespace
 }  // namespace vokg
 
@@ -644,6 +666,12 @@ def_unittype *plot3d_unit(const char *spec, const char *opts, def_unittype *host
   noteView(p->wi->id);
   p->paintNow();
   return u;
+}
+
+def_unittype *trf3d_to_2d(const char *window, def_unittype *host) {
+  auto *t = new Trf3D;
+  t->target = window ? window : "";
+  return makeUnit("trf3d_to_2d", {"s3", "s1"}, {"s2"}, host, t);
 }
 
 }  // extern "C"

@@ -1,0 +1,24 @@
+// The specification text of remake units, parsed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vok::kinds {
+
+struct RemakeSpec {
+  struct Item {
+    char kind = 's';  // 's' scalar, 't' text
+    int slot = 0;     // 2k definition entry k, 2k+1 parameter entry k
+    float value = 0;
+    std::string text;
+  };
+  std::vector<Item> items;
+  std::vector<std::string> exclude;
+  std::string new_name, operand;
+};
+
+// Reads a "%k=v" specification; false with the reason in *err.
+bool parse_remake_spec(const char *spec, RemakeSpec *out, std::string *err);
+
+}  // namespace vok::kinds

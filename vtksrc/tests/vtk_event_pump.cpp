@@ -1,0 +1,33 @@
+#include "vtk_event_pump.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "vok.h"
+
+namespace vtkt {
+
+bool pumpEvents(const std::function<bool()>& done, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    vok_XSync();
+    if (vok_peek_event()) {
+      XEvent e;
+      vok_wait_for_event(&e);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (done()) return true;
+  }
+  vok_XSync();
+  for (int k = 0; k < 10000 && vok_peek_event(); ++k) {
+    XEvent e;
+    vok_wait_for_event(&e);
+    if (done()) return true;
+  }
+  return done();
+}
+
+}  // namespace vtkt
