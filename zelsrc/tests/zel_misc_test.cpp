@@ -19,138 +19,19 @@
 #include "model/install.h"
 #include "model/pin_info.h"
 #include "shell/dialogs.h"
+#include "zel_builtin_folder_fixture.h"
 #include "zel_folder_fixture.h"
 #include "zel_test_util.h"
 
 namespace {
 
-// The entry numbers of a dialog format by value ('v') and text ('t') index.
-struct Entries {
-  std::map<int, int> value, text;
-};
-
-Entries EntriesOf(const char* fmt) {
-  std::string f = fmt;
-  for (size_t a; (a = f.find("%{")) != std::string::npos;) {
-    size_t b = f.find("%}", a);
-    f.erase(a, b == std::string::npos ? std::string::npos : b + 2 - a);
-  }
-  const char* letters = "bBcCdDsSiIjJfFgGtTmMnlH[]";
-  Entries e;
-  int n = 0, v = 0, t = 0;
-  const char* p = f.c_str();
-  while (p && *p) {
-    int count;
-    float a, b, c, d;
-    const char* at = vok_options(p, letters, &count, &a, &b, &c, &d);
-    if (!at || !*at) break;
-    if (*at == '%') {
-      p = at + 1;
-      continue;
-    }
-    bool isv = std::strchr("bBcCdDsSiIjJfFgG", *at), ist = std::strchr("iIjJfFgGtTmM", *at);
-    if (isv) e.value[v++] = n;
-    if (ist) e.text[t++] = n;
-    if (isv || ist) ++n;
-    p = at;
-  }
-  return e;
-}
-
-using Set = std::vector<std::pair<std::string, std::string>>;
-
-std::string Answer(const char* fmt, const Set& set) {
-  Entries e = EntriesOf(fmt);
-  std::string a;
-  for (auto& [k, v] : set) {
-    int i = std::atoi(k.c_str() + 1);
-    int n = k[0] == 'v' ? e.value.at(i) : e.text.at(i);
-    a += std::to_string(n) + "=" + v + " ";
-  }
-  return a + "Ok";
-}
-
-std::vector<std::string> Pins(unitptr u, bool out) {
-  std::vector<std::string> v;
-  int n = out ? u->nout : u->ninp;
-  for (int f = 0; f < n; ++f) {
-    vok_field* fl = out ? u->out[f] : u->inp[f];
-    std::string s;
-    for (int k = 0; k < fl->npins; ++k) s += fl->pins[k]->type + std::to_string(fl->pins[k]->dim);
-    v.push_back(s);
-  }
-  return v;
-}
-
-std::vector<int> gCodes;
-int RecordCtrl(int code, unitptr) {
-  gCodes.push_back(code);
-  return 0;
-}
+using Set = zt::EntrySet;
+using zt::Answer;
+using zt::Pins;
 
 float Out(unitptr u, int f, int k = 0) { return *vok_out_cell(u, f, k); }
 
-class Misc : public ::testing::Test {
- protected:
-  void SetUp() override {
-    zt::SetUpEditor();
-    vok_script_clear();
-    zt::CaptureMessages();
-    zt::ClearMessages();
-    box_ = zt::MakeContainerIcon(guRootIcon, nullptr, {});
-  }
-  void TearDown() override {
-    EXPECT_EQ(vok_script_pending(), 0);
-    RemoveUnit(box_);
-    zt::ReleaseMessages();
-  }
-  VokIconDef_* Def(const char* type) { return searchFolderForDef(type, 2); }
-  // An icon made from the scripted creation dialog; its wrapped unit.
-  unitptr Make(const char* type, const Set& set, const Set& params = {}) {
-    VokIconDef_* def = Def(type);
-    EXPECT_NE(def, nullptr) << type;
-    if (!def) return nullptr;
-    IconDefRuntime* rt = ZelTypeRecordOf(def);
-    for (unitptr* kept : {&rt->kept_dialog, &rt->kept_params})
-      if (*kept) {
-        remove_unit(*kept);
-        *kept = nullptr;
-      }
-    vok_script_answer("Create_Unit*", Answer(def->fmt1, set).c_str());
-    if (def->fmt2 && std::strcmp(def->fmt2, " %[%0:1:0:10d %l`Cancel%d%l`Ok%]%H ") != 0)
-      vok_script_answer("Parameters*", Answer(def->fmt2, params).c_str());
-    icon_ = icon_unit(0, 0, type, nullptr, nullptr, nullptr, box_);
-    return icon_ ? ZelWrappedUnit(icon_) : nullptr;
-  }
-  std::string Src() { return icon_ ? ZelIconRecord(icon_)->src1 : ""; }
-  std::string Src2() { return icon_ && ZelIconRecord(icon_)->src2 ? ZelIconRecord(icon_)->src2 : ""; }
-  std::vector<std::string> Help(unitptr u, bool out) {
-    std::vector<std::string> v;
-    int n = out ? u->nout : u->ninp;
-    for (int k = 0; k < n; ++k) {
-      const char* t = ZelInfoTextOf(icon_, k, out, -1);
-      v.push_back(t ? t : "");
-    }
-    return v;
-  }
-  // The second dialog run on a unit whose control method records the codes.
-  std::vector<int> Second(const char* type, unitptr u, const Set& set) {
-    VokIconDef_* def = Def(type);
-    unitptr dialog = makeQueryWdw("Parameters", def->fmt2, 0);
-    vok_script_answer("Parameters*", Answer(def->fmt2, set).c_str());
-    ZelDialogToCreateIcon1(dialog, 0);
-    vok_ctrl_fn saved = u->ctrl;
-    u->ctrl = RecordCtrl;
-    gCodes.clear();
-    ZelSetDialogWindow(dialog);
-    def->fun2(0, 0, def, u);
-    ZelSetDialogWindow(nullptr);
-    u->ctrl = saved;
-    remove_unit(dialog);
-    return gCodes;
-  }
-  unitptr box_ = nullptr, icon_ = nullptr;
-};
+class Misc : public zt::BuiltinFolderTest<2> {};
 
 TEST_F(Misc, FolderRecordsAndRows) {
   FolderSlot* s = ZelFindFolderByName("misc");

@@ -67,22 +67,6 @@ class MoveOnDisplay : public ::testing::Test {
     XSync(dpy, False);
     return zt::RunLoopUntil(loop, done, 15);
   }
-  static Window FindTitled(Display* d, Window w, const char* title) {
-    char* name = nullptr;
-    if (XFetchName(d, w, &name) && name) {
-      bool match = std::string(name) == title;
-      XFree(name);
-      XWindowAttributes a;
-      if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (XQueryTree(d, w, &root, &parent, &children, &n))
-      for (unsigned k = 0; k < n && !found; ++k) found = FindTitled(d, children[k], title);
-    if (children) XFree(children);
-    return found;
-  }
   // A helper thread: once the choice box is mapped (the last dialog under
   // the runtime's root), its buttons are clicked in turn; the toggle's value
   // is noted before the last click.
@@ -92,7 +76,7 @@ class MoveOnDisplay : public ::testing::Test {
     return std::thread([labels] {
       Display* d = XOpenDisplay(nullptr);
       auto box = [d] {
-        if (!FindTitled(d, DefaultRootWindow(d), "Choice")) return static_cast<unitptr>(nullptr);
+        if (!zt::FindTitled(d, DefaultRootWindow(d), "Choice")) return static_cast<unitptr>(nullptr);
         vok_get_graphics();
         unitptr u = ROOT->last;
         bool open = u && u != guMenue;
