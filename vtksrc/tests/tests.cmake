@@ -51,7 +51,7 @@ endif()
 # The class library vtk: zel_vtk.so imported by the programs of program units.
 zel_add_gtest(vtk_prog_test
   SOURCES tests/prog_test.cpp tests/vtk_event_pump.cpp
-  LIBS vok VTK::RenderingAnnotation ${CMAKE_DL_LIBS}
+  LIBS vok VTK::RenderingAnnotation X11::X11 ${CMAKE_DL_LIBS}
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}
   DEFINES ZEL_VTK_DIR="$<TARGET_FILE_DIR:zel_vtk>"
   NEEDS X11 TIMEOUT 180)

@@ -21,8 +21,10 @@ bool pumpEvents(const std::function<bool()>& done, int ms) {
     }
     if (done()) return true;
   }
+  // Only what is queued now: handling an event may queue another (timers do).
   vok_XSync();
-  for (int k = 0; k < 10000 && vok_peek_event(); ++k) {
+  Display* d = vok_XDisplay();
+  for (int k = d ? XEventsQueued(d, QueuedAlready) : 0; k > 0 && vok_peek_event(); --k) {
     XEvent e;
     vok_wait_for_event(&e);
     if (done()) return true;

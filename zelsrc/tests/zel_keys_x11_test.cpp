@@ -108,6 +108,13 @@ class Keys : public zt::EditorOnDisplayTest {
     zt::PointerToCircuit(dpy, 20, 20);
     Pump(200);
   }
+  // Runs the loop until the helper thread is through, then joins it: a key
+  // that a busy machine delivers late still opens its dialog while the
+  // helper waits for it, not after the helper gave up.
+  void JoinWhileRunning(std::thread& t, const std::atomic<bool>& through, int seconds = 40) {
+    RunUntil([&] { return through.load(); }, seconds);
+    zt::JoinAnswer(t);
+  }
 };
 
 TEST_F(Keys, F1TogglesTheHelpWindow) {
@@ -135,7 +142,7 @@ TEST_F(Keys, F12HidesUntilUnhide) {
   ASSERT_TRUE(Viewable(dpy, menu));
   // F12 runs the hide window until its button is pressed: a second
   // connection watches the editor's windows and presses "Unhide".
-  std::atomic<bool> saw_hidden{false};
+  std::atomic<bool> saw_hidden{false}, through{false};
   std::thread presser([&] {
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
@@ -158,9 +165,10 @@ TEST_F(Keys, F12HidesUntilUnhide) {
       XFlush(d);
     }
     XCloseDisplay(d);
+    through = true;
   });
   KeyInCircuit(XK_F12);
-  presser.join();
+  JoinWhileRunning(presser, through);
   EXPECT_TRUE(saw_hidden);
   EXPECT_TRUE(RunUntil([&] { return Viewable(dpy, menu); }));
 }
@@ -170,7 +178,7 @@ TEST_F(Keys, AltWithAHotKeyPressesThatButton) {
   std::atomic<bool> answered{false};
   std::thread user = zt::AnswerDialog("Find", {zt::ClickOn("Quit")}, &answered, 30);
   AltKeyInMenu(XK_f);  // "Find"
-  zt::JoinAnswer(user);
+  JoinWhileRunning(user, answered);
   EXPECT_TRUE(answered);
   const std::vector<int>& r = ZelDispatchRecord();
   EXPECT_NE(std::find(r.begin(), r.end(), ZEL_CMD_FIND), r.end());
@@ -221,7 +229,7 @@ TEST_F(Keys, AltCommaReroutesTheWires) {
   std::atomic<bool> answered{false};
   std::thread user = zt::AnswerDialog("Info", {zt::ClickOn("OK")}, &answered, 30);
   AltKeyInMenu(XK_comma);
-  zt::JoinAnswer(user);
+  JoinWhileRunning(user, answered);
   EXPECT_TRUE(answered);
   EXPECT_LT(r->shape->y, 1000);
 }
@@ -239,8 +247,7 @@ TEST_F(Keys, F12WithHideOnBringsBackOnlyTheMenu) {
   const IconWindow& m = gasIconWdw[ZEL_WDW_MENU];
   zt::PointerToWindow(dpy, ZEL_WDW_MENU, m.w / 2, m.h / 2);
   zt::Key(dpy, XK_F12);
-  Pump(200);
-  zt::JoinAnswer(user);
+  JoinWhileRunning(user, answered);
   EXPECT_TRUE(answered);
   EXPECT_TRUE(RunUntil([&] { return Viewable(dpy, menu); }));
   Pump();

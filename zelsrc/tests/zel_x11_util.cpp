@@ -78,8 +78,10 @@ void Pump(ZelLoopState* loop, Display* dpy, int quiet_ms) {
   }
   // What is queued when the time is up is handled still: a test descheduled
   // on a busy machine would skip the events it caused.
+  // Only what is queued now: handling an event may queue another.
   if (dpy) XSync(dpy, False);
-  for (int k = 0; k < 1000 && vok_peek_event(); ++k) {
+  Display* editor = vok_XDisplay();
+  for (int k = editor ? XEventsQueued(editor, QueuedAfterFlush) : 0; k > 0 && vok_peek_event(); --k) {
     int code = 0;
     EXPECT_EQ(ZelLoopIteration(loop, &code), 1);
   }

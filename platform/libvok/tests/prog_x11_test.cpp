@@ -46,8 +46,8 @@ class ProgX11 : public progtest::CircuitTest {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     }
-    vok_XSync();  // what is queued when the time is up still counts
-    for (int k = 0; k < 10000 && vok_peek_event(); ++k) {
+    vok_XSync();  // what is queued when the time is up still counts, no more
+    for (int k = dpy() ? XEventsQueued(dpy(), QueuedAlready) : 0; k > 0 && vok_peek_event(); --k) {
       XEvent e;
       vok_wait_for_event(&e);
       if (done()) return true;

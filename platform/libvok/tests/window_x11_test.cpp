@@ -85,8 +85,10 @@ bool pump(const std::function<bool(XEvent&, int)>& done, int ms = 3000) {
   }
   // What is queued when the time is up still counts: a descheduled test
   // would skip the events it caused.
+  // Only what is queued now: handling an event may queue another.
   vok_XSync();
-  for (int k = 0; k < 10000 && vok_peek_event(); ++k) {
+  Display* d = vok_XDisplay();
+  for (int k = d ? XEventsQueued(d, QueuedAlready) : 0; k > 0 && vok_peek_event(); --k) {
     XEvent e;
     int id = vok_wait_for_event(&e);
     if (done(e, id)) return true;
