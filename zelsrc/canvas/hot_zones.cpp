@@ -53,12 +53,6 @@ bool allows(IconWindow* w, char letter) { return w && w->actions && std::strchr(
 
 bool button1_press(const EditorEvent* ev) { return ev->code == ButtonPress && ev->button == 1; }
 
-// Actions whose work belongs to parts of the editor not in this build say so.
-int unavailable(EditorEvent* ev, const char* what) {
-  if (button1_press(ev)) vok_warning("zel: %s is not available in this build\n", what);
-  return 0;
-}
-
 void redraw(unitptr icon, IconWindow* w) { ZelRedrawUnitIn(icon, w); }
 
 }  // namespace
