@@ -14,10 +14,10 @@ unitptr RemakeIcon(unitptr icon);
 // cleared and initialisation errors reported.
 unitptr ZelRemakeIcon(unitptr icon);
 
-// The remake unit of the spec text (its "%k=v" items) in host, with the
+// The remake unit of the item text ("%k=v" items) in host, with the
 // editor's exec method; null when the runtime refuses the text.
 unitptr zel_remake_unit(const char* spec, unitptr host);
-// The icon constructor of remake icons: text entry 0 is the spec; records
+// The icon constructor of remake icons: text entry 0 holds the items; records
 // the icon's code lines.
 unitptr zel_remake_unit(int, int, VokIconDef_*, unitptr host);
 // Writes the inputs into the operand's dialog and rebuilds the operand.

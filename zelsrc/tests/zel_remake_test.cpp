@@ -51,7 +51,7 @@ int _fun2_twice(int, int, VokIconDef_*, unitptr) {
   SRCLINE("X($,0,0) = $0;\n");
   return 1;
 }
-std::string g_remake_fmt = std::string(" Spec %{%}%61:15t %n") + kEnd;
+std::string g_remake_fmt = std::string(" Items %{%}%61:15t %n") + kEnd;
 std::string g_target_fmt = std::string(" F %0:5f %n I %0:10i %n T %40:2t %n W %1:8i %n") + kEnd;
 std::string g_twice_fmt = std::string(" N %0:100i %n T %20t %n") + kEnd;
 std::string g_twice_fmt2 = std::string(" P %0:100i %n") + kEnd;
@@ -91,7 +91,7 @@ class Remake : public ::testing::Test {
     EXPECT_NE(icon, nullptr) << type << ": " << g_said;
     return icon;
   }
-  // A remake icon of the spec followed by a target icon.
+  // A remake icon of the item text followed by a target icon.
   void Pair(const std::string& spec, const char* target = "target",
             const char* answer = "0=1 1=2 2=\"x\" 3=2 Ok") {
     remake_ = Make("remake_unit", "0=\"" + spec + "\" Ok", 50);

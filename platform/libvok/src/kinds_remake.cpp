@@ -1,4 +1,4 @@
-// Remake units: the "%k=v" specification, the remake record, the operand
+// Remake units: the "%k=v" item text, the remake record, the operand
 // lookup, and the rebuild of generated programs (argument packs).
 #include "kinds_internal.h"
 #include "kinds_remake.h"
@@ -74,8 +74,8 @@ bool key_is(const std::string &key, const char *word) {
 
 }  // namespace
 
-bool parse_remake_spec(const char *spec, RemakeSpec *out, std::string *err) {
-  *out = RemakeSpec();
+bool parse_remake_items(const char *spec, RemakeItems *out, std::string *err) {
+  *out = RemakeItems();
   const char *p = spec ? spec : "";
   auto fail = [&](const char *at, const char *why) {
     *err = std::string(why) + " at \"" + std::string(at).substr(0, 20) + "\"";
@@ -104,7 +104,7 @@ bool parse_remake_spec(const char *spec, RemakeSpec *out, std::string *err) {
       if (digits.size() > 7 || std::strtol(digits.c_str(), nullptr, 10) > kMaxEntry)
         return fail(item, "entry number too large");
       if (static_cast<int>(out->items.size()) >= kMaxItems) return fail(item, "more than 250 items");
-      RemakeSpec::Item it;
+      RemakeItems::Item it;
       long k = std::strtol(digits.c_str(), nullptr, 10);
       it.slot = static_cast<int>(2 * k + (param ? 1 : 0));
       if (*p == '\'') {
@@ -268,14 +268,14 @@ using namespace vok::kinds;
 extern "C" {
 
 VOK_API def_unittype *remake_unit_internal(const char *spec, int, int, void *eight_bytes, def_unittype *host) {
-  RemakeSpec s;
+  RemakeItems s;
   std::string err;
-  if (!parse_remake_spec(spec, &s, &err)) {
-    vok_error("remake_unit: cannot read the specification: %s\n", err.c_str());
+  if (!parse_remake_items(spec, &s, &err)) {
+    vok_error("remake_unit: cannot read the items: %s\n", err.c_str());
     return nullptr;
   }
   std::vector<std::string> in;
-  for (const RemakeSpec::Item &it : s.items)
+  for (const RemakeItems::Item &it : s.items)
     in.push_back(it.kind == 's' ? std::string("s1") : "t" + std::to_string(it.text.size() < 256 ? 256 : it.text.size() + 1));
   in.push_back("s1");
   def_unittype *u = make_unit("remake_unit", in, {}, host, exec_remake);
@@ -294,7 +294,7 @@ VOK_API def_unittype *remake_unit_internal(const char *spec, int, int, void *eig
   r->stored = alloc_array<float>(n);
   r->slots = alloc_array<int>(n);
   for (int i = 0; i < n; ++i) {
-    const RemakeSpec::Item &it = s.items[i];
+    const RemakeItems::Item &it = s.items[i];
     r->kinds[i] = it.kind;
     r->slots[i] = it.slot;
     vok_pin *p = u->inp[i]->pins[0];

@@ -1,4 +1,4 @@
-// The specification text of remake units, parsed.
+// The "%k=v" item text of remake units, parsed.
 #pragma once
 
 #include <string>
@@ -6,7 +6,7 @@
 
 namespace vok::kinds {
 
-struct RemakeSpec {
+struct RemakeItems {
   struct Item {
     char kind = 's';  // 's' scalar, 't' text
     int slot = 0;     // 2k definition entry k, 2k+1 parameter entry k
@@ -18,7 +18,7 @@ struct RemakeSpec {
   std::string new_name, operand;
 };
 
-// Reads a "%k=v" specification; false with the reason in *err.
-bool parse_remake_spec(const char *spec, RemakeSpec *out, std::string *err);
+// Reads a "%k=v" item text; false with the reason in *err.
+bool parse_remake_items(const char *spec, RemakeItems *out, std::string *err);
 
 }  // namespace vok::kinds

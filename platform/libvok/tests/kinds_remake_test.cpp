@@ -1,4 +1,4 @@
-// Remake units of the runtime: the specification text, the record, the
+// Remake units of the runtime: the "%k=v" item text, the record, the
 // operand, and the rebuild of generated programs through an argument pack.
 #include "core_test_util.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 using KindsRemake = CoreTest;
 
-TEST_F(KindsRemake, TheSpecificationGivesTheRecord) {
+TEST_F(KindsRemake, TheItemTextGivesTheRecord) {
   struct Case {
     const char* spec;
     bool ok;

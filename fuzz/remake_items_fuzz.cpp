@@ -1,4 +1,4 @@
-// Any specification text is either read into at most 250 items, each with a
+// Any item text is either read into at most 250 items, each with a
 // valid slot, and gives a remake unit of one input field per item plus the
 // enable field, or it is refused and makes no unit.
 #include <cstddef>
@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)ready;
   std::string spec(reinterpret_cast<const char *>(data), size);
   spec = spec.c_str();  // up to the first NUL, as callers pass it
-  vok::kinds::RemakeSpec s;
+  vok::kinds::RemakeItems s;
   std::string err;
-  bool ok = vok::kinds::parse_remake_spec(spec.c_str(), &s, &err);
+  bool ok = vok::kinds::parse_remake_items(spec.c_str(), &s, &err);
   if (ok) {
     if (s.items.size() > 250) std::abort();
     for (const auto &it : s.items)
