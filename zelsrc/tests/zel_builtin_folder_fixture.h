@@ -86,6 +86,24 @@ inline std::vector<std::string> Pins(unitptr u, bool out) {
   return v;
 }
 
+// One row of a folder's table as its box shows it.
+struct FolderRowText {
+  const char *icon, *label, *man;
+};
+
+// The rows of the folder's table in order: icon, folder, label, manual page.
+inline void ExpectFolderRows(FolderSlot* s, const char* folder, const std::vector<FolderRowText>& rows) {
+  size_t k = 0;
+  for (ZelIconRow* r = s->rows; r && r->def; r = r->next, ++k) {
+    ASSERT_LT(k, rows.size());
+    EXPECT_STREQ(r->icon, rows[k].icon);
+    EXPECT_STREQ(r->folder, folder);
+    EXPECT_STREQ(r->def->label, rows[k].label) << r->icon;
+    EXPECT_STREQ(r->def->manpage, rows[k].man) << r->icon;
+  }
+  EXPECT_EQ(k, rows.size());
+}
+
 // Icons of the built-in folder in slot Slot, made inside a container of the root.
 template <int Slot>
 class BuiltinFolderTest : public ::testing::Test {

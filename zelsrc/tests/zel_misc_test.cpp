@@ -39,9 +39,7 @@ TEST_F(Misc, FolderRecordsAndRows) {
   EXPECT_EQ(ZelFolderIndex(s), 2);
   auto* version = static_cast<ZelVersionRecord*>(dlsym(RTLD_DEFAULT, "Zel_V_of_misc"));
   if (version) EXPECT_STREQ(version->vok, "7.9 17/07/02 ZV");
-  struct Row {
-    const char *icon, *label, *man;
-  } rows[] = {{"multi_for_op", "multi_for_op", "multi_for_op"},
+  zt::ExpectFolderRows(s, "misc", {{"multi_for_op", "multi_for_op", "multi_for_op"},
               {"merge_multi", "merge_multi", "merge_multi"},
               {"split_multi", "split|multi", "split_multi"},
               {"counter", "coun|ter", "counter"},
@@ -54,16 +52,7 @@ TEST_F(Misc, FolderRecordsAndRows) {
               {"trf3d_to_2d", "trf3d_to_2d", "trf3d_to_2d"},
               {"voronoi_op", "voronoi_op", "voronoi_unit"},
               {"zelrpc", "zel|rpc", "vok_rpc"},
-              {"cast_unit", "cast", "cast"}};
-  int k = 0;
-  for (ZelIconRow* r = s->rows; r && r->def; r = r->next, ++k) {
-    ASSERT_LT(k, 14);
-    EXPECT_STREQ(r->icon, rows[k].icon);
-    EXPECT_STREQ(r->folder, "misc");
-    EXPECT_STREQ(r->def->label, rows[k].label) << r->icon;
-    EXPECT_STREQ(r->def->manpage, rows[k].man) << r->icon;
-  }
-  EXPECT_EQ(k, 14);
+              {"cast_unit", "cast", "cast"}});
   // for_loop and zelrpc are hidden: no prototype in the box.
   EXPECT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(2)), 12);
   EXPECT_TRUE(ZelTypeRecordOf(&ICONDEF_for_loop)->flags & ZEL_TYPE_HIDDEN);

@@ -38,9 +38,7 @@ TEST_F(Screen, FolderRecordsAndRows) {
   EXPECT_STREQ(gsFolder_screen.name, "screen");
   auto* version = static_cast<ZelVersionRecord*>(dlsym(RTLD_DEFAULT, "Zel_V_of_screen"));
   if (version) EXPECT_STREQ(version->zel, "7.9 17/07/02 ZV");
-  struct Row {
-    const char *icon, *label, *man;
-  } rows[] = {{"mouse_xy", "mouse", "mouse_xy"},
+  zt::ExpectFolderRows(s, "screen", {{"mouse_xy", "mouse", "mouse_xy"},
               {"input_window", "input|window", "input_window"},
               {"output_window", "output|window", "output_window"},
               {"plot_vec", "plot_vec", "plot_vec"},
@@ -58,16 +56,7 @@ TEST_F(Screen, FolderRecordsAndRows) {
               {"use_buffer", "use_buffer", "use_buffer"},
               {"clear_window", "clear_window", "clear_window"},
               {"window_to_eps", "window_to eps", "window_to_eps"},
-              {"xyplot", "xy|plot", "xyplot"}};
-  int k = 0;
-  for (ZelIconRow* r = s->rows; r && r->def; r = r->next, ++k) {
-    ASSERT_LT(k, 19);
-    EXPECT_STREQ(r->icon, rows[k].icon);
-    EXPECT_STREQ(r->folder, "screen");
-    EXPECT_STREQ(r->def->label, rows[k].label) << r->icon;
-    EXPECT_STREQ(r->def->manpage, rows[k].man) << r->icon;
-  }
-  EXPECT_EQ(k, 19);
+              {"xyplot", "xy|plot", "xyplot"}});
   // One prototype per icon but the hidden xyplot, whose dialog says why.
   EXPECT_EQ(NumSubiconsOf(ZelIconBoxOfFolder(1)), 18);
   EXPECT_TRUE(ZelTypeRecordOf(&ICONDEF_xyplot)->flags & ZEL_TYPE_HIDDEN);

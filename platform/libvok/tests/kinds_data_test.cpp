@@ -284,67 +284,70 @@ int compatible_any(void *, void *) { return 1; }
 void *copy_ptr(void *, void *src) { return src; }
 void count_free(void *) { ++g_freed; }
 
-TEST_F(KindsGeometry, CastShowsTheArrivingObjectUnderTheOtherType) {
+// A source of castlib.A objects, a cast to castlib.B and a reader, joined;
+// the source shows object.
+struct CastChain {
+  def_unittype *src = nullptr, *cast = nullptr, *dst = nullptr;
+  vok_pin *p = nullptr;
+  void *own = nullptr;
+  int object = 7;
+};
+
+bool MakeCastChain(def_unittype *top, const char *from, CastChain *c) {
   vok_typedef("castlib.A", compatible_any, copy_ptr, count_free);
   vok_typedef("castlib.B", compatible_any, copy_ptr, count_free);
   char a[] = "<castlib.A>", b[] = "<castlib.B>";
   char *outs[] = {a}, *ins[] = {b};
-  def_unittype *src = primitive_unit3(0, nullptr, 1, outs, top);
-  def_unittype *cast = cast_unit(" castlib.A ", "castlib.B", top);
-  def_unittype *dst = primitive_unit3(1, ins, 0, nullptr, top);
-  ASSERT_TRUE(src && cast && dst);
-  EXPECT_STREQ(vok_typename_of(cast->inp[0]->pins[0]), "castlib.A");
-  EXPECT_STREQ(vok_typename_of(cast->out[0]->pins[0]), "castlib.B");
-  int object = 7;
-  vok_pin *p = src->out[0]->pins[0];
-  void *own = p->val;
-  p->val = &object;
-  ASSERT_GE(join(src, cast, out_[0], in_[0], 0, 0), 0);
-  ASSERT_GE(join(cast, dst, out_[0], in_[0], 0, 0), 0);
-  EXPECT_EQ(exec_unit(cast), 0);
-  EXPECT_EQ(cast->out[0]->pins[0]->val, &object);
-  EXPECT_EQ(dst->inp[0]->pins[0]->val, &object);
-  // The cast never frees what it shows.
-  int before = g_freed;
-  remove_unit(dst);
-  remove_unit(cast);
-  EXPECT_EQ(g_freed, before);
-  p->val = own;
-  remove_unit(src);
-  EXPECT_EQ(cast_unit("", "castlib.B", top), nullptr);
-  EXPECT_EQ(cast_unit("castlib.A", " ", top), nullptr);
+  c->src = primitive_unit3(0, nullptr, 1, outs, top);
+  c->cast = cast_unit(from, "castlib.B", top);
+  c->dst = primitive_unit3(1, ins, 0, nullptr, top);
+  if (!c->src || !c->cast || !c->dst) return false;
+  c->p = c->src->out[0]->pins[0];
+  c->own = c->p->val;
+  c->p->val = &c->object;
+  return join(c->src, c->cast, out_[0], in_[0], 0, 0) >= 0 && join(c->cast, c->dst, out_[0], in_[0], 0, 0) >= 0;
+}
+
+void EndCastTypes() {
   vok_typedef("castlib.A", nullptr, nullptr, nullptr);
   vok_typedef("castlib.B", nullptr, nullptr, nullptr);
 }
 
+TEST_F(KindsGeometry, CastShowsTheArrivingObjectUnderTheOtherType) {
+  CastChain c;
+  ASSERT_TRUE(MakeCastChain(top, " castlib.A ", &c));
+  EXPECT_STREQ(vok_typename_of(c.cast->inp[0]->pins[0]), "castlib.A");
+  EXPECT_STREQ(vok_typename_of(c.cast->out[0]->pins[0]), "castlib.B");
+  EXPECT_EQ(exec_unit(c.cast), 0);
+  EXPECT_EQ(c.cast->out[0]->pins[0]->val, &c.object);
+  EXPECT_EQ(c.dst->inp[0]->pins[0]->val, &c.object);
+  // The cast never frees what it shows.
+  int before = g_freed;
+  remove_unit(c.dst);
+  remove_unit(c.cast);
+  EXPECT_EQ(g_freed, before);
+  c.p->val = c.own;
+  remove_unit(c.src);
+  EXPECT_EQ(cast_unit("", "castlib.B", top), nullptr);
+  EXPECT_EQ(cast_unit("castlib.A", " ", top), nullptr);
+  EndCastTypes();
+}
+
 TEST_F(KindsGeometry, ACastShowsNothingOnceItsSourceIsGone) {
-  vok_typedef("castlib.A", compatible_any, copy_ptr, count_free);
-  vok_typedef("castlib.B", compatible_any, copy_ptr, count_free);
-  char a[] = "<castlib.A>", b[] = "<castlib.B>";
-  char *outs[] = {a}, *ins[] = {b};
-  def_unittype *src = primitive_unit3(0, nullptr, 1, outs, top);
-  def_unittype *cast = cast_unit("castlib.A", "castlib.B", top);
-  def_unittype *dst = primitive_unit3(1, ins, 0, nullptr, top);
-  ASSERT_TRUE(src && cast && dst);
-  int object = 7;
-  vok_pin *p = src->out[0]->pins[0];
-  void *own = p->val;
-  p->val = &object;
-  ASSERT_GE(join(src, cast, out_[0], in_[0], 0, 0), 0);
-  ASSERT_GE(join(cast, dst, out_[0], in_[0], 0, 0), 0);
-  EXPECT_EQ(exec_unit(cast), 0);
-  ASSERT_EQ(dst->inp[0]->pins[0]->val, &object);
+  CastChain c;
+  ASSERT_TRUE(MakeCastChain(top, "castlib.A", &c));
+  EXPECT_EQ(exec_unit(c.cast), 0);
+  ASSERT_EQ(c.dst->inp[0]->pins[0]->val, &c.object);
   // The source goes before the cast runs again: neither the cast nor its
   // reader may still show the source's object.
-  p->val = own;
-  remove_unit(src);
-  EXPECT_EQ(cast->out[0]->pins[0]->val, nullptr);
-  EXPECT_EQ(dst->inp[0]->pins[0]->val, nullptr);
-  EXPECT_EQ(exec_unit(cast), 0);
-  remove_unit(dst);
-  remove_unit(cast);
-  vok_typedef("castlib.A", nullptr, nullptr, nullptr);
-  vok_typedef("castlib.B", nullptr, nullptr, nullptr);
+  c.p->val = c.own;
+  remove_unit(c.src);
+  EXPECT_EQ(c.cast->out[0]->pins[0]->val, nullptr);
+  EXPECT_EQ(c.dst->inp[0]->pins[0]->val, nullptr);
+  EXPECT_EQ(exec_unit(c.cast), 0);
+  remove_unit(c.dst);
+  remove_unit(c.cast);
+  EndCastTypes();
 }
 
 }  // namespace
