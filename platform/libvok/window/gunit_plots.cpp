@@ -366,27 +366,32 @@ def_unittype *finishPlot(Plot *p, def_unittype *u, const char *spec) {
 
 // ---- plot_vec --------------------------------------------------------------------
 
+// The extent of plotted rows: x from the axes, y over every value; false
+// without values.
+template <class Rows>
+bool rowsExtent(const Rows &data, const Axes &ax, float *a, float *b, float *c, float *d) {
+  bool any = false;
+  for (auto &v : data)
+    for (float y : v) {
+      if (!any) {
+        *c = *d = y;
+        any = true;
+      }
+      *c = std::min(*c, y);
+      *d = std::max(*d, y);
+    }
+  *a = ax.xmin;
+  *b = ax.xmax;
+  return any;
+}
+
 struct VecPlot : Plot {
   int dim = 0;
   std::vector<std::vector<float>> data;
   void clearData() override {
     for (auto &v : data) v.clear();
   }
-  bool extent(float *a, float *b, float *c, float *d) override {
-    bool any = false;
-    for (auto &v : data)
-      for (float y : v) {
-        if (!any) {
-          *c = *d = y;
-          any = true;
-        }
-        *c = std::min(*c, y);
-        *d = std::max(*d, y);
-      }
-    *a = ax.xmin;
-    *b = ax.xmax;
-    return any;
-  }
+  bool extent(float *a, float *b, float *c, float *d) override { return rowsExtent(data, ax, a, b, c, d); }
   void paint() override {
     size_t n = 0;
     for (auto &v : data) n = std::max(n, v.size());
@@ -418,21 +423,7 @@ struct SeriesPlot : Plot {
     for (auto &v : data) v.clear();
     t = 0;
   }
-  bool extent(float *a, float *b, float *c, float *d) override {
-    bool any = false;
-    for (auto &v : data)
-      for (float y : v) {
-        if (!any) {
-          *c = *d = y;
-          any = true;
-        }
-        *c = std::min(*c, y);
-        *d = std::max(*d, y);
-      }
-    *a = ax.xmin;
-    *b = ax.xmax;
-    return any;
-  }
+  bool extent(float *a, float *b, float *c, float *d) override { return rowsExtent(data, ax, a, b, c, d); }
   void paint() override {
     ax.xmax = std::max(t, step * static_cast<float>(span - 1));
     ax.xmin = ax.xmax - step * static_cast<float>(span - 1);
