@@ -22,11 +22,7 @@ class Placement : public ::testing::Test {
     giVokWdwBorderwidth = 4;
     giVokWdwTitlebarwidth = 20;
     ZelInitializeWindowPlacement();
-    icon_ = icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), guRootIcon);
-    IconRecord* r = ZelIconRecord(icon_);
-    std::free(r->label);
-    r->label = VokStrDup("my|plot");
-    r->serial = 3;
+    icon_ = zt::MakeLabelledIcon("my|plot", 3);
     ZelSetIcon(icon_);
   }
   void TearDown() override {

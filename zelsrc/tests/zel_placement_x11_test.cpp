@@ -26,11 +26,7 @@ class PlacementOnDisplay : public zt::EditorOnDisplayTest {
   static void SetUpTestSuite() { StartEditor("placement", ""); }
   static void TearDownTestSuite() { StopEditor(); }
   void SetUp() override {
-    icon_ = icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), guRootIcon);
-    IconRecord* r = ZelIconRecord(icon_);
-    std::free(r->label);
-    r->label = VokStrDup("my|plot");
-    r->serial = 3;
+    icon_ = zt::MakeLabelledIcon("my|plot", 3);
     ZelSetIcon(icon_);
   }
   void TearDown() override {

@@ -62,6 +62,15 @@ unitptr MakeContainerIcon(unitptr host, const char* user_fmt, const std::vector<
   return icon;
 }
 
+unitptr MakeLabelledIcon(const char* label, int serial) {
+  unitptr icon = icon_unit(0, 0, nullptr, nullptr, nullptr, void_unit(0, 0, ROOT), guRootIcon);
+  IconRecord* r = ZelIconRecord(icon);
+  std::free(r->label);
+  r->label = VokStrDup(label);
+  r->serial = serial;
+  return icon;
+}
+
 namespace {
 std::vector<std::string> g_messages;
 void capture(const char* txt) { g_messages.push_back(txt ? txt : ""); }

@@ -22,6 +22,8 @@ void* SymAddress(const char* name);
 
 // A container icon inside host, with a user dialog of the format and names.
 unitptr MakeContainerIcon(unitptr host, const char* user_fmt, const std::vector<std::string>& names);
+// An icon of a void unit in the root with the label and serial number.
+unitptr MakeLabelledIcon(const char* label, int serial);
 // Gives an icon a user dialog of the format with the variable names.
 void GiveUserDialog(unitptr icon, const char* fmt, const std::vector<std::string>& names);
 
