@@ -242,12 +242,24 @@ TEST_F(Keys, F12WithHideOnBringsBackOnlyTheMenu) {
   const unsigned long circuit = vok_XWindow_of(gasIconWdw[ZEL_WDW_CIRCUIT].id);
   const unsigned long menu = vok_XWindow_of(gasIconWdw[ZEL_WDW_MENU].id);
   ASSERT_TRUE(Viewable(dpy, menu));
-  std::atomic<bool> answered{false};
-  std::thread user = zt::AnswerDialog(".", {zt::ClickOn("Unhide Zel")}, &answered, 30);
+  // The hide window lies over the menu: after "Unhide" the pointer rests in
+  // the menu, whose loop keeps the events until the pointer leaves, as a
+  // user's next move does.
+  std::atomic<bool> answered{false}, away{false};
+  std::thread user([&] {
+    std::thread a = zt::AnswerDialog(".", {zt::ClickOn("Unhide Zel")}, &answered, 30);
+    a.join();
+    if (Display* d = XOpenDisplay(nullptr)) {
+      XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 1500, 1100);
+      XSync(d, False);
+      XCloseDisplay(d);
+    }
+    away = true;
+  });
   const IconWindow& m = gasIconWdw[ZEL_WDW_MENU];
   zt::PointerToWindow(dpy, ZEL_WDW_MENU, m.w / 2, m.h / 2);
   zt::Key(dpy, XK_F12);
-  JoinWhileRunning(user, answered);
+  JoinWhileRunning(user, away);
   EXPECT_TRUE(answered);
   EXPECT_TRUE(RunUntil([&] { return Viewable(dpy, menu); }));
   Pump();
