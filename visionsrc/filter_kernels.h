@@ -53,7 +53,9 @@ struct ConvolutionMask {
   void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half); \
   /* RGB to HSI of one channel group, every pixel; returns false when it cannot give the exact result. */  \
   template <typename T>                                                                                     \
-  bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n);
+  bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n);                              \
+  /* The division-free arccos of the RGB-to-HSI path on n values in (-1, 1), for checks of its error. */ \
+  void hsiArccos(const double* x, double* out, long n);
 
 namespace kernels_baseline {
 ZELVISION_KERNEL_DECLARATIONS

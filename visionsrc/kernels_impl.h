@@ -236,6 +236,57 @@ inline bool fewDistinctWeights(int distinct, int taps) {
   return 2 * distinct <= taps;
 }
 
+// For 8-bit pixels: factors c with (p c) >> 16 equal, for every pixel value p,
+// to the low byte of the truncated float product p * w of each weight w, when
+// every weight has one (weights in [0, 1) mostly do: the candidates next to
+// w 2^16 are checked against all 256 values). The products of a row then take
+// a 16-bit multiplication instead of a float product and two conversions.
+inline bool byteProductFactors(const std::vector<float>& values, std::vector<uint16_t>& factors) {
+  factors.clear();
+  for (float w : values) {
+    if (!(w >= 0.0f && w < 1.0f)) return false;
+    const long base = static_cast<long>(static_cast<double>(w) * 65536.0);
+    bool found = false;
+    for (long c : {base, base + 1, base - 1, base + 2}) {
+      if (c < 0 || c > 65535) continue;
+      bool same = true;
+      for (int p = 0; same && p < 256; ++p)
+        same = static_cast<unsigned char>(static_cast<int32_t>(static_cast<float>(p) * w)) ==
+               static_cast<unsigned char>((p * c) >> 16);
+      if (same) {
+        factors.push_back(static_cast<uint16_t>(c));
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// out[x] = (row[x] c) >> 16 for n 8-bit pixels. The bytes are widened with
+// zeros and narrowed back lane by lane, which keeps their order.
+inline void byteProducts(const unsigned char* row, uint16_t c, unsigned char* out, int n) {
+  int x = 0;
+#if ZV_KERNEL_AVX2
+  const __m256i vc = _mm256_set1_epi16(static_cast<short>(c)), zero = _mm256_setzero_si256();
+  for (; x + 32 <= n; x += 32) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(p, zero), vc);
+    const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(p, zero), vc);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+  }
+#endif
+  const __m128i vc16 = _mm_set1_epi16(static_cast<short>(c)), zero16 = _mm_setzero_si128();
+  for (; x + 16 <= n; x += 16) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(p, zero16), vc16);
+    const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(p, zero16), vc16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+  }
+  for (; x < n; ++x) out[x] = static_cast<unsigned char>((row[x] * static_cast<uint32_t>(c)) >> 16);
+}
+
 // The products of the last `depth` rows (rows numbered from 0) with every
 // distinct weight of a mask, E per product: a mask whose taps share weights
 // reads a tap's products instead of forming them again. fill(yy, row, product)
@@ -257,12 +308,26 @@ class ProductRing {
       for (int x = 0; x < width_; ++x) out[x] = product(w, src[x]);
     }
   }
+  // The same for 8-bit rows with the factors of byteProductFactors.
+  void fillBytes(int yy, const unsigned char* src, const std::vector<uint16_t>& factors) {
+    for (int d = 0; d < static_cast<int>(factors.size()); ++d)
+      byteProducts(src, factors[d], reinterpret_cast<unsigned char*>(row(yy, d)), width_);
+  }
 
  private:
   int depth_, width_;
   std::vector<float> values_;
   std::vector<E> data_;
 };
+
+// Row s of width W with its first pixel repeated left times before it and its
+// last pixel right times after it.
+template <typename T>
+void padRowSame(const T* s, int W, int left, int right, T* out) {
+  for (int k = 0; k < left; ++k) out[k] = s[0];
+  std::memcpy(out + left, s, sizeof(T) * static_cast<size_t>(W));
+  for (int k = 0; k < right; ++k) out[left + W + k] = s[W - 1];
+}
 
 // Row s of width W as float with its first pixel repeated left times before
 // it and its last pixel right times after it.
@@ -771,13 +836,27 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
     if (fewDistinctWeights(distinctWeights(mask, taps, values, index), taps)) {
       ProductRing<T> ring(size, PW, values);
       std::vector<float> padded(PW);
+      std::vector<T> paddedSame;
+      std::vector<uint16_t> factors;
+      bool byteFactors = false;
+      if constexpr (std::is_same_v<T, unsigned char>) {
+        byteFactors = byteProductFactors(values, factors);
+        if (byteFactors) paddedSame.resize(PW);
+      }
       std::vector<const T*> rows(taps);
       int filled = -1;  // last padded row whose products are in the ring
       for (int y = 0; y < H; ++y) {
         while (filled < y + size - 1) {
           const int yy = ++filled;
-          padRow(src.getDataPtr() + static_cast<long>(std::clamp(yy - half, 0, H - 1)) * W, W, half, size - 1 - half,
-                 padded.data());
+          const T* line = src.getDataPtr() + static_cast<long>(std::clamp(yy - half, 0, H - 1)) * W;
+          if constexpr (std::is_same_v<T, unsigned char>) {
+            if (byteFactors) {
+              padRowSame(line, W, half, size - 1 - half, paddedSame.data());
+              ring.fillBytes(yy, paddedSame.data(), factors);
+              continue;
+            }
+          }
+          padRow(line, W, half, size - 1 - half, padded.data());
           if (bounded)
             ring.fill(yy, padded.data(), [](float w, float p) { return static_cast<T>(static_cast<int32_t>(p * w)); });
           else
@@ -1033,29 +1112,38 @@ inline typename Vec<T, 4>::type wrapVec(VF4 v) {
   }
 }
 
-// Arccos of four doubles: the rational approximation of arcsin on [0, 1/2]
-// (fdlibm's coefficients) with the usual reductions for |x| >= 1/2, within a
-// few units in the last place. Lanes with |x| >= 1 or NaN are the caller's.
-inline VD4 arccos4(VD4 v) {
-  const VD4 pi = broadcast<VD4>(3.14159265358979311600e+00), pio2_hi = broadcast<VD4>(1.57079632679489655800e+00),
-            pio2_lo = broadcast<VD4>(6.12323399573676603587e-17);
-  const VD4 one = broadcast<VD4>(1.0), half = broadcast<VD4>(0.5), two = broadcast<VD4>(2.0);
-  const VD4 a = v < 0 ? -v : v;
-  const VL4 small = a < half;
-  const VD4 z = small ? v * v : (one - a) * half;
-  const VD4 p =
-      z * (1.66666666666666657415e-01 +
-           z * (-3.25565818622400915405e-01 +
-                z * (2.01212532134862925881e-01 +
-                     z * (-4.00555345006794114027e-02 + z * (7.91534994289814532176e-04 + z * 3.47933107596021167570e-05)))));
-  const VD4 q = one + z * (-2.40339491173441421878e+00 +
-                           z * (2.02094576023350569471e+00 + z * (-6.88283971605453293030e-01 + z * 7.70381505559019352791e-02)));
-  const VD4 r = p / q;
-  const VD4 sq = sqrt4(small ? broadcast<VD4>(0.25) : z);
-  const VD4 resSmall = pio2_hi - (v - (pio2_lo - v * r));
-  const VD4 resNeg = pi - two * (sq + (r * sq - pio2_lo));
-  const VD4 resPos = two * (sq + r * sq);
-  return small ? resSmall : (v < 0 ? resNeg : resPos);
+// Arccos of four doubles without a division, for |x| < 1 - 2^-99 (other
+// lanes are the caller's): with t = |x|, asin t for t <= 1/2 and
+// 2 asin sqrt((1 - t) / 2) above, asin v = v + v u P(u) with u = v^2 <= 1/4 and
+// P the degree-10 Chebyshev fit of (asin sqrt(u) - sqrt(u)) / u^(3/2), which is
+// within 3.7e-15 of it on [0, 1/4]. The relative error of asin v is then at most
+// u 3.7e-15 < 2^-50, sqrt((1 - t) / 2) is correctly rounded, and the
+// roundings of the few steps after it add a few 2^-53: the result is within a
+// relative 2^-47 of the arccos (ArccosError checks it against std::acos over
+// the whole domain).
+inline VD4 arccosCheap4(VD4 x) {
+  const VD4 half = broadcast<VD4>(0.5), one = broadcast<VD4>(1.0);
+  const VD4 t = x < 0 ? -x : x;
+  const VL4 small = t <= half;
+  const VD4 w = (one - t) * half;  // exact for t >= 1/2
+  const VD4 z = sqrt4(w);
+  const VD4 u = small ? t * t : w;
+  const VD4 v = small ? t : z;
+  // P(u) by powers of u (short dependency chains).
+  const VD4 u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+  const VD4 a0 = 0.16666666666666949 + u * 0.07499999999726302;
+  const VD4 a1 = 0.044642857578717755 + u * 0.030381917485400308;
+  const VD4 a2 = 0.022373010066676288 + u * 0.017337192543712077;
+  const VD4 a3 = 0.014140941807431192 + u * 0.010289641123624901;
+  const VD4 a4 = 0.015445133336819308 + u * -0.0068220439806712628;
+  const VD4 b2 = a4 + u2 * 0.027871289137110143;
+  const VD4 p = (a0 + u2 * a1) + u4 * (a2 + u2 * a3) + u8 * b2;
+  const VD4 as = v + v * (u * p);
+  const VL4 neg = x < 0;
+  const VD4 twice = as + as;
+  const VD4 thetaSmall = broadcast<VD4>(1.5707963267948966) + (neg ? as : -as);
+  const VD4 thetaLarge = neg ? broadcast<VD4>(3.141592653589793) - twice : twice;
+  return small ? thetaSmall : thetaLarge;
 }
 
 // The per-pixel formula with the library's arccos, for the lanes the array
@@ -1080,16 +1168,21 @@ inline float hueOf(float r, float g, float b, float I) {
 // sqrt(3/4) / 65535 > 1e-5; H = theta / 2 pi or (2 pi - theta) / 2 pi thus lies
 // in [0, 1) and truncates to 0. S and I follow the formulas.
 //
-// Float: theta is the arccos of the double argument rounded to float. The
-// vector arccos differs from the library's by a few units in the last double
-// place at most; where the float rounding could depend on that (the value lies
-// within a relative 2^-40 of a rounding boundary) and where the argument is
-// not inside (-1, 1), the pixel is computed with the library's arccos.
+// Float: the arccos argument is the formula's own double (the same correctly
+// rounded operations); theta is its library arccos rounded to float. The
+// division-free arccosCheap4 is within a relative 2^-47 of the exact arccos and
+// the library's within one unit in the last place, so where the whole interval
+// of a relative 2^-40 around the cheap value rounds to one float, that float is
+// theta; the other pixels, and those whose argument lies outside
+// (-1 + 2^-99, 1 - 2^-99), take the library's arccos. theta / 2 pi rounded to
+// float equals theta times the double nearest 1 / 2 pi rounded to float for
+// every float theta in [0, 2 pi] (HsiExhaustive.HueScaleByReciprocal).
 template <typename T>
 bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
   typedef typename Vec<T, 4>::type VT;
-  const VD4 third = broadcast<VD4>(0.3333333333), twoPi = broadcast<VD4>(6.283185307179586);
-  const VD4 halfD = broadcast<VD4>(0.5), oneD = broadcast<VD4>(1.0);
+  const VD4 third = broadcast<VD4>(0.3333333333), twoPi = broadcast<VD4>(6.283185307179586),
+            invTwoPi = broadcast<VD4>(1 / 6.283185307179586);
+  const VD4 halfD = broadcast<VD4>(0.5);
   const VF4 oneF = broadcast<VF4>(1.0f);
   // Stages over chunks of pixels, each a loop of short independent steps.
   constexpr int kGroups = 16, kChunk = 4 * kGroups;
@@ -1116,14 +1209,14 @@ bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
     if constexpr (std::is_same_v<T, float>) {
       for (int q = 0; q < kGroups; ++q) {
         const VD4 x = X[q];
-        const VD4 d = arccos4(x);
+        const VD4 d = arccosCheap4(x);
         const VD4 margin = d * 0x1p-40;
         const VI4 stable = __builtin_convertvector(d - margin, VF4) == __builtin_convertvector(d + margin, VF4);
-        const VI4 inside = __builtin_convertvector((x < oneD) & (x > -oneD), VI4);
+        const VI4 inside = __builtin_convertvector((x < broadcast<VD4>(1 - 0x1p-99)) & (x > broadcast<VD4>(-1 + 0x1p-99)), VI4);
         VF4 theta = __builtin_convertvector(d, VF4);
         const VI4 flip = B[q] / I[q] > G[q] / I[q];
         theta = flip ? __builtin_convertvector(twoPi - __builtin_convertvector(theta, VD4), VF4) : theta;
-        const VF4 hue = __builtin_convertvector(__builtin_convertvector(theta, VD4) / twoPi, VF4);
+        const VF4 hue = __builtin_convertvector(__builtin_convertvector(theta, VD4) * invTwoPi, VF4);
         const VI4 grey = (R[q] == B[q]) & (R[q] == G[q]);
         H[q] = grey ? VF4{} : hue;
         const VI4 served = grey | (stable & inside);
@@ -1153,6 +1246,17 @@ bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
     i[k] = wrapPixel<T>(fi);
   }
   return true;
+}
+
+void hsiArccos(const double* x, double* out, long n) {
+  long k = 0;
+  for (; k + 4 <= n; k += 4) storeVec(out + k, arccosCheap4(loadVec<VD4>(x + k)));
+  if (k < n) {
+    double in[4] = {0, 0, 0, 0}, res[4];
+    std::memcpy(in, x + k, sizeof(double) * (n - k));
+    storeVec(res, arccosCheap4(loadVec<VD4>(in)));
+    std::memcpy(out + k, res, sizeof(double) * (n - k));
+  }
 }
 
 #define ZV_INSTANTIATE_KERNELS(T)                                                                       \

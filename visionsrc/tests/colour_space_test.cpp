@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -238,6 +241,49 @@ TEST(HsiExhaustive, FloatColoursBitForBit) {
     plain = convert(in, 0);
   }
   FOR_EACH_KERNEL_LEVEL(level) { EXPECT_TRUE(sameImage(convert(in, 0), plain)); }
+}
+
+// The division-free arccos of the fast path against the library's over its
+// whole domain: every 2^-22 step of (-1, 1), the approaches to +-1 and the
+// switch at +-1/2. The pixels take its value only where a relative 2^-40
+// around it rounds to one float, so its error must stay far below that.
+TEST(HsiExhaustive, ArccosError) {
+  std::vector<double> x;
+  for (long k = 1; k < (1L << 23); ++k) x.push_back(-1 + std::ldexp(static_cast<double>(k), -22));
+  for (int e = 1; e <= 99; ++e)
+    for (double d : {1.0, 1.5, 1.75})
+      for (double s : {1.0, -1.0}) x.push_back(s * (1 - d * std::ldexp(1.0, -e - 1)));
+  for (double s : {1.0, -1.0})
+    for (int k = -64; k <= 64; ++k) x.push_back(s * (0.5 + k * 0x1p-53));
+  std::vector<double> out(x.size());
+  std::vector<void (*)(const double*, double*, long)> levels{zv::kernels_baseline::hsiArccos};
+  if (zv::bestKernelLevel() >= zv::KERNELS_AVX2) levels.push_back(zv::kernels_avx2::hsiArccos);
+  for (auto arccos : levels) {
+    arccos(x.data(), out.data(), static_cast<long>(x.size()));
+    double worst = 0, at = 0;
+    for (size_t k = 0; k < x.size(); ++k) {
+      const double exact = std::acos(x[k]), err = std::fabs(out[k] - exact) / exact;
+      if (!(err <= worst)) worst = err, at = x[k];
+    }
+    EXPECT_LE(worst, 0x1p-46) << "at " << at;
+    RecordProperty("worst", std::to_string(std::log2(worst)));
+  }
+}
+
+// H = theta / 2 pi rounded to float is the product with the double nearest
+// 1 / 2 pi rounded to float, for every float theta the hue can have.
+TEST(HsiExhaustive, HueScaleByReciprocal) {
+  const float top = std::nextafter(6.2831855f, 7.0f);
+  uint32_t end;
+  std::memcpy(&end, &top, sizeof end);
+  long differ = 0;
+  for (uint32_t bits = 0; bits <= end; ++bits) {
+    float theta;
+    std::memcpy(&theta, &bits, sizeof theta);
+    const double t = theta;
+    differ += static_cast<float>(t / 6.283185307179586) != static_cast<float>(t * (1 / 6.283185307179586));
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(YuvCases, TableOfPixels) {

@@ -173,6 +173,41 @@ TYPED_TEST(ConvolutionFilterTest, SharedWeightsAgainstReference) {
   }
 }
 
+// 8-bit images under masks whose shared weights take the 16-bit products:
+// the mask generator's Gaussians, thirds (whose float products round up to
+// whole numbers), the largest weight below 1 with zeros, and weights of 1 and
+// above that keep the float products. Rows hold every pixel value and are
+// wide enough for the 32- and 16-pixel blocks and the tail.
+TEST(ConvolutionFilterCases, BytesWithSharedWeightsAgainstReference) {
+  const float third = 1.0f / 3, big = 0.99999994f;
+  const std::vector<std::vector<float>> masks = {
+      generated(5, 0, 0, 1.5f),
+      generated(7, 0, 0, 2.0f),
+      {third, third, third, third, 0.5f, third, third, third, third},
+      {0, big, 0, big, big, big, 0, big, 0},
+      {1, 0.5f, 1, 0.5f, 0.25f, 0.5f, 1, 0.5f, 1},
+      {3.5f, 0.125f, 3.5f, 0.125f, 0.125f, 0.125f, 3.5f, 0.125f, 3.5f},
+  };
+  for (const std::vector<float>& m : masks) {
+    const int size = static_cast<int>(std::lround(std::sqrt(m.size())));
+    std::vector<float> mask = m;
+    CConvolutionFilter<unsigned char> f(size, 0, 0, 1, 1);
+    f.pfMask = mask.data();
+    for (auto [w, h] : {std::pair{1, 2}, std::pair{17, 5}, std::pair{256, 3}, std::pair{301, 9}}) {
+      CImage<unsigned char> in(w, h, 1);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) in.setPixel(x, y, 0, static_cast<unsigned char>((x * 97 + y * 31 + x * y) % 256));
+      in.setPixel(0, 0, 0, 255);
+      const CImage<unsigned char> expect = referenceClamped(in, mask, size);
+      FOR_EACH_KERNEL_LEVEL(level) {
+        CImage<unsigned char> out(1, 1, 1);
+        f.exec(&in, &out);
+        EXPECT_TRUE(sameImage(out, expect)) << "size " << size << " first weight " << m[0] << " image " << w << "x" << h;
+      }
+    }
+  }
+}
+
 TEST(ConvolutionFilterCases, AverageOfConstants) {
   std::vector<float> mask(9);
   FOR_EACH_KERNEL_LEVEL(level) {
