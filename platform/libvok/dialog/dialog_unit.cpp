@@ -124,6 +124,7 @@ struct DialogRecord {
   std::string title;
   int x = 0, y = 0, w = 0, h = 0;
   bool output = false;
+  bool headless = false;  // batch mode when it was made: the back end answers from the script
   Dialog* model = nullptr;
 };
 
@@ -143,9 +144,9 @@ DialogRecord* record_of(const def_unittype* u) {
 void load_pins(def_unittype* u, Dialog& d, int count);
 
 namespace {
-std::unique_ptr<Backend> make_backend() {
+std::unique_ptr<Backend> make_backend(bool headless) {
   std::unique_ptr<Backend> b;
-  if (!use_headless()) b = make_x11_backend();
+  if (!headless) b = make_x11_backend();
   if (!b) b = make_headless_backend();
   return b;
 }
@@ -157,7 +158,7 @@ Dialog* dialog_of(const def_unittype* u) {
   if (!r->model) {
     auto* d = new Dialog(r->parsed, r->title, r->x, r->y, r->w, r->h, r->output);
     d->unit = const_cast<def_unittype*>(u);
-    d->backend = make_backend();
+    d->backend = make_backend(r->headless);
     load_pins(const_cast<def_unittype*>(u), *d, -1);
     r->model = d;
   }
@@ -447,6 +448,27 @@ bool read_entries(FILE* fp, const Layout& layout, std::vector<StoredEntry>* out,
   return ok;
 }
 
+// Every entry pin of src (values, texts and the text fields' other pins) to
+// dst, a dialog of the same format.
+void copy_pins(def_unittype* dst, def_unittype* src, const Layout& layout, bool output) {
+  for (const Item& it : layout.items) {
+    if (!is_entry_item(it)) continue;
+    if (it.value_index >= 0) {
+      float* from = value_pin(src, output, it);
+      float* to = value_pin(dst, output, it);
+      if (from && to) *to = *from;
+    }
+    if (it.text_index < 0) continue;
+    vok_pin* p0 = text_pin(src, output, it, 0);
+    if (p0 && p0->val) set_text_pin(dst, output, it, static_cast<const char*>(p0->val));
+    for (int k = 1; k <= 2; ++k) {
+      vok_pin* from = text_pin(src, output, it, k);
+      vok_pin* to = text_pin(dst, output, it, k);
+      if (from && to && from->val && to->val) *static_cast<float*>(to->val) = *static_cast<float*>(from->val);
+    }
+  }
+}
+
 // The entries' values straight from the pins of a dialog whose model is not
 // made; false (nothing written) when some entry has no pin.
 bool print_pins(FILE* fp, def_unittype* u, const DialogRecord& r) {
@@ -484,6 +506,7 @@ def_unittype* make_window(int line, const char* file, const char* spec, const ch
   auto* r = new DialogRecord;
   r->parsed = Dialog::parse(fmt);
   r->output = output;
+  r->headless = use_headless();
   parse_spec(spec, &r->title, &r->x, &r->y, &r->w, &r->h);
   if (!r->parsed->ok) {
     vok_error("%s:%d: dialog \"%s\": %s in format \"%s\"\n", file ? file : "?", line, r->title.c_str(),
@@ -558,15 +581,22 @@ def_unittype* E_output_window(int line, const char* file, int, const char* spec,
 int vok_is_input_window_unit(const def_unittype* u) { return vokdlg::record_of(u) ? 1 : 0; }
 
 def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host) {
-  Dialog* d = dialog_of(w);
-  if (!d) return nullptr;
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (!r) return nullptr;
+  Dialog* d = r->model;
   char spec[400];
-  std::string t = d->title;
+  std::string t = d ? d->title : r->title;
   for (char& c : t)
     if (c == ' ') c = '~';
-  std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), d->x, d->y, d->w, d->h);
-  def_unittype* c = vokdlg::make_window(0, "copy_of_input_window", spec, d->fmt().c_str(), host ? host : ROOT,
-                                        d->output);
+  if (d) std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), d->x, d->y, d->w, d->h);
+  else std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), r->x, r->y, r->w, r->h);
+  def_unittype* c = vokdlg::make_window(0, "copy_of_input_window", spec, r->parsed->fmt.c_str(), host ? host : ROOT,
+                                        r->output);
+  if (!d) {
+    // The model is not made: the pins are all there is to copy.
+    if (c) vokdlg::copy_pins(c, w, r->parsed->layout, r->output);
+    return c;
+  }
   Dialog* cd = dialog_of(c);
   if (!cd) return c;
   vokdlg::load_pins(w, *d, -1);  // the pins are the dialog's values

@@ -387,6 +387,18 @@ TEST_F(DialogUnits, ModelMadeOnFirstUseHoldsWhatThePinsSay) {
          VokOutStrCpy(w, 4, 0, "edited");
          ctrl_unit(T_GETPINS, w);
        }},
+      {"copied",
+       [](def_unittype* w) {
+         def_unittype* c = copy_of_input_window(w, 0, 0, ROOT);
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(entries_text(c), entries_text(w));
+         EXPECT_EQ(pins_text(c), pins_text(w));
+         vok_script_answer("Renamed", "0=\"5\" Ok");
+         exec_unit(c);
+         EXPECT_EQ(val(c, 0), 5);
+         EXPECT_EQ(val(w, 0), 12);
+         remove_unit(c);
+       }},
       {"ctrl codes of a closed dialog",
        [](def_unittype* w) {
          ctrl_unit(T_SETPINS, w);
