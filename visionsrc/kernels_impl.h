@@ -1112,8 +1112,8 @@ inline typename Vec<T, 4>::type wrapVec(VF4 v) {
   }
 }
 
-// Arccos of four doubles without a division, for |x| < 1 - 2^-99 (other
-// lanes are the caller's): with t = |x|, asin t for t <= 1/2 and
+// Arccos of four doubles without a division, for |x| < 1 (other lanes are
+// the caller's): with t = |x|, asin t for t <= 1/2 and
 // 2 asin sqrt((1 - t) / 2) above, asin v = v + v u P(u) with u = v^2 <= 1/4 and
 // P the degree-10 Chebyshev fit of (asin sqrt(u) - sqrt(u)) / u^(3/2), which is
 // within 3.7e-15 of it on [0, 1/4]. The relative error of asin v is then at most
@@ -1173,8 +1173,8 @@ inline float hueOf(float r, float g, float b, float I) {
 // division-free arccosCheap4 is within a relative 2^-47 of the exact arccos and
 // the library's within one unit in the last place, so where the whole interval
 // of a relative 2^-40 around the cheap value rounds to one float, that float is
-// theta; the other pixels, and those whose argument lies outside
-// (-1 + 2^-99, 1 - 2^-99), take the library's arccos. theta / 2 pi rounded to
+// theta; the other pixels, and those whose argument lies outside (-1, 1),
+// take the library's arccos. theta / 2 pi rounded to
 // float equals theta times the double nearest 1 / 2 pi rounded to float for
 // every float theta in [0, 2 pi] (HsiExhaustive.HueScaleByReciprocal).
 template <typename T>
@@ -1207,12 +1207,14 @@ bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
       }
     }
     if constexpr (std::is_same_v<T, float>) {
+      VD4 D[kGroups];
+      for (int q = 0; q < kGroups; ++q) D[q] = arccosCheap4(X[q]);
       for (int q = 0; q < kGroups; ++q) {
         const VD4 x = X[q];
-        const VD4 d = arccosCheap4(x);
+        const VD4 d = D[q];
         const VD4 margin = d * 0x1p-40;
         const VI4 stable = __builtin_convertvector(d - margin, VF4) == __builtin_convertvector(d + margin, VF4);
-        const VI4 inside = __builtin_convertvector((x < broadcast<VD4>(1 - 0x1p-99)) & (x > broadcast<VD4>(-1 + 0x1p-99)), VI4);
+        const VI4 inside = __builtin_convertvector((x < broadcast<VD4>(1.0)) & (x > broadcast<VD4>(-1.0)), VI4);
         VF4 theta = __builtin_convertvector(d, VF4);
         const VI4 flip = B[q] / I[q] > G[q] / I[q];
         theta = flip ? __builtin_convertvector(twoPi - __builtin_convertvector(theta, VD4), VF4) : theta;
