@@ -137,8 +137,9 @@ int CDataset<T>::takeRow(int width) {
     const size_t most = std::max<size_t>(1, kRowsBlockBytes / rowBytes);
     const size_t free = m_items.capacity() - m_items.size();
     const size_t want = std::max({free, static_cast<size_t>(m_iGrowSize), size_t(16)});
-    m_blocks.push_back(nullptr);
-    m_blocks.back() = CDenseRows<T>::create(static_cast<int>(std::min(want, most)), width);
+    m_blocks.reserve(m_blocks.size() + 1);
+    m_seen.reserve(m_seen.size() + 1);
+    m_blocks.push_back(CDenseRows<T>::create(static_cast<int>(std::min(want, most)), width));
     m_seen.push_back(m_blocks.back()->changes());
     m_iTailUsed = 0;
   }
