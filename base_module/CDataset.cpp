@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <type_traits>
@@ -169,18 +168,10 @@ void CDataset<T>::pushItem(const CDatasetItem<T>& item) {
   if (m_bRowsOpen && !rowsHold()) closeRows();
   const CVector<T>* in = item.inputVectorPtr();
   if (m_bRowsOpen && typeid(*in) == typeid(CDenseVector<T>) && in->dimension() > 0) {
+    // item may be one of this dataset's own, which the append may move: only
+    // the vectors (which stay where they are) are used after it.
     const auto& dense = static_cast<const CDenseVector<T>&>(*in);
-    // A copy first: item may be one of this dataset's own.
-    std::unique_ptr<CVector<T>> output(item.outputVectorPtr()->clone());
-    const std::less<const CDatasetItem<T>*> before;
-    if (!before(&item, m_items.data()) && before(&item, m_items.data() + m_items.size())) {
-      const std::vector<T> values(dense.begin(), dense.end());
-      const int id = item.id();
-      const VERBOSE_LEVEL level = item.verbose();
-      pushPlaced(values.data(), static_cast<int>(values.size()), output.release(), id, level);
-    } else {
-      pushPlaced(dense._data(), dense.dimension(), output.release(), item.id(), item.verbose());
-    }
+    pushPlaced(dense._data(), dense.dimension(), item.outputVectorPtr()->clone(), item.id(), item.verbose());
     return;
   }
   CDatasetItem<T> copy(item);

@@ -420,7 +420,11 @@ TEST(MlDataset, BestMatchFollowsEveryChangeOfTheItems) {
          d.removeLastItem();
          for (int k = 0; k < 500; ++k) d.appendItem(CDatasetItem<float>(randomVector(), V<float>({0}), k));
        }},
-      {"appended an item of the dataset", [](CDataset<float>& d) { d.appendItem(d.getItem(3)); }},
+      {"appended items of the dataset, past a growth step",
+       [](CDataset<float>& d) {
+         for (int k = 0; k < 150; ++k) d.appendItem(d.getItem(k));
+         d.merge(d);
+       }},
       {"inserted, set", [&](CDataset<float>& d) {
          d.insertItem(2, CDatasetItem<float>(randomVector(), V<float>({0})));
          d.setItem(800, CDatasetItem<float>(randomVector(), V<float>({0})));
