@@ -29,8 +29,10 @@ Dialog* window2();
 // The unit's pins from the dialog's entries.
 void store_pins(def_unittype* u, Dialog& d);
 
-// The dialog of a dialog unit, or null.
+// The dialog of a dialog unit (its model made on first use), or null.
 Dialog* dialog_of(const ::def_unittype* u);
+// The dialog of a dialog unit when its model is made, else null.
+Dialog* built_dialog_of(const ::def_unittype* u);
 
 // Scripted dialogs that found no answer.
 int script_unanswered();

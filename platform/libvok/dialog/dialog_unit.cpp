@@ -45,25 +45,29 @@ vok_field* new_field(def_unittype* u, int is_out, const std::string& fmt) {
   return f;
 }
 
+bool is_entry_item(const Item& it) {
+  return it.kind == ItemKind::Entry || it.kind == ItemKind::Button || it.kind == ItemKind::Help;
+}
+
 // Numeric fields, then one "t<n>s2" field per text entry; on the input side of
 // an output window the blocking mode and enable fields follow.
-void build_fields(def_unittype* u, Dialog& d) {
+void build_fields(def_unittype* u, const Layout& layout, bool output) {
   std::vector<vok_field*> entries;
-  for (int k = 0; k < d.layout.n_num_fields; ++k) {
-    int n = d.layout.pins_per_num_field[static_cast<size_t>(k)];
-    entries.push_back(new_field(u, d.output ? 0 : 1, n > 0 ? "s" + std::to_string(n) : ""));
+  for (int k = 0; k < layout.n_num_fields; ++k) {
+    int n = layout.pins_per_num_field[static_cast<size_t>(k)];
+    entries.push_back(new_field(u, output ? 0 : 1, n > 0 ? "s" + std::to_string(n) : ""));
   }
-  for (int k = static_cast<int>(entries.size()); k < d.layout.text_start; ++k)
-    entries.push_back(new_field(u, d.output ? 0 : 1, ""));
-  for (const Entry& e : d.entries) {
-    if (d.item(e).text_index < 0) continue;
-    entries.push_back(new_field(u, d.output ? 0 : 1, "t" + std::to_string(e.capacity + 1) + "s2"));
+  for (int k = static_cast<int>(entries.size()); k < layout.text_start; ++k)
+    entries.push_back(new_field(u, output ? 0 : 1, ""));
+  for (const Item& it : layout.items) {
+    if (!is_entry_item(it) || it.text_index < 0) continue;
+    entries.push_back(new_field(u, output ? 0 : 1, "t" + std::to_string(Dialog::capacity_of(it) + 1) + "s2"));
   }
-  if (entries.empty()) entries.push_back(new_field(u, d.output ? 0 : 1, ""));
+  if (entries.empty()) entries.push_back(new_field(u, output ? 0 : 1, ""));
   std::vector<vok_field*> controls = {new_field(u, 0, "s1"), new_field(u, 0, "s1")};
-  std::vector<vok_field*> ins = d.output ? entries : std::vector<vok_field*>{};
+  std::vector<vok_field*> ins = output ? entries : std::vector<vok_field*>{};
   ins.insert(ins.end(), controls.begin(), controls.end());
-  std::vector<vok_field*> outs = d.output ? std::vector<vok_field*>{} : entries;
+  std::vector<vok_field*> outs = output ? std::vector<vok_field*>{} : entries;
   u->ninp = static_cast<int32_t>(ins.size());
   u->inp = static_cast<vok_field**>(std::malloc(sizeof(vok_field*) * (ins.size() + 1)));
   for (size_t i = 0; i < ins.size(); ++i) u->inp[i] = ins[i];
@@ -77,8 +81,8 @@ void build_fields(def_unittype* u, Dialog& d) {
   if (ef->npins > 0 && ef->pins[0]->val) *static_cast<float*>(ef->pins[0]->val) = 1;
 }
 
-vok_field** entry_fields(def_unittype* u, const Dialog& d, int* n) {
-  if (d.output) {
+vok_field** entry_fields(def_unittype* u, bool output, int* n) {
+  if (output) {
     *n = u->ninp - 2;
     return u->inp;
   }
@@ -86,9 +90,9 @@ vok_field** entry_fields(def_unittype* u, const Dialog& d, int* n) {
   return u->out;
 }
 
-float* value_pin(def_unittype* u, const Dialog& d, const Item& it) {
+float* value_pin(def_unittype* u, bool output, const Item& it) {
   int n = 0;
-  vok_field** fs = entry_fields(u, d, &n);
+  vok_field** fs = entry_fields(u, output, &n);
   if (it.num_field < 0 || it.num_field >= n) return nullptr;
   vok_field* f = fs[it.num_field];
   if (!f || it.num_pin >= f->npins) return nullptr;
@@ -96,26 +100,74 @@ float* value_pin(def_unittype* u, const Dialog& d, const Item& it) {
   return p && p->val ? static_cast<float*>(p->val) : nullptr;
 }
 
-vok_pin* text_pin(def_unittype* u, const Dialog& d, const Item& it, int k) {
+vok_pin* text_pin(def_unittype* u, bool output, const Item& it, int k) {
   int n = 0;
-  vok_field** fs = entry_fields(u, d, &n);
+  vok_field** fs = entry_fields(u, output, &n);
   if (it.text_field < 0 || it.text_field >= n) return nullptr;
   vok_field* f = fs[it.text_field];
   if (!f || k >= f->npins) return nullptr;
   return f->pins[k];
 }
 
-void set_text_pin(def_unittype* u, const Dialog& d, const Item& it, const std::string& t) {
-  if (d.output) VokInpStrCpy(u, it.text_field, 0, t.c_str());
+void set_text_pin(def_unittype* u, bool output, const Item& it, const std::string& t) {
+  if (output) VokInpStrCpy(u, it.text_field, 0, t.c_str());
   else VokOutStrCpy(u, it.text_field, 0, t.c_str());
 }
 
 }  // namespace
 
-Dialog* dialog_of(const def_unittype* u) {
+// What a dialog unit keeps until its model is needed: the shared parsed
+// format, the window's title and place. The entries' values are the pins;
+// the model (entries, back end) is made from them on first use.
+struct DialogRecord {
+  std::shared_ptr<const Dialog::Parsed> parsed;
+  std::string title;
+  int x = 0, y = 0, w = 0, h = 0;
+  bool output = false;
+  bool headless = false;  // batch mode when it was made: the back end answers from the script
+  Dialog* model = nullptr;
+};
+
+// One entry's values as a circuit file stores them.
+struct StoredEntry {
+  int item = -1;  // index in the layout's items
+  float value = 0;
+  std::string text;
+};
+
+DialogRecord* record_of(const def_unittype* u) {
   if (!u || is_not_unit(u)) return nullptr;
   if (!vok_is_kind(u, "input_window") && !vok_is_kind(u, "output_window")) return nullptr;
-  return static_cast<Dialog*>(u->kind_data);
+  return static_cast<DialogRecord*>(u->kind_data);
+}
+
+void load_pins(def_unittype* u, Dialog& d, int count);
+
+namespace {
+std::unique_ptr<Backend> make_backend(bool headless) {
+  std::unique_ptr<Backend> b;
+  if (!headless) b = make_x11_backend();
+  if (!b) b = make_headless_backend();
+  return b;
+}
+}  // namespace
+
+Dialog* dialog_of(const def_unittype* u) {
+  DialogRecord* r = record_of(u);
+  if (!r) return nullptr;
+  if (!r->model) {
+    auto* d = new Dialog(r->parsed, r->title, r->x, r->y, r->w, r->h, r->output);
+    d->unit = const_cast<def_unittype*>(u);
+    d->backend = make_backend(r->headless);
+    load_pins(const_cast<def_unittype*>(u), *d, -1);
+    r->model = d;
+  }
+  return r->model;
+}
+
+Dialog* built_dialog_of(const def_unittype* u) {
+  DialogRecord* r = record_of(u);
+  return r ? r->model : nullptr;
 }
 
 // Pins from the widgets (T_SETPINS and after every action).
@@ -123,11 +175,11 @@ void store_pins(def_unittype* u, Dialog& d) {
   for (const Entry& e : d.entries) {
     const Item& it = d.item(e);
     if (it.value_index >= 0)
-      if (float* v = value_pin(u, d, it)) *v = e.value;
+      if (float* v = value_pin(u, d.output, it)) *v = e.value;
     if (it.text_index >= 0) {
-      set_text_pin(u, d, it, e.text);
-      vok_pin* p1 = text_pin(u, d, it, 1);
-      vok_pin* p2 = text_pin(u, d, it, 2);
+      set_text_pin(u, d.output, it, e.text);
+      vok_pin* p1 = text_pin(u, d.output, it, 1);
+      vok_pin* p2 = text_pin(u, d.output, it, 2);
       if (p1 && p1->val) *static_cast<float*>(p1->val) = e.aux1;
       if (p2 && p2->val) *static_cast<float*>(p2->val) = e.aux2;
     }
@@ -141,12 +193,12 @@ void load_pins(def_unittype* u, Dialog& d, int count) {
     const Item& it = d.item(e);
     if (count >= 0 && (it.value_index >= count || (it.value_index < 0 && it.text_index >= count))) continue;
     if (it.value_index >= 0)
-      if (float* v = value_pin(u, d, it)) e.value = *v;
+      if (float* v = value_pin(u, d.output, it)) e.value = *v;
     if (it.text_index >= 0) {
-      vok_pin* p0 = text_pin(u, d, it, 0);
+      vok_pin* p0 = text_pin(u, d.output, it, 0);
       if (p0 && p0->val) e.text.assign(static_cast<const char*>(p0->val));
-      vok_pin* p1 = text_pin(u, d, it, 1);
-      vok_pin* p2 = text_pin(u, d, it, 2);
+      vok_pin* p1 = text_pin(u, d.output, it, 1);
+      vok_pin* p2 = text_pin(u, d.output, it, 2);
       if (p1 && p1->val) e.aux1 = *static_cast<float*>(p1->val);
       if (p2 && p2->val) e.aux2 = *static_cast<float*>(p2->val);
       e.invalid = false;
@@ -200,10 +252,12 @@ int exec_output_window(def_unittype* u) {
 Dialog* g_window2 = nullptr;  // keyboard routing target of a found dialog or man page
 
 int remove_dialog(def_unittype* u) {
-  Dialog* d = static_cast<Dialog*>(u->kind_data);
+  auto* r = static_cast<DialogRecord*>(u->kind_data);
   u->kind_data = nullptr;
+  Dialog* d = r ? r->model : nullptr;
   if (d && d == g_window2) g_window2 = nullptr;
   delete d;
+  delete r;
   return vok_remove0(u);
 }
 
@@ -253,13 +307,38 @@ void fill_browsers(def_unittype* u, Dialog& d) {
     for (const std::vector<std::string>* names : {&dirs, &files})
       for (const std::string& n : *names) t += "\n" + n;
     e.text = t.substr(0, static_cast<size_t>(std::max(e.capacity, 0)));
-    set_text_pin(u, d, it, e.text);
+    set_text_pin(u, d.output, it, e.text);
   }
 }
 
+bool has_browser(const Layout& l) {
+  for (const Item& it : l.items)
+    if (it.letter == 'A' && it.text_index >= 0) return true;
+  return false;
+}
+
+// Initial token of the next dialog (see apply_initial_token).
+std::string g_token;
+int g_token_entry = -1;
+
 int ctrl_dialog(int code, def_unittype* u) {
+  DialogRecord* r = record_of(u);
+  if (!r) return vok_ctrl0(code, u);
+  if (!r->model) {
+    // Nothing is shown and the pins are the values: only what changes a
+    // dialog needs its model.
+    switch (code) {
+      case W_OPEN: case W_GETWID: break;
+      case W_REDRAW:
+        if (!g_token.empty()) break;
+        return 0;
+      case T_GETPINS:
+        if (has_browser(r->parsed->layout)) break;
+        return 0;
+      default: return 0;
+    }
+  }
   Dialog* d = dialog_of(u);
-  if (!d) return vok_ctrl0(code, u);
   switch (code) {
     case W_OPEN:
       fill_browsers(u, *d);
@@ -318,6 +397,102 @@ bool read_line(FILE* fp, std::string* line) {
   return c != EOF || !line->empty();
 }
 
+}  // namespace
+
+// The values of a dialog's entries as a circuit file stores them: per entry
+// (in the order of the format) "v <value>" and/or "t <quoted text>", then
+// "------". False with the reason when the block does not fit the format;
+// the file is then behind the block's end.
+bool read_entries(FILE* fp, const Layout& layout, std::vector<StoredEntry>* out, std::string* why) {
+  std::string line;
+  bool ok = true;
+  out->clear();
+  for (size_t i = 0; i < layout.items.size() && ok; ++i) {
+    const Item& it = layout.items[i];
+    if (!is_entry_item(it)) continue;
+    StoredEntry s;
+    s.item = static_cast<int>(i);
+    if (it.value_index >= 0) {
+      if (!read_line(fp, &line) || line.size() < 3 || line[0] != 'v' || line[1] != ' ') {
+        ok = false;
+        *why = "value expected";
+        break;
+      }
+      char* end = nullptr;
+      double v = std::strtod(line.c_str() + 2, &end);
+      if (end == line.c_str() + 2) {
+        ok = false;
+        *why = "malformed value";
+        break;
+      }
+      s.value = static_cast<float>(v);
+    }
+    if (it.text_index >= 0) {
+      if (!read_line(fp, &line) || line.size() < 2 || line[0] != 't' || !read_quoted(line.c_str() + 1, &s.text)) {
+        ok = false;
+        *why = "text expected";
+        break;
+      }
+    }
+    out->push_back(std::move(s));
+  }
+  if (ok && (!read_line(fp, &line) || line != "------")) {
+    ok = false;
+    *why = "end of the entries expected";
+  }
+  if (!ok) {
+    // Skip to the end of the block so that the next reader starts behind it.
+    while (line != "------" && read_line(fp, &line)) {
+    }
+  }
+  return ok;
+}
+
+// Every entry pin of src (values, texts and the text fields' other pins) to
+// dst, a dialog of the same format.
+void copy_pins(def_unittype* dst, def_unittype* src, const Layout& layout, bool output) {
+  for (const Item& it : layout.items) {
+    if (!is_entry_item(it)) continue;
+    if (it.value_index >= 0) {
+      float* from = value_pin(src, output, it);
+      float* to = value_pin(dst, output, it);
+      if (from && to) *to = *from;
+    }
+    if (it.text_index < 0) continue;
+    vok_pin* p0 = text_pin(src, output, it, 0);
+    if (p0 && p0->val) set_text_pin(dst, output, it, static_cast<const char*>(p0->val));
+    for (int k = 1; k <= 2; ++k) {
+      vok_pin* from = text_pin(src, output, it, k);
+      vok_pin* to = text_pin(dst, output, it, k);
+      if (from && to && from->val && to->val) *static_cast<float*>(to->val) = *static_cast<float*>(from->val);
+    }
+  }
+}
+
+// The entries' values straight from the pins of a dialog whose model is not
+// made; false (nothing written) when some entry has no pin.
+bool print_pins(FILE* fp, def_unittype* u, const DialogRecord& r) {
+  const Layout& layout = r.parsed->layout;
+  for (const Item& it : layout.items) {
+    if (!is_entry_item(it)) continue;
+    if (it.value_index >= 0 && !value_pin(u, r.output, it)) return false;
+    if (it.text_index >= 0) {
+      vok_pin* p = text_pin(u, r.output, it, 0);
+      if (!p || !p->val) return false;
+    }
+  }
+  for (const Item& it : layout.items) {
+    if (!is_entry_item(it)) continue;
+    if (it.value_index >= 0) std::fprintf(fp, "v %.9g\n", static_cast<double>(*value_pin(u, r.output, it)));
+    if (it.text_index >= 0)
+      std::fprintf(fp, "t %s\n", quoted(static_cast<const char*>(text_pin(u, r.output, it, 0)->val)).c_str());
+  }
+  std::fprintf(fp, "------\n");
+  return true;
+}
+
+namespace {
+
 int save_dialog(FILE* fp, def_unittype* u) { return vok_fprintf_input_window(fp, 0, u); }
 int load_dialog(FILE* fp, def_unittype* u) { return vok_fscanf_input_window(fp, 0, u); }
 
@@ -328,36 +503,38 @@ def_unittype* make_window(int line, const char* file, const char* spec, const ch
     error_msg(2, output ? "E_output_window" : "E_input_window", 1, nullptr);
     return nullptr;
   }
-  Dialog* d = new Dialog(spec, fmt, output);
-  if (!d->ok()) {
-    vok_error("%s:%d: dialog \"%s\": %s in format \"%s\"\n", file ? file : "?", line, d->title.c_str(),
-              d->error().c_str(), fmt ? fmt : "");
-    delete d;
+  auto* r = new DialogRecord;
+  r->parsed = Dialog::parse(fmt);
+  r->output = output;
+  r->headless = use_headless();
+  parse_spec(spec, &r->title, &r->x, &r->y, &r->w, &r->h);
+  if (!r->parsed->ok) {
+    vok_error("%s:%d: dialog \"%s\": %s in format \"%s\"\n", file ? file : "?", line, r->title.c_str(),
+              r->parsed->error.c_str(), fmt ? fmt : "");
+    delete r;
     return nullptr;
   }
   def_unittype* u = primitive_unit(VOK_HOST, host);
   if (!u) {
-    delete d;
+    delete r;
     return nullptr;
   }
-  build_fields(u, *d);
+  build_fields(u, r->parsed->layout, output);
   static const vok_unit_methods input = {exec_input_window, nullptr, ctrl_dialog, load_dialog, save_dialog,
                                          remove_dialog};
   static const vok_unit_methods output_methods = {exec_output_window, nullptr,     ctrl_dialog,
                                                   load_dialog,        save_dialog, remove_dialog};
   vok_apply_methods(u, output ? &output_methods : &input);
-  u->kind_data = d;
+  u->kind_data = r;
   label(u, output ? "output_window" : "input_window");
-  d->unit = u;
-  if (!use_headless()) d->backend = make_x11_backend();
-  if (!d->backend) d->backend = make_headless_backend();
-  store_pins(u, *d);
+  // The pins start with the values the format gives; the model is made when
+  // the dialog is used.
+  Dialog initial(r->parsed, r->title, r->x, r->y, r->w, r->h, output);
+  store_pins(u, initial);
   return u;
 }
 
-// Initial token of the next dialog: "\x0e<offset> <length>" highlights, "\x0e<pos>" puts the cursor.
-std::string g_token;
-int g_token_entry = -1;
+// The initial token "\x0e<offset> <length>" highlights, "\x0e<pos>" puts the cursor.
 
 void apply_initial_token(Dialog& d) {
   if (g_token.empty()) return;
@@ -401,18 +578,25 @@ def_unittype* E_output_window(int line, const char* file, int, const char* spec,
   return vokdlg::make_window(line, file, spec, fmt, host, true);
 }
 
-int vok_is_input_window_unit(const def_unittype* u) { return dialog_of(u) ? 1 : 0; }
+int vok_is_input_window_unit(const def_unittype* u) { return vokdlg::record_of(u) ? 1 : 0; }
 
 def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host) {
-  Dialog* d = dialog_of(w);
-  if (!d) return nullptr;
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (!r) return nullptr;
+  Dialog* d = r->model;
   char spec[400];
-  std::string t = d->title;
+  std::string t = d ? d->title : r->title;
   for (char& c : t)
     if (c == ' ') c = '~';
-  std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), d->x, d->y, d->w, d->h);
-  def_unittype* c = vokdlg::make_window(0, "copy_of_input_window", spec, d->fmt().c_str(), host ? host : ROOT,
-                                        d->output);
+  if (d) std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), d->x, d->y, d->w, d->h);
+  else std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), r->x, r->y, r->w, r->h);
+  def_unittype* c = vokdlg::make_window(0, "copy_of_input_window", spec, r->parsed->fmt.c_str(), host ? host : ROOT,
+                                        r->output);
+  if (!d) {
+    // The model is not made: the pins are all there is to copy.
+    if (c) vokdlg::copy_pins(c, w, r->parsed->layout, r->output);
+    return c;
+  }
   Dialog* cd = dialog_of(c);
   if (!cd) return c;
   vokdlg::load_pins(w, *d, -1);  // the pins are the dialog's values
@@ -428,11 +612,16 @@ def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host
 }
 
 const char* input_wdw_fmt(def_unittype* w) {
-  Dialog* d = dialog_of(w);
-  return d ? d->fmt().c_str() : nullptr;
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  return r ? r->parsed->fmt.c_str() : nullptr;
 }
 
 void vok_set_input_wdw_title(def_unittype* w, const char* title) {
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (r && !r->model) {
+    r->title = title ? title : "";
+    return;
+  }
   if (Dialog* d = dialog_of(w)) {
     d->title = title ? title : "";
     d->backend->redraw(*d);
@@ -440,11 +629,17 @@ void vok_set_input_wdw_title(def_unittype* w, const char* title) {
 }
 
 int vok_input_window_is_open(def_unittype* w) {
-  Dialog* d = dialog_of(w);
+  Dialog* d = vokdlg::built_dialog_of(w);
   return d && d->backend->is_open(*d) ? 1 : 0;
 }
 
 void vok_move_input_window(def_unittype* w, int x, int y) {
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (r && !r->model) {
+    r->x = x;
+    r->y = y;
+    return;
+  }
   if (Dialog* d = dialog_of(w)) {
     d->x = x;
     d->y = y;
@@ -466,7 +661,7 @@ void vok_input_wdw_strcpy(def_unittype* w, int text_field, const char* txt) {
   if (!e) return;
   e->text = txt ? txt : "";
   if (static_cast<int>(e->text.size()) > e->capacity) e->capacity = static_cast<int>(e->text.size());
-  vokdlg::set_text_pin(w, *d, d->item(*e), e->text);
+  vokdlg::set_text_pin(w, d->output, d->item(*e), e->text);
   d->backend->redraw(*d);
 }
 
@@ -662,8 +857,10 @@ int vok_height_of_text_widget(def_unittype* w) {
 // ---- entry values as text -----------------------------------------------------
 
 int vok_fprintf_input_window(FILE* fp, int, def_unittype* w) {
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (!r || !fp) return -1;
+  if (!r->model && vokdlg::print_pins(fp, w, *r)) return 0;
   Dialog* d = dialog_of(w);
-  if (!d || !fp) return -1;
   vokdlg::load_pins(w, *d, -1);
   for (const Entry& e : d->entries) {
     const vokdlg::Item& it = d->item(e);
@@ -675,51 +872,35 @@ int vok_fprintf_input_window(FILE* fp, int, def_unittype* w) {
 }
 
 int vok_fscanf_input_window(FILE* fp, int, def_unittype* w) {
-  Dialog* d = dialog_of(w);
-  if (!d || !fp) return -1;
-  std::vector<Entry> got = d->entries;
-  std::string line;
-  bool ok = true;
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (!r || !fp) return -1;
+  std::vector<vokdlg::StoredEntry> got;
   std::string why;
-  for (Entry& e : got) {
-    const vokdlg::Item& it = d->item(e);
-    if (it.value_index >= 0) {
-      if (!vokdlg::read_line(fp, &line) || line.size() < 3 || line[0] != 'v' || line[1] != ' ') {
-        ok = false;
-        why = "value expected";
-        break;
-      }
-      char* end = nullptr;
-      double v = std::strtod(line.c_str() + 2, &end);
-      if (end == line.c_str() + 2) {
-        ok = false;
-        why = "malformed value";
-        break;
-      }
-      e.value = static_cast<float>(v);
-    }
-    if (it.text_index >= 0) {
-      std::string t;
-      if (!vokdlg::read_line(fp, &line) || line.size() < 2 || line[0] != 't' || !vokdlg::read_quoted(line.c_str() + 1, &t)) {
-        ok = false;
-        why = "text expected";
-        break;
-      }
-      e.text = t.substr(0, static_cast<size_t>(e.capacity));
-    }
-  }
-  if (ok && (!vokdlg::read_line(fp, &line) || line != "------")) {
-    ok = false;
-    why = "end of the entries expected";
-  }
-  if (!ok) {
-    // Skip to the end of the block so that the next reader starts behind it.
-    while (line != "------" && vokdlg::read_line(fp, &line)) {
-    }
-    vok_error("dialog \"%s\": stored entries do not match its format (%s)\n", d->title.c_str(), why.c_str());
+  if (!vokdlg::read_entries(fp, r->parsed->layout, &got, &why)) {
+    vok_error("dialog \"%s\": stored entries do not match its format (%s)\n",
+              r->model ? r->model->title.c_str() : r->title.c_str(), why.c_str());
     return -1;
   }
-  d->entries = got;
+  if (!r->model) {
+    // The pins are the values until the model is made.
+    for (const vokdlg::StoredEntry& s : got) {
+      const vokdlg::Item& it = r->parsed->layout.items[static_cast<size_t>(s.item)];
+      if (it.value_index >= 0)
+        if (float* v = vokdlg::value_pin(w, r->output, it)) *v = s.value;
+      if (it.text_index >= 0)
+        vokdlg::set_text_pin(w, r->output, it, s.text.substr(0, static_cast<size_t>(Dialog::capacity_of(it))));
+    }
+    return 0;
+  }
+  Dialog* d = r->model;
+  std::vector<Entry> entries = d->entries;
+  for (size_t k = 0; k < entries.size() && k < got.size(); ++k) {
+    Entry& e = entries[k];
+    const vokdlg::Item& it = d->item(e);
+    if (it.value_index >= 0) e.value = got[k].value;
+    if (it.text_index >= 0) e.text = got[k].text.substr(0, static_cast<size_t>(e.capacity));
+  }
+  d->entries = entries;
   vokdlg::store_pins(w, *d);
   d->backend->redraw(*d);
   return 0;

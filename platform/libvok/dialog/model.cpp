@@ -112,9 +112,30 @@ std::shared_ptr<const Dialog::Parsed> parsed_format(const char* f) {
 
 }  // namespace
 
+std::shared_ptr<const Dialog::Parsed> Dialog::parse(const char* fmt) { return parsed_format(fmt); }
+
 Dialog::Dialog(const char* spec, const char* f, bool output_window)
     : output(output_window), parsed_(parsed_format(f)), layout(parsed_->layout) {
   parse_spec(spec, &title, &x, &y, &w, &h);
+  make_entries();
+}
+
+Dialog::Dialog(std::shared_ptr<const Parsed> parsed, const std::string& t, int x0, int y0, int w0, int h0,
+               bool output_window)
+    : title(t), x(x0), y(y0), w(w0), h(h0), output(output_window), parsed_(std::move(parsed)),
+      layout(parsed_->layout) {
+  make_entries();
+}
+
+int Dialog::capacity_of(const Item& it) {
+  char k = kind_of(it.letter);
+  if (k == 'n' || k == 's') return 255;
+  int capacity = 0, lines = 1, columns = 12;
+  if (it.text_index >= 0) text_geometry(it, &capacity, &lines, &columns);
+  return capacity;
+}
+
+void Dialog::make_entries() {
   if (!parsed_->ok) return;
   size_t count = 0;
   for (const Item& it : layout.items)

@@ -61,6 +61,8 @@ class Dialog {
   Entry* value_entry(int value_index);
   Entry* text_entry(int text_index);
   const Item& item(const Entry& e) const { return layout.items[e.item]; }
+  // Characters a text-bearing entry of this item holds.
+  static int capacity_of(const Item& it);
 
   // User actions (also used by scripted answers). Return true when accepted.
   bool press(Entry& e);                     // button press, toggle flip or next alternative
@@ -95,6 +97,11 @@ class Dialog {
     bool ok = false;
     std::string error;
   };
+  // The parsed format of a text, shared while some dialog uses it.
+  static std::shared_ptr<const Parsed> parse(const char* fmt);
+  // A dialog of a parsed format, with its title and place.
+  Dialog(std::shared_ptr<const Parsed> parsed, const std::string& title, int x, int y, int w, int h,
+         bool output_window);
 
  private:
   std::shared_ptr<const Parsed> parsed_;
@@ -116,6 +123,7 @@ class Dialog {
   bool enabled = true;         // input field 1
 
  private:
+  void make_entries();
   void format_number_text(Entry& e);
 };
 

@@ -6,8 +6,8 @@
 namespace {
 
 void repoint_dialogs(def_unittype* a, def_unittype* b) {
-  if (vokdlg::Dialog* d = vokdlg::dialog_of(a)) d->unit = a;
-  if (vokdlg::Dialog* d = vokdlg::dialog_of(b)) d->unit = b;
+  if (vokdlg::Dialog* d = vokdlg::built_dialog_of(a)) d->unit = a;
+  if (vokdlg::Dialog* d = vokdlg::built_dialog_of(b)) d->unit = b;
 }
 
 struct Registration {

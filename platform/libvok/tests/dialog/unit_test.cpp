@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 
 #include "dialog_state.h"
+#include "model.h"
 #include "vok.h"
 
 namespace {
@@ -322,6 +324,116 @@ TEST_F(DialogUnits, EntryValuesAsTextRoundTripAndMismatchIsAnError) {
   remove_unit(o);
   remove_unit(r);
   remove_unit(w);
+}
+
+namespace {
+
+std::string entries_text(def_unittype* w) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* fp = open_memstream(&buf, &len);
+  vok_fprintf_input_window(fp, 0, w);
+  std::fclose(fp);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
+int read_entries(def_unittype* w, std::string block) {
+  FILE* fp = fmemopen(block.data(), block.size(), "r");
+  int rc = vok_fscanf_input_window(fp, 0, w);
+  std::fclose(fp);
+  return rc;
+}
+
+// Every pin of the entry fields: values and texts.
+std::string pins_text(def_unittype* w) {
+  std::string s;
+  for (int f = 0; f < w->nout; ++f)
+    for (int k = 0; k < w->out[f]->npins; ++k) {
+      const vok_pin* p = w->out[f]->pins[k];
+      s += p->type == 't' ? std::string(static_cast<const char*>(p->val)) : std::to_string(*static_cast<float*>(p->val));
+      s += '|';
+    }
+  return s;
+}
+
+}  // namespace
+
+// A dialog's model (entries, back end) is made from its pins on first use.
+// What a circuit's Load and save call works on the pins alone, and the model
+// made later holds what one made at once holds after the same calls.
+TEST_F(DialogUnits, ModelMadeOnFirstUseHoldsWhatThePinsSay) {
+  def_unittype* lazy = E_input_window(__LINE__, __FILE__, 0, "Query 1 2 3 4", kQuery, ROOT);
+  def_unittype* eager = E_input_window(__LINE__, __FILE__, 0, "Query 1 2 3 4", kQuery, ROOT);
+  ASSERT_NE(vokdlg::dialog_of(eager), nullptr);
+  EXPECT_EQ(vokdlg::built_dialog_of(lazy), nullptr);
+  const std::string stored =
+      "v 7\nt \"7\"\nv 2.5\nt \"1+1.5\"\nv -1e+30\nt \"\"\nt \"a text longer than the twenty characters\"\n"
+      "v 0\nv 1\n------\n";
+  const std::vector<std::pair<const char*, std::function<void(def_unittype*)>>> steps = {
+      {"values read from a file",
+       [&](def_unittype* w) {
+         EXPECT_EQ(read_entries(w, stored), 0);
+         EXPECT_STREQ(txt(w, 4), "a text longer than t");  // cut to the entry's 20 characters
+       }},
+      {"a block of another format", [&](def_unittype* w) { EXPECT_EQ(read_entries(w, "v 1\n------\n"), -1); }},
+      {"moved", [](def_unittype* w) { vok_move_input_window(w, 30, 40); }},
+      {"retitled", [](def_unittype* w) { vok_set_input_wdw_title(w, "Renamed"); }},
+      {"pins written and fetched",
+       [](def_unittype* w) {
+         *static_cast<float*>(w->out[0]->pins[0]->val) = 12;
+         VokOutStrCpy(w, 1, 0, "12");
+         VokOutStrCpy(w, 4, 0, "edited");
+         ctrl_unit(T_GETPINS, w);
+       }},
+      {"copied",
+       [](def_unittype* w) {
+         def_unittype* c = copy_of_input_window(w, 0, 0, ROOT);
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(entries_text(c), entries_text(w));
+         EXPECT_EQ(pins_text(c), pins_text(w));
+         vok_script_answer("Renamed", "0=\"5\" Ok");
+         exec_unit(c);
+         EXPECT_EQ(val(c, 0), 5);
+         EXPECT_EQ(val(w, 0), 12);
+         remove_unit(c);
+       }},
+      {"ctrl codes of a closed dialog",
+       [](def_unittype* w) {
+         ctrl_unit(T_SETPINS, w);
+         ctrl_unit(W_REDRAW, w);
+         ctrl_unit(W_CLOSE, w);
+         EXPECT_EQ(vok_input_window_is_open(w), 0);
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    step(lazy);
+    step(eager);
+    EXPECT_EQ(vokdlg::built_dialog_of(lazy), nullptr) << what;
+    EXPECT_EQ(entries_text(lazy), entries_text(eager)) << what;
+    EXPECT_EQ(pins_text(lazy), pins_text(eager)) << what;
+  }
+
+  vokdlg::Dialog* l = vokdlg::dialog_of(lazy);
+  vokdlg::Dialog* e = vokdlg::dialog_of(eager);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->title, "Renamed");
+  EXPECT_EQ(std::make_pair(l->x, l->y), std::make_pair(30, 40));
+  EXPECT_EQ(std::make_pair(l->w, l->h), std::make_pair(e->w, e->h));
+  ASSERT_EQ(l->entries.size(), e->entries.size());
+  for (size_t k = 0; k < l->entries.size(); ++k) {
+    EXPECT_EQ(l->entries[k].value, e->entries[k].value) << k;
+    EXPECT_EQ(l->entries[k].text, e->entries[k].text) << k;
+  }
+  vok_script_answer("Renamed", "1=\"6\" Ok");
+  vok_script_answer("Renamed", "1=\"6\" Ok");
+  exec_unit(lazy);
+  exec_unit(eager);
+  EXPECT_EQ(entries_text(lazy), entries_text(eager));
+  EXPECT_EQ(val(lazy, 1), 6);
+  remove_unit(lazy);
+  remove_unit(eager);
 }
 
 TEST_F(DialogUnits, ChoiceBoxViewerAndOutputWindow) {
