@@ -1,12 +1,12 @@
 #include "CDataset.h"
 
-#include "MLDenseOps.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -75,20 +75,134 @@ CDataset<T>::CDataset(int reserve, int growSize) : m_iGrowSize(growSize < 0 ? 0 
 
 template <class T>
 CDataset<T>::CDataset(const CDataset<T>& other)
-    : CObject<T>(other), m_items(other.m_items), m_sType(other.m_sType), m_sInfo(other.m_sInfo),
-      m_iGrowSize(other.m_iGrowSize), m_pMetaData(other.m_pMetaData) {}
+    : CObject<T>(other), m_sType(other.m_sType), m_sInfo(other.m_sInfo), m_iGrowSize(other.m_iGrowSize),
+      m_pMetaData(other.m_pMetaData) {
+  m_items.reserve(other.m_items.size());
+  for (const CDatasetItem<T>& it : other.m_items) pushItem(it);
+}
 
 template <class T>
 CDataset<T>& CDataset<T>::operator=(const CDataset<T>& other) {
   if (this == &other) return *this;
-  m_items.clear();
-  m_items.reserve(other.m_items.size());
-  m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
+  CDataset<T> copy(0, 0);
+  copy.m_items.reserve(other.m_items.size());
+  for (const CDatasetItem<T>& it : other.m_items) copy.pushItem(it);
+  swapContents(copy);
   return *this;
 }
 
 template <class T>
-CDataset<T>::~CDataset() = default;
+CDataset<T>::~CDataset() {
+  closeRows();
+}
+
+// ---- rows of the input vectors ----
+
+namespace {
+
+// A block holds at most this much, so that a reserve or a growth step of a
+// dataset of long vectors does not claim its whole size at once.
+constexpr size_t kRowsBlockBytes = size_t(4) << 20;
+
+}  // namespace
+
+template <class T>
+bool CDataset<T>::rowsHold() const {
+  if (!m_bRowsOpen) return false;
+  for (size_t b = 0; b < m_blocks.size(); ++b)
+    if (m_blocks[b]->changes() != m_seen[b]) return false;
+  return true;
+}
+
+template <class T>
+void CDataset<T>::closeRows() {
+  for (CDenseRows<T>* block : m_blocks) block->release();
+  m_blocks.clear();
+  m_seen.clear();
+  m_runs.clear();
+  m_iTailUsed = 0;
+  m_bRowsOpen = false;
+}
+
+template <class T>
+void CDataset<T>::resyncRows() {
+  for (size_t b = 0; b < m_blocks.size(); ++b) m_seen[b] = m_blocks[b]->changes();
+}
+
+template <class T>
+int CDataset<T>::takeRow(int width) {
+  if (m_blocks.empty() || m_blocks.back()->width() != width || m_iTailUsed == m_blocks.back()->rows()) {
+    const size_t rowBytes = static_cast<size_t>(width) * sizeof(T);
+    const size_t most = std::max<size_t>(1, kRowsBlockBytes / rowBytes);
+    const size_t free = m_items.capacity() - m_items.size();
+    const size_t want = std::max({free, static_cast<size_t>(m_iGrowSize), size_t(16)});
+    m_blocks.reserve(m_blocks.size() + 1);
+    m_seen.reserve(m_seen.size() + 1);
+    m_blocks.push_back(CDenseRows<T>::create(static_cast<int>(std::min(want, most)), width));
+    m_seen.push_back(m_blocks.back()->changes());
+    m_iTailUsed = 0;
+  }
+  return m_iTailUsed++;
+}
+
+template <class T>
+void CDataset<T>::pushPlaced(const T* input, int width, CVector<T>* output, int id, VERBOSE_LEVEL level) {
+  std::unique_ptr<CVector<T>> out(output);
+  const int r = takeRow(width);
+  CDenseRows<T>* block = m_blocks.back();
+  CDatasetItem<T> item(new CDenseVector<T>(*block, r, input), out.release());
+  item.setId(id);
+  item.setVerbose(level);
+  m_items.push_back(std::move(item));
+  const int i = items() - 1;
+  RowRun* last = m_runs.empty() ? nullptr : &m_runs.back();
+  if (last && last->block == block && last->row + last->count == r && last->first + last->count == i)
+    ++last->count;
+  else
+    m_runs.push_back({block, i, r, 1});
+  resyncRows();
+}
+
+template <class T>
+void CDataset<T>::pushItem(const CDatasetItem<T>& item) {
+  if (m_bRowsOpen && !rowsHold()) closeRows();
+  const CVector<T>* in = item.inputVectorPtr();
+  if (m_bRowsOpen && typeid(*in) == typeid(CDenseVector<T>) && in->dimension() > 0) {
+    // item may be one of this dataset's own, which the append may move: only
+    // the vectors (which stay where they are) are used after it.
+    const auto& dense = static_cast<const CDenseVector<T>&>(*in);
+    pushPlaced(dense._data(), dense.dimension(), item.outputVectorPtr()->clone(), item.id(), item.verbose());
+    return;
+  }
+  CDatasetItem<T> copy(item);
+  closeRows();
+  m_items.push_back(std::move(copy));
+}
+
+template <class T>
+void CDataset<T>::dropRows(int first, int last) {
+  const int gone = last - first + 1;
+  std::vector<RowRun> runs;
+  for (const RowRun& run : m_runs) {
+    const int end = run.first + run.count;
+    if (run.first < first) runs.push_back({run.block, run.first, run.row, std::min(end, first) - run.first});
+    if (end > last + 1) {
+      const int from = std::max(run.first, last + 1);
+      runs.push_back({run.block, from - gone, run.row + (from - run.first), end - from});
+    }
+  }
+  m_runs.swap(runs);
+}
+
+template <class T>
+void CDataset<T>::swapContents(CDataset<T>& other) {
+  m_items.swap(other.m_items);
+  m_blocks.swap(other.m_blocks);
+  m_seen.swap(other.m_seen);
+  m_runs.swap(other.m_runs);
+  std::swap(m_iTailUsed, other.m_iTailUsed);
+  std::swap(m_bRowsOpen, other.m_bRowsOpen);
+}
 
 template <class T>
 std::string CDataset<T>::className() const {
@@ -103,9 +217,15 @@ void CDataset<T>::growForOne(int base) {
 
 template <class T>
 bool CDataset<T>::appendItem(const CDatasetItem<T>& item) {
-  CDatasetItem<T> copy(item);  // item may live in this array
-  growForOne(static_cast<int>(m_items.capacity()));
-  m_items.push_back(std::move(copy));
+  if (m_items.size() == m_items.capacity() && m_iGrowSize > 0) {
+    CDatasetItem<T> copy(item);  // item may live in this array
+    const bool held = rowsHold();
+    growForOne(static_cast<int>(m_items.capacity()));
+    if (held) resyncRows();
+    pushItem(copy);
+  } else {
+    pushItem(item);
+  }
   return true;
 }
 
@@ -115,6 +235,7 @@ bool CDataset<T>::insertItem(int i, const CDatasetItem<T>& item) {
   CDatasetItem<T> copy(item);
   growForOne(items());
   m_items.insert(m_items.begin() + i, std::move(copy));
+  closeRows();
   return true;
 }
 
@@ -122,29 +243,42 @@ template <class T>
 bool CDataset<T>::setItem(int i, const CDatasetItem<T>& item) {
   if (i < 0 || i >= items()) return false;
   m_items[i] = item;
+  closeRows();
   return true;
 }
 
 template <class T>
 bool CDataset<T>::removeItem(int i) {
   if (i < 0 || i >= items()) return false;
+  const bool held = rowsHold();
   m_items.erase(m_items.begin() + i);
+  if (held) {
+    dropRows(i, i);
+    resyncRows();
+  } else {
+    closeRows();
+  }
   return true;
 }
 
 template <class T>
 void CDataset<T>::removeLastItem() {
-  if (!m_items.empty()) m_items.pop_back();
+  if (!m_items.empty()) removeItem(items() - 1);
 }
 
 template <class T>
 void CDataset<T>::clear() {
   m_items.clear();
+  closeRows();
+  m_bRowsOpen = true;
 }
 
 template <class T>
 void CDataset<T>::reserve(int n) {
-  if (n > items()) m_items.reserve(static_cast<size_t>(n));
+  if (n <= items()) return;
+  const bool held = rowsHold();
+  m_items.reserve(static_cast<size_t>(n));
+  if (held) resyncRows();
 }
 
 template <class T>
@@ -192,6 +326,14 @@ int CDataset<T>::bestOf(const CVector<T>& x, const CMetric<T>& m, int first, int
   // operation table's routine and the root) without the per-item dispatch.
   const bool euclideanDense = typeid(m) == typeid(CEuclideanMetric<T>) && typeid(x) == typeid(CDenseVector<T>);
   const CDenseVector<T>* dx = euclideanDense ? static_cast<const CDenseVector<T>*>(&x) : nullptr;
+  if constexpr (std::is_same_v<Vector, InputOf>) {
+    if (euclideanDense && rowsHold()) {
+      const int width = mldense::dimOf(*dx);
+      bool sameWidth = true;
+      for (const CDenseRows<T>* block : m_blocks) sameWidth = sameWidth && block->width() == width;
+      if (sameWidth) return bestInRows(dx->_data(), width, first, last);
+    }
+  }
   auto distance = [&](const CVector<T>* v) {
     if (euclideanDense && typeid(*v) == typeid(CDenseVector<T>))
       return mlarith::sqrtOf(mldense::squaredDistance(static_cast<const CDenseVector<T>&>(*v), *dx));
@@ -208,6 +350,35 @@ int CDataset<T>::bestOf(const CVector<T>& x, const CMetric<T>& m, int first, int
     if (di < bestDistance) {
       bestDistance = di;
       best = i;
+    }
+  }
+  return best;
+}
+
+// The same distances as the metric's (the root of the dense kernel's sum with
+// the item first), read from the rows in item order.
+template <class T>
+int CDataset<T>::bestInRows(const T* x, int width, int first, int last) const {
+  auto term = [](auto a, auto b) {
+    const auto d = mlarith::sub(b, a);
+    return mlarith::mul(d, d);
+  };
+  int best = -1;
+  T bestDistance = T();
+  for (const RowRun& run : m_runs) {
+    const int a = std::max(first, run.first);
+    const int b = std::min(last, run.first + run.count - 1);
+    if (a > b) continue;
+    const T* p = run.block->row(run.row + (a - run.first));
+    for (int i = a; i <= b; ++i, p += width) {
+      const T di = mlarith::sqrtOf(mldense::pairSum(p, x, width, term));
+      if (best < 0) {
+        best = i;
+        bestDistance = di;
+      } else if (di < bestDistance) {
+        bestDistance = di;
+        best = i;
+      }
     }
   }
   return best;
@@ -294,8 +465,14 @@ void CDataset<T>::getDataFromVector(const T* buffer, int n, int inputDim, int ou
   reserve(n);
   for (int i = 0; i < n; ++i) {
     const T* row = buffer + static_cast<size_t>(i) * (inputDim + outputDim);
-    m_items.emplace_back(new CDenseVector<T>(inputDim, row), new CDenseVector<T>(outputDim, row + inputDim));
-    m_items.back().setId(i + 1);
+    auto* output = new CDenseVector<T>(outputDim, row + inputDim);
+    if (inputDim > 0) {
+      pushPlaced(row, inputDim, output, i + 1, ML_DEFAULT_VERBOSE);
+    } else {
+      closeRows();
+      m_items.emplace_back(new CDenseVector<T>(inputDim, row), output);
+      m_items.back().setId(i + 1);
+    }
   }
 }
 
@@ -383,23 +560,29 @@ bool CDataset<T>::read(std::istream& stream) {
     reportCorrupt();
     return false;
   }
-  std::vector<CDatasetItem<T>> items;
-  items.reserve(static_cast<size_t>(std::min(n, 1 << 16)));
+  CDataset<T> loaded(0, 0);
+  loaded.m_items.reserve(static_cast<size_t>(std::min(n, 1 << 16)));
   const size_t width = static_cast<size_t>(din) + static_cast<size_t>(dout);
   std::vector<float> row;
+  std::vector<T> input;  // sized after a whole row arrived
   for (int32_t i = 0; i < n; ++i) {
     if (!readRow(stream, width, row)) {
       reportCorrupt();
       return false;
     }
-    auto* input = new CDenseVector<T>(din);
     auto* output = new CDenseVector<T>(dout);
-    for (int j = 0; j < din; ++j) input->setElement(j, static_cast<T>(row[j]));
     for (int j = 0; j < dout; ++j) output->setElement(j, static_cast<T>(row[din + j]));
-    items.emplace_back(input, output);
-    items.back().setId(i);
+    if (din > 0) {
+      input.resize(static_cast<size_t>(din));
+      for (int j = 0; j < din; ++j) input[j] = static_cast<T>(row[j]);
+      loaded.pushPlaced(input.data(), din, output, i, ML_DEFAULT_VERBOSE);
+    } else {
+      loaded.closeRows();
+      loaded.m_items.emplace_back(new CDenseVector<T>(0), output);
+      loaded.m_items.back().setId(i);
+    }
   }
-  m_items.swap(items);
+  swapContents(loaded);
   m_iGrowSize = grow;
   m_sInfo = beforeNul(info);
   return true;
@@ -424,7 +607,7 @@ bool CDataset<T>::read(const char* fileName) {
     reportCorrupt();
     return false;
   }
-  m_items.swap(loaded.m_items);
+  swapContents(loaded);
   m_iGrowSize = loaded.m_iGrowSize;
   m_sInfo = loaded.m_sInfo;
   return true;
@@ -467,14 +650,15 @@ bool CDataset<T>::serialize(std::fstream& stream, IO_MODE mode) {
   }
   m_sInfo = beforeNul(info);
   reserve(items() + n);
-  for (CDatasetItem<T>& it : added) m_items.push_back(std::move(it));
+  for (const CDatasetItem<T>& it : added) pushItem(it);
   return true;
 }
 
 template <class T>
 bool CDataset<T>::serialize2(CArchiv& archive) {
   if (archive.isLoading()) {
-    m_items.clear();
+    clear();
+    closeRows();
     uint32_t n = 0;
     archive.loadUnsignedInt(n);
     // The count is not trusted to size the list: items are added as they are
@@ -483,6 +667,11 @@ bool CDataset<T>::serialize2(CArchiv& archive) {
       m_items.emplace_back();
       archive.loadObject(m_items.back());
     }
+    // Freshly read: no caller holds their elements yet, so they go to rows.
+    CDataset<T> placed(0, 0);
+    placed.m_items.reserve(m_items.size());
+    for (const CDatasetItem<T>& it : m_items) placed.pushItem(it);
+    swapContents(placed);
     return true;
   }
   uint64_t n = m_items.size();
@@ -507,6 +696,7 @@ void CDataset<T>::randomShuffle() {
     const int j = randomIndex(p + 1);
     std::swap(m_items[p], m_items[j]);
   }
+  if (n > 1) closeRows();
 }
 
 template <class T>
@@ -517,8 +707,15 @@ CDataset<T> CDataset<T>::split(double percent) {
   if (k > n) k = n;
   const int count = static_cast<int>(k);
   CDataset<T> result(n, 1000);
-  for (int i = n - 1; i >= n - count; --i) result.m_items.push_back(m_items[i]);
+  for (int i = n - 1; i >= n - count; --i) result.pushItem(m_items[i]);
+  const bool held = rowsHold();
   m_items.resize(static_cast<size_t>(n - count));
+  if (held && count > 0) {
+    dropRows(n - count, n - 1);
+    resyncRows();
+  } else if (!held) {
+    closeRows();
+  }
   return result;
 }
 
@@ -527,11 +724,13 @@ CDataset<T> CDataset<T>::subset(int count) const {
   const unsigned int iNbItems = static_cast<unsigned int>(count);
   ML_LEQ_CHK(iNbItems, static_cast<unsigned int>(items()));
   CDataset<T> result(count, 1000);
-  for (int i = 0; i < count; ++i) result.m_items.push_back(m_items[i]);
+  std::vector<int> chosen(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) chosen[i] = i;
   for (int p = count; p < items(); ++p) {
     const int r = std::rand() % (p + 1);
-    if (r < count) result.m_items[r] = m_items[p];
+    if (r < count) chosen[r] = p;
   }
+  for (int i : chosen) result.pushItem(m_items[i]);
   return result;
 }
 
@@ -556,20 +755,31 @@ CDataset<T> CDataset<T>::extract(int first, int last, bool remove) {
   last = std::min(last, items() - 1);
   CDataset<T> result(std::max(1000, last - first), 1000);
   if (first > last) return result;
-  for (int i = first; i <= last; ++i) result.m_items.push_back(m_items[i]);
-  if (remove) m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
+  for (int i = first; i <= last; ++i) result.pushItem(m_items[i]);
+  if (remove) {
+    const bool held = rowsHold();
+    m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
+    if (held) {
+      dropRows(first, last);
+      resyncRows();
+    } else {
+      closeRows();
+    }
+  }
   return result;
 }
 
 template <class T>
 void CDataset<T>::sortdata() {
   std::sort(m_items.begin(), m_items.end(), CDatasetItem<T>::idLess);
+  closeRows();
 }
 
 template <class T>
 void CDataset<T>::sortdata(Ordering ordering) {
   std::sort(m_items.begin(), m_items.end(),
             [ordering](const CDatasetItem<T>& a, const CDatasetItem<T>& b) { return ordering(a, b); });
+  closeRows();
 }
 
 template class CDataset<float>;

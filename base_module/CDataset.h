@@ -2,7 +2,11 @@
 // growth step for its item array and a user pointer (T = float, double).
 //
 // The dataset owns its items (and through them their vectors); copies are
-// deep. All items are expected to share item 0's input and output dimensions.
+// deep. The elements of dense input vectors it copies in live in blocks of
+// rows it shares with them (CDenseRows), in item order, so that a search by
+// the euclidean metric streams them; while that record holds (no item moved,
+// no such vector reallocated or destroyed behind the dataset's back) the
+// search reads the rows, otherwise it goes through the items. All items are expected to share item 0's input and output dimensions.
 // Access members make no range checks; index errors of setItem, insertItem
 // and removeItem give false. Random choices draw from the process-wide
 // sequence of rand(); only initRandomSeed() seeds it, so a run seeded with
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "CDatasetItem.h"
+#include "CDenseRows.h"
 #include "CMatrix.h"
 #include "CMetric.h"
 #include "CObject.h"
@@ -133,7 +138,33 @@ class CDataset : public CObject<T> {
   void sortdata(Ordering ordering);
 
  private:
+  // Items first .. first + count - 1 hold their input elements in rows
+  // row .. row + count - 1 of block.
+  struct RowRun {
+    CDenseRows<T>* block;
+    int first;
+    int row;
+    int count;
+  };
+
   static int randomIndex(int n);
+  // The runs cover every item in order and no block changed since last seen.
+  bool rowsHold() const;
+  // Forgets the runs for good (until the dataset is emptied); the vectors keep
+  // their rows.
+  void closeRows();
+  // After the dataset's own moves of items whose record it keeps.
+  void resyncRows();
+  // Appends a copy of item, its dense input placed in a row when the record holds.
+  void pushItem(const CDatasetItem<T>& item);
+  // Appends an item of a placed copy of input, output and id.
+  void pushPlaced(const T* input, int width, CVector<T>* output, int id, VERBOSE_LEVEL level);
+  int takeRow(int width);
+  // Items first .. last were erased.
+  void dropRows(int first, int last);
+  void swapContents(CDataset<T>& other);
+  // Rows search under the euclidean metric: x has width elements.
+  int bestInRows(const T* x, int width, int first, int last) const;
   // Search of items first .. last (first <= last) by the vector vec(item).
   template <class Vector>
   int bestOf(const CVector<T>& x, const CMetric<T>& m, int first, int last, Vector vec) const;
@@ -144,6 +175,13 @@ class CDataset : public CObject<T> {
   std::string m_sInfo = "none";
   int m_iGrowSize = 1000;
   void* m_pMetaData = nullptr;
+  // Blocks the runs refer to (one reference each), their change counts as
+  // last seen, and the rows used in the last one.
+  std::vector<CDenseRows<T>*> m_blocks;
+  std::vector<uint64_t> m_seen;
+  std::vector<RowRun> m_runs;
+  int m_iTailUsed = 0;
+  bool m_bRowsOpen = true;
 };
 
 extern template class CDataset<float>;

@@ -3,6 +3,7 @@
 #include <istream>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,15 @@
 #include "MLRawIO.h"
 
 namespace {
+
+// An item that hands its input vector to another item counts a change of the
+// block holding the vector's elements (its dataset's record of rows no longer
+// holds).
+template <class T>
+void noteMoved(const CVector<T>* v) {
+  if (v && typeid(*v) == typeid(CDenseVector<T>))
+    if (CDenseRows<T>* rows = static_cast<const CDenseVector<T>*>(v)->rowsBlock()) rows->changed();
+}
 
 // A new vector of the named class and element type T from the object factory,
 // or null when the factory yields nothing or an object that is no vector.
@@ -67,7 +77,9 @@ CDatasetItem<T>::CDatasetItem(CVector<T>* input, CVector<T>* output) : m_pInput(
 template <class T>
 CDatasetItem<T>::CDatasetItem(CDatasetItem<T>&& other) noexcept
     : CObject<T>(other), m_pInput(std::exchange(other.m_pInput, nullptr)),
-      m_pOutput(std::exchange(other.m_pOutput, nullptr)), m_iId(other.m_iId) {}
+      m_pOutput(std::exchange(other.m_pOutput, nullptr)), m_iId(other.m_iId) {
+  noteMoved(m_pInput);
+}
 
 template <class T>
 CDatasetItem<T>::~CDatasetItem() {
@@ -91,6 +103,8 @@ CDatasetItem<T>& CDatasetItem<T>::operator=(const CDatasetItem<T>& other) {
 template <class T>
 CDatasetItem<T>& CDatasetItem<T>::operator=(CDatasetItem<T>&& other) noexcept {
   if (this == &other) return *this;
+  noteMoved(m_pInput);
+  noteMoved(other.m_pInput);
   std::swap(m_pInput, other.m_pInput);
   std::swap(m_pOutput, other.m_pOutput);
   m_iId = other.m_iId;

@@ -61,18 +61,40 @@ CDenseVector<T>::CDenseVector(const CDenseVector<T>& other) : CVector<T>(other) 
 }
 
 template <class T>
+CDenseVector<T>::CDenseVector(CDenseRows<T>& rows, int r, const T* values) {
+  if (rows.width() < 1) return;
+  rows.retain();
+  m_pRows = &rows;
+  m_pData = rows.row(r);
+  m_iDimension = rows.width();
+  std::copy(values, values + m_iDimension, m_pData);
+}
+
+template <class T>
 CDenseVector<T>::CDenseVector(const CVector<T>& other) {
   copy(other);
 }
 
 template <class T>
 CDenseVector<T>::~CDenseVector() {
-  delete[] m_pData;
+  releaseArray();
+}
+
+template <class T>
+void CDenseVector<T>::releaseArray() {
+  if (m_pRows) {
+    m_pRows->changed();
+    m_pRows->release();
+    m_pRows = nullptr;
+  } else {
+    delete[] m_pData;
+  }
+  m_pData = nullptr;
 }
 
 template <class T>
 void CDenseVector<T>::replaceArray(T* data, int n) {
-  delete[] m_pData;
+  releaseArray();
   m_pData = data;
   m_iDimension = n;
 }

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <vector>
 
+#include "CDenseRows.h"
 #include "CVector.h"
 #include "MLCheck.h"
 
@@ -28,6 +29,10 @@ class CDenseVector : public CVector<T> {
   CDenseVector(int n, T value);
   explicit CDenseVector(const std::vector<T>& values);
   CDenseVector(const CDenseVector<T>& other);
+  // A copy of the rows' width values whose elements live in row r of rows
+  // (the vector holds a reference to the block). When it reallocates it moves
+  // to an array of its own and counts a change of the block.
+  CDenseVector(CDenseRows<T>& rows, int r, const T* values);
   // Any vector (dense or sparse) made dense.
   explicit CDenseVector(const CVector<T>& other);
   ~CDenseVector() override;
@@ -74,6 +79,8 @@ class CDenseVector : public CVector<T> {
   const T* end() const { return m_pData + m_iDimension; }
 
   int dimension() const override { return m_iDimension; }
+  // The block whose row holds the elements, or nullptr for an own array.
+  CDenseRows<T>* rowsBlock() const { return m_pRows; }
   bool isSparse() const { return false; }
   // Keeps the first min(n, dimension) elements, pads with zeros.
   void resize(int n);
@@ -126,8 +133,11 @@ class CDenseVector : public CVector<T> {
   void replaceArray(T* data, int n);
   void requireSameDimension(const CVector<T>& other, const char* operation) const;
 
+  void releaseArray();
+
   int m_iDimension = 0;
   T* m_pData = nullptr;
+  CDenseRows<T>* m_pRows = nullptr;
 };
 
 // a + b as a new dense vector (float, double).

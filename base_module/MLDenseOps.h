@@ -61,18 +61,15 @@ inline T pairSum(const T* x, const T* y, int n, Term term) {
   }
 }
 
-// y[i] = f(y[i], x[i]) for i < n, two packets at a time (y and x are either
-// distinct arrays or the same one).
+// y[i] = f(y[i], x[i]) for i < n, a packet at a time (y and x are either
+// distinct arrays or the same one). One packet per step: with two, a step
+// that follows a step writing the same vector (a run of learning steps) waits
+// longer for the stored values.
 template <class T, class F>
 inline void packetUpdate(T* y, const T* x, int n, F f) {
   constexpr int W = Packet<T>::width;
   int i = 0;
-  for (; i + 2 * W <= n; i += 2 * W) {
-    const auto y0 = f(loadPacket(y + i), loadPacket(x + i));
-    const auto y1 = f(loadPacket(y + i + W), loadPacket(x + i + W));
-    storePacket(y + i, y0);
-    storePacket(y + i + W, y1);
-  }
+  for (; i + W <= n; i += W) storePacket(y + i, f(loadPacket(y + i), loadPacket(x + i)));
   for (; i < n; ++i) y[i] = f(y[i], x[i]);
 }
 

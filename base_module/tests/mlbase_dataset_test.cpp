@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "CDatasetItem.h"
 #include "CDenseVector.h"
 #include "CEuclideanMetric.h"
+#include "CException.h"
 #include "CSparseVector.h"
 #include "mlbase_test_archive.h"
 #include "mlbase_test_util.h"
@@ -327,6 +331,169 @@ TEST(MlDataset, BestMatchSearches) {
   one.getBestMatchInput(V<float>({1}), m, index, dist);
   EXPECT_EQ(index, 0);
   EXPECT_FLOAT_EQ(dist, 4);
+}
+
+// The best match of items first .. last by a walk over the items' own vectors
+// with the metric.
+template <class T>
+int bestByWalk(const CDataset<T>& d, const CVector<T>& x, const CMetric<T>& m, int first, int last) {
+  int best = first;
+  T bestDistance = m.distance(d.getItem(first).getInputVector(), x);
+  for (int i = first + 1; i <= last; ++i) {
+    const T di = m.distance(d.getItem(i).getInputVector(), x);
+    if (di < bestDistance) {
+      bestDistance = di;
+      best = i;
+    }
+  }
+  return best;
+}
+
+CDenseVector<float>& denseInput(CDataset<float>& d, int i) {
+  return static_cast<CDenseVector<float>&>(d[i].getInputVector());
+}
+
+// The search reads the rows the dataset keeps of its items' inputs; whatever
+// happens to the items, it finds what a walk over the items' vectors finds.
+// Each query is one item's input (so each item's place is checked), plus a
+// few between items; 1,100 items fill three blocks of rows.
+TEST(MlDataset, BestMatchFollowsEveryChangeOfTheItems) {
+  constexpr int kItems = 1100, kDim = 4;
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> u(-1.f, 1.f);
+  auto randomVector = [&] {
+    std::vector<float> v(kDim);
+    for (float& x : v) x = u(gen);
+    return V<float>(v);
+  };
+  std::vector<std::vector<float>> rows(kItems, std::vector<float>(kDim));
+  for (auto& r : rows)
+    for (float& x : r) x = u(gen);
+  const CEuclideanMetric<float> m;
+  std::unique_ptr<CDatasetItem<float>> keptOut;
+  struct Case {
+    const char* what;
+    std::function<void(CDataset<float>&)> change;
+  } cases[] = {
+      {"nothing", [](CDataset<float>&) {}},
+      {"elements written through an item", [&](CDataset<float>& d) {
+         for (int i = 0; i < d.items(); i += 47) denseInput(d, i) = randomVector();
+         denseInput(d, 5)[1] = 9;
+       }},
+      {"vector resized after insertion, then written",
+       [&](CDataset<float>& d) {
+         denseInput(d, 700).resize(kDim);
+         denseInput(d, 700)[0] = 7;
+         denseInput(d, 3).resize(kDim + 1);
+         denseInput(d, 3).resize(kDim);
+         denseInput(d, 3)[2] = -7;
+       }},
+      {"vector replaced by one of another length and back",
+       [&](CDataset<float>& d) {
+         denseInput(d, 10) = V<float>({1, 2, 3, 4, 5});
+         denseInput(d, 10) = randomVector();
+       }},
+      {"input vector set", [&](CDataset<float>& d) { d[499].setInputVector(randomVector()); }},
+      {"items swapped", [](CDataset<float>& d) { std::swap(d[0], d[1050]); }},
+      {"item assigned", [](CDataset<float>& d) { d[7] = d.getItem(634); }},
+      {"item moved out and replaced",
+       [&](CDataset<float>& d) {
+         keptOut = std::make_unique<CDatasetItem<float>>(std::move(d[8]));
+         d[8] = CDatasetItem<float>(randomVector(), V<float>({0}), 8);
+       }},
+      {"items removed",
+       [](CDataset<float>& d) {
+         d.removeItem(0);
+         d.removeItem(500);
+         d.removeItem(499);
+         d.removeLastItem();
+         d.removeItem(d.items() - 5);
+       }},
+      {"items extracted and split off",
+       [](CDataset<float>& d) {
+         d.extract(450, 550, true);
+         d.split(10);
+       }},
+      {"items removed, then appended",
+       [&](CDataset<float>& d) {
+         d.removeItem(400);
+         d.removeLastItem();
+         for (int k = 0; k < 500; ++k) d.appendItem(CDatasetItem<float>(randomVector(), V<float>({0}), k));
+       }},
+      {"appended items of the dataset, past a growth step",
+       [](CDataset<float>& d) {
+         for (int k = 0; k < 150; ++k) d.appendItem(d.getItem(k));
+         d.merge(d);
+       }},
+      {"inserted, set", [&](CDataset<float>& d) {
+         d.insertItem(2, CDatasetItem<float>(randomVector(), V<float>({0})));
+         d.setItem(800, CDatasetItem<float>(randomVector(), V<float>({0})));
+       }},
+      {"sorted, shuffled", [](CDataset<float>& d) {
+         d.sortdata([](CDatasetItem<float> a, CDatasetItem<float> b) { return a.getInputComponent(0) < b.getInputComponent(0); });
+         std::srand(5);
+         d.randomShuffle();
+       }},
+      {"copied, the original changed", [&](CDataset<float>& d) {
+         CDataset<float> original(d);
+         d = original;
+         denseInput(original, 4)[0] = 50;
+         original.removeItem(1);
+       }},
+      {"moved into a new dataset", [](CDataset<float>& d) {
+         CDataset<float> moved(std::move(d));
+         d.clear();
+         d.merge(moved);
+       }},
+      {"cleared and refilled", [&](CDataset<float>& d) {
+         d.clear();
+         for (int k = 0; k < 300; ++k) d.appendItem(CDatasetItem<float>(randomVector(), V<float>({0})));
+       }},
+      {"subset and folds", [](CDataset<float>& d) {
+         std::srand(9);
+         CDataset<float> sub = d.subset(350);
+         d = sub.createFolds(2)[1];
+       }},
+      {"a sparse item appended", [&](CDataset<float>& d) {
+         const float value = 0.5f;
+         const int at = 1;
+         const CSparseVector<float> sparse(kDim, 1, &value, &at);
+         d.appendItem(CDatasetItem<float>(sparse, V<float>({0})));
+         d.appendItem(CDatasetItem<float>(randomVector(), V<float>({0})));
+       }},
+      {"written to a stream and read back", [](CDataset<float>& d) {
+         std::stringstream s;
+         ASSERT_TRUE(d.write(s));
+         CDataset<float> back;
+         ASSERT_TRUE(back.read(s));
+         d = back;
+         denseInput(d, 2)[3] = 4;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDataset<float> d(0, 400);
+    for (int i = 0; i < kItems; ++i) d.appendItem(CDatasetItem<float>(V<float>(rows[i]), V<float>({0}), i));
+    c.change(d);
+    std::vector<CDenseVector<float>> queries;
+    for (int i = 0; i < d.items(); ++i) queries.emplace_back(elems(d.getItem(i).getInputVector()));
+    for (int k = 0; k < 20; ++k) queries.push_back(randomVector());
+    int wrong = 0;
+    for (const CDenseVector<float>& q : queries) {
+      if (d.getBestMatchIDInput(q, m) != bestByWalk(d, q, m, 0, d.items() - 1)) ++wrong;
+      if (&q - queries.data() < 40 &&
+          d.bestMatchIDInput(q, m, 1, d.items() - 2) != bestByWalk(d, q, m, 1, d.items() - 2))
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // An item taken out of its dataset keeps its elements after the dataset is gone.
+  ASSERT_TRUE(keptOut);
+  EXPECT_EQ(elems(keptOut->getInputVector()), rows[8]);
+  // A query of another length is refused as before.
+  CDataset<float> d(0, 1000);
+  d.appendItem(CDatasetItem<float>(V<float>(rows[0]), V<float>({0})));
+  EXPECT_THROW(d.getBestMatchIDInput(V<float>({1, 2}), m), CException);
 }
 
 TEST(MlDataset, PlainArraysAndMatrices) {

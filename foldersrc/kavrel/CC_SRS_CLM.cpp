@@ -36,8 +36,9 @@ std::unique_ptr<float[]> CC_SRS_CLM::getIALayerMatrix(int n, int r, int r2) {
 }
 
 void CC_SRS_CLM::send(int r, int r2, int a, int b, float f) {
-  counter_[index(r2, b)] += 1;
-  if (a != 0 && b != 0) support_[index(r2, b)] += f * act(r, a);
+  Messages& m = msg_[index(r2, b)];
+  m.count += 1;
+  if (a != 0 && b != 0) m.support += f * act(r, a);
 }
 
 void CC_SRS_CLM::sendMessage(int r, int r2, int a, int b, float f) {

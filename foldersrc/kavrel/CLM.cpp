@@ -33,6 +33,7 @@ void CLM::allocate(int numOfFeat, int numOfLayers) {
   T_ = 0.0f;
   sig_.assign(n, 1.0f);
   att_.assign(n, 1.0f);
+  fullAttention_ = true;
   act_.assign(n * static_cast<std::size_t>(numOfLayers), 0.0f);
 }
 
@@ -115,6 +116,7 @@ void CLM::setAttentionMap(const float* v) {
     std::printf("/n Attention for all features is equal zero -> resetting to attention = 1!!!/n");
     std::fill(att_.begin(), att_.end(), 1.0f);
   }
+  fullAttention_ = std::all_of(att_.begin(), att_.end(), [](float a) { return a >= 1.0f; });
 }
 
 float CLM::getSig(int r) { return sig_[static_cast<std::size_t>(testFeatIndex(r))]; }
@@ -128,7 +130,9 @@ float CLM::getAttention(int r) { return att_[static_cast<std::size_t>(testFeatIn
 
 void CLM::setAttention(int r, float v) {
   r = testFeatIndex(r);
-  if (clm::finiteOrRefuse(v)) att_[static_cast<std::size_t>(r)] = testAttention(v);
+  if (!clm::finiteOrRefuse(v)) return;
+  att_[static_cast<std::size_t>(r)] = testAttention(v);
+  fullAttention_ = fullAttention_ && att_[static_cast<std::size_t>(r)] >= 1.0f;
 }
 
 float CLM::getAct(int r, int a) {
@@ -154,6 +158,16 @@ void CLM::setLayerActs(int a, const float* v) {
   a = testLayerIndex(a);
   if (!clm::finiteOrRefuse(v, static_cast<std::size_t>(maxNumOfFeat_))) return;
   for (int i = 0; i < maxNumOfFeat_; ++i) act(i, a) = v[i];
+}
+
+bool CLM::placeFeatureComponents() {
+  for (const auto& f : features_)
+    if (f->getFeatDim() != dimOfFeat_) return false;
+  const std::size_t d = static_cast<std::size_t>(dimOfFeat_);
+  std::vector<float> table(features_.size() * d);
+  for (std::size_t i = 0; i < features_.size(); ++i) features_[i]->placeComponents(&table[i * d]);
+  featComps_.swap(table);
+  return true;
 }
 
 std::unique_ptr<float[]> CLM::getFeature(int r) {
@@ -319,7 +333,7 @@ int CLM::drawAttentFeat() {
   do {
     r = getRandFeat();
     u = drand();
-  } while (u > att_[static_cast<std::size_t>(r)]);
+  } while (!fullAttention_ && u > att_[static_cast<std::size_t>(r)]);
   return r;
 }
 

@@ -97,6 +97,13 @@ class CLM {
   // Builds one feature per slot with make(); typed receives the same objects.
   template <class F, class Make>
   void buildFeatures(std::vector<F*>& typed, Make make);
+  // Moves the components of all features side by side into one table, feature
+  // r's at featureRow(r), where the features keep them; false (nothing moved)
+  // unless all features have the network's dimension.
+  bool placeFeatureComponents();
+  const float* featureRow(int r) const {
+    return &featComps_[static_cast<std::size_t>(r) * static_cast<std::size_t>(dimOfFeat_)];
+  }
   // Activation rows of L entries per slot, made anew.
   void resizeActs(int numOfLayers);
   // Dynamics need a feature in use; prints why not otherwise.
@@ -134,7 +141,10 @@ class CLM {
   float iaParams_[10] = {};
   std::vector<float> sig_;
   std::vector<float> att_;
+  // Every attention is 1: a draw (u < 1) accepts any feature without reading the map.
+  bool fullAttention_ = true;
   std::vector<float> act_;  // slot-major: act_[r * L + a]
+  std::vector<float> featComps_;  // [N][dim] once placed; outlives the features
   std::vector<std::unique_ptr<Feature>> features_;
   Rand48 rand_;
 

@@ -42,20 +42,21 @@ float Feature::otherComp(const Feature& other, int c) const {
   return other.getFeatComp(c);
 }
 
-float Feature::distance(const Feature& other, int from, int to) const {
+float Feature::euclidean(const float* a, const float* b, int from, int to) {
   float sum = 0.0f;
-  if (other.dimension_ == dimension_) {
-    const float* a = comp_.data();
-    const float* b = other.comp_.data();
-    for (int i = from; i < to; ++i) {
-      float e = a[i] - b[i];
-      sum += e * e;
-    }
-  } else {
-    for (int i = from; i < to; ++i) {
-      float e = comp_[static_cast<std::size_t>(i)] - otherComp(other, i);
-      sum += e * e;
-    }
+  for (int i = from; i < to; ++i) {
+    float e = a[i] - b[i];
+    sum += e * e;
+  }
+  return std::sqrt(sum);
+}
+
+float Feature::distance(const Feature& other, int from, int to) const {
+  if (other.dimension_ == dimension_) return euclidean(comp_.data(), other.comp_.data(), from, to);
+  float sum = 0.0f;
+  for (int i = from; i < to; ++i) {
+    float e = comp_[static_cast<std::size_t>(i)] - otherComp(other, i);
+    sum += e * e;
   }
   return std::sqrt(sum);
 }
@@ -138,14 +139,26 @@ void LW_Point_Feature::print() {
   std::puts("interaction is based on euclidean distance ");
 }
 
-float LW_Point_Feature::ia(int, LW_Feature* other, float* p) {
-  if (p[0] == 0.0f) {
-    std::printf("Error: division by zero");
-    return 0.0f;
-  }
-  float d = distance(*other, 0, dimension_);
+namespace {
+float divisionByZero() {
+  std::printf("Error: division by zero");
+  return 0.0f;
+}
+// exp(-d / p[0]) - p[1], p[0] not 0.
+float pointDecay(float d, const float* p) {
   float q = -(d / p[0]);
   return static_cast<float>(std::exp(static_cast<double>(q)) - static_cast<double>(p[1]));
+}
+}  // namespace
+
+float LW_Point_Feature::interaction(const float* a, const float* b, int dim, const float* p) {
+  if (p[0] == 0.0f) return divisionByZero();
+  return pointDecay(euclidean(a, b, 0, dim), p);
+}
+
+float LW_Point_Feature::ia(int, LW_Feature* other, float* p) {
+  if (p[0] == 0.0f) return divisionByZero();
+  return pointDecay(distance(*other, 0, dimension_), p);
 }
 
 // ---- adaptive layer-wise features -------------------------------------------------------

@@ -9,7 +9,8 @@
 #include <vector>
 
 // The components of a feature: up to four inside the feature itself, so
-// that a network reading random partners touches one object per partner.
+// that a network reading random partners touches one object per partner;
+// or in a slot a network keeps for all its features side by side.
 class FeatureComponents {
  public:
   FeatureComponents() = default;
@@ -18,14 +19,23 @@ class FeatureComponents {
     if (this != &o) copy(o);
     return *this;
   }
+  // Own storage of n values v.
   void assign(std::size_t n, float v) {
     heap_.reset(n > kInline ? new float[n] : nullptr);
+    data_ = heap_ ? heap_.get() : inline_;
     n_ = n;
     std::fill(begin(), end(), v);
   }
+  // The values move to slot (size() floats the caller keeps alive longer
+  // than this), which holds them from then on.
+  void placeIn(float* slot) {
+    std::copy(begin(), end(), slot);
+    heap_.reset();
+    data_ = slot;
+  }
   std::size_t size() const { return n_; }
-  float* data() { return heap_ ? heap_.get() : inline_; }
-  const float* data() const { return heap_ ? heap_.get() : inline_; }
+  float* data() { return data_; }
+  const float* data() const { return data_; }
   float* begin() { return data(); }
   float* end() { return data() + n_; }
   const float* begin() const { return data(); }
@@ -41,6 +51,7 @@ class FeatureComponents {
   }
   std::size_t n_ = 0;
   float inline_[kInline] = {0, 0, 0, 0};
+  float* data_ = inline_;
   std::unique_ptr<float[]> heap_;
 };
 
@@ -58,6 +69,12 @@ class Feature {
 
   // The components, dimension values (for the networks' inner loops).
   const float* comps() const { return comp_.data(); }
+  // The components move to slot (dimension floats kept alive longer than the
+  // feature), where the feature reads and writes them from then on.
+  void placeComponents(float* slot) { comp_.placeIn(slot); }
+
+  // Euclidean distance of a[from..to-1] to b[from..to-1].
+  static float euclidean(const float* a, const float* b, int from, int to);
 
  protected:
   explicit Feature(const float* /*params*/) {}
@@ -113,11 +130,14 @@ class LW_Extern_Ia_Feature : public LW_Feature {
   float ia(int layerClass, LW_Feature* other, float* params) override;
 };
 
-class LW_Point_Feature : public LW_Feature {
+class LW_Point_Feature final : public LW_Feature {
  public:
   explicit LW_Point_Feature(const float* p);
   void print() override;
   float ia(int layerClass, LW_Feature* other, float* params) override;
+  // The interaction exp(-d / p[0]) - p[1] of points a and b of dim components
+  // at distance d; 0 with a message when p[0] is 0.
+  static float interaction(const float* a, const float* b, int dim, const float* p);
 };
 
 // ---- adaptive layer-wise family -------------------------------------------------

@@ -26,6 +26,10 @@ LW_CLM::LW_CLM(int numOfFeat, int numOfLayerClasses, bool adaptive) : CLM(numOfF
 
 void LW_CLM::buildLWFeatures(int type, float* params) {
   buildFeatures(lwFeat_, [&] { return makeLWFeature(type, params); });
+  pointFeatures_ = !lwFeat_.empty() &&
+                   std::all_of(lwFeat_.begin(), lwFeat_.end(),
+                               [](LW_Feature* f) { return dynamic_cast<LW_Point_Feature*>(f) != nullptr; }) &&
+                   placeFeatureComponents();
 }
 
 int LW_CLM::testLayerClass(int c) const {

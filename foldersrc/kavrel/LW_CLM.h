@@ -38,13 +38,21 @@ class LW_CLM : public CLM {
   void buildLWFeatures(int type, float* params);
   // After setNumOfLayers: per-layer rows of the class made for the new L, activations restarted.
   virtual void restartLayers() = 0;
-  // Feature r's interaction with r' in class index c, binary when the flag is set.
+  // What featureIA reads of feature r, fetched ahead.
   void prefetchFeature(int r) const {
-    if (!lwFeat_.empty()) __builtin_prefetch(lwFeat_[static_cast<std::size_t>(r)]);
+    if (pointFeatures_)
+      __builtin_prefetch(featureRow(r));
+    else if (!lwFeat_.empty())
+      __builtin_prefetch(lwFeat_[static_cast<std::size_t>(r)]);
   }
+  // Feature r's interaction with r' in class index c, binary when the flag is
+  // set. Point features are read from the component table (the same values and
+  // arithmetic as their ia) without reaching the objects.
   float featureIA(int r, int r2, int c) {
     if (lwFeat_.empty()) return 0.0f;
-    float f = lwFeat_[static_cast<std::size_t>(r)]->ia(c, lwFeat_[static_cast<std::size_t>(r2)], classParams(c));
+    float f = pointFeatures_
+                  ? LW_Point_Feature::interaction(featureRow(r), featureRow(r2), dimOfFeat_, classParams(c))
+                  : lwFeat_[static_cast<std::size_t>(r)]->ia(c, lwFeat_[static_cast<std::size_t>(r2)], classParams(c));
     return binary_ ? binary(f) : f;
   }
   int classIndex(int a) const { return layerClass_[static_cast<std::size_t>(a)] - 1; }
@@ -58,6 +66,7 @@ class LW_CLM : public CLM {
   std::vector<float> weights_;      // [C], normalised
   std::vector<float> classParams_;  // [C][10]
   std::vector<LW_Feature*> lwFeat_;
+  bool pointFeatures_ = false;  // point features, components placed in one table
 };
 
 #endif

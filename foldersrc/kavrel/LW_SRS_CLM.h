@@ -32,9 +32,9 @@ class LW_SRS_CLM : public SRS_Messages<LW_CLM> {
     initActs();
   }
   void send(int r, int r2, int a, float f) {
-    const std::size_t i = index(r2, a);
-    counter_[i] += 1;
-    if (a != 0) support_[i] += f * act(r, a);
+    Messages& m = msg_[index(r2, a)];
+    m.count += 1;
+    if (a != 0) m.support += f * act(r, a);
   }
   void updateChecked(int r, int a);
   // Layers drawn until n of them have a class above 0; set(k) for class index k of each.

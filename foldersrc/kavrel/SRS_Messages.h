@@ -19,31 +19,35 @@ class SRS_Messages : public Base {
   void setReceiveMessage(int n) { receive_ = static_cast<int>(CLM::testAct(static_cast<float>(n))); }
   void setSendMessage(int n) { send_ = n > 0 ? n : 1; }
 
-  int getCounter(int r, int a) { return counter_[checkedIndex(r, a)]; }
-  void setCounter(int r, int a, int v) { counter_[checkedIndex(r, a)] = v; }
-  float getSupport(int r, int a) { return support_[checkedIndex(r, a)]; }
+  int getCounter(int r, int a) { return msg_[checkedIndex(r, a)].count; }
+  void setCounter(int r, int a, int v) { msg_[checkedIndex(r, a)].count = v; }
+  float getSupport(int r, int a) { return msg_[checkedIndex(r, a)].support; }
   void setSupport(int r, int a, float v) {
     std::size_t i = checkedIndex(r, a);
-    if (clm::finiteOrRefuse(v)) support_[i] = v;
+    if (clm::finiteOrRefuse(v)) msg_[i].support = v;
   }
 
-  std::unique_ptr<int[]> getCounterLayer(int a) { return layerOf(counter_, a); }
-  std::unique_ptr<float[]> getSupportLayer(int a) { return layerOf(support_, a); }
+  std::unique_ptr<int[]> getCounterLayer(int a) { return layerOf(a, &Messages::count); }
+  std::unique_ptr<float[]> getSupportLayer(int a) { return layerOf(a, &Messages::support); }
   void setSupportLayer(int a, const float* v) {
     a = this->testLayerIndex(a);
     if (!clm::finiteOrRefuse(v, static_cast<std::size_t>(this->maxNumOfFeat_))) return;
-    for (int i = 0; i < this->maxNumOfFeat_; ++i) support_[index(i, a)] = v[i];
+    for (int i = 0; i < this->maxNumOfFeat_; ++i) msg_[index(i, a)].support = v[i];
   }
 
   // Random activations; every counter and support value 0.
   void initActs() {
     CLM::initActs();
-    std::fill(counter_.begin(), counter_.end(), 0);
-    std::fill(support_.begin(), support_.end(), 0.0f);
+    std::fill(msg_.begin(), msg_.end(), Messages{});
   }
 
  protected:
-  // Counter and support rows of L entries per slot, all 0; one message each way.
+  // Counter and support of (r, a) side by side, as a message reaches them.
+  struct Messages {
+    int count = 0;
+    float support = 0.0f;
+  };
+  // Rows of L counters and supports per slot, all 0; one message each way.
   void allocMessages() {
     receive_ = 1;
     send_ = 1;
@@ -51,8 +55,7 @@ class SRS_Messages : public Base {
   }
   void resizeMessages() {
     const std::size_t n = static_cast<std::size_t>(this->maxNumOfFeat_) * static_cast<std::size_t>(this->numOfLayers_);
-    counter_.assign(n, 0);
-    support_.assign(n, 0.0f);
+    msg_.assign(n, Messages{});
   }
   std::size_t index(int r, int a) const {
     return static_cast<std::size_t>(r) * static_cast<std::size_t>(this->numOfLayers_) + static_cast<std::size_t>(a);
@@ -75,14 +78,13 @@ class SRS_Messages : public Base {
   // support, x) may set x. Counter and support are cleared either way.
   template <class Rule>
   void updateWith(int r, int a, Rule rule) {
-    const std::size_t i = index(r, a);
-    const int k0 = counter_[i];
+    Messages& m = msg_[index(r, a)];
+    const int k0 = m.count;
     const float k = messageCount(k0);
     if (k0 < receive_) return;
     const float s = columnRest(r, a);
-    rule(a, this->sig_[static_cast<std::size_t>(r)], s, k, support_[i], this->act(r, a));
-    counter_[i] = 0;
-    support_[i] = 0.0f;
+    rule(a, this->sig_[static_cast<std::size_t>(r)], s, k, m.support, this->act(r, a));
+    m = Messages{};
   }
   // A drawn message partner: feature r2 and, where the network draws one, layer b.
   struct Partner {
@@ -120,10 +122,11 @@ class SRS_Messages : public Base {
       a = nextA;
     }
   }
+  // Both ends of feature r's message row, which may straddle two cache lines.
   void prefetchRow(int r) {
-    const std::size_t i = index(r, 0);
-    __builtin_prefetch(&counter_[i], 1);
-    __builtin_prefetch(&support_[i], 1);
+    const Messages* row = &msg_[index(r, 0)];
+    __builtin_prefetch(row, 1);
+    __builtin_prefetch(row + this->numOfLayers_ - 1, 1);
   }
   // Sparse dynamics need a feature in use with attention above 0.
   bool canDraw() {
@@ -135,16 +138,15 @@ class SRS_Messages : public Base {
 
   int receive_ = 1;
   int send_ = 1;
-  std::vector<int> counter_;    // counter_[r * L + a]
-  std::vector<float> support_;  // support_[r * L + a]
+  std::vector<Messages> msg_;  // msg_[r * L + a]
   std::vector<Partner> partners_;
 
  private:
   template <class T>
-  std::unique_ptr<T[]> layerOf(const std::vector<T>& v, int a) {
+  std::unique_ptr<T[]> layerOf(int a, T Messages::*field) {
     a = this->testLayerIndex(a);
     std::unique_ptr<T[]> out(new T[static_cast<std::size_t>(this->maxNumOfFeat_)]);
-    for (int i = 0; i < this->maxNumOfFeat_; ++i) out[static_cast<std::size_t>(i)] = v[index(i, a)];
+    for (int i = 0; i < this->maxNumOfFeat_; ++i) out[static_cast<std::size_t>(i)] = msg_[index(i, a)].*field;
     return out;
   }
 };

@@ -179,9 +179,21 @@ TEST(KavrelClm, AttentionWeightedChoice) {
   for (int i = 0; i < 500; ++i) seen.insert(net.getRandAttentFeat());
   EXPECT_EQ(seen, (std::set<int>{1, 3}));
 
+  // Maps: features of attention 0 are never chosen, whatever came before.
+  struct MapCase {
+    std::vector<float> map;
+    std::set<int> chosen;
+  };
+  for (const MapCase& c : {MapCase{{3, 3, 3, 3}, {0, 1, 2, 3}}, MapCase{{0, 2, 1, 0}, {1, 2}},
+                           MapCase{{1, 1, 1, 1}, {0, 1, 2, 3}}, MapCase{{1, 1, 1, 0}, {0, 1, 2}}}) {
+    net.setAttentionMap(c.map.data());
+    seen.clear();
+    for (int i = 0; i < 500; ++i) seen.insert(net.getRandAttentFeat());
+    EXPECT_EQ(seen, c.chosen) << c.map[0] << " " << c.map[1] << " " << c.map[2] << " " << c.map[3];
+  }
+
   // All attention 0: the choice ends, uniformly, with a message.
-  net.setAttention(1, 0.0f);
-  net.setAttention(3, 0.0f);
+  for (int i = 0; i < 4; ++i) net.setAttention(i, 0.0f);
   int r = -1;
   std::string out = captured([&] { r = net.getRandAttentFeat(); });
   EXPECT_NE(out.find("No feature in use has attention above 0"), std::string::npos);

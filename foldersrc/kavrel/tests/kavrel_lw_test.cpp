@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,63 @@ TEST(KavrelLayerWise, DynamicsFromOneStartRepeat) {
   bool differs = false;
   for (int r = 0; r < kFeatures; ++r) differs |= other->getAct(r, 1) != fs1->getAct(r, 1);
   EXPECT_TRUE(differs);
+}
+
+// The sparse dynamics are the steps of the operator iteration: a neuron drawn
+// by attention and layer is updated, then each of its messages goes to a
+// partner drawn by attention, carrying the pair's interaction. The same steps
+// taken through the public calls give the same state bit for bit, and the
+// generator ends where it would; in a second net the dynamics run in pieces.
+TEST(KavrelLayerWise, SparseDynamicsAreTheOperatorSteps) {
+  struct Case {
+    int send, layers, background, binary;
+    bool unevenAttention;
+  };
+  const Case cases[] = {{1, 1, 0, 0, false}, {3, 2, 0, 0, false}, {20, 2, 0, 0, false},
+                        {4, 3, 1, 0, false}, {5, 2, 0, 1, false}, {7, 2, 1, 0, true}};
+  const Clusters data = twoClusters(kFeatures, 11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "send " << c.send << " layers " << c.layers << " background "
+                                    << c.background << " binary " << c.binary << " attention "
+                                    << c.unevenAttention);
+    std::unique_ptr<LW_SRS_CLM> nets[3];
+    for (auto& net : nets) {
+      net = clusterNet<LW_SRS_CLM>(data, c.layers, 31);
+      net->setSendMessage(c.send);
+      net->setReceiveMessage(c.send / 2);
+      net->setBackground(c.background, 2.0f);
+      net->setBinary(c.binary);
+      if (c.unevenAttention)
+        for (int r = 0; r < kFeatures; r += 3) net->setAttention(r, r % 2 == 0 ? 0.0f : 0.25f);
+    }
+    const int steps = 700;
+    nets[0]->dynamics(steps);
+    nets[1]->dynamics(1);
+    nets[1]->dynamics(steps / 3 - 1);
+    nets[1]->dynamics(steps - steps / 3);
+    LW_SRS_CLM& ref = *nets[2];
+    for (int step = 0; step < steps; ++step) {
+      const int r = ref.getRandAttentFeat();
+      const int a = ref.getRandLayer();
+      ref.update(r, a);
+      for (int m = 0; m < c.send; ++m) {
+        const int r2 = ref.getRandAttentFeat();
+        float f = a != 0 ? pointIA(data.dist(r, r2)) : 0.0f;
+        if (c.binary) f = CLM::binary(f);
+        ref.sendMessage(r, r2, a, f);
+      }
+    }
+    const int nextDraw = ref.getRandInt(1 << 30);
+    for (int k = 0; k < 2; ++k) {
+      for (int r = 0; r < kFeatures; ++r)
+        for (int a = 0; a <= c.layers; ++a) {
+          ASSERT_EQ(nets[k]->getAct(r, a), ref.getAct(r, a)) << k << " " << r << " " << a;
+          ASSERT_EQ(nets[k]->getCounter(r, a), ref.getCounter(r, a)) << k << " " << r << " " << a;
+          ASSERT_EQ(nets[k]->getSupport(r, a), ref.getSupport(r, a)) << k << " " << r << " " << a;
+        }
+      EXPECT_EQ(nets[k]->getRandInt(1 << 30), nextDraw) << k;
+    }
+  }
 }
 
 TEST(KavrelLayerWise, FullSupportBackgroundStep) {
