@@ -147,6 +147,14 @@ void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* o
   typedef typename Vec<uint32_t, L>::type VU;
   const VF lo = broadcast<VF>(-2147483904.0f), hi = broadcast<VF>(2147483648.0f);
   const VI indefinite = broadcast<VI>(INT32_MIN);
+  auto trunc = [&](VF prod) -> VI {
+    if constexpr (Checked) {
+      const VI inside = (prod > lo) & (prod < hi);
+      return inside ? __builtin_convertvector(inside ? prod : VF{}, VI) : indefinite;
+    } else {
+      return __builtin_convertvector(prod, VI);
+    }
+  };
   int x = 0;
   for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
     VU acc[kBlockVectors];
@@ -155,14 +163,7 @@ void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* o
       const VF wt = broadcast<VF>(w[t]);
       const float* r = rows[t] + x;
       for (int b = 0; b < kBlockVectors; ++b) {
-        const VF prod = loadVec<VF>(r + b * L) * wt;
-        VI v;
-        if constexpr (Checked) {
-          const VI inside = (prod > lo) & (prod < hi);
-          v = inside ? __builtin_convertvector(inside ? prod : VF{}, VI) : indefinite;
-        } else {
-          v = __builtin_convertvector(prod, VI);
-        }
+        const VI v = trunc(loadVec<VF>(r + b * L) * wt);
         acc[b] += reinterpret_cast<const VU&>(v);
       }
     }
@@ -171,14 +172,7 @@ void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* o
   for (; x + L <= n; x += L) {
     VU acc = VU{};
     for (int t = 0; t < taps; ++t) {
-      const VF prod = loadVec<VF>(rows[t] + x) * broadcast<VF>(w[t]);
-      VI v;
-      if constexpr (Checked) {
-        const VI inside = (prod > lo) & (prod < hi);
-        v = inside ? __builtin_convertvector(inside ? prod : VF{}, VI) : indefinite;
-      } else {
-        v = __builtin_convertvector(prod, VI);
-      }
+      const VI v = trunc(loadVec<VF>(rows[t] + x) * broadcast<VF>(w[t]));
       acc += reinterpret_cast<const VU&>(v);
     }
     storeVec(out + x, acc);
