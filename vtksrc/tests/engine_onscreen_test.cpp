@@ -8,7 +8,7 @@
 #include "vtkInteractorStyleVok.h"
 #include "vtkVokRenderWindowInteractor.h"
 #include "vtk_test_util.h"
-#include "vtk_event_pump.h"
+#include "vok_event_pump.h"
 
 #include <vtkActor.h>
 #include <vtkCallbackCommand.h>
@@ -50,7 +50,7 @@ const auto* gEnv = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
 Display* dpy() { return vok_XDisplay(); }
 
-bool pump(const std::function<bool()>& done, int ms = 3000) { return vtkt::pumpEvents(done, ms); }
+bool pump(const std::function<bool()>& done, int ms = 3000) { return vokt::pumpEvents(done, ms); }
 void drain(int ms = 150) {
   pump([] { return false; }, ms);
 }

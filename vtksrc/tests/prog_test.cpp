@@ -25,7 +25,7 @@
 #include "CAxes.h"
 #include "CRender.h"
 #include "vok.h"
-#include "vtk_event_pump.h"
+#include "vok_event_pump.h"
 
 // The editor's variables that the folder side of zel_vtk.so refers to; the
 // programs here use only its class library.
@@ -149,7 +149,7 @@ class VtkProgram : public ::testing::Test {
   def_unittype* circuit_ = nullptr;
 };
 
-bool pump(const std::function<bool()>& done, int ms) { return vtkt::pumpEvents(done, ms); }
+bool pump(const std::function<bool()>& done, int ms) { return vokt::pumpEvents(done, ms); }
 
 // The bounds of the axes that follow the engine's data. The classes live in
 // zel_vtk.so without their type information, so no type check is made here.

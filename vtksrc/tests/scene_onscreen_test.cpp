@@ -8,7 +8,7 @@
 #include "vok.h"
 #include "vtkInteractorStyleVok.h"
 #include "vtk_test_util.h"
-#include "vtk_event_pump.h"
+#include "vok_event_pump.h"
 
 #include <vtkActor.h>
 #include <vtkRenderWindow.h>
@@ -37,7 +37,7 @@ const auto* gEnv = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
 Display* dpy() { return vok_XDisplay(); }
 
-void drain(int ms) { vtkt::drainEvents(ms); }
+void drain(int ms) { vokt::drainEvents(ms); }
 
 // One cube glyph in the middle of a shown runtime window.
 struct Scene {

@@ -1,5 +1,8 @@
 # Tests of the render engines; all of them render, so all run on the private Xvfb.
 find_program(ZEL_GM gm)
+# The runtime's event pump, shared with its own display tests.
+set(ZEL_VOK_PUMP ${CMAKE_SOURCE_DIR}/platform/libvok/tests/vok_event_pump.cpp)
+set(ZEL_VOK_PUMP_DIR ${CMAKE_SOURCE_DIR}/platform/libvok/tests)
 zel_add_gtest(vtk_offscreen_test
   SOURCES tests/offscreen_window_test.cpp tests/vtk_test_util.cpp
   LIBS zelvtk_core
@@ -10,7 +13,8 @@ zel_add_gtest(vtk_engine_offscreen_test
   DEFINES ZEL_GM="${ZEL_GM}"
   NEEDS X11)
 zel_add_gtest(vtk_engine_onscreen_test
-  SOURCES tests/engine_onscreen_test.cpp tests/vtk_test_util.cpp tests/vtk_event_pump.cpp
+  SOURCES tests/engine_onscreen_test.cpp tests/vtk_test_util.cpp ${ZEL_VOK_PUMP}
+  INCLUDES ${ZEL_VOK_PUMP_DIR}
   LIBS zelvtk_core vok X11::Xtst
   NEEDS X11)
 zel_add_plugin(vtk_test_callback_lib SOURCES tests/callback_lib.c)
@@ -31,11 +35,13 @@ zel_add_gtest(vtk_scene_render_test
   DEFINES ZEL_GM="${ZEL_GM}"
   NEEDS X11)
 zel_add_gtest(vtk_scene_onscreen_test
-  SOURCES tests/scene_onscreen_test.cpp tests/vtk_test_util.cpp tests/vtk_event_pump.cpp
+  SOURCES tests/scene_onscreen_test.cpp tests/vtk_test_util.cpp ${ZEL_VOK_PUMP}
+  INCLUDES ${ZEL_VOK_PUMP_DIR}
   LIBS zelvtk_core vok X11::Xtst
   NEEDS X11)
 zel_add_gtest(vtk_units_test
-  SOURCES tests/units_test.cpp tests/vtk_test_util.cpp tests/vtk_event_pump.cpp
+  SOURCES tests/units_test.cpp tests/vtk_test_util.cpp ${ZEL_VOK_PUMP}
+  INCLUDES ${ZEL_VOK_PUMP_DIR}
   LIBS vok_vtk vok X11::Xtst
   NEEDS X11 TIMEOUT 180)
 if(TARGET zelcore)
@@ -50,9 +56,9 @@ if(TARGET zelcore)
 endif()
 # The class library vtk: zel_vtk.so imported by the programs of program units.
 zel_add_gtest(vtk_prog_test
-  SOURCES tests/prog_test.cpp tests/vtk_event_pump.cpp
+  SOURCES tests/prog_test.cpp ${ZEL_VOK_PUMP}
   LIBS vok VTK::RenderingAnnotation X11::X11 ${CMAKE_DL_LIBS}
-  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR} ${ZEL_VOK_PUMP_DIR}
   DEFINES ZEL_VTK_DIR="$<TARGET_FILE_DIR:zel_vtk>"
   NEEDS X11 TIMEOUT 180)
 add_dependencies(vtk_prog_test zel_vtk)

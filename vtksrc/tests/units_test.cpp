@@ -38,7 +38,7 @@
 #include "vok.h"
 #include "vok_vtk.h"
 #include "vtk_test_util.h"
-#include "vtk_event_pump.h"
+#include "vok_event_pump.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ const auto* gEnv = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 std::vector<std::string> gMessages;
 void printer(const char* text) { gMessages.push_back(text ? text : ""); }
 
-bool pump(const std::function<bool()>& done, int ms = 3000) { return vtkt::pumpEvents(done, ms); }
+bool pump(const std::function<bool()>& done, int ms = 3000) { return vokt::pumpEvents(done, ms); }
 
 def_unittype* M(def_unittype* u, const char* path) {
   def_unittype* m = find_unit_by_name(path, u, 0);

@@ -34,7 +34,7 @@ add_dependencies(vok_prog_callbacks_test vtest)
 
 find_package(X11 REQUIRED)
 zel_add_gtest(vok_prog_x11_test
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_x11_test.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prog_x11_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/vok_event_pump.cpp
   LIBS vok X11::X11 X11::Xtst
   DEFINES VTEST_DIR="$<TARGET_FILE_DIR:vtest>"
   NEEDS X11)

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "prog_test_util.h"
+#include "vok_event_pump.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -33,27 +34,7 @@ class ProgX11 : public progtest::CircuitTest {
   }
   static Display* dpy() { return vok_XDisplay(); }
 
-  // Takes events until done() says so or ms pass.
-  static bool pump(const std::function<bool()>& done, int ms = 3000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      vok_XSync();
-      if (vok_peek_event()) {
-        XEvent e;
-        vok_wait_for_event(&e);
-        if (done()) return true;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    }
-    vok_XSync();  // what is queued when the time is up still counts, no more
-    for (int k = dpy() ? XEventsQueued(dpy(), QueuedAlready) : 0; k > 0 && vok_peek_event(); --k) {
-      XEvent e;
-      vok_wait_for_event(&e);
-      if (done()) return true;
-    }
-    return done();
-  }
+  static bool pump(const std::function<bool()>& done, int ms = 3000) { return vokt::pumpEvents(done, ms); }
   static void clickAt(Window w, int x, int y) {
     Window child;
     int rx, ry;

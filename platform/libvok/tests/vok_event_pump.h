@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace vtkt {
+namespace vokt {
 
 // Dispatches the runtime's events for up to ms milliseconds, until done()
 // says so. Whatever is queued when the time is up is dispatched still, so a
@@ -12,4 +12,4 @@ bool pumpEvents(const std::function<bool()>& done, int ms = 3000);
 // Dispatches events for ms milliseconds.
 inline void drainEvents(int ms) { pumpEvents([] { return false; }, ms); }
 
-}  // namespace vtkt
+}  // namespace vokt

@@ -1,4 +1,4 @@
-#include "vtk_event_pump.h"
+#include "vok_event_pump.h"
 
 #include <X11/Xlib.h>
 
@@ -7,7 +7,7 @@
 
 #include "vok.h"
 
-namespace vtkt {
+namespace vokt {
 
 bool pumpEvents(const std::function<bool()>& done, int ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -32,4 +32,4 @@ bool pumpEvents(const std::function<bool()>& done, int ms) {
   return done();
 }
 
-}  // namespace vtkt
+}  // namespace vokt
