@@ -186,30 +186,23 @@ class IconTables {
       const int ix = ob.x[k], iy = ob.y[k];
       const bool row1 = k != ob.source && iy < y1 && y1 < iy + dy;
       const bool row2 = k != ob.dest && iy < y2 && y2 < iy + dy;
-      for (int i = 0; i < g.na; ++i) {
-        const int a = g.a_value(i);
-        bool hit = false;
-        if (row1) {
-          if (x1 < a) hit = ix < a && x1 < ix + dx;
-          else if (x1 > a) hit = ix < x1 && a < ix + dx;
+      // A vertical at v and the end run from x to it, on the end's row or not.
+      auto vertical = [&](int n, int (Grid::*value)(int) const, int x, bool row, Table& end, Table& at, Table& left, Table& right) {
+        for (int i = 0; i < n; ++i) {
+          const int v = (g.*value)(i);
+          bool hit = false;
+          if (row) {
+            if (x < v) hit = ix < v && x < ix + dx;
+            else if (x > v) hit = ix < x && v < ix + dx;
+          }
+          end.set(i, k, hit);
+          at.set(i, k, ix < v && v < ix + dx);
+          left.set(i, k, ix < v);
+          right.set(i, k, v < ix + dx);
         }
-        end1_.set(i, k, hit);
-        at_a_.set(i, k, ix < a && a < ix + dx);
-        left_a_.set(i, k, ix < a);
-        right_a_.set(i, k, a < ix + dx);
-      }
-      for (int i = 0; i < g.nb; ++i) {
-        const int b = g.b_value(i);
-        bool hit = false;
-        if (row2) {
-          if (x2 < b) hit = ix < b && x2 < ix + dx;
-          else if (x2 > b) hit = ix < x2 && b < ix + dx;
-        }
-        end2_.set(i, k, hit);
-        at_b_.set(i, k, ix < b && b < ix + dx);
-        left_b_.set(i, k, ix < b);
-        right_b_.set(i, k, b < ix + dx);
-      }
+      };
+      vertical(g.na, &Grid::a_value, x1, row1, end1_, at_a_, left_a_, right_a_);
+      vertical(g.nb, &Grid::b_value, x2, row2, end2_, at_b_, left_b_, right_b_);
       for (int i = 0; i < g.ny; ++i) {
         const int y = Grid::y_value(i);
         up1_.set(i, k, (y1 < y && y1 - dy < iy && iy < y) || (y1 > y && y - dy < iy && iy < y1));
