@@ -1,6 +1,6 @@
 // Fast paths of the filters: row kernels that give bit for bit the results of
-// the per-pixel formulas, compiled once for the x86-64 baseline and once for
-// AVX2 and chosen at run time. The filters keep their plain per-pixel loops;
+// the per-pixel formulas, compiled for the x86-64 baseline, for AVX2 and for
+// AVX-512 and chosen at run time. The filters keep their plain per-pixel loops;
 // setKernelLevel(KERNELS_PLAIN) makes them use those instead (the tests run
 // every level and compare).
 #ifndef ZELVISION_FILTER_KERNELS_H
@@ -13,7 +13,8 @@ namespace zv {
 enum KernelLevel {
   KERNELS_PLAIN = 0,     // the per-pixel loops of the formulas
   KERNELS_BASELINE = 1,  // row kernels for the x86-64 baseline (SSE2)
-  KERNELS_AVX2 = 2       // the same kernels compiled for AVX2
+  KERNELS_AVX2 = 2,      // the same kernels compiled for AVX2
+  KERNELS_AVX512 = 3     // for AVX-512 (F, BW, DQ, VL), the row sums in 64-byte vectors
 };
 
 // The level in use: the best this processor supports unless set otherwise.
@@ -63,16 +64,21 @@ ZELVISION_KERNEL_DECLARATIONS
 namespace kernels_avx2 {
 ZELVISION_KERNEL_DECLARATIONS
 }
+namespace kernels_avx512 {
+ZELVISION_KERNEL_DECLARATIONS
+}
 
 // Calls a kernel of the level in use. The void kernels return true when a
 // kernel ran, false at KERNELS_PLAIN; the bool kernels return false also when
 // the kernel declined.
 #define ZV_RUN_KERNEL(call)                                             \
-  (::zv::kernelLevel() == ::zv::KERNELS_AVX2       ? (::zv::kernels_avx2::call, true)     \
+  (::zv::kernelLevel() == ::zv::KERNELS_AVX512     ? (::zv::kernels_avx512::call, true)   \
+   : ::zv::kernelLevel() == ::zv::KERNELS_AVX2     ? (::zv::kernels_avx2::call, true)     \
    : ::zv::kernelLevel() == ::zv::KERNELS_BASELINE ? (::zv::kernels_baseline::call, true) \
                                                    : false)
 #define ZV_TRY_KERNEL(call)                                                 \
-  (::zv::kernelLevel() == ::zv::KERNELS_AVX2       ? ::zv::kernels_avx2::call     \
+  (::zv::kernelLevel() == ::zv::KERNELS_AVX512     ? ::zv::kernels_avx512::call   \
+   : ::zv::kernelLevel() == ::zv::KERNELS_AVX2     ? ::zv::kernels_avx2::call     \
    : ::zv::kernelLevel() == ::zv::KERNELS_BASELINE ? ::zv::kernels_baseline::call \
                                                    : false)
 

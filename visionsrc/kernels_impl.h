@@ -13,6 +13,9 @@
 #ifndef ZV_KERNEL_AVX2
 #define ZV_KERNEL_AVX2 0
 #endif
+#ifndef ZV_KERNEL_AVX512
+#define ZV_KERNEL_AVX512 0
+#endif
 
 #include "kernels_includes.h"
 
@@ -38,6 +41,10 @@ template <typename V, typename E>
 inline void storeVec(E* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
+
+// Bytes of the row sums' vectors: the widest registers of the target (the
+// compiler splits 32-byte vectors on targets with 16-byte registers).
+constexpr int kSumBytes = ZV_KERNEL_AVX512 ? 64 : 32;
 
 // Independent accumulators per block: enough to hide the latency of the
 // additions, few enough to stay in registers.
@@ -74,66 +81,159 @@ inline V finishFloat(V sum, V factor, V count) {
   if constexpr (F == FloatFinish::Divide) return sum / count;
 }
 
+// Runs block(x) on blocks of B vectors of L pixels over [0, n), single(x) on
+// single vectors and pixel(x) on pixels. What is left after the blocks goes
+// as one more block, or single vector, ending at n: it works out pixels of
+// the one before again, which is harmless since every pixel is worked out on
+// its own and gets the same value again (the output must not be an input).
+template <int B, int L, typename Block, typename Single, typename Pixel>
+inline void overRow(int n, Block block, Single single, Pixel pixel) {
+  int x = 0;
+  for (; x + B * L <= n; x += B * L) block(x);
+  if (x == n) return;
+  if (n >= B * L) return block(n - B * L);
+  for (; x + L <= n; x += L) single(x);
+  if (x == n) return;
+  if (n >= L) return single(n - L);
+  for (; x < n; ++x) pixel(x);
+}
+
 // out[k] = finish(sum over taps t, in order, of w[t] * rows[t][k], from +0).
 template <FloatFinish F = FloatFinish::Sum, typename P>
 void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int n, float factor = 0,
                  float count = 1) {
-  constexpr int L = 8;
+  constexpr int L = kSumBytes / sizeof(float);
   typedef typename Vec<float, L>::type VF;
   typedef typename Vec<P, L>::type VP;
   const VF vfactor = broadcast<VF>(factor), vcount = broadcast<VF>(count);
-  int x = 0;
-  for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
-    VF acc[kBlockVectors];
-    for (int b = 0; b < kBlockVectors; ++b) acc[b] = VF{};
-    for (int t = 0; t < taps; ++t) {
-      const VF wt = broadcast<VF>(w[t]);
-      const P* r = rows[t] + x;
-      for (int b = 0; b < kBlockVectors; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VF);
+  overRow<kBlockVectors, L>(
+      n,
+      [&](int x) {
+        VF acc[kBlockVectors];
+        for (int b = 0; b < kBlockVectors; ++b) acc[b] = VF{};
+        for (int t = 0; t < taps; ++t) {
+          const VF wt = broadcast<VF>(w[t]);
+          const P* r = rows[t] + x;
+          for (int b = 0; b < kBlockVectors; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VF);
+        }
+        for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, finishFloat<F>(acc[b], vfactor, vcount));
+      },
+      [&](int x) {
+        VF acc = VF{};
+        for (int t = 0; t < taps; ++t)
+          acc += broadcast<VF>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VF);
+        storeVec(out + x, finishFloat<F>(acc, vfactor, vcount));
+      },
+      [&](int x) {
+        float a = 0.0f;
+        for (int t = 0; t < taps; ++t) a += w[t] * static_cast<float>(rows[t][x]);
+        out[x] = finishFloat<F>(a, factor, count);
+      });
+}
+
+// f(std::integral_constant<int, k>) for k = 0 .. N - 1.
+template <int N, typename F>
+inline void staticFor(F f) {
+  [&]<int... K>(std::integer_sequence<int, K...>) { (f(std::integral_constant<int, K>{}), ...); }(
+      std::make_integer_sequence<int, N>{});
+}
+
+// Output rows of the float formula R at a time, for a mask of MH rows and mw
+// columns whose windows lie inside the rows: out[r][k] = finish(sum over
+// columns i, then rows j, in order, of w[j mw + i] * in[r + j][k + i], from
+// +0). Every input vector is loaded once for the R rows it serves; each
+// output pixel keeps the sequence of operations of tapSumFloat. n >= B L.
+template <int R, int MH, int B, FloatFinish F>
+void tapSumFloatRows(const float* const* in, const float* w, int mw, float* const* out, int n, float factor) {
+  constexpr int L = kSumBytes / sizeof(float);
+  typedef typename Vec<float, L>::type VF;
+  const VF vfactor = broadcast<VF>(factor), vcount = broadcast<VF>(1.0f);
+  auto block = [&](int x) {
+    VF acc[R][B];
+    for (int r = 0; r < R; ++r)
+      for (int b = 0; b < B; ++b) acc[r][b] = VF{};
+    for (int i = 0; i < mw; ++i) {
+      staticFor<R + MH - 1>([&](auto rr) {
+        VF v[B];
+        const float* p = in[rr] + x + i;
+        for (int b = 0; b < B; ++b) v[b] = loadVec<VF>(p + b * L);
+        staticFor<R>([&](auto r) {
+          constexpr int j = decltype(rr)::value - decltype(r)::value;
+          if constexpr (j >= 0 && j < MH) {
+            const VF wt = broadcast<VF>(w[j * mw + i]);
+            for (int b = 0; b < B; ++b) acc[r][b] += wt * v[b];
+          }
+        });
+      });
     }
-    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, finishFloat<F>(acc[b], vfactor, vcount));
-  }
-  // The rest a vector at a time, then pixel by pixel.
-  for (; x + L <= n; x += L) {
-    VF acc = VF{};
-    for (int t = 0; t < taps; ++t) acc += broadcast<VF>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VF);
-    storeVec(out + x, finishFloat<F>(acc, vfactor, vcount));
-  }
-  for (; x < n; ++x) {
-    float a = 0.0f;
-    for (int t = 0; t < taps; ++t) a += w[t] * static_cast<float>(rows[t][x]);
-    out[x] = finishFloat<F>(a, factor, count);
+    for (int r = 0; r < R; ++r)
+      for (int b = 0; b < B; ++b) storeVec(out[r] + x + b * L, finishFloat<F>(acc[r][b], vfactor, vcount));
+  };
+  int x = 0;
+  for (; x + B * L <= n; x += B * L) block(x);
+  if (x < n) block(n - B * L);
+}
+
+// Output rows of the float formula at a time and the widest block for them.
+#if ZV_KERNEL_AVX512
+constexpr int kFloatRows = 4, kFloatRowBlock = 4;
+#elif ZV_KERNEL_AVX2
+constexpr int kFloatRows = 2, kFloatRowBlock = 4;
+#else
+constexpr int kFloatRows = 2, kFloatRowBlock = 2;
+#endif
+
+// tapSumFloatRows for masks of 3, 5 or 7 rows; false for other heights or
+// rows narrower than a block.
+template <FloatFinish F>
+bool floatRows(const float* const* in, const float* w, int mw, int mh, float* const* out, int n, float factor) {
+  constexpr int R = kFloatRows, B = kFloatRowBlock;
+  if (n < B * static_cast<int>(kSumBytes / sizeof(float))) return false;
+  switch (mh) {
+    case 3:
+      tapSumFloatRows<R, 3, B, F>(in, w, mw, out, n, factor);
+      return true;
+    case 5:
+      tapSumFloatRows<R, 5, B, F>(in, w, mw, out, n, factor);
+      return true;
+    case 7:
+      tapSumFloatRows<R, 7, B, F>(in, w, mw, out, n, factor);
+      return true;
+    default:
+      return false;
   }
 }
 
 // out[k] = sum over taps of w[t] * rows[t][k] in the accumulator type.
 template <typename Acc, typename P>
 void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
-  constexpr int L = 32 / sizeof(Acc);
+  constexpr int L = kSumBytes / sizeof(Acc);
   constexpr int B = sizeof(Acc) == 4 ? 4 : 2;
   typedef typename Vec<Acc, L>::type VA;
   typedef typename Vec<P, L>::type VP;
-  int x = 0;
-  for (; x + B * L <= n; x += B * L) {
-    VA acc[B];
-    for (int b = 0; b < B; ++b) acc[b] = VA{};
-    for (int t = 0; t < taps; ++t) {
-      const VA wt = broadcast<VA>(w[t]);
-      const P* r = rows[t] + x;
-      for (int b = 0; b < B; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VA);
-    }
-    for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
-  }
-  for (; x + L <= n; x += L) {
-    VA acc = VA{};
-    for (int t = 0; t < taps; ++t) acc += broadcast<VA>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VA);
-    storeVec(out + x, acc);
-  }
-  for (; x < n; ++x) {
-    Acc a = 0;
-    for (int t = 0; t < taps; ++t) a = static_cast<Acc>(a + w[t] * static_cast<Acc>(rows[t][x]));
-    out[x] = a;
-  }
+  overRow<B, L>(
+      n,
+      [&](int x) {
+        VA acc[B];
+        for (int b = 0; b < B; ++b) acc[b] = VA{};
+        for (int t = 0; t < taps; ++t) {
+          const VA wt = broadcast<VA>(w[t]);
+          const P* r = rows[t] + x;
+          for (int b = 0; b < B; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VA);
+        }
+        for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
+      },
+      [&](int x) {
+        VA acc = VA{};
+        for (int t = 0; t < taps; ++t)
+          acc += broadcast<VA>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VA);
+        storeVec(out + x, acc);
+      },
+      [&](int x) {
+        Acc a = 0;
+        for (int t = 0; t < taps; ++t) a = static_cast<Acc>(a + w[t] * static_cast<Acc>(rows[t][x]));
+        out[x] = a;
+      });
 }
 
 // out[k] = sum over taps of trunc(rows[t][k] * w[t]), modulo 2^32. Checked:
@@ -141,7 +241,7 @@ void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
 // unchecked only for products known to lie inside.
 template <bool Checked>
 void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* out, int n) {
-  constexpr int L = 8;
+  constexpr int L = kSumBytes / sizeof(float);
   typedef typename Vec<float, L>::type VF;
   typedef typename Vec<int32_t, L>::type VI;
   typedef typename Vec<uint32_t, L>::type VU;
@@ -155,60 +255,62 @@ void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* o
       return __builtin_convertvector(prod, VI);
     }
   };
-  int x = 0;
-  for (; x + kBlockVectors * L <= n; x += kBlockVectors * L) {
-    VU acc[kBlockVectors];
-    for (int b = 0; b < kBlockVectors; ++b) acc[b] = VU{};
-    for (int t = 0; t < taps; ++t) {
-      const VF wt = broadcast<VF>(w[t]);
-      const float* r = rows[t] + x;
-      for (int b = 0; b < kBlockVectors; ++b) {
-        const VI v = trunc(loadVec<VF>(r + b * L) * wt);
-        acc[b] += reinterpret_cast<const VU&>(v);
-      }
-    }
-    for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
-  }
-  for (; x + L <= n; x += L) {
-    VU acc = VU{};
-    for (int t = 0; t < taps; ++t) {
-      const VI v = trunc(loadVec<VF>(rows[t] + x) * broadcast<VF>(w[t]));
-      acc += reinterpret_cast<const VU&>(v);
-    }
-    storeVec(out + x, acc);
-  }
-  for (; x < n; ++x) {
-    uint32_t a = 0;
-    for (int t = 0; t < taps; ++t) a += static_cast<uint32_t>(truncToInt32(rows[t][x] * w[t]));
-    out[x] = a;
-  }
+  overRow<kBlockVectors, L>(
+      n,
+      [&](int x) {
+        VU acc[kBlockVectors];
+        for (int b = 0; b < kBlockVectors; ++b) acc[b] = VU{};
+        for (int t = 0; t < taps; ++t) {
+          const VF wt = broadcast<VF>(w[t]);
+          const float* r = rows[t] + x;
+          for (int b = 0; b < kBlockVectors; ++b) {
+            const VI v = trunc(loadVec<VF>(r + b * L) * wt);
+            acc[b] += reinterpret_cast<const VU&>(v);
+          }
+        }
+        for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
+      },
+      [&](int x) {
+        VU acc = VU{};
+        for (int t = 0; t < taps; ++t) {
+          const VI v = trunc(loadVec<VF>(rows[t] + x) * broadcast<VF>(w[t]));
+          acc += reinterpret_cast<const VU&>(v);
+        }
+        storeVec(out + x, acc);
+      },
+      [&](int x) {
+        uint32_t a = 0;
+        for (int t = 0; t < taps; ++t) a += static_cast<uint32_t>(truncToInt32(rows[t][x] * w[t]));
+        out[x] = a;
+      });
 }
 
 // out[k] = sum over rows of rows[t][k], wrapping in E (unsigned).
 template <typename E>
 void tapAddWrap(const E* const* rows, int taps, E* out, int n) {
-  constexpr int L = 32 / sizeof(E), B = 4;
+  constexpr int L = kSumBytes / sizeof(E), B = 4;
   typedef typename Vec<E, L>::type VE;
-  int x = 0;
-  for (; x + B * L <= n; x += B * L) {
-    VE acc[B];
-    for (int b = 0; b < B; ++b) acc[b] = VE{};
-    for (int t = 0; t < taps; ++t) {
-      const E* r = rows[t] + x;
-      for (int b = 0; b < B; ++b) acc[b] += loadVec<VE>(r + b * L);
-    }
-    for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
-  }
-  for (; x + L <= n; x += L) {
-    VE acc = VE{};
-    for (int t = 0; t < taps; ++t) acc += loadVec<VE>(rows[t] + x);
-    storeVec(out + x, acc);
-  }
-  for (; x < n; ++x) {
-    E a = 0;
-    for (int t = 0; t < taps; ++t) a = static_cast<E>(a + rows[t][x]);
-    out[x] = a;
-  }
+  overRow<B, L>(
+      n,
+      [&](int x) {
+        VE acc[B];
+        for (int b = 0; b < B; ++b) acc[b] = VE{};
+        for (int t = 0; t < taps; ++t) {
+          const E* r = rows[t] + x;
+          for (int b = 0; b < B; ++b) acc[b] += loadVec<VE>(r + b * L);
+        }
+        for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
+      },
+      [&](int x) {
+        VE acc = VE{};
+        for (int t = 0; t < taps; ++t) acc += loadVec<VE>(rows[t] + x);
+        storeVec(out + x, acc);
+      },
+      [&](int x) {
+        E a = 0;
+        for (int t = 0; t < taps; ++t) a = static_cast<E>(a + rows[t][x]);
+        out[x] = a;
+      });
 }
 
 // The distinct weights of a mask (bit for bit); index[k] is weight k's place
@@ -332,6 +434,11 @@ void padRow(const T* s, int W, int left, int right, float* out) {
   for (int k = 0; k < right; ++k) out[left + W + k] = static_cast<float>(s[W - 1]);
 }
 
+// The number of columns of the window at x that lie inside a row of width W.
+inline int windowColumns(int x, int hw, int W) {
+  return std::min(W - 1, x + hw) - std::max(0, x - hw) + 1;
+}
+
 // Result of the CConvolution formula from the float sum.
 template <typename T>
 inline T finishSum(float sum, float factor, float count, bool absolute) {
@@ -432,60 +539,150 @@ bool separate(const float* w, int mw, int mh, std::vector<long>& col, std::vecto
   return true;
 }
 
+// out[k] = sum over groups g of c[g] times the sum of the group's rows at k,
+// in the accumulator type; group g holds rows[first[g] .. first[g + 1]). Taps
+// sharing a weight are added first and multiplied once (integer sums, so the
+// grouping does not change the result).
+template <typename Acc>
+void groupSumInt(const Acc* const* rows, const int* first, const Acc* c, int groups, Acc* out, int n) {
+  constexpr int L = kSumBytes / sizeof(Acc);
+  constexpr int B = sizeof(Acc) == 4 ? 4 : 2;
+  typedef typename Vec<Acc, L>::type VA;
+  overRow<B, L>(
+      n,
+      [&](int x) {
+        VA acc[B];
+        for (int b = 0; b < B; ++b) acc[b] = VA{};
+        for (int g = 0; g < groups; ++g) {
+          VA sum[B];
+          for (int b = 0; b < B; ++b) sum[b] = VA{};
+          for (int t = first[g]; t < first[g + 1]; ++t)
+            for (int b = 0; b < B; ++b) sum[b] += loadVec<VA>(rows[t] + x + b * L);
+          if (c[g] == 1) {
+            for (int b = 0; b < B; ++b) acc[b] += sum[b];
+          } else {
+            const VA cg = broadcast<VA>(c[g]);
+            for (int b = 0; b < B; ++b) acc[b] += cg * sum[b];
+          }
+        }
+        for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
+      },
+      [&](int x) {
+        VA acc = VA{};
+        for (int g = 0; g < groups; ++g) {
+          VA sum = VA{};
+          for (int t = first[g]; t < first[g + 1]; ++t) sum += loadVec<VA>(rows[t] + x);
+          acc += broadcast<VA>(c[g]) * sum;
+        }
+        storeVec(out + x, acc);
+      },
+      [&](int x) {
+        Acc a = 0;
+        for (int g = 0; g < groups; ++g) {
+          Acc sum = 0;
+          for (int t = first[g]; t < first[g + 1]; ++t) sum = static_cast<Acc>(sum + rows[t][x]);
+          a = static_cast<Acc>(a + c[g] * sum);
+        }
+        out[x] = a;
+      });
+}
+
+// finishRow for factors whose products with every sum lie inside the 32-bit
+// range (|factor| bound < 2^31, bound the largest |sum|): the truncation needs
+// no range check.
+template <typename T, typename S>
+void finishRowInRange(const S* sums, int n, float factor, bool absolute, T* out) {
+  if (absolute)
+    for (int k = 0; k < n; ++k)
+      out[k] = static_cast<T>(static_cast<uint32_t>(static_cast<int32_t>(std::fabs(factor * static_cast<float>(sums[k])))));
+  else
+    for (int k = 0; k < n; ++k)
+      out[k] = static_cast<T>(static_cast<uint32_t>(static_cast<int32_t>(factor * static_cast<float>(sums[k]))));
+}
+
+// Every pixel of the formula, border columns too, for a mask of integer
+// weights whose sums are exact in Acc: the source rows in Acc with hw zeros
+// at both ends, in a ring of mask-height rows (a zero adds nothing to an
+// integer sum), rows outside the image left out, the taps grouped by weight.
 template <typename T, typename Acc>
-void convolveInteriorInt2D(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m) {
+void convolveInt2D(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m, double bound) {
   const int W = src.width(), H = src.height();
   const int hw = m.width / 2, hh = m.height / 2;
-  const int n = W - 2 * hw;
+  const int PW = W + 2 * hw;
+  std::vector<Acc> ring(static_cast<size_t>(m.height) * PW, Acc(0));
+  auto ringRow = [&](int yy) { return ring.data() + static_cast<long>(yy % m.height) * PW; };
   // A mask whose rows mirror about the centre row weighs the pair of rows
-  // y - d and y + d alike: their sum takes the place of both (integer sums,
-  // so the grouping does not change the result).
+  // y - d and y + d alike: their sum takes the place of both.
   bool mirrored = hh > 0;
   for (int j = 0; j < hh && mirrored; ++j)
     for (int i = 0; i < m.width; ++i)
       if (m.weights[j * m.width + i] != m.weights[(m.height - 1 - j) * m.width + i]) mirrored = false;
-  std::vector<Acc> pairRows(mirrored ? static_cast<size_t>(hh + 1) * W : 0);
-  std::vector<const T*> rows(static_cast<size_t>(m.width) * m.height);
-  std::vector<const Acc*> accRows(rows.size());
-  std::vector<Acc> w(rows.size());
-  std::vector<Acc> sums(n);
+  std::vector<Acc> pairRows(mirrored ? static_cast<size_t>(hh) * PW : 0);
+  // Distinct weights and, per weight, the taps (column i, row j) that have it.
+  std::vector<float> values;
+  std::vector<int> index;
+  const int distinct = distinctWeights(m.weights, m.width * m.height, values, index);
+  // The taps of nonzero weight (column i, row j) weight by weight.
+  struct Tap {
+    int d, j, i;
+  };
+  std::vector<Tap> order;
+  for (int d = 0; d < distinct; ++d)
+    if (values[d] != 0.0f)
+      for (int k = 0; k < m.width * m.height; ++k)
+        if (index[k] == d) order.push_back(Tap{d, k / m.width, k % m.width});
+  std::vector<const Acc*> rows(static_cast<size_t>(m.width) * m.height);
+  std::vector<int> first(distinct + 1);
+  std::vector<Acc> groupC(distinct);
+  std::vector<int> groupD(distinct);
+  std::vector<Acc> sums(W);
+  std::vector<int> columns(m.factor == 0.0f ? W : 0);
+  for (int x = 0; x < static_cast<int>(columns.size()); ++x) columns[x] = windowColumns(x, hw, W);
+  const bool inRange = std::isfinite(m.factor) && std::fabs(static_cast<double>(m.factor)) * bound < 1073741824.0;
+  int filled = -1;  // last source row in the ring
   for (int y = 0; y < H; ++y) {
-    const int validRows = std::min(H - 1, y + hh) - std::max(0, y - hh) + 1;
-    T* out = dst.getDataPtr() + static_cast<long>(y) * W + hw;
-    if (mirrored && y >= hh && y < H - hh) {
-      for (int j = 0; j <= hh; ++j) {
-        const T* a = src.getDataPtr() + static_cast<long>(y - hh + j) * W;
-        const T* b = src.getDataPtr() + static_cast<long>(y + hh - j) * W;
-        Acc* q = pairRows.data() + static_cast<long>(j) * W;
-        if (j < hh)
-          for (int x = 0; x < W; ++x) q[x] = static_cast<Acc>(static_cast<Acc>(a[x]) + static_cast<Acc>(b[x]));
-        else
-          for (int x = 0; x < W; ++x) q[x] = static_cast<Acc>(a[x]);
-      }
-      int taps = 0;
-      for (int i = 0; i < m.width; ++i)
-        for (int j = 0; j <= hh; ++j) {
-          const float wt = m.weights[j * m.width + i];
-          if (wt == 0.0f) continue;
-          accRows[taps] = pairRows.data() + static_cast<long>(j) * W + i;
-          w[taps] = static_cast<Acc>(static_cast<long>(wt));
-          ++taps;
-        }
-      tapSumInt<Acc, Acc>(accRows.data(), w.data(), taps, sums.data(), n);
-    } else {
-      int taps = 0;
-      for (int i = 0; i < m.width; ++i)
-        for (int j = 0; j < m.height; ++j) {
-          const int yy = y - hh + j;
-          const float wt = m.weights[j * m.width + i];
-          if (yy < 0 || yy >= H || wt == 0.0f) continue;
-          rows[taps] = src.getDataPtr() + static_cast<long>(yy) * W + i;
-          w[taps] = static_cast<Acc>(static_cast<long>(wt));
-          ++taps;
-        }
-      tapSumInt<Acc, T>(rows.data(), w.data(), taps, sums.data(), n);
+    const int firstRow = std::max(0, y - hh), lastRow = std::min(H - 1, y + hh);
+    while (filled < lastRow) {
+      ++filled;
+      const T* s = src.getDataPtr() + static_cast<long>(filled) * W;
+      Acc* r = ringRow(filled) + hw;
+      for (int x = 0; x < W; ++x) r[x] = static_cast<Acc>(s[x]);
     }
-    finishRow<T, Acc>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute, out);
+    const bool pairs = mirrored && y >= hh && y < H - hh;
+    if (pairs)
+      for (int j = 0; j < hh; ++j) {
+        const Acc* a = ringRow(y - hh + j);
+        const Acc* b = ringRow(y + hh - j);
+        Acc* q = pairRows.data() + static_cast<long>(j) * PW;
+        for (int x = 0; x < PW; ++x) q[x] = static_cast<Acc>(a[x] + b[x]);
+      }
+    int taps = 0, groups = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+      const Tap& tap = order[k];
+      const int yy = y - hh + tap.j;
+      if (yy < 0 || yy >= H) continue;
+      if (pairs && tap.j > hh) continue;  // in the pair of row height - 1 - j
+      if (groups == 0 || groupD[groups - 1] != tap.d) {
+        first[groups] = taps;
+        groupD[groups] = tap.d;
+        groupC[groups++] = static_cast<Acc>(static_cast<long>(values[tap.d]));
+      }
+      rows[taps++] = (pairs && tap.j < hh ? pairRows.data() + static_cast<long>(tap.j) * PW : ringRow(yy)) + tap.i;
+    }
+    first[groups] = taps;
+    groupSumInt<Acc>(rows.data(), first.data(), groupC.data(), groups, sums.data(), W);
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W;
+    if (m.factor != 0.0f) {
+      if (inRange)
+        finishRowInRange<T, Acc>(sums.data(), W, m.factor, m.absolute, out);
+      else
+        finishRow<T, Acc>(sums.data(), W, m.factor, 1.0f, m.absolute, out);
+    } else {
+      const int validRows = lastRow - firstRow + 1;
+      for (int x = 0; x < W; ++x)
+        out[x] = finishSum<T>(static_cast<float>(sums[x]), 0.0f, static_cast<float>(columns[x] * validRows),
+                              m.absolute);
+    }
   }
 }
 
@@ -527,6 +724,19 @@ void convolveInteriorSeparable(const CImageChannel<T>& src, CImageChannel<T>& ds
     tapSumInt<Acc, Acc>(vrows.data(), vw.data(), taps, sums.data(), n);
     finishRow<T, Acc>(sums.data(), n, m.factor, static_cast<float>(m.width * validRows), m.absolute,
                       dst.getDataPtr() + static_cast<long>(y) * W + hw);
+  }
+}
+
+// Whether n pixels hold only finite values (integer pixels always do).
+template <typename T>
+bool allFinite(const T* p, long n) {
+  if constexpr (!std::is_same_v<T, float>) {
+    return true;
+  } else {
+    const uint32_t* bits = reinterpret_cast<const uint32_t*>(p);
+    uint32_t bad = 0;
+    for (long k = 0; k < n; ++k) bad |= static_cast<uint32_t>((bits[k] & 0x7f800000u) == 0x7f800000u);
+    return bad == 0;
   }
 }
 
@@ -709,6 +919,116 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
   }
 }
 
+// Every pixel of the formula, the border columns too, from the source rows
+// padded with hw zeros at both ends in a ring of mask-height rows (integer
+// pixels converted exactly; kFloatRows rows more for tapSumFloatRows). A padding zero adds w * 0 = +-0 (w finite) to a
+// sum that is never -0 (it starts at +0, and a sum rounded to nearest is -0
+// only when both terms are), which leaves the sum as it is; rows outside the
+// image are left out as in the formula. False for masks with a weight that is
+// not finite.
+template <typename T>
+bool convolvePaddedFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m) {
+  const float* const wEnd = m.weights + m.width * m.height;
+  for (const float* p = m.weights; p != wEnd; ++p)
+    if (!std::isfinite(*p)) return false;
+  const int W = src.width(), H = src.height();
+  const int hw = m.width / 2, hh = m.height / 2;
+  const int PW = W + 2 * hw;
+  const int depth = m.height + kFloatRows - 1;
+  std::vector<float> ring(static_cast<size_t>(depth) * PW, 0.0f);
+  auto ringRow = [&](int yy) { return ring.data() + static_cast<long>(yy % depth) * PW; };
+  // Zero weights: left out where the window's rows are finite (see
+  // convolveInteriorFloat).
+  const bool zeros = std::find(m.weights, wEnd, 0.0f) != wEnd;
+  std::vector<signed char> rowFinite(zeros ? H : 0, -1);
+  auto finiteRow = [&](int yy) {
+    if (rowFinite[yy] < 0) rowFinite[yy] = allFinite(src.getDataPtr() + static_cast<long>(yy) * W, W);
+    return rowFinite[yy] != 0;
+  };
+  std::vector<int> columns(m.factor == 0.0f ? W : 0);
+  for (int x = 0; x < static_cast<int>(columns.size()); ++x) columns[x] = windowColumns(x, hw, W);
+  std::vector<const float*> rows(static_cast<size_t>(m.width) * m.height);
+  std::vector<float> w(rows.size());
+  std::vector<float> sums(static_cast<size_t>(W) * kFloatRows);
+  int filled = -1;  // last source row in the ring
+  auto fillTo = [&](int last) {
+    while (filled < last) {
+      ++filled;
+      const T* s = src.getDataPtr() + static_cast<long>(filled) * W;
+      float* r = ringRow(filled) + hw;
+      for (int x = 0; x < W; ++x) r[x] = static_cast<float>(s[x]);
+    }
+  };
+  const float* in[kFloatRows + 7];
+  float* outRows[kFloatRows];
+  for (int y = 0; y < H; ++y) {
+    const int first = std::max(0, y - hh), last = std::min(H - 1, y + hh);
+    // kFloatRows rows at once where their windows lie inside the image: all
+    // taps, zero weights too, as in the formula.
+    if (y >= hh && y + kFloatRows - 1 + hh < H) {
+      fillTo(y + kFloatRows - 1 + hh);
+      for (int k = 0; k < kFloatRows + m.height - 1 && k < kFloatRows + 7; ++k) in[k] = ringRow(y - hh + k);
+      bool ran = false;
+      if constexpr (std::is_same_v<T, float>) {
+        for (int r = 0; r < kFloatRows; ++r) outRows[r] = dst.getDataPtr() + static_cast<long>(y + r) * W;
+        if (m.factor != 0.0f && m.absolute)
+          ran = floatRows<FloatFinish::ScaleAbs>(in, m.weights, m.width, m.height, outRows, W, m.factor);
+        else if (m.factor != 0.0f)
+          ran = floatRows<FloatFinish::Scale>(in, m.weights, m.width, m.height, outRows, W, m.factor);
+      }
+      if (!ran) {
+        for (int r = 0; r < kFloatRows; ++r) outRows[r] = sums.data() + static_cast<long>(r) * W;
+        ran = floatRows<FloatFinish::Sum>(in, m.weights, m.width, m.height, outRows, W, 0.0f);
+        if (ran) {
+          for (int r = 0; r < kFloatRows; ++r) {
+            T* out = dst.getDataPtr() + static_cast<long>(y + r) * W;
+            if (m.factor != 0.0f)
+              finishRow<T, float>(outRows[r], W, m.factor, 1.0f, m.absolute, out);
+            else
+              for (int x = 0; x < W; ++x)
+                out[x] = finishSum<T>(outRows[r][x], 0.0f, static_cast<float>(columns[x] * m.height), m.absolute);
+          }
+        }
+      }
+      if (ran) {
+        y += kFloatRows - 1;
+        continue;
+      }
+    }
+    fillTo(last);
+    bool skipZeros = zeros;
+    for (int yy = first; skipZeros && yy <= last; ++yy) skipZeros = finiteRow(yy);
+    int taps = 0;
+    for (int i = 0; i < m.width; ++i)
+      for (int j = 0; j < m.height; ++j) {
+        const int yy = y - hh + j;
+        const float wt = m.weights[j * m.width + i];
+        if (yy < 0 || yy >= H || (skipZeros && wt == 0.0f)) continue;
+        rows[taps] = ringRow(yy) + i;
+        w[taps] = wt;
+        ++taps;
+      }
+    const int validRows = last - first + 1;
+    T* out = dst.getDataPtr() + static_cast<long>(y) * W;
+    if constexpr (std::is_same_v<T, float>) {
+      if (m.factor != 0.0f) {
+        if (m.absolute)
+          tapSumFloat<FloatFinish::ScaleAbs>(rows.data(), w.data(), taps, out, W, m.factor);
+        else
+          tapSumFloat<FloatFinish::Scale>(rows.data(), w.data(), taps, out, W, m.factor);
+        continue;
+      }
+    }
+    tapSumFloat<FloatFinish::Sum>(rows.data(), w.data(), taps, sums.data(), W);
+    if (m.factor != 0.0f)
+      finishRow<T, float>(sums.data(), W, m.factor, 1.0f, m.absolute, out);
+    else
+      for (int x = 0; x < W; ++x)
+        out[x] = finishSum<T>(sums[x], 0.0f, static_cast<float>(columns[x] * validRows), m.absolute);
+  }
+  return true;
+}
+
 template <typename T>
 inline T min2(T a, T b) {
   return b < a ? b : a;
@@ -768,26 +1088,24 @@ void convolvePlane(const CImageChannel<T>& src, CImageChannel<T>& dst, const Con
             sa += std::fabs(m.weights[k]);
             nonNeg = nonNeg && m.weights[k] >= 0;
           }
+          // Every pixel, the border ones too.
           switch (chooseAccumulator(maxValue, sa, nonNeg)) {
             case AccKind::Uint16:
-              convolveInteriorInt2D<T, uint16_t>(src, dst, m);
-              done = true;
-              break;
+              return convolveInt2D<T, uint16_t>(src, dst, m, maxValue * sa);
             case AccKind::Int16:
-              convolveInteriorInt2D<T, int16_t>(src, dst, m);
-              done = true;
-              break;
+              return convolveInt2D<T, int16_t>(src, dst, m, maxValue * sa);
             case AccKind::Int32:
-              convolveInteriorInt2D<T, int32_t>(src, dst, m);
-              done = true;
-              break;
+              return convolveInt2D<T, int32_t>(src, dst, m, maxValue * sa);
             case AccKind::None:
               break;
           }
         }
       }
     }
+    if (!done && convolvePaddedFloat<T>(src, dst, m)) return;
     if (!done) convolveInteriorFloat<T>(src, dst, m);
+  } else if (convolvePaddedFloat<T>(src, dst, m)) {
+    return;
   }
   // Columns within half a mask of the left and right border.
   bool intSum = false;

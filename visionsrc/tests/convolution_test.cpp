@@ -135,6 +135,76 @@ TYPED_TEST(ConvolutionTest, GenericMasksAgainstReference) {
   }
 }
 
+// The row kernels pad rows with zeros, take several output rows at once, end
+// each row with a block that overlaps the one before and group integer taps by
+// weight: widths around the block sizes (64 and 128 pixels at AVX-512), heights
+// below and above a window, every kind of finish, and for float images signed
+// zeros at the border and non-finite pixels where zero weights meet them.
+TYPED_TEST(ConvolutionTest, PaddedRowsAgainstReference) {
+  using T = TypeParam;
+  std::mt19937 gen(31);
+  auto integers = [&](int n, int lo, int hi) {
+    std::vector<float> v(n);
+    for (float& x : v) x = static_cast<float>(std::uniform_int_distribution<int>(lo, hi)(gen));
+    return v;
+  };
+  auto mirrorRows = [](std::vector<float> v, int w, int h) {
+    for (int j = 0; j < h / 2; ++j)
+      for (int i = 0; i < w; ++i) v[(h - 1 - j) * w + i] = v[j * w + i];
+    return v;
+  };
+  std::vector<float> gauss5(25), gauss7(49), floats73(21), floats37(21);
+  float sum5 = 0, sum7 = 0;
+  for (int a = 0; a < 5; ++a)
+    for (int b = 0; b < 5; ++b)
+      sum5 += gauss5[a * 5 + b] = static_cast<float>(std::rint(std::exp(-((a - 2) * (a - 2) + (b - 2) * (b - 2)) / 2.0) * 10));
+  for (int a = 0; a < 7; ++a)
+    for (int b = 0; b < 7; ++b)
+      sum7 += gauss7[a * 7 + b] = static_cast<float>(std::rint(std::exp(-((a - 3) * (a - 3) + (b - 3) * (b - 3)) / 8.0) * 7));
+  for (float& v : floats73) v = std::uniform_int_distribution<int>(0, 3)(gen) == 0 ? 0.0f : std::uniform_real_distribution<float>(-1, 2)(gen);
+  for (float& v : floats37) v = std::uniform_real_distribution<float>(-2, 2)(gen);
+  for (int i = 0; i < 3; ++i) floats37[9 + i] = 0.0f;  // a zero row
+  struct Case {
+    const char* name;
+    int w, h;
+    std::vector<float> mask;
+    float factor;
+    bool sobel;  // CSobelFilter: the absolute value
+  };
+  const std::vector<Case> cases = {
+      {"caller 5x5 Gaussian", 5, 5, gauss5, 1 / sum5, false},
+      {"Gaussian 7x7", 7, 7, gauss7, 1 / sum7, false},
+      {"mirrored signed 5x5, mean", 5, 5, mirrorRows(integers(25, -20, 20), 5, 5), 0, false},
+      {"signed 3x7, scaled", 3, 7, integers(21, -9, 9), 0.37f, false},
+      {"3x3 products past 2^31", 3, 3, integers(9, 2500, 3000), 1000, false},
+      {"float 7x3 with zeros, mean", 7, 3, floats73, 0, false},
+      {"float 3x7 with a zero row", 3, 7, floats37, 0.5f, false},
+      {"row 9x1", 9, 1, integers(9, 1, 4), 0.05f, false},
+      {"column 1x5, mean", 1, 5, integers(5, -3, 5), 0, false},
+      {"Sobel 5x5", 5, 5, {kSobel5x, kSobel5x + 25}, 0.0104266f, true},
+  };
+  unsigned seed = 3100;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CGenericConvolution<T> generic;
+    CSobelFilter<T> sobel(5, CSobelFilter<T>::DIR_X);
+    if (!k.sobel) generic.setParameters(k.mask.data(), k.factor, k.w, k.h);
+    CConvolution<T>& f = k.sobel ? static_cast<CConvolution<T>&>(sobel) : generic;
+    for (int w : {1, 2, 17, 64, 301})
+      for (int h : {1, 2, 10, 13}) {
+        CImage<T> in = randomImage<T>(w, h, 1, seed++);
+        if constexpr (std::is_same_v<T, float>) {
+          for (int y = 0; y < h; ++y) in.setPixel(0, y, 0, -0.0f);
+          if (h > 4 && w > 3) {
+            in.setPixel(w / 2, h / 2, 0, std::numeric_limits<float>::infinity());
+            in.setPixel(w - 1, h - 1, 0, std::numeric_limits<float>::quiet_NaN());
+          }
+        }
+        expectAllChannels(f, in, k.mask, k.w, k.h, k.factor, k.sobel);
+      }
+  }
+}
+
 TEST(ConvolutionFloat, NonFiniteValuesKeepTheirNaNs) {
   CImage<float> img = randomImage<float>(20, 12, 1, 9);
   img.setPixel(5, 5, 0, std::numeric_limits<float>::infinity());

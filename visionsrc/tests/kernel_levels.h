@@ -12,6 +12,7 @@
 inline std::vector<zv::KernelLevel> kernelLevels() {
   std::vector<zv::KernelLevel> levels{zv::KERNELS_PLAIN, zv::KERNELS_BASELINE};
   if (zv::bestKernelLevel() >= zv::KERNELS_AVX2) levels.push_back(zv::KERNELS_AVX2);
+  if (zv::bestKernelLevel() >= zv::KERNELS_AVX512) levels.push_back(zv::KERNELS_AVX512);
   return levels;
 }
 
