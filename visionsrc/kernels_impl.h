@@ -141,9 +141,10 @@ inline void staticFor(F f) {
 // Output rows of the float formula R at a time, for a mask of MH rows and mw
 // columns whose windows lie inside the rows: out[r][k] = finish(sum over
 // columns i, then rows j, in order, of w[j mw + i] * in[r + j][k + i], from
-// +0). Every input vector is loaded once for the R rows it serves; each
-// output pixel keeps the sequence of operations of tapSumFloat. n >= B L.
-template <int R, int MH, int B, FloatFinish F>
+// +0); with RowsOuter over rows j, then columns i. Every input vector is
+// loaded once for the R rows it serves; each output pixel keeps the sequence
+// of operations of tapSumFloat. n >= B L.
+template <int R, int MH, int B, FloatFinish F, bool RowsOuter>
 void tapSumFloatRows(const float* const* in, const float* w, int mw, float* const* out, int n, float factor) {
   constexpr int L = kSumBytes / sizeof(float);
   typedef typename Vec<float, L>::type VF;
@@ -152,20 +153,25 @@ void tapSumFloatRows(const float* const* in, const float* w, int mw, float* cons
     VF acc[R][B];
     for (int r = 0; r < R; ++r)
       for (int b = 0; b < B; ++b) acc[r][b] = VF{};
-    for (int i = 0; i < mw; ++i) {
-      staticFor<R + MH - 1>([&](auto rr) {
-        VF v[B];
-        const float* p = in[rr] + x + i;
-        for (int b = 0; b < B; ++b) v[b] = loadVec<VF>(p + b * L);
-        staticFor<R>([&](auto r) {
-          constexpr int j = decltype(rr)::value - decltype(r)::value;
-          if constexpr (j >= 0 && j < MH) {
-            const VF wt = broadcast<VF>(w[j * mw + i]);
-            for (int b = 0; b < B; ++b) acc[r][b] += wt * v[b];
-          }
-        });
+    // Input row rr at column i into the sums of the rows it serves.
+    auto tap = [&](auto rr, int i) {
+      VF v[B];
+      const float* p = in[rr] + x + i;
+      for (int b = 0; b < B; ++b) v[b] = loadVec<VF>(p + b * L);
+      staticFor<R>([&](auto r) {
+        constexpr int j = decltype(rr)::value - decltype(r)::value;
+        if constexpr (j >= 0 && j < MH) {
+          const VF wt = broadcast<VF>(w[j * mw + i]);
+          for (int b = 0; b < B; ++b) acc[r][b] += wt * v[b];
+        }
       });
-    }
+    };
+    if constexpr (RowsOuter)
+      staticFor<R + MH - 1>([&](auto rr) {
+        for (int i = 0; i < mw; ++i) tap(rr, i);
+      });
+    else
+      for (int i = 0; i < mw; ++i) staticFor<R + MH - 1>([&](auto rr) { tap(rr, i); });
     for (int r = 0; r < R; ++r)
       for (int b = 0; b < B; ++b) storeVec(out[r] + x + b * L, finishFloat<F>(acc[r][b], vfactor, vcount));
   };
@@ -178,26 +184,26 @@ void tapSumFloatRows(const float* const* in, const float* w, int mw, float* cons
 #if ZV_KERNEL_AVX512
 constexpr int kFloatRows = 4, kFloatRowBlock = 4;
 #elif ZV_KERNEL_AVX2
-constexpr int kFloatRows = 2, kFloatRowBlock = 4;
+constexpr int kFloatRows = 3, kFloatRowBlock = 4;
 #else
 constexpr int kFloatRows = 2, kFloatRowBlock = 2;
 #endif
 
 // tapSumFloatRows for masks of 3, 5 or 7 rows; false for other heights or
 // rows narrower than a block.
-template <FloatFinish F>
+template <FloatFinish F, bool RowsOuter = false>
 bool floatRows(const float* const* in, const float* w, int mw, int mh, float* const* out, int n, float factor) {
   constexpr int R = kFloatRows, B = kFloatRowBlock;
   if (n < B * static_cast<int>(kSumBytes / sizeof(float))) return false;
   switch (mh) {
     case 3:
-      tapSumFloatRows<R, 3, B, F>(in, w, mw, out, n, factor);
+      tapSumFloatRows<R, 3, B, F, RowsOuter>(in, w, mw, out, n, factor);
       return true;
     case 5:
-      tapSumFloatRows<R, 5, B, F>(in, w, mw, out, n, factor);
+      tapSumFloatRows<R, 5, B, F, RowsOuter>(in, w, mw, out, n, factor);
       return true;
     case 7:
-      tapSumFloatRows<R, 7, B, F>(in, w, mw, out, n, factor);
+      tapSumFloatRows<R, 7, B, F, RowsOuter>(in, w, mw, out, n, factor);
       return true;
     default:
       return false;
@@ -546,7 +552,7 @@ bool separate(const float* w, int mw, int mh, std::vector<long>& col, std::vecto
 template <typename Acc>
 void groupSumInt(const Acc* const* rows, const int* first, const Acc* c, int groups, Acc* out, int n) {
   constexpr int L = kSumBytes / sizeof(Acc);
-  constexpr int B = sizeof(Acc) == 4 ? 4 : 2;
+  constexpr int B = 4;
   typedef typename Vec<Acc, L>::type VA;
   overRow<B, L>(
       n,
@@ -1190,8 +1196,17 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   // Rows of the plane with the edge pixels repeated, so that every window
   // lies inside, for the last size rows (integer pixels converted to float
   // exactly).
-  std::vector<float> padded(static_cast<size_t>(PW) * size);
+  // For float pixels kFloatRows rows more, for tapSumFloatRows.
+  const int depth = std::is_same_v<T, float> ? size + kFloatRows - 1 : size;
+  std::vector<float> padded(static_cast<size_t>(PW) * depth);
   int filled = -1;  // last padded row in the ring
+  auto fillTo = [&](int last) {
+    while (filled < last) {
+      ++filled;
+      padRow(src.getDataPtr() + static_cast<long>(std::clamp(filled - half, 0, H - 1)) * W, W, half, size - 1 - half,
+             padded.data() + static_cast<long>(filled % depth) * PW);
+    }
+  };
   std::vector<const float*> rows(taps);
   std::vector<float> w(taps);
   std::vector<float> fsums;
@@ -1200,18 +1215,28 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
     fsums.resize(W);
   else
     isums.resize(W);
+  const float* in[kFloatRows + 7];
+  float* outRows[kFloatRows];
   for (int y = 0; y < H; ++y) {
-    while (filled < y + size - 1) {
-      ++filled;
-      padRow(src.getDataPtr() + static_cast<long>(std::clamp(filled - half, 0, H - 1)) * W, W, half, size - 1 - half,
-             padded.data() + static_cast<long>(filled % size) * PW);
+    if constexpr (std::is_same_v<T, float>) {
+      // kFloatRows rows at once, all taps, zero weights too, as in the formula.
+      if (y + kFloatRows <= H && size <= 7) {
+        fillTo(y + kFloatRows - 1 + size - 1);
+        for (int k = 0; k < kFloatRows + size - 1; ++k) in[k] = padded.data() + static_cast<long>((y + k) % depth) * PW;
+        for (int r = 0; r < kFloatRows; ++r) outRows[r] = dst.getDataPtr() + static_cast<long>(y + r) * W;
+        if (floatRows<FloatFinish::Sum, true>(in, mask, size, size, outRows, W, 0.0f)) {
+          y += kFloatRows - 1;
+          continue;
+        }
+      }
     }
+    fillTo(y + size - 1);
     int t = 0;
     for (int j = 0; j < size; ++j)
       for (int i = 0; i < size; ++i) {
         const float wt = mask[j * size + i];
         if (skipZeros && wt == 0.0f) continue;
-        rows[t] = padded.data() + static_cast<long>((y + j) % size) * PW + i;
+        rows[t] = padded.data() + static_cast<long>((y + j) % depth) * PW + i;
         w[t] = wt;
         ++t;
       }

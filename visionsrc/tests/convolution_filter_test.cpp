@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,6 +206,44 @@ TEST(ConvolutionFilterCases, BytesWithSharedWeightsAgainstReference) {
         EXPECT_TRUE(sameImage(out, expect)) << "size " << size << " first weight " << m[0] << " image " << w << "x" << h;
       }
     }
+  }
+}
+
+// Float images take several output rows at a time, each row ending with a
+// block that overlaps the one before: sides 3, 5 and 7 (and 9, one row at a
+// time) with zero and negative weights, widths around the blocks, heights
+// below and above a group of rows, and signed zeros, infinities and NaN, which
+// the zero weights must meet as the plain loop does.
+TEST(ConvolutionFilterCases, FloatRowsAgainstReference) {
+  std::vector<float> signedZeros = generated(5, 1, 0, 1);  // a centre row of zeros
+  signedZeros[0] = -0.0f;
+  const std::vector<std::vector<float>> masks = {
+      generated(3, 0, 0, 1), signedZeros, generated(7, 0, 0, 2.0f), generated(7, 3, 40, 1.3f),
+      generated(9, 2, 10, 1.5f),
+  };
+  unsigned seed = 310;
+  for (const std::vector<float>& m : masks) {
+    const int size = static_cast<int>(std::lround(std::sqrt(m.size())));
+    std::vector<float> mask = m;
+    CConvolutionFilter<float> f(size, 0, 0, 1, 1);
+    f.pfMask = mask.data();
+    for (int w : {1, 2, 17, 64, 301})
+      for (int h : {1, 2, 10, 13})
+        for (int special : {0, 1, 2}) {
+          // One kind of non-finite value per image, so that every NaN has the same bits.
+          CImage<float> in = randomImage<float>(w, h, 1, seed++);
+          if (special > 0) {
+            for (int y = 0; y < h; ++y) in.setPixel(w - 1, y, 0, -0.0f);
+            in.setPixel(w / 2, h / 2, 0,
+                        special == 1 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::infinity());
+          }
+          const CImage<float> expect = referenceClamped(in, mask, size);
+          FOR_EACH_KERNEL_LEVEL(level) {
+            CImage<float> out(1, 1, 1);
+            f.exec(&in, &out);
+            EXPECT_TRUE(sameImage(out, expect)) << "size " << size << " image " << w << "x" << h << " special " << special;
+          }
+        }
   }
 }
 
