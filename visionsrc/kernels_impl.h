@@ -143,7 +143,7 @@ inline void staticFor(F f) {
 // columns i, then rows j, in order, of w[j mw + i] * in[r + j][k + i], from
 // +0); with RowsOuter over rows j, then columns i. Every input vector is
 // loaded once for the R rows it serves; each output pixel keeps the sequence
-// of operations of tapSumFloat. n >= B L.
+// of operations of tapSumFloat, zero weights included. n >= B L.
 template <int R, int MH, int B, FloatFinish F, bool RowsOuter>
 void tapSumFloatRows(const float* const* in, const float* w, int mw, float* const* out, int n, float factor) {
   constexpr int L = kSumBytes / sizeof(float);
@@ -191,6 +191,12 @@ constexpr int kFloatRows = 2, kFloatRowBlock = 2;
 
 // tapSumFloatRows for masks of 3, 5 or 7 rows; false for other heights or
 // rows narrower than a block.
+
+// Whether rows at a time, with every tap, beat a row at a time without the
+// taps of zero weight (which it may leave out where the pixels are finite).
+inline bool rowsWithZeros(const float* w, int taps) {
+  return 5 * static_cast<int>(std::count(w, w + taps, 0.0f)) <= taps;
+}
 template <FloatFinish F, bool RowsOuter = false>
 bool floatRows(const float* const* in, const float* w, int mw, int mh, float* const* out, int n, float factor) {
   constexpr int R = kFloatRows, B = kFloatRowBlock;
@@ -946,6 +952,7 @@ bool convolvePaddedFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, con
   // Zero weights: left out where the window's rows are finite (see
   // convolveInteriorFloat).
   const bool zeros = std::find(m.weights, wEnd, 0.0f) != wEnd;
+  const bool withZeros = rowsWithZeros(m.weights, m.width * m.height);
   std::vector<signed char> rowFinite(zeros ? H : 0, -1);
   auto finiteRow = [&](int yy) {
     if (rowFinite[yy] < 0) rowFinite[yy] = allFinite(src.getDataPtr() + static_cast<long>(yy) * W, W);
@@ -969,9 +976,12 @@ bool convolvePaddedFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, con
   float* outRows[kFloatRows];
   for (int y = 0; y < H; ++y) {
     const int first = std::max(0, y - hh), last = std::min(H - 1, y + hh);
-    // kFloatRows rows at once where their windows lie inside the image: all
-    // taps, zero weights too, as in the formula.
-    if (y >= hh && y + kFloatRows - 1 + hh < H) {
+    // kFloatRows rows at once where their windows lie inside the image, all
+    // taps as in the formula, unless leaving out zero weights saves more.
+    bool rowsAtOnce = y >= hh && y + kFloatRows - 1 + hh < H;
+    if (rowsAtOnce && !withZeros)
+      for (int yy = y - hh; rowsAtOnce && yy <= y + kFloatRows - 1 + hh; ++yy) rowsAtOnce = !finiteRow(yy);
+    if (rowsAtOnce) {
       fillTo(y + kFloatRows - 1 + hh);
       for (int k = 0; k < kFloatRows + m.height - 1 && k < kFloatRows + 7; ++k) in[k] = ringRow(y - hh + k);
       bool ran = false;
@@ -1219,8 +1229,9 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   float* outRows[kFloatRows];
   for (int y = 0; y < H; ++y) {
     if constexpr (std::is_same_v<T, float>) {
-      // kFloatRows rows at once, all taps, zero weights too, as in the formula.
-      if (y + kFloatRows <= H && size <= 7) {
+      // kFloatRows rows at once, all taps as in the formula, unless leaving
+      // out zero weights saves more.
+      if (y + kFloatRows <= H && size <= 7 && (!skipZeros || rowsWithZeros(mask, taps))) {
         fillTo(y + kFloatRows - 1 + size - 1);
         for (int k = 0; k < kFloatRows + size - 1; ++k) in[k] = padded.data() + static_cast<long>((y + k) % depth) * PW;
         for (int r = 0; r < kFloatRows; ++r) outRows[r] = dst.getDataPtr() + static_cast<long>(y + r) * W;
@@ -1253,6 +1264,28 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   }
 }
 
+#if ZV_KERNEL_AVX512
+// The medians and RGB to HSI gain nothing from the wider target (they ran
+// slower compiled for it): this level runs their AVX2 code.
+template <typename T>
+bool medianNetwork(const CImageChannel<T>& src, CImageChannel<T>& dst, int half) {
+  return kernels_avx2::medianNetwork<T>(src, dst, half);
+}
+template <typename T>
+bool median3x3(const CImageChannel<T>& src, CImageChannel<T>& dst) {
+  return kernels_avx2::median3x3<T>(src, dst);
+}
+void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half) {
+  kernels_avx2::medianHistogram8(src, dst, half);
+}
+template <typename T>
+bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
+  return kernels_avx2::rgbToHsi<T>(r, g, b, h, s, i, n);
+}
+void hsiArccos(const double* x, double* out, long n) {
+  kernels_avx2::hsiArccos(x, out, n);
+}
+#else
 namespace {
 
 // Median of the clipped window of side S at every pixel by a selection
@@ -1597,6 +1630,8 @@ void hsiArccos(const double* x, double* out, long n) {
     std::memcpy(out + k, res, sizeof(double) * (n - k));
   }
 }
+
+#endif
 
 #define ZV_INSTANTIATE_KERNELS(T)                                                                       \
   template void convolvePlane<T>(const CImageChannel<T>&, CImageChannel<T>&, const ConvolutionMask&);    \
