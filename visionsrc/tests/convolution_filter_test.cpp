@@ -221,7 +221,7 @@ TEST(ConvolutionFilterCases, FloatRowsAgainstReference) {
       generated(3, 0, 0, 1), signedZeros, generated(7, 0, 0, 2.0f), generated(7, 3, 40, 1.3f),
       generated(9, 2, 10, 1.5f),
   };
-  unsigned seed = 310;
+  unsigned draw = 310;
   for (const std::vector<float>& m : masks) {
     const int size = static_cast<int>(std::lround(std::sqrt(m.size())));
     std::vector<float> mask = m;
@@ -229,19 +229,19 @@ TEST(ConvolutionFilterCases, FloatRowsAgainstReference) {
     f.pfMask = mask.data();
     for (int w : {1, 2, 17, 64, 301})
       for (int h : {1, 2, 10, 13})
-        for (int special : {0, 1, 2}) {
+        for (int kind : {0, 1, 2}) {
           // One kind of non-finite value per image, so that every NaN has the same bits.
-          CImage<float> in = randomImage<float>(w, h, 1, seed++);
-          if (special > 0) {
+          CImage<float> in = randomImage<float>(w, h, 1, draw++);
+          if (kind > 0) {
             for (int y = 0; y < h; ++y) in.setPixel(w - 1, y, 0, -0.0f);
             in.setPixel(w / 2, h / 2, 0,
-                        special == 1 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::infinity());
+                        kind == 1 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::infinity());
           }
           const CImage<float> expect = referenceClamped(in, mask, size);
           FOR_EACH_KERNEL_LEVEL(level) {
             CImage<float> out(1, 1, 1);
             f.exec(&in, &out);
-            EXPECT_TRUE(sameImage(out, expect)) << "size " << size << " image " << w << "x" << h << " special " << special;
+            EXPECT_TRUE(sameImage(out, expect)) << "size " << size << " image " << w << "x" << h << " kind " << kind;
           }
         }
   }

@@ -183,7 +183,7 @@ TYPED_TEST(ConvolutionTest, PaddedRowsAgainstReference) {
       {"column 1x5, mean", 1, 5, integers(5, -3, 5), 0, false},
       {"Sobel 5x5", 5, 5, {kSobel5x, kSobel5x + 25}, 0.0104266f, true},
   };
-  unsigned seed = 3100;
+  unsigned draw = 3100;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     CGenericConvolution<T> generic;
@@ -192,7 +192,7 @@ TYPED_TEST(ConvolutionTest, PaddedRowsAgainstReference) {
     CConvolution<T>& f = k.sobel ? static_cast<CConvolution<T>&>(sobel) : generic;
     for (int w : {1, 2, 17, 64, 301})
       for (int h : {1, 2, 10, 13}) {
-        CImage<T> in = randomImage<T>(w, h, 1, seed++);
+        CImage<T> in = randomImage<T>(w, h, 1, draw++);
         if constexpr (std::is_same_v<T, float>) {
           for (int y = 0; y < h; ++y) in.setPixel(0, y, 0, -0.0f);
           if (h > 4 && w > 3) {
