@@ -3,8 +3,10 @@
  * control, exceptions, messages, data files and name substitution, locks,
  * thread boxes and idle tasks. Included by vok.h; plain C records.
  *
- * All storage of records, fields, pins and pin values comes from malloc and
- * is released with free: callers may realloc field and pin arrays. */
+ * Unit, field and pin records come from the runtime's pools and are
+ * released by it alone (remove_unit, rm_f, rm_p); field arrays, pin arrays
+ * and pin values come from malloc and are released with free: callers may
+ * realloc field and pin arrays. */
 #ifndef VOK_CORE_H
 #define VOK_CORE_H
 
@@ -74,7 +76,8 @@ struct def_unittype {
   char name[VOK_UNIT_NAME_LEN]; /* runtime name, at most 23 characters */
   uint64_t flags;         /* VOK_F_* bits, trace level in bits 0-3 */
   /* -- after the flags word -- */
-  char *label;            /* type label set by label() (malloc) */
+  char *label;            /* type label set by label(); shared by the units of
+                             a label, never to be written or freed */
   void *object;           /* private object of a plug-in unit; never freed here */
   struct winfo *win;      /* window record the runtime opened for the unit */
   void *kind_data;        /* record of a runtime unit kind (dialog, program,
