@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,9 +112,17 @@ void set_text_pin(def_unittype* u, bool output, const Item& it, const std::strin
 // What a dialog unit keeps until its model is needed: the shared parsed
 // format, the window's title and place. The entries' values are the pins;
 // the model (entries, back end) is made from them on first use.
+// Window titles, one copy of each (the dialogs of a type share theirs).
+const std::string* shared_title(const std::string& t) {
+  static std::mutex m;
+  static auto* titles = new std::set<std::string>;  // never destroyed: dialogs may outlive statics
+  std::lock_guard<std::mutex> lk(m);
+  return &*titles->insert(t).first;
+}
+
 struct DialogRecord {
   std::shared_ptr<const Dialog::Parsed> parsed;
-  std::string title;
+  const std::string* title = shared_title("");
   int x = 0, y = 0, w = 0, h = 0;
   bool output = false;
   bool headless = false;  // batch mode when it was made: the back end answers from the script
@@ -153,7 +163,7 @@ Dialog* dialog_of(const def_unittype* u) {
   if (!r) return nullptr;
   if (!r->model) {
     make_pins(const_cast<def_unittype*>(u));
-    auto* d = new Dialog(r->parsed, r->title, r->x, r->y, r->w, r->h, r->output);
+    auto* d = new Dialog(r->parsed, *r->title, r->x, r->y, r->w, r->h, r->output);
     d->unit = const_cast<def_unittype*>(u);
     d->backend = make_backend(r->headless);
     load_pins(const_cast<def_unittype*>(u), *d, -1);
@@ -626,9 +636,11 @@ def_unittype* make_window(int line, const char* file, const char* spec, const ch
   r->parsed = Dialog::parse(fmt);
   r->output = output;
   r->headless = use_headless();
-  parse_spec(spec, &r->title, &r->x, &r->y, &r->w, &r->h);
+  std::string title;
+  parse_spec(spec, &title, &r->x, &r->y, &r->w, &r->h);
+  r->title = shared_title(title);
   if (!r->parsed->ok) {
-    vok_error("%s:%d: dialog \"%s\": %s in format \"%s\"\n", file ? file : "?", line, r->title.c_str(),
+    vok_error("%s:%d: dialog \"%s\": %s in format \"%s\"\n", file ? file : "?", line, r->title->c_str(),
               r->parsed->error.c_str(), fmt ? fmt : "");
     delete r;
     return nullptr;
@@ -648,7 +660,7 @@ def_unittype* make_window(int line, const char* file, const char* spec, const ch
   label(u, output ? "output_window" : "input_window");
   // The pins start with the values the format gives; the model is made when
   // the dialog is used.
-  Dialog initial(r->parsed, r->title, r->x, r->y, r->w, r->h, output);
+  Dialog initial(r->parsed, *r->title, r->x, r->y, r->w, r->h, output);
   store_pins(u, initial);
   return u;
 }
@@ -759,7 +771,7 @@ def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host
   if (!r) return nullptr;
   Dialog* d = r->model;
   char spec[400];
-  std::string t = d ? d->title : r->title;
+  std::string t = d ? d->title : *r->title;
   for (char& c : t)
     if (c == ' ') c = '~';
   if (d) std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), d->x, d->y, d->w, d->h);
@@ -794,7 +806,7 @@ const char* input_wdw_fmt(def_unittype* w) {
 void vok_set_input_wdw_title(def_unittype* w, const char* title) {
   vokdlg::DialogRecord* r = vokdlg::record_of(w);
   if (r && !r->model) {
-    r->title = title ? title : "";
+    r->title = vokdlg::shared_title(title ? title : "");
     return;
   }
   if (Dialog* d = dialog_of(w)) {
@@ -1057,7 +1069,7 @@ int vok_fscanf_input_window(FILE* fp, int, def_unittype* w) {
   std::string why;
   if (!vokdlg::read_entries(fp, r->parsed->layout, &got, &why)) {
     vok_error("dialog \"%s\": stored entries do not match its format (%s)\n",
-              r->model ? r->model->title.c_str() : r->title.c_str(), why.c_str());
+              r->model ? r->model->title.c_str() : r->title->c_str(), why.c_str());
     return -1;
   }
   if (!r->model) {

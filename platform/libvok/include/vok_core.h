@@ -107,12 +107,12 @@ struct vok_field {
 
 /* A pin: "a pin points to its value". */
 struct vok_pin {
-  int32_t flags;          /* VOK_PF_* */
+  int16_t flags;          /* VOK_PF_* */
+  char type;              /* 's' 'f' 'i' 'c' 't' 'v' 'x' '<' */
+  int32_t dim;            /* element count ('t': buffer size; 0 dynamic) */
   void *val;              /* value: float, int, byte or text buffer, vok_dynarray,
                              or the object of a registered type */
   void *owner;            /* the field, or with VOK_PF_IN_VECTOR the vok_vector */
-  char type;              /* 's' 'f' 'i' 'c' 't' 'v' 'x' '<' */
-  int32_t dim;            /* element count ('t': buffer size; 0 dynamic) */
   vok_pin *writer;        /* input pin: the output pin joined to it */
   vok_pin *first_reader;  /* output pin: first joined input pin */
   vok_pin *next_reader;   /* input pin: next reader of the same writer */
@@ -377,6 +377,9 @@ VOK_API int vok_reorder_queue(def_unittype *host, def_unittype **units, int n);
  * that enters or leaves the queue (moving in it is both); no two units
  * share values (0 for no unit). */
 VOK_API uint64_t vok_queue_generation(const def_unittype *u);
+/* What tells a unit from every unit made before or after it, also from one
+ * that takes the address of a removed one (0 for no unit). */
+VOK_API uint64_t vok_unit_stamp(const def_unittype *u);
 /* Moves u in its host's queue to just after `after` (a unit of the same
  * queue), or to the front when `after` is null; -1 when it cannot. */
 VOK_API int vok_queue_after(def_unittype *u, def_unittype *after);

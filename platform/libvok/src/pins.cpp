@@ -175,6 +175,8 @@ static vok_pin *push_pin(vok_field *f, vok_pin *p) {
   return p;
 }
 
+static_assert(sizeof(vok_pin) <= 72, "pin records stay small: tens of thousands of icons hold them");
+
 static vok_pin *new_pin(vok_field *f, char letter, int n, const char *tname) {
   auto *p = take_record<vok_pin>();
   p->owner = f;

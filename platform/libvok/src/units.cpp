@@ -412,6 +412,9 @@ VOK_API int queue_unit(def_unittype *u, int pos) {
 
 VOK_API uint64_t vok_queue_generation(const def_unittype *u) { return u ? u->queue_gen : 0; }
 
+// The upper half of the queue generation is the unit's number in the order of making.
+VOK_API uint64_t vok_unit_stamp(const def_unittype *u) { return u ? u->queue_gen >> 32 : 0; }
+
 VOK_API int vok_queue_after(def_unittype *u, def_unittype *after) {
   if (is_not_unit(u) || !u->host || u == after) return -1;
   def_unittype *h = u->host;
