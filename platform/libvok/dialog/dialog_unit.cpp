@@ -569,6 +569,41 @@ std::vector<std::vector<const char*>> cold_entry_values(const DialogRecord& r) {
   return at;
 }
 
+// A cold record's values field by field: the entry fields' texts and
+// floats, then the two control fields' values.
+struct ColdValues {
+  std::vector<std::string> texts;
+  std::vector<std::vector<float>> floats;
+  float controls[2] = {0, 0};
+};
+
+ColdValues decode_cold(const DialogRecord& r) {
+  ColdValues v;
+  const char* c = r.cold;
+  for (const Dialog::FieldShape& f : r.parsed->fields) {
+    v.texts.emplace_back(f.text ? c : "");
+    if (f.text) c += std::strlen(c) + 1;
+    v.floats.emplace_back(static_cast<size_t>(f.floats));
+    std::memcpy(v.floats.back().data(), c, sizeof(float) * static_cast<size_t>(f.floats));
+    c += sizeof(float) * static_cast<size_t>(f.floats);
+  }
+  std::memcpy(v.controls, c, sizeof v.controls);
+  return v;
+}
+
+// The record of the values (malloc), in the order decode_cold reads it.
+char* encode_cold(const DialogRecord& r, const ColdValues& v) {
+  std::string b;
+  for (size_t i = 0; i < r.parsed->fields.size(); ++i) {
+    if (r.parsed->fields[i].text) b.append(v.texts[i]).push_back(0);
+    b.append(reinterpret_cast<const char*>(v.floats[i].data()), sizeof(float) * v.floats[i].size());
+  }
+  b.append(reinterpret_cast<const char*>(v.controls), sizeof v.controls);
+  char* out = static_cast<char*>(std::malloc(b.size()));
+  if (out) std::memcpy(out, b.data(), b.size());
+  return out;
+}
+
 // The text of an entry field in a cold record, or null.
 const char* cold_text(const DialogRecord& r, int field) {
   const std::vector<Dialog::FieldShape>& fields = r.parsed->fields;
@@ -1072,9 +1107,31 @@ int vok_fscanf_input_window(FILE* fp, int, def_unittype* w) {
               r->model ? r->model->title.c_str() : r->title->c_str(), why.c_str());
     return -1;
   }
+  if (r->cold) {
+    // A cold dialog takes the values into its record, as its pins would.
+    vokdlg::ColdValues v = vokdlg::decode_cold(*r);
+    for (const vokdlg::StoredEntry& s : got) {
+      const vokdlg::Item& it = r->parsed->layout.items[static_cast<size_t>(s.item)];
+      const size_t nf = r->parsed->fields.size();
+      if (it.value_index >= 0 && it.num_field >= 0 && static_cast<size_t>(it.num_field) < nf) {
+        const bool text = r->parsed->fields[static_cast<size_t>(it.num_field)].text;
+        std::vector<float>& f = v.floats[static_cast<size_t>(it.num_field)];
+        int k = text ? it.num_pin - 1 : it.num_pin;  // a text field's pin 0 is its text
+        if (k >= 0 && static_cast<size_t>(k) < f.size()) f[static_cast<size_t>(k)] = s.value;
+      }
+      if (it.text_index >= 0 && it.text_field >= 0 && static_cast<size_t>(it.text_field) < nf &&
+          r->parsed->fields[static_cast<size_t>(it.text_field)].text)
+        v.texts[static_cast<size_t>(it.text_field)] = s.text.substr(0, static_cast<size_t>(Dialog::capacity_of(it)));
+    }
+    if (char* c = vokdlg::encode_cold(*r, v)) {
+      std::free(r->cold);
+      r->cold = c;
+      return 0;
+    }
+    vokdlg::make_pins(w);  // no memory for the record: the pins take the values
+  }
   if (!r->model) {
     // The pins are the values until the model is made.
-    vokdlg::make_pins(w);
     for (const vokdlg::StoredEntry& s : got) {
       const vokdlg::Item& it = r->parsed->layout.items[static_cast<size_t>(s.item)];
       if (it.value_index >= 0)

@@ -87,8 +87,9 @@ VOK_API def_unittype* E_output_window(int src_line, const char* src_file, int fl
 VOK_API int vok_is_input_window_unit(const def_unittype* u);
 /* A dialog that was never opened or run (no model) may give up its fields
  * and pins, keeping their values in a compact record: it is "cold", with no
- * fields (inp, out null, ninp, nout 0). Writing its entries as text, copies,
- * moving, retitling, removal and the ctrl codes that need no model work on
+ * fields (inp, out null, ninp, nout 0). Writing and reading its entries as
+ * text, copies, moving, retitling, removal and the ctrl codes that need no
+ * model (T_SETPINS, T_GETPINS, W_CLOSE, W_REDRAW) work on
  * the cold record; every other dialog call, and every call of the core that
  * reaches a unit's pins (VokOutStrCpy, vok_out_cell, mk_void_copy_of, ...),
  * makes the fields again with the same values first. Code that reads a

@@ -383,10 +383,10 @@ TEST_F(DialogUnits, ModelMadeOnFirstUseHoldsWhatThePinsSay) {
     std::function<void(def_unittype*)> run;
   };
   const std::vector<Step> steps = {
-      {"values read from a file", false,
+      {"values read from a file", true,
        [&](def_unittype* w) {
          EXPECT_EQ(read_entries(w, stored), 0);
-         EXPECT_STREQ(txt(w, 4), "a text longer than t");  // cut to the entry's 20 characters
+         EXPECT_STREQ(vok_dialog_text(w, 4), "a text longer than t");  // cut to the entry's 20 characters
        }},
       {"a block of another format", true, [&](def_unittype* w) { EXPECT_EQ(read_entries(w, "v 1\n------\n"), -1); }},
       {"moved", true, [](def_unittype* w) { vok_move_input_window(w, 30, 40); }},
