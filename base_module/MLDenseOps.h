@@ -61,14 +61,26 @@ inline T pairSum(const T* x, const T* y, int n, Term term) {
   }
 }
 
-// y[i] = f(y[i], x[i]) for i < n, a packet at a time (y and x are either
-// distinct arrays or the same one). One packet per step: with two, a step
-// that follows a step writing the same vector (a run of learning steps) waits
-// longer for the stored values.
+// y[i] = f(y[i], x[i]) for i < n (y and x are either distinct arrays or the
+// same one); each element's operations are the same at every length. Four
+// packets per step: a loop of one packet per step takes a branch every 16
+// bytes and runs up to 1.7 times slower when it straddles a 64-byte line of
+// code, so its speed depended on where the caller's code happened to land.
+// A step reads all its packets before it writes any.
 template <class T, class F>
 inline void packetUpdate(T* y, const T* x, int n, F f) {
   constexpr int W = Packet<T>::width;
   int i = 0;
+  for (; i + 4 * W <= n; i += 4 * W) {
+    const auto y0 = f(loadPacket(y + i), loadPacket(x + i));
+    const auto y1 = f(loadPacket(y + i + W), loadPacket(x + i + W));
+    const auto y2 = f(loadPacket(y + i + 2 * W), loadPacket(x + i + 2 * W));
+    const auto y3 = f(loadPacket(y + i + 3 * W), loadPacket(x + i + 3 * W));
+    storePacket(y + i, y0);
+    storePacket(y + i + W, y1);
+    storePacket(y + i + 2 * W, y2);
+    storePacket(y + i + 3 * W, y3);
+  }
   for (; i + W <= n; i += W) storePacket(y + i, f(loadPacket(y + i), loadPacket(x + i)));
   for (; i < n; ++i) y[i] = f(y[i], x[i]);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CDenseRows.h"
 #include "CDenseVector.h"
 #include "CException.h"
 #include "CVectorOperations.h"
@@ -304,28 +305,58 @@ TEST(MlOperations, IntegerSumsAreExact) {
   }
 }
 
-// The packet loops of the adaptation against the plain formula.
+// The packet loops of the adaptation against a plain loop, value for value:
+// lengths around the packet and step widths; vectors with their own arrays,
+// vectors in rows of one block (off the packet boundary where the width is
+// not a whole number of packets; the rows around them must stay as they
+// were), and a vector that is its own sample.
 template <class T>
 void compareAdaptationWithPlainLoop() {
   std::mt19937 gen(99);
   std::uniform_real_distribution<double> u(-10.0, 10.0);
-  for (int n : {1, 3, 4, 5, 8, 9, 16, 17, 63, 64, 65, 1000}) {
+  enum Storage { OwnArrays, Rows, Self };
+  for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 16, 17, 63, 64, 65, 1000, 4099}) {
     std::vector<T> d(n), x(n);
     for (int i = 0; i < n; ++i) {
       d[i] = static_cast<T>(u(gen));
       x[i] = static_cast<T>(u(gen));
     }
-    for (float b : {0.75f, 1.0f}) {
-      const float a = 0.25f;
-      CDenseVector<T> v(d);
-      v.adaptToVec(CDenseVector<T>(x), a, b);
-      for (int i = 0; i < n; ++i) {
+    for (float b : {0.75f, 1.0f})
+      for (Storage storage : {OwnArrays, Rows, Self}) {
+        const float a = 0.25f;
         const T ta = static_cast<T>(a), tb = static_cast<T>(b);
-        const T plain = b == 1.0f ? d[i] + ta * x[i] : tb * d[i] + ta * x[i];
-        EXPECT_NEAR(v[i], plain, std::fabs(plain) * 4 * std::numeric_limits<T>::epsilon())
-            << n << " " << i;
+        const std::vector<T>& sample = storage == Self ? d : x;
+        std::vector<T> plain(n);
+        for (int i = 0; i < n; ++i) {
+          // Each product rounded on its own, then the sum.
+          volatile T scaled = tb * d[i];
+          volatile T weighted = ta * sample[i];
+          plain[i] = b == 1.0f ? d[i] + weighted : scaled + weighted;
+        }
+        std::vector<T> got;
+        if (storage == Rows) {
+          CDenseRows<T>* rows = CDenseRows<T>::create(4, n);
+          const std::vector<T> fence(n, T(7));
+          {
+            CDenseVector<T> before(*rows, 0, fence.data()), v(*rows, 1, d.data()),
+                sampleRow(*rows, 2, x.data()), after(*rows, 3, fence.data());
+            v.adaptToVec(sampleRow, a, b);
+            got = v.toSTL();
+            EXPECT_EQ(before.toSTL(), fence) << n;
+            EXPECT_EQ(sampleRow.toSTL(), x) << n;
+            EXPECT_EQ(after.toSTL(), fence) << n;
+          }
+          rows->release();
+        } else {
+          CDenseVector<T> v(d);
+          if (storage == Self)
+            v.adaptToVec(v, a, b);
+          else
+            v.adaptToVec(CDenseVector<T>(x), a, b);
+          got = v.toSTL();
+        }
+        EXPECT_EQ(got, plain) << "n " << n << " b " << b << " storage " << storage;
       }
-    }
   }
 }
 
