@@ -68,7 +68,8 @@ int ctrl_zel_array_of(int code, unitptr unit) {
   if (!rec || !rec->elements) return 0;
   unitptr op = find_operand_for_array_of(0, "ctrl_unit(array_of)", unit);
   if (!op) return 0;
-  if (op == rec->operand) {
+  // The same operand: a removed one's address may have gone to a new unit.
+  if (op == rec->operand && vok_unit_stamp(op) == rec->operand_stamp) {
     if (code == VOK_ARRAY_UPDATE) {
       vok_set_array_index(rec->own_index, rec);
       return 0;
@@ -130,6 +131,7 @@ int ctrl_zel_array_of(int code, unitptr unit) {
   SetDontAddSrcLine(kept_src);
   std::fclose(fp);
   rec->operand = op;
+  rec->operand_stamp = vok_unit_stamp(op);
   rec->first = unit->first;
   rec->last = unit->last;
   unit->first = unit->last = nullptr;

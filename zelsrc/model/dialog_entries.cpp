@@ -48,22 +48,24 @@ std::vector<Directive> scan(const char* fmt, int limit) {
 void ZelSetDialogWindow(unitptr window) { guDialogWindow = window; }
 unitptr ZelGetDialogWindow() { return guDialogWindow; }
 
+// The readers of a dialog's pins make the pins of a cold dialog first.
+
 float* ZelValuePin(unitptr w, int field, int i) {
-  if (!w || is_not_unit(w) || field < 0 || field >= w->nout) return nullptr;
+  if (!w || is_not_unit(w) || field < 0 || field >= vok_dialog_pins(w)->nout) return nullptr;
   vok_field* f = w->out[field];
   if (!f || i < 0 || i >= f->npins || !f->pins[i]) return nullptr;
   return static_cast<float*>(f->pins[i]->val);
 }
 
 char* ZelTextOfField(unitptr w, int field) {
-  if (!w || is_not_unit(w) || field < 0 || field >= w->nout) return nullptr;
+  if (!w || is_not_unit(w) || field < 0 || field >= vok_dialog_pins(w)->nout) return nullptr;
   vok_field* f = w->out[field];
   if (!f || f->npins < 1 || !f->pins[0] || f->pins[0]->type != 't') return nullptr;
   return static_cast<char*>(f->pins[0]->val);
 }
 
 int ZelNumValues(unitptr w) {
-  if (!w || is_not_unit(w) || w->nout < 1 || !w->out[0]) return 0;
+  if (!w || is_not_unit(w) || vok_dialog_pins(w)->nout < 1 || !w->out[0]) return 0;
   return w->out[0]->npins;
 }
 
@@ -152,27 +154,40 @@ int findTextFieldOfNumVal(int n, const char* fmt) {
   }
 }
 
-void simplifyNumVals(unitptr window) {
+namespace {
+
+// The numeric entries' texts that simplifyNumVals rewrites: field and new text.
+template <class Text>
+std::vector<std::pair<int, std::string>> simplified_texts(unitptr window, Text text) {
+  std::vector<std::pair<int, std::string>> out;
   const char* fmt = input_wdw_fmt(window);
-  if (!fmt) return;
+  if (!fmt) return out;
   int field = 0;
-  bool changed = false;
   for (const Directive& d : scan(fmt, 1 << 20)) {
     char c = d.letter;
     if (!in("iIjJfFgGtTA", c)) continue;
     ++field;
     if (!in("iIjJfFgG", c)) continue;
-    const char* t = ZelTextOfField(window, field);
+    const char* t = text(field);
     float v = 0;
     if (!t || isBlankField(t) || !vok_eval_expr(t, &v)) continue;
     std::string s = in("IiJj", c) ? zel::Format("%d", static_cast<int>(std::trunc(v)))
                                   : zel::Format("%g", static_cast<double>(v));
-    if (s != t) {
-      VokOutStrCpy(window, field, 0, s.c_str());
-      changed = true;
-    }
+    if (s != t) out.emplace_back(field, s);
   }
-  if (changed) vok_set_widgets(window, -1);
+  return out;
+}
+
+}  // namespace
+
+void simplifyNumVals(unitptr window) {
+  auto changes = simplified_texts(window, [&](int field) { return ZelTextOfField(window, field); });
+  for (const auto& [field, s] : changes) VokOutStrCpy(window, field, 0, s.c_str());
+  if (!changes.empty()) vok_set_widgets(window, -1);
+}
+
+bool ZelNumValsAreSimple(unitptr window) {
+  return simplified_texts(window, [&](int field) { return vok_dialog_text(window, field); }).empty();
 }
 
 int copy_input_window_items(int skip, int max, unitptr dst, unitptr src) {

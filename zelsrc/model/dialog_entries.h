@@ -25,6 +25,8 @@ char input_win_itemtype_at(int n, unitptr window);
 char find_input_win_item_at(int n, unitptr window, int* text_pos, int* num_pos);
 int findTextFieldOfNumVal(int n, const char* fmt);
 void simplifyNumVals(unitptr window);
+// True when simplifyNumVals would change nothing; reads a cold dialog as it is.
+bool ZelNumValsAreSimple(unitptr window);
 int copy_input_window_items(int skip, int max, unitptr dst, unitptr src);
 
 // Names of an icon's unit. The buffers hold ZEL_NAME_BUF bytes; longer names

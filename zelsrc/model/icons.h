@@ -3,6 +3,7 @@
 #ifndef ZEL_MODEL_ICONS_H
 #define ZEL_MODEL_ICONS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -18,13 +19,38 @@ enum : uint32_t {
   ZEL_ICON_SKIP = 8,
 };
 
+// One of an icon's own dialogs. A loaded icon's dialogs may be cold (no
+// pins: vok_dialog_drop_pins); taking the unit makes its pins, so whoever
+// reads the fields finds them. cold() gives the unit as it is, for the
+// dialog calls that work on a cold dialog (writing its entries, removal).
+class IconDialog {
+ public:
+  operator unitptr() const { return unit_ ? vok_dialog_pins(unit_) : nullptr; }
+  unitptr operator->() const { return *this; }
+  IconDialog& operator=(unitptr u) {
+    unit_ = u;
+    return *this;
+  }
+  explicit operator bool() const { return unit_ != nullptr; }
+  unitptr cold() const { return unit_; }
+  friend bool operator==(const IconDialog& a, const def_unittype* b) { return a.unit_ == b; }
+  friend bool operator!=(const IconDialog& a, const def_unittype* b) { return a.unit_ != b; }
+  friend bool operator==(const IconDialog& a, const IconDialog& b) { return a.unit_ == b.unit_; }
+  friend bool operator!=(const IconDialog& a, const IconDialog& b) { return a.unit_ != b.unit_; }
+  friend bool operator==(const IconDialog& a, std::nullptr_t) { return a.unit_ == nullptr; }
+  friend bool operator!=(const IconDialog& a, std::nullptr_t) { return a.unit_ != nullptr; }
+
+ private:
+  unitptr unit_;  // no initializer: records come from calloc
+};
+
 // The editor's record of one icon: the first variable pointer of its unit.
 struct IconRecord {
   unitptr wrapped;           // the functional unit, or none
-  unitptr creation_dialog;   // "Create_Unit" dialog
+  IconDialog creation_dialog;  // "Create_Unit" dialog
   unitptr user_dialog;       // a container's user dialog (its variables @0..)
   unitptr user_dialog_def;   // window that defines the user dialog
-  unitptr param_dialog;      // "Parameters" dialog, or none
+  IconDialog param_dialog;   // "Parameters" dialog, or none
   unitptr code_twin;         // icon used by code generation
   char* user_dialog_fmt;     // format of the user dialog (owned)
   char* label;               // at most 19 characters, '|' breaks the line (owned)

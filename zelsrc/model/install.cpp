@@ -56,8 +56,9 @@ void clear_forms() {
 
 bool has_parameters(VokIconDef_* d) { return d->fmt2 && vok_strcmp(d->fmt2, kZelBareFormat, 96) != 0; }
 
-void remove_dialog(unitptr& w, unitptr kept) {
-  if (w && !is_not_unit(w) && w != kept) remove_unit(w);
+void remove_dialog(IconDialog& w, unitptr kept) {
+  unitptr u = w.cold();  // a cold dialog goes as it is
+  if (u && !is_not_unit(u) && u != kept) remove_unit(u);
   w = nullptr;
 }
 
@@ -529,6 +530,11 @@ unitptr ZelInstallIcon(FILE* fp, int thread_box, int* failed, unitptr icon, unit
     if (ZelInteractiveMode()) keep_dialog(R->kept_params, I->param_dialog);
   }
   finish(icon, I, U);
+  if (fp) {
+    // A loaded icon's dialogs keep their values without pins until used.
+    if (I->creation_dialog.cold() != R->kept_dialog) vok_dialog_drop_pins(I->creation_dialog.cold());
+    if (I->param_dialog.cold() != R->kept_params) vok_dialog_drop_pins(I->param_dialog.cold());
+  }
   return U;
 }
 

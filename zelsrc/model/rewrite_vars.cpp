@@ -171,6 +171,17 @@ void RenameVariablesForAllSubunitsOf(const char* prefixes, char** names, unitptr
 
 void ReplaceVarsByValuesForWdw(int first, const char* prefixes, unitptr window) {
   if (!is_window(window)) return;
+  if (vok_dialog_is_cold(window)) {
+    // A cold dialog without references whose numbers are simple stays as
+    // it is (T_GETPINS asks nothing of a dialog that was never shown).
+    bool refs = false;
+    for (int f = 1; f < vok_dialog_entry_fields(window) && !refs; ++f) {
+      const char* t = vok_dialog_text(window, f);
+      refs = t && std::strpbrk(t, "@$");
+    }
+    if (!refs && (first != 0 || ZelNumValsAreSimple(window))) return;
+    vok_dialog_pins(window);
+  }
   for (int f = 1; f < window->nout; ++f) {
     const char* t = ZelTextOfField(window, f);
     if (!t || !std::strpbrk(t, "@$")) continue;  // no reference: the text stays
@@ -189,8 +200,8 @@ void ReplaceVarsByValuesForIcon(int first, const char* prefixes, unitptr icon) {
   const char* p = prefixes;
   if (r->user_dialog && !plain_container(r->wrapped)) p = has(prefixes, '$') ? "$" : nullptr;
   if (p) {
-    ReplaceVarsByValuesForWdw(first, p, r->creation_dialog);
-    ReplaceVarsByValuesForWdw(first, p, r->param_dialog);
+    ReplaceVarsByValuesForWdw(first, p, r->creation_dialog.cold());
+    ReplaceVarsByValuesForWdw(first, p, r->param_dialog.cold());
   }
 }
 
@@ -223,7 +234,8 @@ int HandleVariablesForIcon(FILE* fp, int mode, unitptr icon) {
   IconRecord* r = record(icon);
   if (!fp || !r || (mode != 1 && mode != 2)) return 0;
   int ok = 1;
-  for (unitptr w : {r->user_dialog, r->creation_dialog, r->param_dialog}) {
+  // Writing works on a cold dialog; reading makes its pins.
+  for (unitptr w : {r->user_dialog, r->creation_dialog.cold(), r->param_dialog.cold()}) {
     if (!is_window(w)) continue;
     int res = mode == 2 ? vok_fprintf_input_window(fp, 0, w) : vok_fscanf_input_window(fp, 0, w);
     if (res < 0) ok = 0;

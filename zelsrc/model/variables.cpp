@@ -392,7 +392,13 @@ int uses(const char* text) {
 }  // namespace
 
 int ZelWindowUsesVariables(unitptr window) {
-  if (!window || is_not_unit(window) || window->nout < 2) return 0;
+  if (!window || is_not_unit(window)) return 0;
+  if (vok_dialog_is_cold(window)) {
+    int bits = 0;
+    for (int f = 1; f < vok_dialog_entry_fields(window) && bits != 3; ++f) bits |= uses(vok_dialog_text(window, f));
+    return bits;
+  }
+  if (window->nout < 2) return 0;
   int bits = 0;
   for (int f = 1; f < window->nout && bits != 3; ++f) bits |= uses(ZelTextOfField(window, f));
   return bits;
@@ -402,7 +408,8 @@ int ZelIconUsesVariables(unitptr icon) {
   IconRecord* r = isIconUnit(icon) ? ZelIconRecord(icon) : nullptr;
   if (!r) return 0;
   int bits = r->user_dialog ? ZelWindowUsesVariables(r->user_dialog)
-                            : ZelWindowUsesVariables(r->creation_dialog) | ZelWindowUsesVariables(r->param_dialog);
+                            : ZelWindowUsesVariables(r->creation_dialog.cold()) |
+                                  ZelWindowUsesVariables(r->param_dialog.cold());
   if (!(bits & 2))
     for (unitptr s = icon->first; s; s = s->next)
       if (isIconUnit(s) && ZelIconUsesVariables(s) >= 2) bits |= 2;

@@ -5,8 +5,10 @@
 // pins) is recorded as one entry and joined and undone with all its pins.
 #include "model/wires.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -500,7 +502,7 @@ struct PlaceIndex {
   uint64_t gen = 0;
   unitptr first = nullptr, last = nullptr;
   int count = -1;
-  std::unordered_map<unitptr, int> place;
+  std::vector<std::pair<unitptr, int>> place;  // (unit, place), by unit: one block, not a node per unit
   bool current(unitptr h) const {
     return gen == vok_queue_generation(h) && first == h->first && last == h->last && count == h->nsub;
   }
@@ -526,12 +528,17 @@ int ZelQueuePlaceOf(unitptr u) {
     ix.last = h->last;
     ix.count = h->nsub;
     ix.place.clear();
+    ix.place.reserve(static_cast<size_t>(std::max(h->nsub, 0)));
     int k = 0;
-    for (unitptr s = h->first; s; s = s->next) ix.place.emplace(s, k++);
+    for (unitptr s = h->first; s; s = s->next) ix.place.emplace_back(s, k++);
+    std::sort(ix.place.begin(), ix.place.end(),
+              [](const auto& a, const auto& b) { return std::less<unitptr>()(a.first, b.first); });
     found = g_indexes.find(h);
   }
-  auto at = found->second.place.find(u);
-  return at != found->second.place.end() ? at->second : queue_unit(u, -1);
+  const auto& place = found->second.place;
+  auto at = std::lower_bound(place.begin(), place.end(), u,
+                             [](const auto& e, unitptr v) { return std::less<unitptr>()(e.first, v); });
+  return at != place.end() && at->first == u ? at->second : queue_unit(u, -1);
 }
 
 int save_wire_unit(FILE* fp, unitptr wire) {

@@ -189,11 +189,11 @@ void write_unit_block(FILE* fp, unitptr icon, IconRecord* r) {
   if (!byref) {
     if (r->def && !ZelIsContainerDef(r->def) && r->creation_dialog) {
       std::fputs("#\n# CREATE WITH:\n#\n", fp);
-      vok_fprintf_input_window(fp, 0, r->creation_dialog);
+      vok_fprintf_input_window(fp, 0, r->creation_dialog.cold());  // a cold dialog stays cold
     }
     if (r->param_dialog) {
       std::fputs("\n#\n# CONFIGURE WITH:\n#\n", fp);
-      vok_fprintf_input_window(fp, 0, r->param_dialog);
+      vok_fprintf_input_window(fp, 0, r->param_dialog.cold());
     }
   }
 }
@@ -359,8 +359,8 @@ void restore_entries(unitptr dst, unitptr src) {
 }
 
 unitptr* buffered_windows(IconRecord* r, unitptr* w) {
-  w[0] = r ? r->creation_dialog : nullptr;
-  w[1] = r ? r->param_dialog : nullptr;
+  w[0] = r ? unitptr(r->creation_dialog) : nullptr;
+  w[1] = r ? unitptr(r->param_dialog) : nullptr;
   w[2] = r ? r->user_dialog : nullptr;
   return w;
 }

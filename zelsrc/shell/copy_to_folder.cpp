@@ -58,7 +58,7 @@ struct BufferedDialogs {
   explicit BufferedDialogs(unitptr icon) {
     IconRecord* r = ZelIconRecord(icon);
     if (!r) return;
-    for (unitptr d : {r->creation_dialog, r->param_dialog, r->user_dialog})
+    for (unitptr d : {unitptr(r->creation_dialog), unitptr(r->param_dialog), r->user_dialog})
       if (d && !is_not_unit(d)) kept.emplace_back(d, copy_of_input_window(d, 0, 0, ROOT));
   }
   ~BufferedDialogs() {

@@ -230,6 +230,40 @@ TEST_F(Loading, FailedLoadsLeaveTheBuffersAsTheyWere) {
 
 // The quick save after a failed load writes the buffer's own file; a file of
 // that name that this run did not write is not replaced without the question.
+// A loaded icon's dialogs keep their values without pins (cold) until
+// something takes them: the circuit is written from the cold records, a
+// dialog taken from its icon has its pins with the loaded values, and so
+// has one read through the constructors' dialog window held from the Load.
+TEST_F(Loading, LoadedDialogsKeepTheirValuesWithoutPins) {
+  Make("switch_input", "0=\"3\" 1=\"4\" Ok", guRootIcon, 100, 200, "0=\"2\" Ok");
+  Make("switch_input", "0=\"5\" 1=\"6\" Ok", guRootIcon, 300, 200, "0=\"1\" Ok");
+  ASSERT_EQ(ZelSaveCircuitTo(guRootIcon, "two", "W", 0), 1);
+  ZelCmdClear(1);
+  ASSERT_TRUE(Load("two.VOK", 8));
+  std::vector<IconRecord*> icons;
+  for (unitptr s = guRootIcon->first; s; s = s->next)
+    if (isIconUnit(s)) icons.push_back(ZelIconRecord(s));
+  ASSERT_EQ(icons.size(), 2u);
+  for (IconRecord* r : icons) {
+    EXPECT_EQ(vok_dialog_is_cold(r->creation_dialog.cold()), 1);
+    EXPECT_EQ(vok_dialog_is_cold(r->param_dialog.cold()), 1);
+  }
+  const std::string cold = Contents();
+  EXPECT_NE(cold.find("v 5\nt \"5\"\nv 6\nt \"6\"\n"), std::string::npos) << cold;
+  EXPECT_EQ(vok_dialog_is_cold(icons[1]->creation_dialog.cold()), 1);  // writing needs no pins
+
+  ZelSetDialogWindow(icons[1]->param_dialog.cold());
+  EXPECT_EQ(IVAL(0), 1);
+  EXPECT_EQ(vok_dialog_is_cold(icons[1]->param_dialog.cold()), 0);
+  unitptr w = icons[0]->creation_dialog;
+  EXPECT_EQ(vok_dialog_is_cold(w), 0);
+  ASSERT_GE(w->nout, 3);
+  EXPECT_EQ(*ZelValuePin(w, 0, 1), 4.0f);
+  EXPECT_STREQ(ZelTextOfField(icons[0]->param_dialog, 1), "2");
+  EXPECT_EQ(Contents(), cold);
+  ZelSetDialogWindow(nullptr);
+}
+
 TEST_F(Loading, QuickSaveAsksBeforeReplacingTheUsersFile) {
   if (!guQuerySaveFile) guQuerySaveFile = makeQueryWdw("Save", kZelSaveFormat, 0);
   ASSERT_TRUE(guQuerySaveFile);

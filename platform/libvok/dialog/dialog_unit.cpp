@@ -9,11 +9,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dialog_state.h"
 #include "model.h"
+#include "swap_hooks.h"
 #include "vok.h"
 
 namespace vokdlg {
@@ -49,21 +52,11 @@ bool is_entry_item(const Item& it) {
   return it.kind == ItemKind::Entry || it.kind == ItemKind::Button || it.kind == ItemKind::Help;
 }
 
-// Numeric fields, then one "t<n>s2" field per text entry; on the input side of
-// an output window the blocking mode and enable fields follow.
-void build_fields(def_unittype* u, const Layout& layout, bool output) {
+// The entry fields; on the input side of an output window the blocking mode
+// and enable fields follow.
+void build_fields(def_unittype* u, const Dialog::Parsed& parsed, bool output) {
   std::vector<vok_field*> entries;
-  for (int k = 0; k < layout.n_num_fields; ++k) {
-    int n = layout.pins_per_num_field[static_cast<size_t>(k)];
-    entries.push_back(new_field(u, output ? 0 : 1, n > 0 ? "s" + std::to_string(n) : ""));
-  }
-  for (int k = static_cast<int>(entries.size()); k < layout.text_start; ++k)
-    entries.push_back(new_field(u, output ? 0 : 1, ""));
-  for (const Item& it : layout.items) {
-    if (!is_entry_item(it) || it.text_index < 0) continue;
-    entries.push_back(new_field(u, output ? 0 : 1, "t" + std::to_string(Dialog::capacity_of(it) + 1) + "s2"));
-  }
-  if (entries.empty()) entries.push_back(new_field(u, output ? 0 : 1, ""));
+  for (const Dialog::FieldShape& f : parsed.fields) entries.push_back(new_field(u, output ? 0 : 1, f.desc));
   std::vector<vok_field*> controls = {new_field(u, 0, "s1"), new_field(u, 0, "s1")};
   std::vector<vok_field*> ins = output ? entries : std::vector<vok_field*>{};
   ins.insert(ins.end(), controls.begin(), controls.end());
@@ -119,13 +112,25 @@ void set_text_pin(def_unittype* u, bool output, const Item& it, const std::strin
 // What a dialog unit keeps until its model is needed: the shared parsed
 // format, the window's title and place. The entries' values are the pins;
 // the model (entries, back end) is made from them on first use.
+// Window titles, one copy of each (the dialogs of a type share theirs).
+const std::string* shared_title(const std::string& t) {
+  static std::mutex m;
+  static auto* titles = new std::set<std::string>;  // never destroyed: dialogs may outlive statics
+  std::lock_guard<std::mutex> lk(m);
+  return &*titles->insert(t).first;
+}
+
 struct DialogRecord {
   std::shared_ptr<const Dialog::Parsed> parsed;
-  std::string title;
+  const std::string* title = shared_title("");
   int x = 0, y = 0, w = 0, h = 0;
   bool output = false;
   bool headless = false;  // batch mode when it was made: the back end answers from the script
   Dialog* model = nullptr;
+  // A unit without pins (cold): the values of its pins, the entry fields'
+  // then the two control fields', a float per scalar pin and the characters
+  // and a NUL per text (malloc). Null while the unit has its pins.
+  char* cold = nullptr;
 };
 
 // One entry's values as a circuit file stores them.
@@ -142,6 +147,7 @@ DialogRecord* record_of(const def_unittype* u) {
 }
 
 void load_pins(def_unittype* u, Dialog& d, int count);
+void make_pins(def_unittype* u);
 
 namespace {
 std::unique_ptr<Backend> make_backend(bool headless) {
@@ -156,7 +162,8 @@ Dialog* dialog_of(const def_unittype* u) {
   DialogRecord* r = record_of(u);
   if (!r) return nullptr;
   if (!r->model) {
-    auto* d = new Dialog(r->parsed, r->title, r->x, r->y, r->w, r->h, r->output);
+    make_pins(const_cast<def_unittype*>(u));
+    auto* d = new Dialog(r->parsed, *r->title, r->x, r->y, r->w, r->h, r->output);
     d->unit = const_cast<def_unittype*>(u);
     d->backend = make_backend(r->headless);
     load_pins(const_cast<def_unittype*>(u), *d, -1);
@@ -257,6 +264,7 @@ int remove_dialog(def_unittype* u) {
   Dialog* d = r ? r->model : nullptr;
   if (d && d == g_window2) g_window2 = nullptr;
   delete d;
+  if (r) std::free(r->cold);
   delete r;
   return vok_remove0(u);
 }
@@ -491,7 +499,163 @@ bool print_pins(FILE* fp, def_unittype* u, const DialogRecord& r) {
   return true;
 }
 
+// Each field of a dialog unit with pins, in the order of the cold record.
+template <class Fn>
+void each_field(def_unittype* u, bool output, Fn fn) {
+  int n = 0;
+  vok_field** fs = entry_fields(u, output, &n);
+  for (int i = 0; i < n; ++i) fn(fs[i]);
+  fn(u->inp[u->ninp - 2]);
+  fn(u->inp[u->ninp - 1]);
+}
+
+// True when the unit's fields are those the dialog was made with, unjoined,
+// each text in its own buffer: what the cold record can make again.
+bool pins_as_made(def_unittype* u, const DialogRecord& r) {
+  const std::vector<Dialog::FieldShape>& want = r.parsed->fields;
+  const int n_entries = static_cast<int>(want.size());
+  if (r.output ? (u->ninp != n_entries + 2 || u->nout != 0) : (u->ninp != 2 || u->nout != n_entries)) return false;
+  if (!u->inp || (!r.output && !u->out)) return false;
+  int n = 0;
+  vok_field** fs = entry_fields(u, r.output, &n);
+  for (int i = 0; i < n; ++i)
+    if (!fs[i] || want[static_cast<size_t>(i)].desc != fmt_of_f(fs[i])) return false;
+  for (int i = u->ninp - 2; i < u->ninp; ++i)
+    if (!u->inp[i] || std::strcmp(fmt_of_f(u->inp[i]), "s1") != 0) return false;
+  bool ok = true;
+  each_field(u, r.output, [&](vok_field* f) {
+    for (int k = 0; k < f->npins; ++k) {
+      const vok_pin* p = f->pins[k];
+      if (!p || p->flags || p->writer || p->first_reader || !p->val || p->owner != f) ok = false;
+      else if (p->type == 's' && p->val != &p->cell) ok = false;
+      else if (p->type != 's' && p->type != 't') ok = false;
+    }
+  });
+  return ok;
+}
+
+// The pins of a unit made with the dialog's fields take the values of a cold record.
+void restore_pins(def_unittype* u, bool output, const char* cold) {
+  const char* c = cold;
+  each_field(u, output, [&](vok_field* f) {
+    for (int k = 0; k < f->npins; ++k) {
+      vok_pin* p = f->pins[k];
+      if (p->type == 's') {
+        std::memcpy(p->val, c, sizeof(float));
+        c += sizeof(float);
+      } else {
+        size_t len = std::strlen(c);
+        size_t room = p->dim > 0 ? static_cast<size_t>(p->dim) : 0;
+        std::memcpy(p->val, c, std::min(len, room));
+        static_cast<char*>(p->val)[std::min(len, room)] = 0;
+        c += len + 1;
+      }
+    }
+  });
+}
+
+// Where each pin's value starts in a cold record, entry field by entry field.
+std::vector<std::vector<const char*>> cold_entry_values(const DialogRecord& r) {
+  std::vector<std::vector<const char*>> at;
+  const char* c = r.cold;
+  for (const Dialog::FieldShape& f : r.parsed->fields) {
+    at.emplace_back();
+    if (f.text) {
+      at.back().push_back(c);
+      c += std::strlen(c) + 1;
+    }
+    for (int k = 0; k < f.floats; ++k, c += sizeof(float)) at.back().push_back(c);
+  }
+  return at;
+}
+
+// A cold record's values field by field: the entry fields' texts and
+// floats, then the two control fields' values.
+struct ColdValues {
+  std::vector<std::string> texts;
+  std::vector<std::vector<float>> floats;
+  float controls[2] = {0, 0};
+};
+
+ColdValues decode_cold(const DialogRecord& r) {
+  ColdValues v;
+  const char* c = r.cold;
+  for (const Dialog::FieldShape& f : r.parsed->fields) {
+    v.texts.emplace_back(f.text ? c : "");
+    if (f.text) c += std::strlen(c) + 1;
+    v.floats.emplace_back(static_cast<size_t>(f.floats));
+    std::memcpy(v.floats.back().data(), c, sizeof(float) * static_cast<size_t>(f.floats));
+    c += sizeof(float) * static_cast<size_t>(f.floats);
+  }
+  std::memcpy(v.controls, c, sizeof v.controls);
+  return v;
+}
+
+// The record of the values (malloc), in the order decode_cold reads it.
+char* encode_cold(const DialogRecord& r, const ColdValues& v) {
+  std::string b;
+  for (size_t i = 0; i < r.parsed->fields.size(); ++i) {
+    if (r.parsed->fields[i].text) b.append(v.texts[i]).push_back(0);
+    b.append(reinterpret_cast<const char*>(v.floats[i].data()), sizeof(float) * v.floats[i].size());
+  }
+  b.append(reinterpret_cast<const char*>(v.controls), sizeof v.controls);
+  char* out = static_cast<char*>(std::malloc(b.size()));
+  if (out) std::memcpy(out, b.data(), b.size());
+  return out;
+}
+
+// The text of an entry field in a cold record, or null.
+const char* cold_text(const DialogRecord& r, int field) {
+  const std::vector<Dialog::FieldShape>& fields = r.parsed->fields;
+  if (field < 0 || static_cast<size_t>(field) >= fields.size() || !fields[static_cast<size_t>(field)].text) return nullptr;
+  const char* c = r.cold;
+  for (int i = 0; i < field; ++i) {
+    const Dialog::FieldShape& f = fields[static_cast<size_t>(i)];
+    if (f.text) c += std::strlen(c) + 1;
+    c += f.floats * sizeof(float);
+  }
+  return c;
+}
+
+// The entries' values straight from a cold record, as print_pins writes them.
+void print_cold(FILE* fp, const DialogRecord& r) {
+  const std::vector<std::vector<const char*>> at = cold_entry_values(r);
+  auto pin = [&](int field, int k) -> const char* {
+    if (field < 0 || static_cast<size_t>(field) >= at.size()) return nullptr;
+    const std::vector<const char*>& f = at[static_cast<size_t>(field)];
+    return k >= 0 && static_cast<size_t>(k) < f.size() ? f[static_cast<size_t>(k)] : nullptr;
+  };
+  for (const Item& it : r.parsed->layout.items) {
+    if (!is_entry_item(it)) continue;
+    if (it.value_index >= 0) {
+      float v = 0;
+      if (const char* c = pin(it.num_field, it.num_pin)) std::memcpy(&v, c, sizeof v);
+      std::fprintf(fp, "v %.9g\n", static_cast<double>(v));
+    }
+    if (it.text_index >= 0) {
+      const char* t = pin(it.text_field, 0);
+      std::fprintf(fp, "t %s\n", quoted(t ? t : "").c_str());
+    }
+  }
+  std::fprintf(fp, "------\n");
+}
+
+// The unit's pins again from its cold record.
+void make_pins(def_unittype* u) {
+  DialogRecord* r = record_of(u);
+  if (!r || !r->cold) return;
+  build_fields(u, *r->parsed, r->output);
+  restore_pins(u, r->output, r->cold);
+  std::free(r->cold);
+  r->cold = nullptr;
+}
+
 namespace {
+
+// Generic calls of the core that reach the fields of a cold dialog.
+struct FieldsHookRegistration {
+  FieldsHookRegistration() { vok::set_fields_hook(make_pins); }
+} fields_hook_registration;
 
 int save_dialog(FILE* fp, def_unittype* u) { return vok_fprintf_input_window(fp, 0, u); }
 int load_dialog(FILE* fp, def_unittype* u) { return vok_fscanf_input_window(fp, 0, u); }
@@ -507,9 +671,11 @@ def_unittype* make_window(int line, const char* file, const char* spec, const ch
   r->parsed = Dialog::parse(fmt);
   r->output = output;
   r->headless = use_headless();
-  parse_spec(spec, &r->title, &r->x, &r->y, &r->w, &r->h);
+  std::string title;
+  parse_spec(spec, &title, &r->x, &r->y, &r->w, &r->h);
+  r->title = shared_title(title);
   if (!r->parsed->ok) {
-    vok_error("%s:%d: dialog \"%s\": %s in format \"%s\"\n", file ? file : "?", line, r->title.c_str(),
+    vok_error("%s:%d: dialog \"%s\": %s in format \"%s\"\n", file ? file : "?", line, r->title->c_str(),
               r->parsed->error.c_str(), fmt ? fmt : "");
     delete r;
     return nullptr;
@@ -519,7 +685,7 @@ def_unittype* make_window(int line, const char* file, const char* spec, const ch
     delete r;
     return nullptr;
   }
-  build_fields(u, r->parsed->layout, output);
+  build_fields(u, *r->parsed, output);
   static const vok_unit_methods input = {exec_input_window, nullptr, ctrl_dialog, load_dialog, save_dialog,
                                          remove_dialog};
   static const vok_unit_methods output_methods = {exec_output_window, nullptr,     ctrl_dialog,
@@ -529,7 +695,7 @@ def_unittype* make_window(int line, const char* file, const char* spec, const ch
   label(u, output ? "output_window" : "input_window");
   // The pins start with the values the format gives; the model is made when
   // the dialog is used.
-  Dialog initial(r->parsed, r->title, r->x, r->y, r->w, r->h, output);
+  Dialog initial(r->parsed, *r->title, r->x, r->y, r->w, r->h, output);
   store_pins(u, initial);
   return u;
 }
@@ -580,12 +746,67 @@ def_unittype* E_output_window(int line, const char* file, int, const char* spec,
 
 int vok_is_input_window_unit(const def_unittype* u) { return vokdlg::record_of(u) ? 1 : 0; }
 
+int vok_dialog_drop_pins(def_unittype* w) {
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (!r) return 0;
+  if (r->cold) return 1;
+  if (r->model || !vokdlg::pins_as_made(w, *r)) return 0;
+  std::string values;
+  vokdlg::each_field(w, r->output, [&](vok_field* f) {
+    for (int k = 0; k < f->npins; ++k) {
+      const vok_pin* p = f->pins[k];
+      if (p->type == 's') values.append(static_cast<const char*>(p->val), sizeof(float));
+      else values.append(static_cast<const char*>(p->val)).push_back(0);
+    }
+  });
+  r->cold = static_cast<char*>(std::malloc(values.size()));
+  if (!r->cold) return 0;
+  std::memcpy(r->cold, values.data(), values.size());
+  for (int side = 0; side < 2; ++side) {
+    vok_field** arr = side ? w->out : w->inp;
+    int n = side ? w->nout : w->ninp;
+    for (int i = 0; i < n; ++i) rm_f(arr[i]);
+    std::free(arr);
+  }
+  w->inp = w->out = nullptr;
+  w->ninp = w->nout = 0;
+  return 1;
+}
+
+def_unittype* vok_dialog_pins(def_unittype* w) {
+  vokdlg::make_pins(w);
+  return w;
+}
+
+int vok_dialog_entry_fields(const def_unittype* w) {
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (!r) return 0;
+  if (!r->cold) return w->nout;
+  return r->output ? 0 : static_cast<int>(r->parsed->fields.size());
+}
+
+const char* vok_dialog_text(const def_unittype* w, int field) {
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  if (!r || field < 0) return nullptr;
+  if (!r->cold) {
+    if (field >= w->nout || !w->out[field] || w->out[field]->npins < 1) return nullptr;
+    const vok_pin* p = w->out[field]->pins[0];
+    return p && p->type == 't' ? static_cast<const char*>(p->val) : nullptr;
+  }
+  return r->output ? nullptr : vokdlg::cold_text(*r, field);
+}
+
+int vok_dialog_is_cold(const def_unittype* w) {
+  vokdlg::DialogRecord* r = vokdlg::record_of(w);
+  return r && r->cold ? 1 : 0;
+}
+
 def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host) {
   vokdlg::DialogRecord* r = vokdlg::record_of(w);
   if (!r) return nullptr;
   Dialog* d = r->model;
   char spec[400];
-  std::string t = d ? d->title : r->title;
+  std::string t = d ? d->title : *r->title;
   for (char& c : t)
     if (c == ' ') c = '~';
   if (d) std::snprintf(spec, sizeof spec, "%s %d %d %d %d", t.c_str(), d->x, d->y, d->w, d->h);
@@ -593,8 +814,9 @@ def_unittype* copy_of_input_window(def_unittype* w, int, int, def_unittype* host
   def_unittype* c = vokdlg::make_window(0, "copy_of_input_window", spec, r->parsed->fmt.c_str(), host ? host : ROOT,
                                         r->output);
   if (!d) {
-    // The model is not made: the pins are all there is to copy.
-    if (c) vokdlg::copy_pins(c, w, r->parsed->layout, r->output);
+    // The model is not made: the pins, or the cold record, are all there is to copy.
+    if (c && r->cold) vokdlg::restore_pins(c, r->output, r->cold);
+    else if (c) vokdlg::copy_pins(c, w, r->parsed->layout, r->output);
     return c;
   }
   Dialog* cd = dialog_of(c);
@@ -619,7 +841,7 @@ const char* input_wdw_fmt(def_unittype* w) {
 void vok_set_input_wdw_title(def_unittype* w, const char* title) {
   vokdlg::DialogRecord* r = vokdlg::record_of(w);
   if (r && !r->model) {
-    r->title = title ? title : "";
+    r->title = vokdlg::shared_title(title ? title : "");
     return;
   }
   if (Dialog* d = dialog_of(w)) {
@@ -859,6 +1081,10 @@ int vok_height_of_text_widget(def_unittype* w) {
 int vok_fprintf_input_window(FILE* fp, int, def_unittype* w) {
   vokdlg::DialogRecord* r = vokdlg::record_of(w);
   if (!r || !fp) return -1;
+  if (r->cold) {
+    vokdlg::print_cold(fp, *r);
+    return 0;
+  }
   if (!r->model && vokdlg::print_pins(fp, w, *r)) return 0;
   Dialog* d = dialog_of(w);
   vokdlg::load_pins(w, *d, -1);
@@ -878,8 +1104,31 @@ int vok_fscanf_input_window(FILE* fp, int, def_unittype* w) {
   std::string why;
   if (!vokdlg::read_entries(fp, r->parsed->layout, &got, &why)) {
     vok_error("dialog \"%s\": stored entries do not match its format (%s)\n",
-              r->model ? r->model->title.c_str() : r->title.c_str(), why.c_str());
+              r->model ? r->model->title.c_str() : r->title->c_str(), why.c_str());
     return -1;
+  }
+  if (r->cold) {
+    // A cold dialog takes the values into its record, as its pins would.
+    vokdlg::ColdValues v = vokdlg::decode_cold(*r);
+    for (const vokdlg::StoredEntry& s : got) {
+      const vokdlg::Item& it = r->parsed->layout.items[static_cast<size_t>(s.item)];
+      const size_t nf = r->parsed->fields.size();
+      if (it.value_index >= 0 && it.num_field >= 0 && static_cast<size_t>(it.num_field) < nf) {
+        const bool text = r->parsed->fields[static_cast<size_t>(it.num_field)].text;
+        std::vector<float>& f = v.floats[static_cast<size_t>(it.num_field)];
+        int k = text ? it.num_pin - 1 : it.num_pin;  // a text field's pin 0 is its text
+        if (k >= 0 && static_cast<size_t>(k) < f.size()) f[static_cast<size_t>(k)] = s.value;
+      }
+      if (it.text_index >= 0 && it.text_field >= 0 && static_cast<size_t>(it.text_field) < nf &&
+          r->parsed->fields[static_cast<size_t>(it.text_field)].text)
+        v.texts[static_cast<size_t>(it.text_field)] = s.text.substr(0, static_cast<size_t>(Dialog::capacity_of(it)));
+    }
+    if (char* c = vokdlg::encode_cold(*r, v)) {
+      std::free(r->cold);
+      r->cold = c;
+      return 0;
+    }
+    vokdlg::make_pins(w);  // no memory for the record: the pins take the values
   }
   if (!r->model) {
     // The pins are the values until the model is made.

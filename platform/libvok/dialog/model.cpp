@@ -88,6 +88,23 @@ float alt_dir(const Item& it) { return (it.eff_nargs >= 2 && it.eff[1] < it.eff[
 
 namespace {
 
+// Numeric fields, then one "t<n>s2" field per text entry (at least one field).
+std::vector<Dialog::FieldShape> entry_fields_of(const Layout& layout) {
+  std::vector<Dialog::FieldShape> d;
+  for (int k = 0; k < layout.n_num_fields; ++k) {
+    int n = layout.pins_per_num_field[static_cast<size_t>(k)];
+    d.push_back({n > 0 ? "s" + std::to_string(n) : "", n > 0 ? n : 0, false});
+  }
+  for (int k = static_cast<int>(d.size()); k < layout.text_start; ++k) d.emplace_back();
+  for (const Item& it : layout.items) {
+    bool entry = it.kind == ItemKind::Entry || it.kind == ItemKind::Button || it.kind == ItemKind::Help;
+    if (!entry || it.text_index < 0) continue;
+    d.push_back({"t" + std::to_string(Dialog::capacity_of(it) + 1) + "s2", 2, true});
+  }
+  if (d.empty()) d.emplace_back();
+  return d;
+}
+
 // Parsed formats by their text, while a dialog uses them.
 std::shared_ptr<const Dialog::Parsed> parsed_format(const char* f) {
   // Kept until the end of the process: dialogs may outlive static objects.
@@ -102,6 +119,7 @@ std::shared_ptr<const Dialog::Parsed> parsed_format(const char* f) {
   auto p = std::make_shared<Dialog::Parsed>();
   p->fmt = key;
   p->ok = parse_format(f, p->layout, &p->error);
+  p->fields = entry_fields_of(p->layout);
   cache[key] = p;
   if (cache.size() >= sweep_at) {
     for (auto e = cache.begin(); e != cache.end();) e = e->second.expired() ? cache.erase(e) : std::next(e);

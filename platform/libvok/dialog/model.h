@@ -91,11 +91,19 @@ class Dialog {
   const std::string& fmt() const { return parsed_->fmt; }
 
   // The parsed format, shared by every dialog of the same format.
+  // One entry field of a dialog unit: its format ("s<n>", "t<n>s2" or ""),
+  // its float pins and whether a text comes first.
+  struct FieldShape {
+    std::string desc;
+    int floats = 0;
+    bool text = false;
+  };
   struct Parsed {
     std::string fmt;
     Layout layout;
     bool ok = false;
     std::string error;
+    std::vector<FieldShape> fields;  // the entry fields, in field order (at least one)
   };
   // The parsed format of a text, shared while some dialog uses it.
   static std::shared_ptr<const Parsed> parse(const char* fmt);

@@ -3,8 +3,10 @@
  * control, exceptions, messages, data files and name substitution, locks,
  * thread boxes and idle tasks. Included by vok.h; plain C records.
  *
- * All storage of records, fields, pins and pin values comes from malloc and
- * is released with free: callers may realloc field and pin arrays. */
+ * Unit, field and pin records come from the runtime's pools and are
+ * released by it alone (remove_unit, rm_f, rm_p); field arrays, pin arrays
+ * and pin values come from malloc and are released with free: callers may
+ * realloc field and pin arrays. */
 #ifndef VOK_CORE_H
 #define VOK_CORE_H
 
@@ -74,7 +76,8 @@ struct def_unittype {
   char name[VOK_UNIT_NAME_LEN]; /* runtime name, at most 23 characters */
   uint64_t flags;         /* VOK_F_* bits, trace level in bits 0-3 */
   /* -- after the flags word -- */
-  char *label;            /* type label set by label() (malloc) */
+  char *label;            /* type label set by label(); shared by the units of
+                             a label, never to be written or freed */
   void *object;           /* private object of a plug-in unit; never freed here */
   struct winfo *win;      /* window record the runtime opened for the unit */
   void *kind_data;        /* record of a runtime unit kind (dialog, program,
@@ -104,12 +107,12 @@ struct vok_field {
 
 /* A pin: "a pin points to its value". */
 struct vok_pin {
-  int32_t flags;          /* VOK_PF_* */
+  int16_t flags;          /* VOK_PF_* */
+  char type;              /* 's' 'f' 'i' 'c' 't' 'v' 'x' '<' */
+  int32_t dim;            /* element count ('t': buffer size; 0 dynamic) */
   void *val;              /* value: float, int, byte or text buffer, vok_dynarray,
                              or the object of a registered type */
   void *owner;            /* the field, or with VOK_PF_IN_VECTOR the vok_vector */
-  char type;              /* 's' 'f' 'i' 'c' 't' 'v' 'x' '<' */
-  int32_t dim;            /* element count ('t': buffer size; 0 dynamic) */
   vok_pin *writer;        /* input pin: the output pin joined to it */
   vok_pin *first_reader;  /* output pin: first joined input pin */
   vok_pin *next_reader;   /* input pin: next reader of the same writer */
@@ -374,6 +377,9 @@ VOK_API int vok_reorder_queue(def_unittype *host, def_unittype **units, int n);
  * that enters or leaves the queue (moving in it is both); no two units
  * share values (0 for no unit). */
 VOK_API uint64_t vok_queue_generation(const def_unittype *u);
+/* What tells a unit from every unit made before or after it, also from one
+ * that takes the address of a removed one (0 for no unit). */
+VOK_API uint64_t vok_unit_stamp(const def_unittype *u);
 /* Moves u in its host's queue to just after `after` (a unit of the same
  * queue), or to the front when `after` is null; -1 when it cannot. */
 VOK_API int vok_queue_after(def_unittype *u, def_unittype *after);

@@ -85,6 +85,29 @@ VOK_API def_unittype* E_input_window(int src_line, const char* src_file, int fla
 VOK_API def_unittype* E_output_window(int src_line, const char* src_file, int flags, const char* spec,
                               const char* fmt, def_unittype* host);
 VOK_API int vok_is_input_window_unit(const def_unittype* u);
+/* A dialog that was never opened or run (no model) may give up its fields
+ * and pins, keeping their values in a compact record: it is "cold", with no
+ * fields (inp, out null, ninp, nout 0). Writing and reading its entries as
+ * text, copies, moving, retitling, removal and the ctrl codes that need no
+ * model (T_SETPINS, T_GETPINS, W_CLOSE, W_REDRAW) work on
+ * the cold record; every other dialog call, and every call of the core that
+ * reaches a unit's pins (VokOutStrCpy, vok_out_cell, mk_void_copy_of, ...),
+ * makes the fields again with the same values first. Code that reads a
+ * dialog's fields itself calls vok_dialog_pins first. Returns 1 when the
+ * unit is cold (0: not a dialog, opened, run, or its pins were changed in
+ * shape or joined). */
+VOK_API int vok_dialog_drop_pins(def_unittype* w);
+/* Makes the fields and pins of a cold dialog (nothing for any other unit);
+ * returns w. */
+VOK_API def_unittype* vok_dialog_pins(def_unittype* w);
+VOK_API int vok_dialog_is_cold(const def_unittype* w);
+/* Reading a dialog with or without its pins: the number of its entry fields
+ * (nout of an input window, 0 of an output window) and the text of entry
+ * field `field` (pin 0 of a text field; null for any other field). A cold
+ * dialog's text lies in its record: read it before any other call on the
+ * dialog, never write it. */
+VOK_API int vok_dialog_entry_fields(const def_unittype* w);
+VOK_API const char* vok_dialog_text(const def_unittype* w, int field);
 /* An independent copy with the same specification, format and values. */
 VOK_API def_unittype* copy_of_input_window(def_unittype* w, int a VOK_DLG_DEFAULT(0), int b VOK_DLG_DEFAULT(0),
                                    def_unittype* host VOK_DLG_DEFAULT(ROOT));

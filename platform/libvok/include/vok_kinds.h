@@ -237,6 +237,7 @@ typedef struct vok_array_record {
   int32_t current;         /* the current element, -1 none */
   int32_t index[5];        /* its index components (the first fastest) */
   def_unittype **pending;  /* vok_array_of_elements: the caller's array of elements */
+  uint64_t operand_stamp;  /* vok_unit_stamp of the operand (a later unit may reuse its address) */
 } vok_array_record;
 
 /* Operator over `count` = dims[0] * ... copies of its operand (the unit

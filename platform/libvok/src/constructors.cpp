@@ -1,6 +1,7 @@
 // Constructors of the core's unit kinds, their exec methods, the kind table
 // entries and the kind tests.
 #include "core_internal.h"
+#include "swap_hooks.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -294,6 +295,7 @@ VOK_API def_unittype *mk_void_copy_of(def_unittype *u, def_unittype *host) {
     error_msg(30, "mk_void_copy_of", 1, nullptr);
     return nullptr;
   }
+  ensure_fields(u);
   std::vector<std::string> in, out;
   for (int i = 0; i < u->ninp; ++i) in.emplace_back(fmt_of_f(u->inp[i]));
   for (int i = 0; i < u->nout; ++i) out.emplace_back(fmt_of_f(u->out[i]));

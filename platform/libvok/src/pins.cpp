@@ -1,6 +1,8 @@
 // Fields, pins, their formats and values, dynamic arrays and the registry of
 // pin types.
 #include "core_internal.h"
+#include "record_pool.h"
+#include "swap_hooks.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -173,8 +175,10 @@ static vok_pin *push_pin(vok_field *f, vok_pin *p) {
   return p;
 }
 
+static_assert(sizeof(vok_pin) <= 72, "pin records stay small: tens of thousands of icons hold them");
+
 static vok_pin *new_pin(vok_field *f, char letter, int n, const char *tname) {
-  auto *p = static_cast<vok_pin *>(xcalloc(1, sizeof(vok_pin)));
+  auto *p = take_record<vok_pin>();
   p->owner = f;
   p->type = letter;
   if (letter == 's') {
@@ -323,7 +327,7 @@ VOK_API const char *vok_description_of_typed_pin(const vok_pin *p) {
 
 VOK_API vok_field *mk_f(int flags, int is_out, def_unittype *u) {
   (void)flags;
-  auto *f = static_cast<vok_field *>(xcalloc(1, sizeof(vok_field)));
+  auto *f = take_record<vok_field>();
   f->owner = u;
   f->is_out = is_out ? 1 : 0;
   return f;
@@ -406,7 +410,7 @@ VOK_API const char *vok_borrowed_fmt_of_f(vok_field *f) {
 VOK_API void rm_f(vok_field *f) {
   if (!f) return;
   free_field_pins(f);
-  std::free(f);
+  give_record(f);
 }
 
 VOK_API vok_field *mk_typed_f(def_unittype *u, int is_out, char letter) {
@@ -418,7 +422,7 @@ VOK_API vok_field *mk_typed_f(def_unittype *u, int is_out, char letter) {
 }
 
 VOK_API vok_pin *mk_p(vok_field *f) {
-  auto *p = static_cast<vok_pin *>(xcalloc(1, sizeof(vok_pin)));
+  auto *p = take_record<vok_pin>();
   p->owner = f;
   p->type = 's';
   p->dim = 1;
@@ -427,7 +431,7 @@ VOK_API vok_pin *mk_p(vok_field *f) {
 
 VOK_API vok_pin *mk_typed_p(vok_field *f, char letter, int n) {
   if (letter == '<') {
-    auto *p = static_cast<vok_pin *>(xcalloc(1, sizeof(vok_pin)));
+    auto *p = take_record<vok_pin>();
     p->owner = f;
     p->type = '<';
     p->dim = n;
@@ -476,7 +480,7 @@ VOK_API void rm_p(vok_pin *p) {
   if (p->writer) unjoin_pin(p);
   while (p->first_reader) unjoin_pin(p->first_reader);
   free_pin_value(p);
-  std::free(p);
+  give_record(p);
 }
 
 static bool numeric(char t) { return t == 's' || t == 'f' || t == 'i' || t == 'c'; }
@@ -577,6 +581,7 @@ VOK_API void describe_pin(const vok_pin *p) {
 
 static vok_pin *pin_at(def_unittype *u, int is_out, int field, int pin) {
   if (is_not_unit(u) || field < 0) return nullptr;
+  ensure_fields(u);
   if (field >= (is_out ? u->nout : u->ninp)) return nullptr;
   vok_field *f = (is_out ? u->out : u->inp)[field];
   if (!f || pin < 0 || pin >= f->npins) return nullptr;
@@ -616,7 +621,9 @@ VOK_API void VokOutStrCat(def_unittype *u, int field, int pin, const char *txt) 
 
 static float *cell(def_unittype *u, int is_out, int f, int k) {
   static thread_local float dummy;
-  if (is_not_unit(u) || f < 0 || f >= (is_out ? u->nout : u->ninp)) return &dummy;
+  if (is_not_unit(u) || f < 0) return &dummy;
+  ensure_fields(u);
+  if (f >= (is_out ? u->nout : u->ninp)) return &dummy;
   vok_field *fl = (is_out ? u->out : u->inp)[f];
   if (!fl || fl->npins <= 0) return &dummy;
   vok_pin *p0 = fl->pins[0];

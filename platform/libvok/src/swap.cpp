@@ -9,6 +9,8 @@
 #include "core_internal.h"
 #include "swap_hooks.h"
 
+#include <atomic>
+
 namespace vok {
 namespace {
 
@@ -57,6 +59,17 @@ bool corresponding(const vok_pin *p, const vok_pin *q) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<FieldsHook> g_fields_hook{nullptr};
+}
+
+void set_fields_hook(FieldsHook fn) { g_fields_hook.store(fn); }
+
+void ensure_fields(def_unittype *u) {
+  if (!u || u->inp || u->out || !u->kind_data) return;
+  if (FieldsHook h = g_fields_hook.load()) h(u);
+}
 
 void add_swap_hook(SwapHook fn) {
   std::lock_guard<std::mutex> lk(swap_hooks_mutex());

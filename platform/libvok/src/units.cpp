@@ -1,12 +1,14 @@
 // Unit records: the live-unit registry, construction, labels and names,
 // queues and hosts, the variable-pointer list and removal.
 #include "core_internal.h"
+#include "record_pool.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
 #include <mutex>
 #include <vector>
@@ -226,12 +228,23 @@ void assign_default_name(def_unittype *u) {
   copy_name(u->name, buf);
 }
 
+// Type labels are few and shared by every unit of a type: one copy of each.
+char *intern_label(const char *type_label) {
+  static std::mutex m;
+  static auto *labels = new std::set<std::string, std::less<>>;  // nodes are stable, never destroyed
+  std::string_view want = type_label ? type_label : "unit";
+  std::lock_guard<std::mutex> lk(m);
+  auto it = labels->find(want);
+  if (it == labels->end()) it = labels->emplace(want).first;
+  return const_cast<char *>(it->c_str());
+}
+
 def_unittype *new_unit(def_unittype *host, const char *type_label) {
-  auto *u = static_cast<def_unittype *>(xcalloc(1, sizeof(def_unittype)));
+  auto *u = take_record<def_unittype>();
   static const vok_unit_methods defaults = {exec_do_nothing, nullptr,          vok_ctrl0,
                                             vok_load_default, vok_save_default, vok_remove0};
   vok_apply_methods(u, &defaults);
-  u->label = xstrdup(type_label ? type_label : "unit");
+  u->label = intern_label(type_label);
   // Each unit counts its queue's changes in a range of its own.
   static std::atomic<uint64_t> generations{0};
   u->queue_gen = (generations.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
@@ -263,8 +276,7 @@ VOK_API int is_not_unit(const void *p) { return registry_has(p) ? 0 : 1; }
 
 VOK_API void label(def_unittype *u, const char *type_label) {
   if (is_not_unit(u)) return;
-  std::free(u->label);
-  u->label = xstrdup(type_label ? type_label : "unit");
+  u->label = intern_label(type_label);
   if (!(u->rtflags & VOK_RT_NAMED)) assign_default_name(u);
 }
 
@@ -399,6 +411,9 @@ VOK_API int queue_unit(def_unittype *u, int pos) {
 }
 
 VOK_API uint64_t vok_queue_generation(const def_unittype *u) { return u ? u->queue_gen : 0; }
+
+// The upper half of the queue generation is the unit's number in the order of making.
+VOK_API uint64_t vok_unit_stamp(const def_unittype *u) { return u ? u->queue_gen >> 32 : 0; }
 
 VOK_API int vok_queue_after(def_unittype *u, def_unittype *after) {
   if (is_not_unit(u) || !u->host || u == after) return -1;
@@ -587,9 +602,8 @@ VOK_API int vok_remove0(def_unittype *u) {
     std::free(n);
     n = next;
   }
-  std::free(u->label);
   registry_remove(u);
-  std::free(u);
+  give_record(u);
   return 0;
 }
 

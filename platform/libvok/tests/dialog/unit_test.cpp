@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,80 +361,150 @@ std::string pins_text(def_unittype* w) {
 
 }  // namespace
 
-// A dialog's model (entries, back end) is made from its pins on first use.
-// What a circuit's Load and save call works on the pins alone, and the model
-// made later holds what one made at once holds after the same calls.
+// A dialog's model (entries, back end) is made from its pins on first use,
+// and a dialog without a model may drop its pins (cold) until something
+// needs them. What a circuit's Load and save call works on the pins alone or
+// on the cold record, and the model or pins made later hold what a dialog
+// made at once holds after the same calls.
 TEST_F(DialogUnits, ModelMadeOnFirstUseHoldsWhatThePinsSay) {
   def_unittype* lazy = E_input_window(__LINE__, __FILE__, 0, "Query 1 2 3 4", kQuery, ROOT);
   def_unittype* eager = E_input_window(__LINE__, __FILE__, 0, "Query 1 2 3 4", kQuery, ROOT);
+  def_unittype* cold = E_input_window(__LINE__, __FILE__, 0, "Query 1 2 3 4", kQuery, ROOT);
   ASSERT_NE(vokdlg::dialog_of(eager), nullptr);
   EXPECT_EQ(vokdlg::built_dialog_of(lazy), nullptr);
   const std::string stored =
       "v 7\nt \"7\"\nv 2.5\nt \"1+1.5\"\nv -1e+30\nt \"\"\nt \"a text longer than the twenty characters\"\n"
       "v 0\nv 1\n------\n";
-  const std::vector<std::pair<const char*, std::function<void(def_unittype*)>>> steps = {
-      {"values read from a file",
+  std::map<def_unittype*, std::string> copies;  // pins of each dialog's copy
+  // Each step, and whether a cold dialog stays cold through it.
+  struct Step {
+    const char* what;
+    bool stays_cold;
+    std::function<void(def_unittype*)> run;
+  };
+  const std::vector<Step> steps = {
+      {"values read from a file", true,
        [&](def_unittype* w) {
          EXPECT_EQ(read_entries(w, stored), 0);
-         EXPECT_STREQ(txt(w, 4), "a text longer than t");  // cut to the entry's 20 characters
+         EXPECT_STREQ(vok_dialog_text(w, 4), "a text longer than t");  // cut to the entry's 20 characters
        }},
-      {"a block of another format", [&](def_unittype* w) { EXPECT_EQ(read_entries(w, "v 1\n------\n"), -1); }},
-      {"moved", [](def_unittype* w) { vok_move_input_window(w, 30, 40); }},
-      {"retitled", [](def_unittype* w) { vok_set_input_wdw_title(w, "Renamed"); }},
-      {"pins written and fetched",
+      {"a block of another format", true, [&](def_unittype* w) { EXPECT_EQ(read_entries(w, "v 1\n------\n"), -1); }},
+      {"moved", true, [](def_unittype* w) { vok_move_input_window(w, 30, 40); }},
+      {"retitled", true, [](def_unittype* w) { vok_set_input_wdw_title(w, "Renamed"); }},
+      {"texts read without pins", true,
        [](def_unittype* w) {
-         *static_cast<float*>(w->out[0]->pins[0]->val) = 12;
+         EXPECT_EQ(vok_dialog_entry_fields(w), 5);
+         EXPECT_STREQ(vok_dialog_text(w, 4), "a text longer than t");
+         EXPECT_EQ(vok_dialog_text(w, 0), nullptr);
+         EXPECT_EQ(vok_dialog_text(w, 5), nullptr);
+       }},
+      {"pins written and fetched", false,
+       [](def_unittype* w) {
+         *static_cast<float*>(vok_dialog_pins(w)->out[0]->pins[0]->val) = 12;
          VokOutStrCpy(w, 1, 0, "12");
          VokOutStrCpy(w, 4, 0, "edited");
          ctrl_unit(T_GETPINS, w);
        }},
-      {"copied",
+      {"pins reached by the core's own calls", false,
        [](def_unittype* w) {
+         *vok_out_cell(w, 0, 1) = 3.5f;
+         VokOutStrCpy(w, 2, 0, "3.5");
+         ctrl_unit(T_GETPINS, w);
+       }},
+      {"copied", true,
+       [&](def_unittype* w) {
          def_unittype* c = copy_of_input_window(w, 0, 0, ROOT);
          ASSERT_NE(c, nullptr);
          EXPECT_EQ(entries_text(c), entries_text(w));
-         EXPECT_EQ(pins_text(c), pins_text(w));
+         copies[w] = pins_text(c);
+         if (w->nout) EXPECT_EQ(pins_text(c), pins_text(w));
          vok_script_answer("Renamed", "0=\"5\" Ok");
          exec_unit(c);
          EXPECT_EQ(val(c, 0), 5);
-         EXPECT_EQ(val(w, 0), 12);
+         if (w->nout) EXPECT_EQ(val(w, 0), 12);
          remove_unit(c);
        }},
-      {"ctrl codes of a closed dialog",
+      {"ctrl codes of a closed dialog", true,
        [](def_unittype* w) {
          ctrl_unit(T_SETPINS, w);
          ctrl_unit(W_REDRAW, w);
          ctrl_unit(W_CLOSE, w);
          EXPECT_EQ(vok_input_window_is_open(w), 0);
        }},
+      {"written by its own save method", true,
+       [](def_unittype* w) {
+         FILE* fp = tmpfile();
+         ASSERT_GE(w->save(fp, w), 0);
+         std::fclose(fp);
+       }},
   };
-  for (const auto& [what, step] : steps) {
-    step(lazy);
-    step(eager);
-    EXPECT_EQ(vokdlg::built_dialog_of(lazy), nullptr) << what;
-    EXPECT_EQ(entries_text(lazy), entries_text(eager)) << what;
-    EXPECT_EQ(pins_text(lazy), pins_text(eager)) << what;
+  for (const Step& step : steps) {
+    EXPECT_EQ(vok_dialog_drop_pins(cold), 1) << step.what;
+    EXPECT_EQ(cold->nout, 0) << step.what;
+    step.run(lazy);
+    step.run(eager);
+    step.run(cold);
+    EXPECT_EQ(vokdlg::built_dialog_of(lazy), nullptr) << step.what;
+    EXPECT_EQ(vokdlg::built_dialog_of(cold), nullptr) << step.what;
+    EXPECT_EQ(vok_dialog_is_cold(cold), step.stays_cold ? 1 : 0) << step.what;
+    EXPECT_EQ(entries_text(lazy), entries_text(eager)) << step.what;
+    EXPECT_EQ(entries_text(cold), entries_text(eager)) << step.what;
+    EXPECT_EQ(pins_text(lazy), pins_text(eager)) << step.what;
+    EXPECT_EQ(pins_text(vok_dialog_pins(cold)), pins_text(eager)) << step.what;
   }
+  EXPECT_EQ(val(eager, 0), 12);
+  EXPECT_EQ(val(eager, 1), 3.5f);
+  EXPECT_EQ(copies[cold], copies[eager]);
+  EXPECT_EQ(copies[lazy], copies[eager]);
+  // A dialog with a model, or pins of another shape, keeps its pins.
+  EXPECT_EQ(vok_dialog_drop_pins(eager), 0);
+  VokOutStrCpy(lazy, 4, 0, "a text far longer than the twenty characters of its buffer");
+  EXPECT_EQ(vok_dialog_drop_pins(lazy), 0);
+  VokOutStrCpy(lazy, 4, 0, "edited");
 
+  EXPECT_EQ(vok_dialog_drop_pins(cold), 1);
   vokdlg::Dialog* l = vokdlg::dialog_of(lazy);
   vokdlg::Dialog* e = vokdlg::dialog_of(eager);
+  vokdlg::Dialog* c = vokdlg::dialog_of(cold);
   ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->title, "Renamed");
-  EXPECT_EQ(std::make_pair(l->x, l->y), std::make_pair(30, 40));
-  EXPECT_EQ(std::make_pair(l->w, l->h), std::make_pair(e->w, e->h));
-  ASSERT_EQ(l->entries.size(), e->entries.size());
-  for (size_t k = 0; k < l->entries.size(); ++k) {
-    EXPECT_EQ(l->entries[k].value, e->entries[k].value) << k;
-    EXPECT_EQ(l->entries[k].text, e->entries[k].text) << k;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(vok_dialog_is_cold(cold), 0);
+  for (vokdlg::Dialog* d : {l, c}) {
+    EXPECT_EQ(d->title, "Renamed");
+    EXPECT_EQ(std::make_pair(d->x, d->y), std::make_pair(30, 40));
+    EXPECT_EQ(std::make_pair(d->w, d->h), std::make_pair(e->w, e->h));
+    ASSERT_EQ(d->entries.size(), e->entries.size());
+    for (size_t k = 0; k < d->entries.size(); ++k) {
+      EXPECT_EQ(d->entries[k].value, e->entries[k].value) << k;
+      EXPECT_EQ(d->entries[k].text, e->entries[k].text) << k;
+    }
   }
-  vok_script_answer("Renamed", "1=\"6\" Ok");
-  vok_script_answer("Renamed", "1=\"6\" Ok");
+  for (int k = 0; k < 3; ++k) vok_script_answer("Renamed", "1=\"6\" Ok");
   exec_unit(lazy);
   exec_unit(eager);
+  exec_unit(cold);
   EXPECT_EQ(entries_text(lazy), entries_text(eager));
+  EXPECT_EQ(entries_text(cold), entries_text(eager));
   EXPECT_EQ(val(lazy, 1), 6);
+  EXPECT_EQ(val(cold, 1), 6);
+  EXPECT_EQ(vok_dialog_drop_pins(cold), 0);  // now with a model
   remove_unit(lazy);
   remove_unit(eager);
+  remove_unit(cold);
+  // A cold dialog goes as it is; an output window's inputs come back too.
+  def_unittype* gone = E_input_window(__LINE__, __FILE__, 0, "Query 1 2 3 4", kQuery, ROOT);
+  ASSERT_EQ(vok_dialog_drop_pins(gone), 1);
+  EXPECT_EQ(remove_unit(gone), 0);
+  def_unittype* o = E_output_window(__LINE__, __FILE__, 0, "Show 0 0 0 0", " value %f %n name %10t", ROOT);
+  *static_cast<float*>(o->inp[0]->pins[0]->val) = 4.5f;
+  VokInpStrCpy(o, 1, 0, "shown");
+  ASSERT_EQ(vok_dialog_drop_pins(o), 1);
+  EXPECT_EQ(o->ninp, 0);
+  EXPECT_EQ(vok_dialog_entry_fields(o), 0);
+  EXPECT_EQ(*vok_inp_cell(o, 0, 0), 4.5f);
+  EXPECT_STREQ(static_cast<const char*>(o->inp[1]->pins[0]->val), "shown");
+  EXPECT_EQ(*static_cast<float*>(o->inp[o->ninp - 2]->pins[0]->val), 1.0f);  // blocking mode kept
+  remove_unit(o);
 }
 
 TEST_F(DialogUnits, ChoiceBoxViewerAndOutputWindow) {
