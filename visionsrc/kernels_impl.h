@@ -98,6 +98,35 @@ inline void overRow(int n, Block block, Single single, Pixel pixel) {
   for (; x < n; ++x) pixel(x);
 }
 
+// out[k] = finish(sum over taps t, in order, of term(t, k), from zero), in
+// the accumulator types VA (L lanes, B vectors a block) and A: term(t, x)
+// gives tap t at the L pixels from x, termOne(t, x) at pixel x alone.
+template <int B, int L, typename VA, typename A, typename Term, typename TermOne, typename Finish,
+          typename FinishOne>
+inline void tapSumRow(int taps, A* out, int n, Term term, TermOne termOne, Finish finish, FinishOne finishOne) {
+  overRow<B, L>(
+      n,
+      [&](int x) {
+        VA acc[B];
+        for (int b = 0; b < B; ++b) acc[b] = VA{};
+        for (int t = 0; t < taps; ++t)
+          for (int b = 0; b < B; ++b) acc[b] += term(t, x + b * L);
+        for (int b = 0; b < B; ++b) storeVec(out + x + b * L, finish(acc[b]));
+      },
+      [&](int x) {
+        VA acc = VA{};
+        for (int t = 0; t < taps; ++t) acc += term(t, x);
+        storeVec(out + x, finish(acc));
+      },
+      [&](int x) {
+        A a = 0;
+        for (int t = 0; t < taps; ++t) a = static_cast<A>(a + termOne(t, x));
+        out[x] = finishOne(a);
+      });
+}
+
+inline constexpr auto kAsIs = [](auto v) { return v; };
+
 // out[k] = finish(sum over taps t, in order, of w[t] * rows[t][k], from +0).
 template <FloatFinish F = FloatFinish::Sum, typename P>
 void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int n, float factor = 0,
@@ -106,29 +135,12 @@ void tapSumFloat(const P* const* rows, const float* w, int taps, float* out, int
   typedef typename Vec<float, L>::type VF;
   typedef typename Vec<P, L>::type VP;
   const VF vfactor = broadcast<VF>(factor), vcount = broadcast<VF>(count);
-  overRow<kBlockVectors, L>(
-      n,
-      [&](int x) {
-        VF acc[kBlockVectors];
-        for (int b = 0; b < kBlockVectors; ++b) acc[b] = VF{};
-        for (int t = 0; t < taps; ++t) {
-          const VF wt = broadcast<VF>(w[t]);
-          const P* r = rows[t] + x;
-          for (int b = 0; b < kBlockVectors; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VF);
-        }
-        for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, finishFloat<F>(acc[b], vfactor, vcount));
-      },
-      [&](int x) {
-        VF acc = VF{};
-        for (int t = 0; t < taps; ++t)
-          acc += broadcast<VF>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VF);
-        storeVec(out + x, finishFloat<F>(acc, vfactor, vcount));
-      },
-      [&](int x) {
-        float a = 0.0f;
-        for (int t = 0; t < taps; ++t) a += w[t] * static_cast<float>(rows[t][x]);
-        out[x] = finishFloat<F>(a, factor, count);
-      });
+  tapSumRow<kBlockVectors, L, VF>(
+      taps, out, n,
+      [&](int t, int x) { return broadcast<VF>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VF); },
+      [&](int t, int x) { return w[t] * static_cast<float>(rows[t][x]); },
+      [&](VF a) { return finishFloat<F>(a, vfactor, vcount); },
+      [&](float a) { return finishFloat<F>(a, factor, count); });
 }
 
 // f(std::integral_constant<int, k>) for k = 0 .. N - 1.
@@ -220,32 +232,12 @@ bool floatRows(const float* const* in, const float* w, int mw, int mh, float* co
 template <typename Acc, typename P>
 void tapSumInt(const P* const* rows, const Acc* w, int taps, Acc* out, int n) {
   constexpr int L = kSumBytes / sizeof(Acc);
-  constexpr int B = sizeof(Acc) == 4 ? 4 : 2;
   typedef typename Vec<Acc, L>::type VA;
   typedef typename Vec<P, L>::type VP;
-  overRow<B, L>(
-      n,
-      [&](int x) {
-        VA acc[B];
-        for (int b = 0; b < B; ++b) acc[b] = VA{};
-        for (int t = 0; t < taps; ++t) {
-          const VA wt = broadcast<VA>(w[t]);
-          const P* r = rows[t] + x;
-          for (int b = 0; b < B; ++b) acc[b] += wt * __builtin_convertvector(loadVec<VP>(r + b * L), VA);
-        }
-        for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
-      },
-      [&](int x) {
-        VA acc = VA{};
-        for (int t = 0; t < taps; ++t)
-          acc += broadcast<VA>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VA);
-        storeVec(out + x, acc);
-      },
-      [&](int x) {
-        Acc a = 0;
-        for (int t = 0; t < taps; ++t) a = static_cast<Acc>(a + w[t] * static_cast<Acc>(rows[t][x]));
-        out[x] = a;
-      });
+  tapSumRow<sizeof(Acc) == 4 ? 4 : 2, L, VA>(
+      taps, out, n,
+      [&](int t, int x) { return broadcast<VA>(w[t]) * __builtin_convertvector(loadVec<VP>(rows[t] + x), VA); },
+      [&](int t, int x) { return w[t] * static_cast<Acc>(rows[t][x]); }, kAsIs, kAsIs);
 }
 
 // out[k] = sum over taps of trunc(rows[t][k] * w[t]), modulo 2^32. Checked:
@@ -267,34 +259,13 @@ void tapSumTrunc(const float* const* rows, const float* w, int taps, uint32_t* o
       return __builtin_convertvector(prod, VI);
     }
   };
-  overRow<kBlockVectors, L>(
-      n,
-      [&](int x) {
-        VU acc[kBlockVectors];
-        for (int b = 0; b < kBlockVectors; ++b) acc[b] = VU{};
-        for (int t = 0; t < taps; ++t) {
-          const VF wt = broadcast<VF>(w[t]);
-          const float* r = rows[t] + x;
-          for (int b = 0; b < kBlockVectors; ++b) {
-            const VI v = trunc(loadVec<VF>(r + b * L) * wt);
-            acc[b] += reinterpret_cast<const VU&>(v);
-          }
-        }
-        for (int b = 0; b < kBlockVectors; ++b) storeVec(out + x + b * L, acc[b]);
+  tapSumRow<kBlockVectors, L, VU>(
+      taps, out, n,
+      [&](int t, int x) {
+        const VI v = trunc(loadVec<VF>(rows[t] + x) * broadcast<VF>(w[t]));
+        return reinterpret_cast<const VU&>(v);
       },
-      [&](int x) {
-        VU acc = VU{};
-        for (int t = 0; t < taps; ++t) {
-          const VI v = trunc(loadVec<VF>(rows[t] + x) * broadcast<VF>(w[t]));
-          acc += reinterpret_cast<const VU&>(v);
-        }
-        storeVec(out + x, acc);
-      },
-      [&](int x) {
-        uint32_t a = 0;
-        for (int t = 0; t < taps; ++t) a += static_cast<uint32_t>(truncToInt32(rows[t][x] * w[t]));
-        out[x] = a;
-      });
+      [&](int t, int x) { return static_cast<uint32_t>(truncToInt32(rows[t][x] * w[t])); }, kAsIs, kAsIs);
 }
 
 // out[k] = sum over rows of rows[t][k], wrapping in E (unsigned).
@@ -302,27 +273,9 @@ template <typename E>
 void tapAddWrap(const E* const* rows, int taps, E* out, int n) {
   constexpr int L = kSumBytes / sizeof(E), B = 4;
   typedef typename Vec<E, L>::type VE;
-  overRow<B, L>(
-      n,
-      [&](int x) {
-        VE acc[B];
-        for (int b = 0; b < B; ++b) acc[b] = VE{};
-        for (int t = 0; t < taps; ++t) {
-          const E* r = rows[t] + x;
-          for (int b = 0; b < B; ++b) acc[b] += loadVec<VE>(r + b * L);
-        }
-        for (int b = 0; b < B; ++b) storeVec(out + x + b * L, acc[b]);
-      },
-      [&](int x) {
-        VE acc = VE{};
-        for (int t = 0; t < taps; ++t) acc += loadVec<VE>(rows[t] + x);
-        storeVec(out + x, acc);
-      },
-      [&](int x) {
-        E a = 0;
-        for (int t = 0; t < taps; ++t) a = static_cast<E>(a + rows[t][x]);
-        out[x] = a;
-      });
+  tapSumRow<B, L, VE>(
+      taps, out, n, [&](int t, int x) { return loadVec<VE>(rows[t] + x); },
+      [&](int t, int x) { return rows[t][x]; }, kAsIs, kAsIs);
 }
 
 // The distinct weights of a mask (bit for bit); index[k] is weight k's place
