@@ -816,6 +816,25 @@ bool totallyOrdered(const CImageChannel<T>& src) {
   }
 }
 
+// The taps of output row y of the CConvolution formula, columns then rows:
+// rows[k] = rowAt(yy) + i and w[k] its weight, for the mask rows yy inside
+// the H rows, zero weights left out when skipZeros. Returns their number.
+template <typename RowAt>
+int maskTaps(const ConvolutionMask& m, int y, int H, bool skipZeros, RowAt rowAt, const float** rows, float* w) {
+  const int hh = m.height / 2;
+  int taps = 0;
+  for (int i = 0; i < m.width; ++i)
+    for (int j = 0; j < m.height; ++j) {
+      const int yy = y - hh + j;
+      const float wt = m.weights[j * m.width + i];
+      if (yy < 0 || yy >= H || (skipZeros && wt == 0.0f)) continue;
+      rows[taps] = rowAt(yy) + i;
+      w[taps] = wt;
+      ++taps;
+    }
+  return taps;
+}
+
 template <typename T>
 void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, const ConvolutionMask& m) {
   const int W = src.width(), H = src.height();
@@ -851,16 +870,8 @@ void convolveInteriorFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, c
   for (int y = 0; y < H; ++y) {
     bool skipZeros = zeros;
     for (int yy = std::max(0, y - hh); skipZeros && yy <= std::min(H - 1, y + hh); ++yy) skipZeros = finiteRow(yy);
-    int taps = 0;
-    for (int i = 0; i < m.width; ++i)
-      for (int j = 0; j < m.height; ++j) {
-        const int yy = y - hh + j;
-        const float wt = m.weights[j * m.width + i];
-        if (yy < 0 || yy >= H || (skipZeros && wt == 0.0f)) continue;
-        rows[taps] = base + static_cast<long>(yy) * W + i;
-        w[taps] = wt;
-        ++taps;
-      }
+    const int taps = maskTaps(m, y, H, skipZeros, [&](int yy) { return base + static_cast<long>(yy) * W; },
+                              rows.data(), w.data());
     const int validRows = std::min(H - 1, y + hh) - std::max(0, y - hh) + 1;
     const float count = static_cast<float>(m.width * validRows);
     T* out = dst.getDataPtr() + static_cast<long>(y) * W + hw;
@@ -967,16 +978,7 @@ bool convolvePaddedFloat(const CImageChannel<T>& src, CImageChannel<T>& dst, con
     fillTo(last);
     bool skipZeros = zeros;
     for (int yy = first; skipZeros && yy <= last; ++yy) skipZeros = finiteRow(yy);
-    int taps = 0;
-    for (int i = 0; i < m.width; ++i)
-      for (int j = 0; j < m.height; ++j) {
-        const int yy = y - hh + j;
-        const float wt = m.weights[j * m.width + i];
-        if (yy < 0 || yy >= H || (skipZeros && wt == 0.0f)) continue;
-        rows[taps] = ringRow(yy) + i;
-        w[taps] = wt;
-        ++taps;
-      }
+    const int taps = maskTaps(m, y, H, skipZeros, ringRow, rows.data(), w.data());
     const int validRows = last - first + 1;
     T* out = dst.getDataPtr() + static_cast<long>(y) * W;
     if constexpr (std::is_same_v<T, float>) {
