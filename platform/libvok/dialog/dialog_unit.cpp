@@ -554,18 +554,34 @@ void restore_pins(def_unittype* u, bool output, const char* cold) {
   });
 }
 
+// Walks a cold record entry field by entry field: fn(i, text, floats) with
+// field i's text (null for a field without one) and where its floats start.
+// Returns where the two control fields' values start.
+template <class Fn>
+const char* walk_cold(const DialogRecord& r, Fn fn) {
+  const char* c = r.cold;
+  int i = 0;
+  for (const Dialog::FieldShape& f : r.parsed->fields) {
+    const char* text = nullptr;
+    if (f.text) {
+      text = c;
+      c += std::strlen(c) + 1;
+    }
+    fn(i++, text, c);
+    c += sizeof(float) * static_cast<size_t>(f.floats);
+  }
+  return c;
+}
+
 // Where each pin's value starts in a cold record, entry field by entry field.
 std::vector<std::vector<const char*>> cold_entry_values(const DialogRecord& r) {
   std::vector<std::vector<const char*>> at;
-  const char* c = r.cold;
-  for (const Dialog::FieldShape& f : r.parsed->fields) {
+  walk_cold(r, [&](int i, const char* text, const char* floats) {
     at.emplace_back();
-    if (f.text) {
-      at.back().push_back(c);
-      c += std::strlen(c) + 1;
-    }
-    for (int k = 0; k < f.floats; ++k, c += sizeof(float)) at.back().push_back(c);
-  }
+    if (text) at.back().push_back(text);
+    for (int k = 0; k < r.parsed->fields[static_cast<size_t>(i)].floats; ++k)
+      at.back().push_back(floats + k * sizeof(float));
+  });
   return at;
 }
 
@@ -579,15 +595,12 @@ struct ColdValues {
 
 ColdValues decode_cold(const DialogRecord& r) {
   ColdValues v;
-  const char* c = r.cold;
-  for (const Dialog::FieldShape& f : r.parsed->fields) {
-    v.texts.emplace_back(f.text ? c : "");
-    if (f.text) c += std::strlen(c) + 1;
-    v.floats.emplace_back(static_cast<size_t>(f.floats));
-    std::memcpy(v.floats.back().data(), c, sizeof(float) * static_cast<size_t>(f.floats));
-    c += sizeof(float) * static_cast<size_t>(f.floats);
-  }
-  std::memcpy(v.controls, c, sizeof v.controls);
+  const char* controls = walk_cold(r, [&](int i, const char* text, const char* floats) {
+    v.texts.emplace_back(text ? text : "");
+    v.floats.emplace_back(static_cast<size_t>(r.parsed->fields[static_cast<size_t>(i)].floats));
+    std::memcpy(v.floats.back().data(), floats, sizeof(float) * v.floats.back().size());
+  });
+  std::memcpy(v.controls, controls, sizeof v.controls);
   return v;
 }
 
@@ -606,15 +619,11 @@ char* encode_cold(const DialogRecord& r, const ColdValues& v) {
 
 // The text of an entry field in a cold record, or null.
 const char* cold_text(const DialogRecord& r, int field) {
-  const std::vector<Dialog::FieldShape>& fields = r.parsed->fields;
-  if (field < 0 || static_cast<size_t>(field) >= fields.size() || !fields[static_cast<size_t>(field)].text) return nullptr;
-  const char* c = r.cold;
-  for (int i = 0; i < field; ++i) {
-    const Dialog::FieldShape& f = fields[static_cast<size_t>(i)];
-    if (f.text) c += std::strlen(c) + 1;
-    c += f.floats * sizeof(float);
-  }
-  return c;
+  const char* found = nullptr;
+  walk_cold(r, [&](int i, const char* text, const char*) {
+    if (i == field) found = text;
+  });
+  return found;
 }
 
 // The entries' values straight from a cold record, as print_pins writes them.
