@@ -66,6 +66,8 @@ ZELVISION_KERNEL_DECLARATIONS
 }
 namespace kernels_avx512 {
 ZELVISION_KERNEL_DECLARATIONS
+/* The angle in [0, pi] with cosine c and sine s >= 0 as its RGB-to-HSI path takes it, for checks of its error. */
+void hsiAngle(const double* c, const double* s, double* out, long n);
 }
 
 // Calls a kernel of the level in use. The void kernels return true when a

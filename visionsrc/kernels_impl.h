@@ -1219,9 +1219,24 @@ void convolveClampedPlane(const CImageChannel<T>& src, CImageChannel<T>& dst, co
   }
 }
 
+namespace {
+
+// The per-pixel formula with the library's arccos, for the lanes the array
+// code leaves.
+inline float hueOf(float r, float g, float b, float I) {
+  if (r == b && r == g) return 0.0f;
+  const double dr = r, dg = g, db = b;
+  float theta = static_cast<float>(
+      std::acos((dr - (dg + db) * 0.5) / std::sqrt((dr - dg) * (dr - dg) + (dr - db) * (dg - db))));
+  if (b / I > g / I) theta = static_cast<float>(6.283185307179586 - theta);
+  return static_cast<float>(theta / 6.283185307179586);
+}
+
+}  // namespace
+
 #if ZV_KERNEL_AVX512
-// The medians and RGB to HSI gain nothing from the wider target (they ran
-// slower compiled for it): this level runs their AVX2 code.
+// The medians gain nothing from the wider target (they ran slower compiled
+// for it): this level runs their AVX2 code.
 template <typename T>
 bool medianNetwork(const CImageChannel<T>& src, CImageChannel<T>& dst, int half) {
   return kernels_avx2::medianNetwork<T>(src, dst, half);
@@ -1233,12 +1248,150 @@ bool median3x3(const CImageChannel<T>& src, CImageChannel<T>& dst) {
 void medianHistogram8(const CImageChannel<unsigned char>& src, CImageChannel<unsigned char>& dst, int half) {
   kernels_avx2::medianHistogram8(src, dst, half);
 }
+
+namespace {
+
+typedef __m512d D8;
+
+// asin v for |v| <= sin(pi/8): v + v u P(u) with u = v^2 and P the degree-7
+// Chebyshev fit of (asin sqrt(u) - sqrt(u)) / u^(3/2) on [0, 0.1465]; relative
+// error below 2^-45.6 (HsiExhaustive.AngleError).
+inline D8 asinNearZero8(D8 v) {
+  const D8 u = _mm512_mul_pd(v, v);
+  const D8 u2 = _mm512_mul_pd(u, u), u4 = _mm512_mul_pd(u2, u2);
+  const D8 a0 = _mm512_fmadd_pd(u, _mm512_set1_pd(0.07500000009389961), _mm512_set1_pd(0.16666666666655908));
+  const D8 a1 = _mm512_fmadd_pd(u, _mm512_set1_pd(0.03038266859550914), _mm512_set1_pd(0.0446428437508029));
+  const D8 a2 = _mm512_fmadd_pd(u, _mm512_set1_pd(0.01762353648541568), _mm512_set1_pd(0.02235305610800391));
+  const D8 a3 = _mm512_fmadd_pd(u, _mm512_set1_pd(0.019485886453582676), _mm512_set1_pd(0.011881424869943173));
+  const D8 p = _mm512_fmadd_pd(u4, _mm512_fmadd_pd(u2, a3, a2), _mm512_fmadd_pd(u2, a1, a0));
+  return _mm512_fmadd_pd(v, _mm512_mul_pd(u, p), v);
+}
+
+// The angle in [0, pi] with cosine c and sine s >= 0: phi = asin of the
+// smaller of |c| and s, taken as pi/4 + asin((min - max) / sqrt 2) above
+// sin(pi/8), then placed in its quarter.
+inline D8 angle8(D8 c, D8 s) {
+  const D8 t = _mm512_abs_pd(c);
+  const D8 m = _mm512_min_pd(s, t), M = _mm512_max_pd(s, t);
+  const __mmask8 low = _mm512_cmp_pd_mask(m, _mm512_set1_pd(0.38268343236508978), _CMP_LE_OQ);
+  const D8 v = _mm512_mask_blend_pd(low, _mm512_mul_pd(_mm512_sub_pd(m, M), _mm512_set1_pd(0.70710678118654757)), m);
+  const D8 as = asinNearZero8(v);
+  const D8 phi = _mm512_mask_add_pd(as, static_cast<__mmask8>(~low), as, _mm512_set1_pd(0.78539816339744828));
+  const __mmask8 sineLarger = _mm512_cmp_pd_mask(s, t, _CMP_GT_OQ);
+  const __mmask8 neg = _mm512_cmp_pd_mask(c, _mm512_setzero_pd(), _CMP_LT_OQ);
+  D8 base = _mm512_maskz_mov_pd(neg, _mm512_set1_pd(3.141592653589793));
+  base = _mm512_mask_mov_pd(base, sineLarger, _mm512_set1_pd(1.5707963267948966));
+  // |c| >= s: phi or pi - phi; s > |c|: pi/2 - phi or pi/2 + phi
+  const __mmask8 plus = _kxnor_mask8(sineLarger, neg);
+  return _mm512_mask_add_pd(_mm512_sub_pd(base, phi), plus, base, phi);
+}
+
+// 1 / sqrt(x) for positive finite x: the 2^-14 estimate and two Newton steps.
+inline D8 rsqrt8(D8 x) {
+  D8 y = _mm512_rsqrt14_pd(x);
+  const D8 h = _mm512_mul_pd(x, _mm512_set1_pd(0.5)), c15 = _mm512_set1_pd(1.5);
+  y = _mm512_mul_pd(y, _mm512_fnmadd_pd(h, _mm512_mul_pd(y, y), c15));
+  return _mm512_mul_pd(y, _mm512_fnmadd_pd(h, _mm512_mul_pd(y, y), c15));
+}
+
+// Mode 0 of CHsiRgbFilter for float, eight pixels per vector. S and I as
+// the formula. theta without its division and square root: with
+// num = r - (g + b) / 2, d = g - b and den = (r - g)^2 + (r - b) d, the
+// formula's cosine is num / sqrt(den) and, as den = num^2 + 3/4 d^2, the sine
+// is sqrt(3/4) |d| / sqrt(den). The formula's rounded cosine is off the exact
+// one by a few 2^-53, which moves its arccos by up to about 2^-50 / sine; the
+// computed cosine and sine, each a few 2^-53 off (den up to 2^-49 when the
+// components' differences round), move the angle by as much; the arcsine adds
+// 2^-45.6 and the library's arccos one unit in the last place. So theta lies
+// within 2^-40 (angle + 2^-6 / sine) of the computed angle, and where that
+// whole interval rounds to one float, that float is theta. For g = b (sine 0,
+// r != g) the angle is exactly 0 or pi, as the formula's; non-finite
+// components give NaN angles, never stable. The other pixels
+// (one in two thousand uniform colours; non-finite values, nearly equal
+// components) take the formula.
+void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, float* s, float* i, long n) {
+  const D8 third = _mm512_set1_pd(0.3333333333), twoPi = _mm512_set1_pd(6.283185307179586),
+           invTwoPi = _mm512_set1_pd(1 / 6.283185307179586);
+  constexpr int kGroups = 8, kChunk = 8 * kGroups;
+  __m256 R[kGroups], G[kGroups], B[kGroups], I[kGroups];
+  D8 C[kGroups], S[kGroups];
+  __mmask8 flips[kGroups], greys[kGroups];
+  long k = 0;
+  for (; k + kChunk <= n; k += kChunk) {
+    // Stages over a chunk, each a loop of independent steps.
+    for (int q = 0; q < kGroups; ++q) {
+      const long o = k + 8 * q;
+      const __m256 fr = _mm256_loadu_ps(r + o), fg = _mm256_loadu_ps(g + o), fb = _mm256_loadu_ps(b + o);
+      const __m256 fi =
+          _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm256_add_ps(_mm256_add_ps(fr, fg), fb)), third));
+      const __m256 lo = _mm256_min_ps(fb, _mm256_min_ps(fg, fr));
+      const __mmask8 positive = _mm256_cmp_ps_mask(fi, _mm256_setzero_ps(), _CMP_GT_OQ);
+      greys[q] = _mm256_cmp_ps_mask(fr, fb, _CMP_EQ_OQ) & _mm256_cmp_ps_mask(fr, fg, _CMP_EQ_OQ);
+      flips[q] = _mm256_cmp_ps_mask(_mm256_div_ps(fb, fi), _mm256_div_ps(fg, fi), _CMP_GT_OQ);
+      const D8 dr = _mm512_cvtps_pd(fr), dg = _mm512_cvtps_pd(fg), db = _mm512_cvtps_pd(fb);
+      const D8 d = _mm512_sub_pd(dg, db), rg = _mm512_sub_pd(dr, dg), rb = _mm512_sub_pd(dr, db);
+      const D8 den = _mm512_add_pd(_mm512_mul_pd(rg, rg), _mm512_mul_pd(rb, d));
+      const D8 num = _mm512_sub_pd(dr, _mm512_mul_pd(_mm512_add_pd(dg, db), _mm512_set1_pd(0.5)));
+      const D8 y = rsqrt8(den);
+      C[q] = _mm512_mul_pd(num, y);
+      S[q] = _mm512_mul_pd(_mm512_mul_pd(_mm512_abs_pd(d), _mm512_set1_pd(0.8660254037844386)), y);
+      R[q] = fr, G[q] = fg, B[q] = fb, I[q] = fi;
+      // The chunk's later groups read other pixels: the output may be the input.
+      _mm256_storeu_ps(s + o, _mm256_maskz_sub_ps(positive, _mm256_set1_ps(1.0f), _mm256_div_ps(lo, fi)));
+      _mm256_storeu_ps(i + o, fi);
+    }
+    for (int q = 0; q < kGroups; ++q) {
+      const D8 angle = angle8(C[q], S[q]);
+      // A sine of 0 (g = b) gives exactly 0 or pi: no margin but the angle's.
+      const __mmask8 sine = _mm512_cmp_pd_mask(S[q], _mm512_setzero_pd(), _CMP_NEQ_UQ);
+      const D8 margin = _mm512_mul_pd(_mm512_fmadd_pd(_mm512_maskz_rcp14_pd(sine, S[q]), _mm512_set1_pd(0x1p-6), angle),
+                                      _mm512_set1_pd(0x1p-40));
+      const __m256 upper = _mm512_cvtpd_ps(_mm512_add_pd(angle, margin));
+      const __mmask8 stable = _mm256_cmp_ps_mask(_mm512_cvtpd_ps(_mm512_sub_pd(angle, margin)), upper, _CMP_EQ_OQ);
+      const D8 theta = _mm512_cvtps_pd(upper);
+      const __m256 turned = _mm512_cvtpd_ps(_mm512_mask_sub_pd(theta, flips[q], twoPi, theta));
+      const __m256 hue = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(turned), invTwoPi));
+      __m256 out = _mm256_maskz_mov_ps(static_cast<__mmask8>(~greys[q]), hue);
+      const __mmask8 served = greys[q] | stable;
+      if (served != 0xff) {
+        alignas(32) float hv[8], rv[8], gv[8], bv[8], iv[8];
+        _mm256_store_ps(hv, out);
+        _mm256_store_ps(rv, R[q]);
+        _mm256_store_ps(gv, G[q]);
+        _mm256_store_ps(bv, B[q]);
+        _mm256_store_ps(iv, I[q]);
+        for (int l = 0; l < 8; ++l)
+          if (!((served >> l) & 1)) hv[l] = hueOf(rv[l], gv[l], bv[l], iv[l]);
+        out = _mm256_load_ps(hv);
+      }
+      _mm256_storeu_ps(h + k + 8 * q, out);
+    }
+  }
+  if (k < n) kernels_avx2::rgbToHsi<float>(r + k, g + k, b + k, h + k, s + k, i + k, n - k);
+}
+
+}  // namespace
+
+// Integer depths take the AVX2 code (their H is always 0).
 template <typename T>
 bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n) {
-  return kernels_avx2::rgbToHsi<T>(r, g, b, h, s, i, n);
+  if constexpr (std::is_same_v<T, float>) {
+    rgbToHsiFloat(r, g, b, h, s, i, n);
+    return true;
+  } else {
+    return kernels_avx2::rgbToHsi<T>(r, g, b, h, s, i, n);
+  }
 }
 void hsiArccos(const double* x, double* out, long n) {
   kernels_avx2::hsiArccos(x, out, n);
+}
+void hsiAngle(const double* c, const double* s, double* out, long n) {
+  long k = 0;
+  for (; k + 8 <= n; k += 8) _mm512_storeu_pd(out + k, angle8(_mm512_loadu_pd(c + k), _mm512_loadu_pd(s + k)));
+  if (k < n) {
+    const __mmask8 rest = static_cast<__mmask8>((1u << (n - k)) - 1);
+    _mm512_mask_storeu_pd(out + k, rest, angle8(_mm512_maskz_loadu_pd(rest, c + k), _mm512_maskz_loadu_pd(rest, s + k)));
+  }
 }
 #else
 namespace {
@@ -1469,17 +1622,6 @@ inline VD4 arccosCheap4(VD4 x) {
   const VD4 thetaSmall = broadcast<VD4>(1.5707963267948966) + (neg ? as : -as);
   const VD4 thetaLarge = neg ? broadcast<VD4>(3.141592653589793) - twice : twice;
   return small ? thetaSmall : thetaLarge;
-}
-
-// The per-pixel formula with the library's arccos, for the lanes the array
-// code leaves.
-inline float hueOf(float r, float g, float b, float I) {
-  if (r == b && r == g) return 0.0f;
-  const double dr = r, dg = g, db = b;
-  float theta = static_cast<float>(
-      std::acos((dr - (dg + db) * 0.5) / std::sqrt((dr - dg) * (dr - dg) + (dr - db) * (dg - db))));
-  if (b / I > g / I) theta = static_cast<float>(6.283185307179586 - theta);
-  return static_cast<float>(theta / 6.283185307179586);
 }
 
 }  // namespace

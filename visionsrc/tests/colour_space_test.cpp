@@ -205,8 +205,9 @@ TEST(HsiExhaustive, SixteenBitNearlyEqualComponents) {
 }
 
 // A million float colours of several kinds (uniform, quantised, nearly equal
-// components, large and tiny values) through the row kernels and through
-// the per-pixel formula.
+// components, large and tiny values, signed ones, components far apart in
+// one pixel, r the mean of g and b, g = b, non-finite and extreme values)
+// through the row kernels and through the per-pixel formula.
 TEST(HsiExhaustive, FloatColoursBitForBit) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<float> unit(0, 1);
@@ -214,7 +215,7 @@ TEST(HsiExhaustive, FloatColoursBitForBit) {
   for (int y = 0; y < 1024; ++y)
     for (int x = 0; x < 1024; ++x) {
       float c[3];
-      switch ((x + y) % 5) {
+      switch ((x + y) % 10) {
         case 0:
           for (float& v : c) v = unit(gen);
           break;
@@ -229,8 +230,28 @@ TEST(HsiExhaustive, FloatColoursBitForBit) {
         case 3:
           for (float& v : c) v = unit(gen) * 1e6f;
           break;
-        default:
+        case 4:
           for (float& v : c) v = unit(gen) * 1e-30f;
+          break;
+        case 5:
+          for (float& v : c) v = unit(gen) * 2 - 1;
+          break;
+        case 6:
+          c[0] = unit(gen) * 1e30f, c[1] = unit(gen) * 1e-30f, c[2] = unit(gen);
+          std::swap(c[0], c[gen() % 3]);
+          break;
+        case 7:
+          c[1] = static_cast<float>(gen() % 256), c[2] = static_cast<float>(gen() % 256);
+          c[0] = (c[1] + c[2]) / 2;
+          break;
+        case 8:
+          c[0] = static_cast<float>(gen() % 256) / 255.0f, c[1] = c[2] = unit(gen);
+          break;
+        default:
+          for (float& v : c) {
+            const float special[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e-45f, 3.4e38f, 1.0f};
+            v = special[gen() % 8];
+          }
           break;
       }
       for (int k = 0; k < 3; ++k) in.setPixel(x, y, k, c[k]);
@@ -269,6 +290,40 @@ TEST(HsiExhaustive, ArccosError) {
     EXPECT_LE(worst, 0x1p-46) << "at " << at;
     RecordProperty("worst", std::to_string(std::log2(worst)));
   }
+}
+
+// The angle of the AVX-512 path from a cosine and a sine against the
+// library's arccos: every 2^-22 step of the cosine, the approaches to +-1
+// and the switches of the arcsine's argument (sin pi/8 and sin 3 pi/8, on
+// either side). The pixels take it only where 2^-40 (angle + 2^-6 / sine)
+// around it rounds to one float, so its error must stay far below that.
+TEST(HsiExhaustive, AngleError) {
+  if (zv::bestKernelLevel() < zv::KERNELS_AVX512) GTEST_SKIP() << "no AVX-512";
+  std::vector<double> c;
+  for (long k = 1; k < (1L << 23); ++k) c.push_back(-1 + std::ldexp(static_cast<double>(k), -22));
+  for (int e = 1; e <= 99; ++e)
+    for (double d : {1.0, 1.5, 1.75})
+      for (double s : {1.0, -1.0}) c.push_back(s * (1 - d * std::ldexp(1.0, -e - 1)));
+  for (double at : {0.38268343236508978, 0.92387953251128674})
+    for (double s : {1.0, -1.0})
+      for (int k = -64; k <= 64; ++k) c.push_back(s * (at + k * 0x1p-53));
+  std::vector<double> sine(c.size()), out(c.size());
+  for (size_t k = 0; k < c.size(); ++k) sine[k] = std::sqrt((1 - c[k]) * (1 + c[k]));
+  zv::kernels_avx512::hsiAngle(c.data(), sine.data(), out.data(), static_cast<long>(c.size()));
+  double worst = 0, at = 0;
+  for (size_t k = 0; k < c.size(); ++k) {
+    const double exact = std::acos(c[k]), err = std::fabs(out[k] - exact) / (exact + 0x1p-6 / sine[k]);
+    if (!(err <= worst)) worst = err, at = c[k];
+  }
+  EXPECT_LE(worst, 0x1p-44) << "at " << at;
+  RecordProperty("worst", std::to_string(std::log2(worst)));
+  // The tail shorter than a vector, and an exact sine of 0.
+  const double cs[] = {1, -1, 0.5, -0.25, 0}, ss[] = {0, 0, 0.8660254037844386, 0.96824583655185426, 1};
+  double few[5];
+  zv::kernels_avx512::hsiAngle(cs, ss, few, 5);
+  EXPECT_EQ(few[0], 0.0);
+  EXPECT_EQ(few[1], 3.141592653589793);
+  for (int k = 2; k < 5; ++k) EXPECT_NEAR(few[k], std::acos(cs[k]), std::acos(cs[k]) * 0x1p-44) << k;
 }
 
 // H = theta / 2 pi rounded to float is the product with the double nearest
