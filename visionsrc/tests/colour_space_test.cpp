@@ -207,7 +207,7 @@ TEST(HsiExhaustive, SixteenBitNearlyEqualComponents) {
 // A million float colours of several kinds (uniform, quantised, nearly equal
 // components, large and tiny values, signed ones, components far apart in
 // one pixel, r the mean of g and b, g = b, non-finite and extreme values)
-// through the row kernels and through the per-pixel formula.
+// through the row kernels, also in place, and through the per-pixel formula.
 TEST(HsiExhaustive, FloatColoursBitForBit) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<float> unit(0, 1);
@@ -261,7 +261,13 @@ TEST(HsiExhaustive, FloatColoursBitForBit) {
     ScopedKernelLevel scoped(zv::KERNELS_PLAIN);
     plain = convert(in, 0);
   }
-  FOR_EACH_KERNEL_LEVEL(level) { EXPECT_TRUE(sameImage(convert(in, 0), plain)); }
+  FOR_EACH_KERNEL_LEVEL(level) {
+    EXPECT_TRUE(sameImage(convert(in, 0), plain));
+    CImage<float> inPlace = in;
+    CHsiRgbFilter<float> f(0);
+    f.exec(&inPlace, &inPlace);
+    EXPECT_TRUE(sameImage(inPlace, plain));
+  }
 }
 
 // The division-free arccos of the fast path against the library's over its
