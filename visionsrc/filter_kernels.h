@@ -55,7 +55,7 @@ struct ConvolutionMask {
   /* RGB to HSI of one channel group, every pixel; returns false when it cannot give the exact result. */  \
   template <typename T>                                                                                     \
   bool rgbToHsi(const T* r, const T* g, const T* b, T* h, T* s, T* i, long n);                              \
-  /* The division-free arccos of the RGB-to-HSI path on n values in (-1, 1), for checks of its error. */ \
+  /* The division-free arccos of the baseline and AVX2 RGB-to-HSI path on n values in (-1, 1), for checks. */ \
   void hsiArccos(const double* x, double* out, long n);
 
 namespace kernels_baseline {

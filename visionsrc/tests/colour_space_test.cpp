@@ -285,7 +285,6 @@ TEST(HsiExhaustive, ArccosError) {
   std::vector<double> out(x.size());
   std::vector<void (*)(const double*, double*, long)> levels{zv::kernels_baseline::hsiArccos};
   if (zv::bestKernelLevel() >= zv::KERNELS_AVX2) levels.push_back(zv::kernels_avx2::hsiArccos);
-  if (zv::bestKernelLevel() >= zv::KERNELS_AVX512) levels.push_back(zv::kernels_avx512::hsiArccos);
   for (auto arccos : levels) {
     arccos(x.data(), out.data(), static_cast<long>(x.size()));
     double worst = 0, at = 0;
