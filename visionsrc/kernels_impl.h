@@ -1286,12 +1286,14 @@ inline D8 angle8(D8 c, D8 s) {
   return _mm512_mask_add_pd(_mm512_sub_pd(base, phi), plus, base, phi);
 }
 
-// 1 / sqrt(x) for positive finite x: the 2^-14 estimate and two Newton steps.
+// 1 / sqrt(x) for positive finite x: the 2^-14 estimate y, with
+// e = 1 - x y^2, times 1 + e/2 + 3e^2/8 + 5e^3/16 (the series of (1 - e)^-1/2
+// to within about 2^-54).
 inline D8 rsqrt8(D8 x) {
-  D8 y = _mm512_rsqrt14_pd(x);
-  const D8 h = _mm512_mul_pd(x, _mm512_set1_pd(0.5)), c15 = _mm512_set1_pd(1.5);
-  y = _mm512_mul_pd(y, _mm512_fnmadd_pd(h, _mm512_mul_pd(y, y), c15));
-  return _mm512_mul_pd(y, _mm512_fnmadd_pd(h, _mm512_mul_pd(y, y), c15));
+  const D8 y = _mm512_rsqrt14_pd(x);
+  const D8 e = _mm512_fnmadd_pd(_mm512_mul_pd(x, y), y, _mm512_set1_pd(1.0));
+  const D8 p = _mm512_fmadd_pd(e, _mm512_fmadd_pd(e, _mm512_set1_pd(0.3125), _mm512_set1_pd(0.375)), _mm512_set1_pd(0.5));
+  return _mm512_fmadd_pd(_mm512_mul_pd(y, e), p, y);
 }
 
 // Mode 0 of CHsiRgbFilter for float, eight pixels per vector. S and I as
@@ -1330,8 +1332,8 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
       flips[q] = _mm256_cmp_ps_mask(_mm256_div_ps(fb, fi), _mm256_div_ps(fg, fi), _CMP_GT_OQ);
       const D8 dr = _mm512_cvtps_pd(fr), dg = _mm512_cvtps_pd(fg), db = _mm512_cvtps_pd(fb);
       const D8 d = _mm512_sub_pd(dg, db), rg = _mm512_sub_pd(dr, dg), rb = _mm512_sub_pd(dr, db);
-      const D8 den = _mm512_add_pd(_mm512_mul_pd(rg, rg), _mm512_mul_pd(rb, d));
-      const D8 num = _mm512_sub_pd(dr, _mm512_mul_pd(_mm512_add_pd(dg, db), _mm512_set1_pd(0.5)));
+      const D8 den = _mm512_fmadd_pd(rg, rg, _mm512_mul_pd(rb, d));
+      const D8 num = _mm512_fnmadd_pd(_mm512_add_pd(dg, db), _mm512_set1_pd(0.5), dr);
       const D8 y = rsqrt8(den);
       C[q] = _mm512_mul_pd(num, y);
       S[q] = _mm512_mul_pd(_mm512_mul_pd(_mm512_abs_pd(d), _mm512_set1_pd(0.8660254037844386)), y);
