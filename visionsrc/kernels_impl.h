@@ -1353,20 +1353,12 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
       const D8 theta = _mm512_cvtps_pd(upper);
       const __m256 turned = _mm512_cvtpd_ps(_mm512_mask_sub_pd(theta, flips[q], twoPi, theta));
       const __m256 hue = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(turned), invTwoPi));
-      __m256 out = _mm256_maskz_mov_ps(static_cast<__mmask8>(~greys[q]), hue);
-      const __mmask8 served = greys[q] | stable;
-      if (served != 0xff) {
-        alignas(32) float hv[8], rv[8], gv[8], bv[8], iv[8];
-        _mm256_store_ps(hv, out);
-        _mm256_store_ps(rv, R[q]);
-        _mm256_store_ps(gv, G[q]);
-        _mm256_store_ps(bv, B[q]);
-        _mm256_store_ps(iv, I[q]);
+      const long o = k + 8 * q;
+      _mm256_storeu_ps(h + o, _mm256_maskz_mov_ps(static_cast<__mmask8>(~greys[q]), hue));
+      const unsigned served = greys[q] | stable;
+      if (served != 0xff)
         for (int l = 0; l < 8; ++l)
-          if (!((served >> l) & 1)) hv[l] = hueOf(rv[l], gv[l], bv[l], iv[l]);
-        out = _mm256_load_ps(hv);
-      }
-      _mm256_storeu_ps(h + k + 8 * q, out);
+          if (!((served >> l) & 1)) h[o + l] = hueOf(R[q][l], G[q][l], B[q][l], I[q][l]);
     }
   }
   if (k < n) kernels_avx2::rgbToHsi<float>(r + k, g + k, b + k, h + k, s + k, i + k, n - k);

@@ -270,18 +270,30 @@ TEST(HsiExhaustive, FloatColoursBitForBit) {
   }
 }
 
-// The division-free arccos of the fast path against the library's over its
-// whole domain: every 2^-22 step of (-1, 1), the approaches to +-1 and the
-// switch at +-1/2. The pixels take its value only where a relative 2^-40
-// around it rounds to one float, so its error must stay far below that.
-TEST(HsiExhaustive, ArccosError) {
+namespace {
+
+// Cosines in (-1, 1): every 2^-22 step, the approaches to +-1 and 64 doubles
+// on either side of +-each switch.
+std::vector<double> cosineGrid(std::initializer_list<double> switches) {
   std::vector<double> x;
   for (long k = 1; k < (1L << 23); ++k) x.push_back(-1 + std::ldexp(static_cast<double>(k), -22));
   for (int e = 1; e <= 99; ++e)
     for (double d : {1.0, 1.5, 1.75})
       for (double s : {1.0, -1.0}) x.push_back(s * (1 - d * std::ldexp(1.0, -e - 1)));
-  for (double s : {1.0, -1.0})
-    for (int k = -64; k <= 64; ++k) x.push_back(s * (0.5 + k * 0x1p-53));
+  for (double at : switches)
+    for (double s : {1.0, -1.0})
+      for (int k = -64; k <= 64; ++k) x.push_back(s * (at + k * 0x1p-53));
+  return x;
+}
+
+}  // namespace
+
+// The division-free arccos of the fast path against the library's over its
+// whole domain: every 2^-22 step of (-1, 1), the approaches to +-1 and the
+// switch at +-1/2. The pixels take its value only where a relative 2^-40
+// around it rounds to one float, so its error must stay far below that.
+TEST(HsiExhaustive, ArccosError) {
+  const std::vector<double> x = cosineGrid({0.5});
   std::vector<double> out(x.size());
   std::vector<void (*)(const double*, double*, long)> levels{zv::kernels_baseline::hsiArccos};
   if (zv::bestKernelLevel() >= zv::KERNELS_AVX2) levels.push_back(zv::kernels_avx2::hsiArccos);
@@ -304,14 +316,7 @@ TEST(HsiExhaustive, ArccosError) {
 // around it rounds to one float, so its error must stay far below that.
 TEST(HsiExhaustive, AngleError) {
   if (zv::bestKernelLevel() < zv::KERNELS_AVX512) GTEST_SKIP() << "no AVX-512";
-  std::vector<double> c;
-  for (long k = 1; k < (1L << 23); ++k) c.push_back(-1 + std::ldexp(static_cast<double>(k), -22));
-  for (int e = 1; e <= 99; ++e)
-    for (double d : {1.0, 1.5, 1.75})
-      for (double s : {1.0, -1.0}) c.push_back(s * (1 - d * std::ldexp(1.0, -e - 1)));
-  for (double at : {0.38268343236508978, 0.92387953251128674})
-    for (double s : {1.0, -1.0})
-      for (int k = -64; k <= 64; ++k) c.push_back(s * (at + k * 0x1p-53));
+  const std::vector<double> c = cosineGrid({0.38268343236508978, 0.92387953251128674});
   std::vector<double> sine(c.size()), out(c.size());
   for (size_t k = 0; k < c.size(); ++k) sine[k] = std::sqrt((1 - c[k]) * (1 + c[k]));
   zv::kernels_avx512::hsiAngle(c.data(), sine.data(), out.data(), static_cast<long>(c.size()));
