@@ -1253,37 +1253,53 @@ namespace {
 
 typedef __m512d D8;
 
+// The functions on arrays take n vectors and do each step for all n before
+// the next: a vector's chain of dependent steps is long, and in this order
+// the processor finds independent work within its window.
+
 // asin v for |v| <= sin(pi/8): v + v u P(u) with u = v^2 and P the degree-7
 // Chebyshev fit of (asin sqrt(u) - sqrt(u)) / u^(3/2) on [0, 0.1465]; relative
 // error below 2^-45.6 (HsiExhaustive.AngleError).
-inline D8 asinNearZero8(D8 v) {
-  const D8 u = _mm512_mul_pd(v, v);
-  const D8 u2 = _mm512_mul_pd(u, u), u4 = _mm512_mul_pd(u2, u2);
-  const D8 a0 = _mm512_fmadd_pd(u, _mm512_set1_pd(0.07500000009389961), _mm512_set1_pd(0.16666666666655908));
-  const D8 a1 = _mm512_fmadd_pd(u, _mm512_set1_pd(0.03038266859550914), _mm512_set1_pd(0.0446428437508029));
-  const D8 a2 = _mm512_fmadd_pd(u, _mm512_set1_pd(0.01762353648541568), _mm512_set1_pd(0.02235305610800391));
-  const D8 a3 = _mm512_fmadd_pd(u, _mm512_set1_pd(0.019485886453582676), _mm512_set1_pd(0.011881424869943173));
-  const D8 p = _mm512_fmadd_pd(u4, _mm512_fmadd_pd(u2, a3, a2), _mm512_fmadd_pd(u2, a1, a0));
-  return _mm512_fmadd_pd(v, _mm512_mul_pd(u, p), v);
+template <int N>
+inline void asinNearZero8(const D8* v, D8* out) {
+  D8 u[N], u2[N], u4[N], a0[N], a1[N], a2[N], a3[N], p[N];
+  for (int j = 0; j < N; ++j) u[j] = _mm512_mul_pd(v[j], v[j]);
+  for (int j = 0; j < N; ++j) u2[j] = _mm512_mul_pd(u[j], u[j]);
+  for (int j = 0; j < N; ++j) a0[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(0.07500000009389961), _mm512_set1_pd(0.16666666666655908));
+  for (int j = 0; j < N; ++j) a1[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(0.03038266859550914), _mm512_set1_pd(0.0446428437508029));
+  for (int j = 0; j < N; ++j) a2[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(0.01762353648541568), _mm512_set1_pd(0.02235305610800391));
+  for (int j = 0; j < N; ++j) a3[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(0.019485886453582676), _mm512_set1_pd(0.011881424869943173));
+  for (int j = 0; j < N; ++j) u4[j] = _mm512_mul_pd(u2[j], u2[j]);
+  for (int j = 0; j < N; ++j) a0[j] = _mm512_fmadd_pd(u2[j], a1[j], a0[j]);
+  for (int j = 0; j < N; ++j) a2[j] = _mm512_fmadd_pd(u2[j], a3[j], a2[j]);
+  for (int j = 0; j < N; ++j) p[j] = _mm512_mul_pd(u[j], _mm512_fmadd_pd(u4[j], a2[j], a0[j]));
+  for (int j = 0; j < N; ++j) out[j] = _mm512_fmadd_pd(v[j], p[j], v[j]);
 }
 
 // The angle in [0, pi] with cosine c and sine s >= 0: phi = asin of the
 // smaller of |c| and s, taken as pi/4 + asin((min - max) / sqrt 2) above
 // sin(pi/8), then placed in its quarter.
-inline D8 angle8(D8 c, D8 s) {
-  const D8 t = _mm512_abs_pd(c);
-  const D8 m = _mm512_min_pd(s, t), M = _mm512_max_pd(s, t);
-  const __mmask8 low = _mm512_cmp_pd_mask(m, _mm512_set1_pd(0.38268343236508978), _CMP_LE_OQ);
-  const D8 v = _mm512_mask_blend_pd(low, _mm512_mul_pd(_mm512_sub_pd(m, M), _mm512_set1_pd(0.70710678118654757)), m);
-  const D8 as = asinNearZero8(v);
-  const D8 phi = _mm512_mask_add_pd(as, static_cast<__mmask8>(~low), as, _mm512_set1_pd(0.78539816339744828));
-  const __mmask8 sineLarger = _mm512_cmp_pd_mask(s, t, _CMP_GT_OQ);
-  const __mmask8 neg = _mm512_cmp_pd_mask(c, _mm512_setzero_pd(), _CMP_LT_OQ);
-  D8 base = _mm512_maskz_mov_pd(neg, _mm512_set1_pd(3.141592653589793));
-  base = _mm512_mask_mov_pd(base, sineLarger, _mm512_set1_pd(1.5707963267948966));
-  // |c| >= s: phi or pi - phi; s > |c|: pi/2 - phi or pi/2 + phi
-  const __mmask8 plus = _kxnor_mask8(sineLarger, neg);
-  return _mm512_mask_add_pd(_mm512_sub_pd(base, phi), plus, base, phi);
+template <int N>
+inline void angle8(const D8* c, const D8* s, D8* out) {
+  D8 t[N], m[N], M[N], v[N], as[N], base[N];
+  __mmask8 low[N], sineLarger[N], neg[N];
+  for (int j = 0; j < N; ++j) t[j] = _mm512_abs_pd(c[j]);
+  for (int j = 0; j < N; ++j) m[j] = _mm512_min_pd(s[j], t[j]);
+  for (int j = 0; j < N; ++j) M[j] = _mm512_max_pd(s[j], t[j]);
+  for (int j = 0; j < N; ++j) low[j] = _mm512_cmp_pd_mask(m[j], _mm512_set1_pd(0.38268343236508978), _CMP_LE_OQ);
+  for (int j = 0; j < N; ++j)
+    v[j] = _mm512_mask_blend_pd(low[j], _mm512_mul_pd(_mm512_sub_pd(m[j], M[j]), _mm512_set1_pd(0.70710678118654757)), m[j]);
+  asinNearZero8<N>(v, as);
+  for (int j = 0; j < N; ++j) sineLarger[j] = _mm512_cmp_pd_mask(s[j], t[j], _CMP_GT_OQ);
+  for (int j = 0; j < N; ++j) neg[j] = _mm512_cmp_pd_mask(c[j], _mm512_setzero_pd(), _CMP_LT_OQ);
+  for (int j = 0; j < N; ++j)
+    base[j] = _mm512_mask_mov_pd(_mm512_maskz_mov_pd(neg[j], _mm512_set1_pd(3.141592653589793)), sineLarger[j],
+                                 _mm512_set1_pd(1.5707963267948966));
+  for (int j = 0; j < N; ++j) {
+    const D8 phi = _mm512_mask_add_pd(as[j], static_cast<__mmask8>(~low[j]), as[j], _mm512_set1_pd(0.78539816339744828));
+    // |c| >= s: phi or pi - phi; s > |c|: pi/2 - phi or pi/2 + phi
+    out[j] = _mm512_mask_add_pd(_mm512_sub_pd(base[j], phi), _kxnor_mask8(sineLarger[j], neg[j]), base[j], phi);
+  }
 }
 
 // 1 / sqrt(x) for positive finite x: the 2^-14 estimate y, with
@@ -1296,6 +1312,24 @@ inline D8 rsqrt8(D8 x) {
   return _mm512_fmadd_pd(_mm512_mul_pd(y, e), p, y);
 }
 
+// Conversions to float cost more than integer steps: these two stay in
+// doubles. x rounded to float precision, half away from zero (the
+// conversion's result except at ties), for |x| of normal float size.
+inline D8 halfUpToFloat8(D8 x) {
+  return _mm512_castsi512_pd(_mm512_and_si512(_mm512_add_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(1ll << 28)),
+                                              _mm512_set1_epi64(~((1ll << 29) - 1))));
+}
+// x rounded to float precision as the conversion rounds (ties to even), for
+// |x| of normal float size: adding 1.5 * 2^29 times x's power of two leaves
+// the bits a float keeps.
+inline D8 nearestToFloat8(D8 x) {
+  const D8 big = _mm512_castsi512_pd(_mm512_add_epi64(
+      _mm512_ternarylogic_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(0x7ff0000000000000ll),
+                                _mm512_set1_epi64(1ll << 51), 0xea),
+      _mm512_set1_epi64(29ll << 52)));
+  return _mm512_sub_pd(_mm512_add_pd(x, big), big);
+}
+
 // Mode 0 of CHsiRgbFilter for float, eight pixels per vector. S and I as
 // the formula. theta without its division and square root: with
 // num = r - (g + b) / 2, d = g - b and den = (r - g)^2 + (r - b) d, the
@@ -1306,7 +1340,9 @@ inline D8 rsqrt8(D8 x) {
 // components' differences round), move the angle by as much; the arcsine adds
 // 2^-45.6 and the library's arccos one unit in the last place. So theta lies
 // within 2^-40 (angle + 2^-6 / sine) of the computed angle, and where that
-// whole interval rounds to one float, that float is theta. For g = b (sine 0,
+// whole interval rounds to one float, that float is theta (both ends rounded
+// half up in doubles: where they agree, no tie lies between them; below 2^-23
+// the interval is wider than the angle, so tiny floats never pass). For g = b (sine 0,
 // r != g) the angle is exactly 0 or pi, as the formula's; non-finite
 // components give NaN angles, never stable. The other pixels
 // (one in two thousand uniform colours; non-finite values, nearly equal
@@ -1314,7 +1350,7 @@ inline D8 rsqrt8(D8 x) {
 void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, float* s, float* i, long n) {
   const D8 third = _mm512_set1_pd(0.3333333333), twoPi = _mm512_set1_pd(6.283185307179586),
            invTwoPi = _mm512_set1_pd(1 / 6.283185307179586);
-  constexpr int kGroups = 8, kChunk = 8 * kGroups;
+  constexpr int kGroups = 8, kChunk = 8 * kGroups, kWide = 4;
   __m256 R[kGroups], G[kGroups], B[kGroups], I[kGroups];
   D8 C[kGroups], S[kGroups];
   __mmask8 flips[kGroups], greys[kGroups];
@@ -1342,23 +1378,31 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
       _mm256_storeu_ps(s + o, _mm256_maskz_sub_ps(positive, _mm256_set1_ps(1.0f), _mm256_div_ps(lo, fi)));
       _mm256_storeu_ps(i + o, fi);
     }
-    for (int q = 0; q < kGroups; ++q) {
-      const D8 angle = angle8(C[q], S[q]);
-      // A sine of 0 (g = b) gives exactly 0 or pi: no margin but the angle's.
-      const __mmask8 sine = _mm512_cmp_pd_mask(S[q], _mm512_setzero_pd(), _CMP_NEQ_UQ);
-      const D8 margin = _mm512_mul_pd(_mm512_fmadd_pd(_mm512_maskz_rcp14_pd(sine, S[q]), _mm512_set1_pd(0x1p-6), angle),
-                                      _mm512_set1_pd(0x1p-40));
-      const __m256 upper = _mm512_cvtpd_ps(_mm512_add_pd(angle, margin));
-      const __mmask8 stable = _mm256_cmp_ps_mask(_mm512_cvtpd_ps(_mm512_sub_pd(angle, margin)), upper, _CMP_EQ_OQ);
-      const D8 theta = _mm512_cvtps_pd(upper);
-      const __m256 turned = _mm512_cvtpd_ps(_mm512_mask_sub_pd(theta, flips[q], twoPi, theta));
-      const __m256 hue = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(turned), invTwoPi));
-      const long o = k + 8 * q;
-      _mm256_storeu_ps(h + o, _mm256_maskz_mov_ps(static_cast<__mmask8>(~greys[q]), hue));
-      const unsigned served = greys[q] | stable;
-      if (served != 0xff)
-        for (int l = 0; l < 8; ++l)
-          if (!((served >> l) & 1)) h[o + l] = hueOf(R[q][l], G[q][l], B[q][l], I[q][l]);
+    for (int q = 0; q < kGroups; q += kWide) {
+      D8 angle[kWide], margin[kWide], theta[kWide];
+      __mmask8 stable[kWide];
+      angle8<kWide>(C + q, S + q, angle);
+      for (int j = 0; j < kWide; ++j) {
+        // A sine of 0 (g = b) gives exactly 0 or pi: no margin but the angle's.
+        const __mmask8 sine = _mm512_cmp_pd_mask(S[q + j], _mm512_setzero_pd(), _CMP_NEQ_UQ);
+        margin[j] = _mm512_fmadd_pd(angle[j], _mm512_set1_pd(0x1p-40),
+                                    _mm512_mul_pd(_mm512_maskz_rcp14_pd(sine, S[q + j]), _mm512_set1_pd(0x1p-46)));
+      }
+      for (int j = 0; j < kWide; ++j) theta[j] = halfUpToFloat8(_mm512_add_pd(angle[j], margin[j]));
+      for (int j = 0; j < kWide; ++j)
+        stable[j] = _mm512_cmp_pd_mask(halfUpToFloat8(_mm512_sub_pd(angle[j], margin[j])), theta[j], _CMP_EQ_OQ);
+      for (int j = 0; j < kWide; ++j) {
+        const D8 turned = nearestToFloat8(_mm512_mask_sub_pd(theta[j], flips[q + j], twoPi, theta[j]));
+        _mm256_storeu_ps(h + k + 8 * (q + j), _mm256_maskz_mov_ps(static_cast<__mmask8>(~greys[q + j]),
+                                                                _mm512_cvtpd_ps(_mm512_mul_pd(turned, invTwoPi))));
+      }
+      for (int j = 0; j < kWide; ++j) {
+        const long o = k + 8 * (q + j);
+        const unsigned served = greys[q + j] | stable[j];
+        if (served != 0xff)
+          for (int l = 0; l < 8; ++l)
+            if (!((served >> l) & 1)) h[o + l] = hueOf(R[q + j][l], G[q + j][l], B[q + j][l], I[q + j][l]);
+      }
     }
   }
   if (k < n) kernels_avx2::rgbToHsi<float>(r + k, g + k, b + k, h + k, s + k, i + k, n - k);
@@ -1381,10 +1425,17 @@ void hsiArccos(const double* x, double* out, long n) {
 }
 void hsiAngle(const double* c, const double* s, double* out, long n) {
   long k = 0;
-  for (; k + 8 <= n; k += 8) _mm512_storeu_pd(out + k, angle8(_mm512_loadu_pd(c + k), _mm512_loadu_pd(s + k)));
+  D8 cv[1], sv[1], a[1];
+  for (; k + 8 <= n; k += 8) {
+    cv[0] = _mm512_loadu_pd(c + k), sv[0] = _mm512_loadu_pd(s + k);
+    angle8<1>(cv, sv, a);
+    _mm512_storeu_pd(out + k, a[0]);
+  }
   if (k < n) {
     const __mmask8 rest = static_cast<__mmask8>((1u << (n - k)) - 1);
-    _mm512_mask_storeu_pd(out + k, rest, angle8(_mm512_maskz_loadu_pd(rest, c + k), _mm512_maskz_loadu_pd(rest, s + k)));
+    cv[0] = _mm512_maskz_loadu_pd(rest, c + k), sv[0] = _mm512_maskz_loadu_pd(rest, s + k);
+    angle8<1>(cv, sv, a);
+    _mm512_mask_storeu_pd(out + k, rest, a[0]);
   }
 }
 #else
