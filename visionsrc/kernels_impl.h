@@ -1257,49 +1257,55 @@ typedef __m512d D8;
 // the next: a vector's chain of dependent steps is long, and in this order
 // the processor finds independent work within its window.
 
-// asin v for |v| <= sin(pi/8): v + v u P(u) with u = v^2 and P the degree-7
-// Chebyshev fit of (asin sqrt(u) - sqrt(u)) / u^(3/2) on [0, 0.1465]; relative
-// error below 2^-45.6 (HsiExhaustive.AngleError).
-template <int N>
-inline void asinNearZero8(const D8* v, D8* out) {
-  D8 u[N], u2[N], u4[N], a0[N], a1[N], a2[N], a3[N], p[N];
-  for (int j = 0; j < N; ++j) u[j] = _mm512_mul_pd(v[j], v[j]);
-  for (int j = 0; j < N; ++j) u2[j] = _mm512_mul_pd(u[j], u[j]);
-  for (int j = 0; j < N; ++j) a0[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(0.07500000009389961), _mm512_set1_pd(0.16666666666655908));
-  for (int j = 0; j < N; ++j) a1[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(0.03038266859550914), _mm512_set1_pd(0.0446428437508029));
-  for (int j = 0; j < N; ++j) a2[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(0.01762353648541568), _mm512_set1_pd(0.02235305610800391));
-  for (int j = 0; j < N; ++j) a3[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(0.019485886453582676), _mm512_set1_pd(0.011881424869943173));
-  for (int j = 0; j < N; ++j) u4[j] = _mm512_mul_pd(u2[j], u2[j]);
-  for (int j = 0; j < N; ++j) a0[j] = _mm512_fmadd_pd(u2[j], a1[j], a0[j]);
-  for (int j = 0; j < N; ++j) a2[j] = _mm512_fmadd_pd(u2[j], a3[j], a2[j]);
-  for (int j = 0; j < N; ++j) p[j] = _mm512_mul_pd(u[j], _mm512_fmadd_pd(u4[j], a2[j], a0[j]));
-  for (int j = 0; j < N; ++j) out[j] = _mm512_fmadd_pd(v[j], p[j], v[j]);
-}
-
-// The angle in [0, pi] with cosine c and sine s >= 0: phi = asin of the
-// smaller of |c| and s, taken as pi/4 + asin((min - max) / sqrt 2) above
-// sin(pi/8), then placed in its quarter.
+// The angle in [0, pi] with cosine c and sine s >= 0. phi, the arcsine of
+// m = min(|c|, s) (at most pi/4), is a_k + asin(v) with a_k = asin(k h),
+// k = round(m / h) for h = 0.7072 / 15, and v = sin(phi - a_k) =
+// m cos a_k - max(|c|, s) sin a_k, |v| < 0.0334, where the series of asin v
+// to the v^9 term is within 2^-54 of v (HsiExhaustive.AngleError: error
+// 2^-51.4 of the angle); phi is then placed in its quarter.
 template <int N>
 inline void angle8(const D8* c, const D8* s, D8* out) {
-  D8 t[N], m[N], M[N], v[N], as[N], base[N];
-  __mmask8 low[N], sineLarger[N], neg[N];
+  alignas(64) static const double kA[16] = {0.0, 0.047164150493459324, 0.09443362604182964, 0.1419158876738215,
+      0.18972279034332398, 0.2379730987434211, 0.2867954273669162, 0.3363318244516512, 0.38674230703866425,
+      0.438210797252913, 0.49095314641592624, 0.5452283359998977, 0.6013546550174007, 0.6597339674939611,
+      0.7208897543997912, 0.785530003398976};
+  alignas(64) static const double kCos[16] = {1.0, 0.9988879776142179, 0.9955444577159218, 0.9899468300873537,
+      0.9820565508948839, 0.9718177789871698, 0.9591553083833713, 0.9439716093659221, 0.9261426869668745,
+      0.9055123067081972, 0.8818838825050734, 0.8550088949764727, 0.824569962101458, 0.7901553125528902,
+      0.7512187412169344, 0.7070135500823164};
+  alignas(64) static const double kSin[16] = {0.0, 0.04714666666666667, 0.09429333333333334, 0.14144,
+      0.18858666666666665, 0.23573333333333332, 0.28288, 0.3300266666666667, 0.37717333333333336, 0.42432,
+      0.47146666666666665, 0.5186133333333334, 0.5657599999999999, 0.6129066666666667, 0.6600533333333334, 0.7072};
+  D8 t[N], m[N], M[N], v[N], u[N], p[N], phi[N], base[N];
+  __m512i k[N];
+  __mmask8 sineLarger[N], neg[N];
   for (int j = 0; j < N; ++j) t[j] = _mm512_abs_pd(c[j]);
   for (int j = 0; j < N; ++j) m[j] = _mm512_min_pd(s[j], t[j]);
   for (int j = 0; j < N; ++j) M[j] = _mm512_max_pd(s[j], t[j]);
-  for (int j = 0; j < N; ++j) low[j] = _mm512_cmp_pd_mask(m[j], _mm512_set1_pd(0.38268343236508978), _CMP_LE_OQ);
+  // round(m / h) in the low bits
   for (int j = 0; j < N; ++j)
-    v[j] = _mm512_mask_blend_pd(low[j], _mm512_mul_pd(_mm512_sub_pd(m[j], M[j]), _mm512_set1_pd(0.70710678118654757)), m[j]);
-  asinNearZero8<N>(v, as);
+    k[j] = _mm512_castpd_si512(_mm512_fmadd_pd(m[j], _mm512_set1_pd(21.210407239819006), _mm512_set1_pd(0x1.8p52)));
+  for (int j = 0; j < N; ++j)
+    v[j] = _mm512_fmsub_pd(
+        m[j], _mm512_permutex2var_pd(_mm512_load_pd(kCos), k[j], _mm512_load_pd(kCos + 8)),
+        _mm512_mul_pd(M[j], _mm512_permutex2var_pd(_mm512_load_pd(kSin), k[j], _mm512_load_pd(kSin + 8))));
+  for (int j = 0; j < N; ++j) u[j] = _mm512_mul_pd(v[j], v[j]);
+  for (int j = 0; j < N; ++j)
+    p[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(35.0 / 1152), _mm512_set1_pd(5.0 / 112));
+  for (int j = 0; j < N; ++j) p[j] = _mm512_fmadd_pd(p[j], u[j], _mm512_set1_pd(3.0 / 40));
+  for (int j = 0; j < N; ++j) p[j] = _mm512_fmadd_pd(p[j], u[j], _mm512_set1_pd(1.0 / 6));
+  for (int j = 0; j < N; ++j) p[j] = _mm512_mul_pd(p[j], u[j]);
+  for (int j = 0; j < N; ++j)
+    phi[j] = _mm512_add_pd(_mm512_permutex2var_pd(_mm512_load_pd(kA), k[j], _mm512_load_pd(kA + 8)),
+                           _mm512_fmadd_pd(v[j], p[j], v[j]));
   for (int j = 0; j < N; ++j) sineLarger[j] = _mm512_cmp_pd_mask(s[j], t[j], _CMP_GT_OQ);
   for (int j = 0; j < N; ++j) neg[j] = _mm512_cmp_pd_mask(c[j], _mm512_setzero_pd(), _CMP_LT_OQ);
   for (int j = 0; j < N; ++j)
     base[j] = _mm512_mask_mov_pd(_mm512_maskz_mov_pd(neg[j], _mm512_set1_pd(3.141592653589793)), sineLarger[j],
                                  _mm512_set1_pd(1.5707963267948966));
-  for (int j = 0; j < N; ++j) {
-    const D8 phi = _mm512_mask_add_pd(as[j], static_cast<__mmask8>(~low[j]), as[j], _mm512_set1_pd(0.78539816339744828));
-    // |c| >= s: phi or pi - phi; s > |c|: pi/2 - phi or pi/2 + phi
-    out[j] = _mm512_mask_add_pd(_mm512_sub_pd(base[j], phi), _kxnor_mask8(sineLarger[j], neg[j]), base[j], phi);
-  }
+  // |c| >= s: phi or pi - phi; s > |c|: pi/2 - phi or pi/2 + phi
+  for (int j = 0; j < N; ++j)
+    out[j] = _mm512_mask_add_pd(_mm512_sub_pd(base[j], phi[j]), _kxnor_mask8(sineLarger[j], neg[j]), base[j], phi[j]);
 }
 
 // 1 / sqrt(x) for positive finite x: the 2^-14 estimate y, with
@@ -1338,7 +1344,7 @@ inline D8 nearestToFloat8(D8 x) {
 // one by a few 2^-53, which moves its arccos by up to about 2^-50 / sine; the
 // computed cosine and sine, each a few 2^-53 off (den up to 2^-49 when the
 // components' differences round), move the angle by as much; the arcsine adds
-// 2^-45.6 and the library's arccos one unit in the last place. So theta lies
+// a few 2^-53 and the library's arccos one unit in the last place. So theta lies
 // within 2^-40 (angle + 2^-6 / sine) of the computed angle, and where that
 // whole interval rounds to one float, that float is theta (both ends rounded
 // half up in doubles: where they agree, no tie lies between them; below 2^-23
@@ -1354,29 +1360,53 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
   __m256 R[kGroups], G[kGroups], B[kGroups], I[kGroups];
   D8 C[kGroups], S[kGroups];
   __mmask8 flips[kGroups], greys[kGroups];
+  // Pixels left to the formula, taken after the loop (or when the list is
+  // full), so that the loop makes no calls.
+  struct Left { long at; float r, g, b, i; };
+  constexpr int kLeft = 256;
+  Left left[kLeft + kChunk];
+  int nLeft = 0;
+  auto takeLeft = [&] {
+    for (int e = 0; e < nLeft; ++e) h[left[e].at] = hueOf(left[e].r, left[e].g, left[e].b, left[e].i);
+    nLeft = 0;
+  };
   long k = 0;
   for (; k + kChunk <= n; k += kChunk) {
-    // Stages over a chunk, each a loop of independent steps.
-    for (int q = 0; q < kGroups; ++q) {
+    if (nLeft >= kLeft) takeLeft();
+    // Stages over a chunk, each a loop of independent steps; the float parts
+    // sixteen pixels at a time. The chunk's later groups read other pixels:
+    // the output may be the input.
+    for (int q = 0; q < kGroups; q += 2) {
       const long o = k + 8 * q;
-      const __m256 fr = _mm256_loadu_ps(r + o), fg = _mm256_loadu_ps(g + o), fb = _mm256_loadu_ps(b + o);
-      const __m256 fi =
-          _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm256_add_ps(_mm256_add_ps(fr, fg), fb)), third));
-      const __m256 lo = _mm256_min_ps(fb, _mm256_min_ps(fg, fr));
-      const __mmask8 positive = _mm256_cmp_ps_mask(fi, _mm256_setzero_ps(), _CMP_GT_OQ);
-      greys[q] = _mm256_cmp_ps_mask(fr, fb, _CMP_EQ_OQ) & _mm256_cmp_ps_mask(fr, fg, _CMP_EQ_OQ);
-      flips[q] = _mm256_cmp_ps_mask(_mm256_div_ps(fb, fi), _mm256_div_ps(fg, fi), _CMP_GT_OQ);
-      const D8 dr = _mm512_cvtps_pd(fr), dg = _mm512_cvtps_pd(fg), db = _mm512_cvtps_pd(fb);
-      const D8 d = _mm512_sub_pd(dg, db), rg = _mm512_sub_pd(dr, dg), rb = _mm512_sub_pd(dr, db);
-      const D8 den = _mm512_fmadd_pd(rg, rg, _mm512_mul_pd(rb, d));
-      const D8 num = _mm512_fnmadd_pd(_mm512_add_pd(dg, db), _mm512_set1_pd(0.5), dr);
-      const D8 y = rsqrt8(den);
-      C[q] = _mm512_mul_pd(num, y);
-      S[q] = _mm512_mul_pd(_mm512_mul_pd(_mm512_abs_pd(d), _mm512_set1_pd(0.8660254037844386)), y);
-      R[q] = fr, G[q] = fg, B[q] = fb, I[q] = fi;
-      // The chunk's later groups read other pixels: the output may be the input.
-      _mm256_storeu_ps(s + o, _mm256_maskz_sub_ps(positive, _mm256_set1_ps(1.0f), _mm256_div_ps(lo, fi)));
-      _mm256_storeu_ps(i + o, fi);
+      const __m512 fr = _mm512_loadu_ps(r + o), fg = _mm512_loadu_ps(g + o), fb = _mm512_loadu_ps(b + o);
+      const __m512 sum = _mm512_add_ps(_mm512_add_ps(fr, fg), fb);
+      const __m256 i0 = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(sum)), third));
+      const __m256 i1 = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(sum, 1)), third));
+      const __m512 fi = _mm512_insertf32x8(_mm512_castps256_ps512(i0), i1, 1);
+      const __m512 lo = _mm512_min_ps(fb, _mm512_min_ps(fg, fr));
+      const __mmask16 positive = _mm512_cmp_ps_mask(fi, _mm512_setzero_ps(), _CMP_GT_OQ);
+      const __mmask16 grey = _mm512_cmp_ps_mask(fr, fb, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(fr, fg, _CMP_EQ_OQ);
+      const __mmask16 flip = _mm512_cmp_ps_mask(_mm512_div_ps(fb, fi), _mm512_div_ps(fg, fi), _CMP_GT_OQ);
+      greys[q] = static_cast<__mmask8>(grey), greys[q + 1] = static_cast<__mmask8>(grey >> 8);
+      flips[q] = static_cast<__mmask8>(flip), flips[q + 1] = static_cast<__mmask8>(flip >> 8);
+      _mm512_storeu_ps(reinterpret_cast<float*>(R + q), fr);
+      _mm512_storeu_ps(reinterpret_cast<float*>(G + q), fg);
+      _mm512_storeu_ps(reinterpret_cast<float*>(B + q), fb);
+      _mm512_storeu_ps(reinterpret_cast<float*>(I + q), fi);
+      for (int j = 0; j < 2; ++j) {
+        const __m256 hr = j ? _mm512_extractf32x8_ps(fr, 1) : _mm512_castps512_ps256(fr);
+        const __m256 hg = j ? _mm512_extractf32x8_ps(fg, 1) : _mm512_castps512_ps256(fg);
+        const __m256 hb = j ? _mm512_extractf32x8_ps(fb, 1) : _mm512_castps512_ps256(fb);
+        const D8 dr = _mm512_cvtps_pd(hr), dg = _mm512_cvtps_pd(hg), db = _mm512_cvtps_pd(hb);
+        const D8 d = _mm512_sub_pd(dg, db), rg = _mm512_sub_pd(dr, dg), rb = _mm512_sub_pd(dr, db);
+        const D8 den = _mm512_fmadd_pd(rg, rg, _mm512_mul_pd(rb, d));
+        const D8 num = _mm512_fnmadd_pd(_mm512_add_pd(dg, db), _mm512_set1_pd(0.5), dr);
+        const D8 y = rsqrt8(den);
+        C[q + j] = _mm512_mul_pd(num, y);
+        S[q + j] = _mm512_mul_pd(_mm512_mul_pd(_mm512_abs_pd(d), _mm512_set1_pd(0.8660254037844386)), y);
+      }
+      _mm512_storeu_ps(s + o, _mm512_maskz_sub_ps(positive, _mm512_set1_ps(1.0f), _mm512_div_ps(lo, fi)));
+      _mm512_storeu_ps(i + o, fi);
     }
     for (int q = 0; q < kGroups; q += kWide) {
       D8 angle[kWide], margin[kWide], theta[kWide];
@@ -1401,10 +1431,12 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
         const unsigned served = greys[q + j] | stable[j];
         if (served != 0xff)
           for (int l = 0; l < 8; ++l)
-            if (!((served >> l) & 1)) h[o + l] = hueOf(R[q + j][l], G[q + j][l], B[q + j][l], I[q + j][l]);
+            if (!((served >> l) & 1))
+              left[nLeft++] = Left{o + l, R[q + j][l], G[q + j][l], B[q + j][l], I[q + j][l]};
       }
     }
   }
+  takeLeft();
   if (k < n) kernels_avx2::rgbToHsi<float>(r + k, g + k, b + k, h + k, s + k, i + k, n - k);
 }
 

@@ -274,7 +274,7 @@ namespace {
 
 // Cosines in (-1, 1): every 2^-22 step, the approaches to +-1 and 64 doubles
 // on either side of +-each switch.
-std::vector<double> cosineGrid(std::initializer_list<double> switches) {
+std::vector<double> cosineGrid(const std::vector<double>& switches) {
   std::vector<double> x;
   for (long k = 1; k < (1L << 23); ++k) x.push_back(-1 + std::ldexp(static_cast<double>(k), -22));
   for (int e = 1; e <= 99; ++e)
@@ -311,12 +311,19 @@ TEST(HsiExhaustive, ArccosError) {
 
 // The angle of the AVX-512 path from a cosine and a sine against the
 // library's arccos: every 2^-22 step of the cosine, the approaches to +-1
-// and the switches of the arcsine's argument (sin pi/8 and sin 3 pi/8, on
-// either side). The pixels take it only where 2^-40 (angle + 2^-6 / sine)
-// around it rounds to one float, so its error must stay far below that.
+// and, on either side, where its table index changes (the smaller of |c|
+// and s at (k + 1/2) 0.7072 / 15) and where |c| = s. The pixels take it only
+// where 2^-40 (angle + 2^-6 / sine) around it rounds to one float, so its
+// error must stay far below that.
 TEST(HsiExhaustive, AngleError) {
   if (zv::bestKernelLevel() < zv::KERNELS_AVX512) GTEST_SKIP() << "no AVX-512";
-  const std::vector<double> c = cosineGrid({0.38268343236508978, 0.92387953251128674});
+  std::vector<double> switches{0.70710678118654757};
+  for (int k = 0; k < 15; ++k) {
+    const double m = (k + 0.5) * 0.7072 / 15;
+    switches.push_back(m);
+    switches.push_back(std::sqrt(1 - m * m));
+  }
+  const std::vector<double> c = cosineGrid(switches);
   std::vector<double> sine(c.size()), out(c.size());
   for (size_t k = 0; k < c.size(); ++k) sine[k] = std::sqrt((1 - c[k]) * (1 + c[k]));
   zv::kernels_avx512::hsiAngle(c.data(), sine.data(), out.data(), static_cast<long>(c.size()));
