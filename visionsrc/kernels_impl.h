@@ -1253,11 +1253,10 @@ namespace {
 
 typedef __m512d D8;
 
-// The functions on arrays take n vectors and do each step for all n before
-// the next: a vector's chain of dependent steps is long, and in this order
-// the processor finds independent work within its window.
-
-// The angle in [0, pi] with cosine c and sine s >= 0. phi, the arcsine of
+// The angle in [0, pi] with cosine c and sine s >= 0, for N vectors, each
+// step for all of them before the next: one vector's chain of dependent
+// steps is long, and in this order the processor finds independent work
+// within its window. phi, the arcsine of
 // m = min(|c|, s) (at most pi/4), is a_k + asin(v) with a_k = asin(k h),
 // k = round(m / h) for h = 0.7072 / 15, and v = sin(phi - a_k) =
 // m cos a_k - max(|c|, s) sin a_k, |v| < 0.0334, where the series of asin v
