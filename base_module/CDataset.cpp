@@ -359,10 +359,6 @@ int CDataset<T>::bestOf(const CVector<T>& x, const CMetric<T>& m, int first, int
 // the item first), read from the rows in item order.
 template <class T>
 int CDataset<T>::bestInRows(const T* x, int width, int first, int last) const {
-  auto term = [](auto a, auto b) {
-    const auto d = mlarith::sub(b, a);
-    return mlarith::mul(d, d);
-  };
   int best = -1;
   T bestDistance = T();
   for (const RowRun& run : m_runs) {
@@ -371,7 +367,7 @@ int CDataset<T>::bestInRows(const T* x, int width, int first, int last) const {
     if (a > b) continue;
     const T* p = run.block->row(run.row + (a - run.first));
     for (int i = a; i <= b; ++i, p += width) {
-      const T di = mlarith::sqrtOf(mldense::pairSum(p, x, width, term));
+      const T di = mlarith::sqrtOf(mldense::denseKernels<T>().squaredDistance(p, x, width));
       if (best < 0) {
         best = i;
         bestDistance = di;

@@ -22,10 +22,8 @@ using mlarith::mul;
 using mlarith::sub;
 using mldense::dimOf;
 using mldense::loadPacket;
-using mldense::packetUpdate;
 using mldense::pairSum;
 using mldense::requireDims;
-using mldense::storePacket;
 using mlpacket::Packet;
 using mlpacket::horizontalSum;
 
@@ -272,7 +270,10 @@ inline void mergePairs(const CSparseVector<T>& a, const CSparseVector<T>& b, Bot
 
 template <class T>
 inline T squareSum(const T* x, int n) {
-  return pairSum(x, x, n, [](auto v, auto) { return mul(v, v); });
+  if constexpr (std::is_same_v<T, int>)
+    return pairSum(x, x, n, [](int v, int) { return mul(v, v); });
+  else
+    return mldense::denseKernels<T>().dot(x, x, n);
 }
 
 // Row 0: scalar product.

@@ -122,17 +122,14 @@ inline const CVectorOperations<T>& CVector<T>::ops() {
 }
 
 // Two dense vectors (of exactly that kind: other kinds go through the table,
-// which refuses unknown ones) are handled inline, as the table's routine would.
-// Only where the caller's code cannot fuse multiply-adds, so that both paths
-// round alike.
-#if !defined(__FMA__)
+// which refuses unknown ones) are handled inline, as the table's routine would:
+// both call the library's loops, so they round alike.
 #define ML_DENSE_INLINE 1
 template <class T>
 inline bool isExactlyDense(const CVector<T>& v) {
   const std::type_info& t = typeid(v);
   return &t == &typeid(CDenseVector<T>) || t == typeid(CDenseVector<T>);
 }
-#endif
 
 template <class T>
 inline T CVector<T>::operator*(const CVector<T>& other) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -13,6 +14,7 @@
 #include "CDenseVector.h"
 #include "CException.h"
 #include "CVectorOperations.h"
+#include "MLDenseKernels.h"
 #include "mlbase_test_util.h"
 
 using mltest::throwsCException;
@@ -363,4 +365,92 @@ void compareAdaptationWithPlainLoop() {
 TEST(MlOperations, AdaptationAgreesWithPlainLoop) {
   compareAdaptationWithPlainLoop<float>();
   compareAdaptationWithPlainLoop<double>();
+}
+
+// The sum order every kernel level keeps: 64 bytes of partial sums (element i
+// in sum i mod 16 for float, i mod 8 for double) over whole steps, the rest of
+// whole 16-byte packets into the first packet's sums, the four packets added
+// pairwise, the packet's lanes pairwise, then the last elements one by one.
+template <class T, class Term>
+T sumInKernelOrder(const T* x, const T* y, int n, Term term) {
+  constexpr int kStep = 64 / sizeof(T), kPacket = 16 / sizeof(T);
+  T part[kStep] = {};
+  int i = 0;
+  for (; i + kStep <= n; i += kStep)
+    for (int k = 0; k < kStep; ++k) part[k] += term(x[i + k], y[i + k]);
+  for (; i + kPacket <= n; i += kPacket)
+    for (int k = 0; k < kPacket; ++k) part[k] += term(x[i + k], y[i + k]);
+  T packet[kPacket];
+  for (int k = 0; k < kPacket; ++k)
+    packet[k] = (part[k] + part[kPacket + k]) + (part[2 * kPacket + k] + part[3 * kPacket + k]);
+  T s = kPacket == 4 ? (packet[0] + packet[2]) + (packet[1] + packet[3]) : packet[0] + packet[1];
+  for (; i < n; ++i) s += term(x[i], y[i]);
+  return s;
+}
+
+template <class T>
+void compareKernelLevels(const mldense::DenseKernels<T>* (*tableAt)(mldense::DenseKernelLevel)) {
+  std::mt19937 gen(2024);
+  // Magnitudes over six decades: a sum taken in another order differs.
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0), decade(-3.0, 3.0);
+  std::vector<int> lengths;
+  for (int n = 0; n <= 70; ++n) lengths.push_back(n);
+  for (int n : {127, 128, 129, 1000, 4099}) lengths.push_back(n);
+  const int kMax = 4099 + 3;
+  std::vector<T> xs(kMax), ys(kMax);
+  for (int i = 0; i < kMax; ++i) {
+    xs[i] = static_cast<T>(mantissa(gen) * std::pow(10.0, decade(gen)));
+    ys[i] = static_cast<T>(mantissa(gen) * std::pow(10.0, decade(gen)));
+  }
+  auto product = [](T a, T b) { return a * b; };
+  auto squaredDifference = [](T a, T b) {
+    const T d = b - a;
+    return d * d;
+  };
+  int levels = 0, reordered = 0;
+  for (auto level : {mldense::DENSE_BASELINE, mldense::DENSE_AVX2, mldense::DENSE_AVX512}) {
+    const mldense::DenseKernels<T>* k = tableAt(level);
+    if (!k) continue;
+    ++levels;
+    for (int n : lengths)
+      for (int offset = 0; offset < 4; ++offset) {  // arrays off every alignment
+        const T* x = xs.data() + offset;
+        const T* y = ys.data() + 3 - offset;
+        const T dot = k->dot(x, y, n), dist = k->squaredDistance(x, y, n);
+        const T wantDot = sumInKernelOrder(x, y, n, product);
+        const T wantDist = sumInKernelOrder(x, y, n, squaredDifference);
+        EXPECT_EQ(std::memcmp(&dot, &wantDot, sizeof(T)), 0)
+            << "level " << level << " n " << n << " offset " << offset;
+        EXPECT_EQ(std::memcmp(&dist, &wantDist, sizeof(T)), 0)
+            << "level " << level << " n " << n << " offset " << offset;
+        if (level == mldense::DENSE_BASELINE) {
+          T plainDot = 0;
+          for (int i = 0; i < n; ++i) plainDot += x[i] * y[i];
+          reordered += plainDot != wantDot;
+        }
+        for (bool withB : {true, false})
+          for (bool self : {false, true}) {
+            std::vector<T> d(ys.begin() + offset, ys.begin() + offset + n), plain(n);
+            const T a = T(0.25f), b = T(0.75f);
+            for (int i = 0; i < n; ++i) {
+              volatile T scaled = b * d[i];
+              volatile T weighted = a * (self ? d[i] : x[i]);
+              plain[i] = withB ? scaled + weighted : d[i] + weighted;
+            }
+            k->adapt(d.data(), self ? d.data() : x, n, a, b, withB);
+            EXPECT_EQ(d, plain) << "level " << level << " n " << n << " withB " << withB << " self " << self;
+          }
+      }
+  }
+  EXPECT_EQ(levels, 1 + int(mldense::bestDenseKernelLevel()));
+  // The data tell the orders apart: most left-to-right sums differ.
+  EXPECT_GT(reordered, int(lengths.size()));
+}
+
+TEST(MlOperations, EveryKernelLevelSumsInOneOrder) {
+  compareKernelLevels<float>(&mldense::floatKernelsAt);
+  compareKernelLevels<double>(&mldense::doubleKernelsAt);
+  // The vectors' routines use the tables in use, which are the best level's.
+  EXPECT_EQ(mldense::floatKernels, mldense::floatKernelsAt(mldense::bestDenseKernelLevel()));
+  EXPECT_EQ(mldense::doubleKernels, mldense::doubleKernelsAt(mldense::bestDenseKernelLevel()));
 }
