@@ -63,8 +63,8 @@ void CImageChannel<T>::allocate(bool zeroFill) {
   pBlock = nullptr;
   if (iWidth < 1 || iHeight < 1) return;
   const uint64_t count = static_cast<uint64_t>(iWidth) * static_cast<uint64_t>(iHeight);
-  if (count > (UINT64_MAX - 31) / sizeof(T)) throw std::bad_alloc();
-  char* block = new char[count * sizeof(T) + 31];
+  if (count > (UINT64_MAX - 63) / sizeof(T)) throw std::bad_alloc();
+  char* block = new char[count * sizeof(T) + 63];
   T** rows = nullptr;
   try {
     rows = new T*[iHeight];
@@ -72,7 +72,7 @@ void CImageChannel<T>::allocate(bool zeroFill) {
     delete[] block;
     throw;
   }
-  const uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 31) & ~static_cast<uintptr_t>(31);
+  const uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 63) & ~static_cast<uintptr_t>(63);
   pBlock = block;
   pData = reinterpret_cast<T*>(aligned);
   ppRows = rows;

@@ -1,7 +1,8 @@
 // CImageChannel<T>: one reference-counted plane of pixels of an image.
 //
-// Pixels lie row after row without padding in one block aligned to 32 bytes;
-// a row table points at the start of every row. The plane only carries the
+// Pixels lie row after row without padding in one block that starts on a
+// 64-byte line (a loop that walks the block in 64-byte vectors reads whole
+// lines); a row table points at the start of every row. The plane only carries the
 // reference count; CImage<T> decides when a shared plane is freed.
 #ifndef ZELVISION_CIMAGECHANNEL_H
 #define ZELVISION_CIMAGECHANNEL_H

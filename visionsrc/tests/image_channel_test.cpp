@@ -18,7 +18,7 @@ TYPED_TEST(ChannelTest, NewPlaneIsZeroAlignedWithRowTable) {
   EXPECT_EQ(plane.depth(), static_cast<int>(sizeof(TypeParam) == 1 ? 8 : sizeof(TypeParam) == 2 ? 16 : 32));
   EXPECT_EQ(plane.refs(), 1);
   EXPECT_STREQ(plane.getChannelInfo(), "No info");
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(plane.getDataPtr()) % 32, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(plane.getDataPtr()) % 64, 0u);
   EXPECT_EQ(plane.getRowPtr(1), plane.getDataPtr() + 3);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(plane.getPixel(x, y), TypeParam(0));
