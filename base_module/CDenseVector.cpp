@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <numeric>
@@ -21,27 +20,10 @@ using mlarith::add;
 using mlarith::mul;
 using mlarith::sub;
 
-namespace {
-
-// n zero elements (n < 1 gives a valid empty array), freed with std::free.
-// Arrays of 64 bytes or more start on a 64-byte line, so that the wide vector
-// loops (MLDenseKernels.h) neither split their accesses across lines nor, on
-// a vector updated in place, read a value the previous call stored in halves.
-template <class T>
-T* newElements(int n) {
-  const size_t bytes = static_cast<size_t>(n < 0 ? 0 : n) * sizeof(T);
-  void* p = bytes >= 64 ? std::aligned_alloc(64, (bytes + 63) & ~size_t(63)) : std::malloc(bytes ? bytes : 1);
-  if (!p) throw "Out of memory during allocation of CDenseVector";
-  std::memset(p, 0, bytes);
-  return static_cast<T*>(p);
-}
-
-}  // namespace
-
 template <class T>
 CDenseVector<T>::CDenseVector(int n) {
   if (n < 1) return;
-  m_pData = newElements<T>(n);
+  m_pData = NEWARRAY<T>(n);
   m_iDimension = n;
 }
 
@@ -49,7 +31,7 @@ template <class T>
 CDenseVector<T>::CDenseVector(int n, const T* values) {
   if (n < 1) return;
   if (!values) throw CException("CDenseVector: no values for %d elements", n);
-  m_pData = newElements<T>(n);
+  m_pData = NEWARRAY<T>(n);
   m_iDimension = n;
   std::copy(values, values + n, m_pData);
 }
@@ -57,7 +39,7 @@ CDenseVector<T>::CDenseVector(int n, const T* values) {
 template <class T>
 CDenseVector<T>::CDenseVector(int n, T value) {
   if (n < 1) return;
-  m_pData = newElements<T>(n);
+  m_pData = NEWARRAY<T>(n);
   m_iDimension = n;
   std::fill(m_pData, m_pData + n, value);
 }
@@ -66,14 +48,14 @@ template <class T>
 CDenseVector<T>::CDenseVector(const std::vector<T>& values) {
   const int n = static_cast<int>(values.size());
   if (n < 1) return;
-  m_pData = newElements<T>(n);
+  m_pData = NEWARRAY<T>(n);
   m_iDimension = n;
   std::copy(values.begin(), values.end(), m_pData);
 }
 
 template <class T>
 CDenseVector<T>::CDenseVector(const CDenseVector<T>& other) : CVector<T>(other) {
-  m_pData = newElements<T>(other.m_iDimension);
+  m_pData = NEWARRAY<T>(other.m_iDimension);
   m_iDimension = other.m_iDimension;
   std::copy(other.m_pData, other.m_pData + m_iDimension, m_pData);
 }
@@ -105,7 +87,7 @@ void CDenseVector<T>::releaseArray() {
     m_pRows->release();
     m_pRows = nullptr;
   } else {
-    std::free(m_pData);
+    delete[] m_pData;
   }
   m_pData = nullptr;
 }
@@ -129,7 +111,7 @@ void CDenseVector<T>::copy(const CVector<T>& other) {
   if (&other == this) return;
   // Fetched first: an operand the table does not know leaves this vector as it was.
   auto f = CVectorOperations<T>::getInstance()->getElementCopy(*this, other);
-  replaceArray(newElements<T>(other.dimension()), other.dimension());
+  replaceArray(NEWARRAY<T>(other.dimension()), other.dimension());
   f(*this, other);
 }
 
@@ -140,7 +122,7 @@ CDenseVector<T>& CDenseVector<T>::operator=(const CDenseVector<T>& other) {
     return *this;
   }
   if (other.m_iDimension != m_iDimension)
-    replaceArray(newElements<T>(other.m_iDimension), other.m_iDimension);
+    replaceArray(NEWARRAY<T>(other.m_iDimension), other.m_iDimension);
   std::copy(other.m_pData, other.m_pData + m_iDimension, m_pData);
   return *this;
 }
@@ -182,7 +164,7 @@ bool CDenseVector<T>::serialize(std::fstream& stream, IO_MODE mode) {
     stream.setstate(std::ios::failbit);
     return false;
   }
-  replaceArray(newElements<T>(n), n);
+  replaceArray(NEWARRAY<T>(n), n);
   mlrecord::readValuesOfType(stream, type, m_pData, n);
   return base;
 }
@@ -201,7 +183,7 @@ bool CDenseVector<T>::serialize2(CArchiv& archive) {
       mlrecord::loadValue(archive, v);
       values.push_back(v);
     }
-    T* data = newElements<T>(n);
+    T* data = NEWARRAY<T>(n);
     std::copy(values.begin(), values.end(), data);
     replaceArray(data, n);
     return true;
@@ -228,7 +210,7 @@ int CDenseVector<T>::importFromMatFile(const char* fileName, const char* name) {
   if (r != mlmat::kRead) return r;
   if (rows > 1 && cols > 1) return -2;
   const int m = rows == 0 || cols == 0 ? 0 : std::max(rows, cols);
-  T* data = newElements<T>(m);
+  T* data = NEWARRAY<T>(m);
   for (int i = 0; i < m; ++i) data[i] = mlarith::fromReal<T>(values[i]);
   replaceArray(data, m);
   return 0;
@@ -255,7 +237,7 @@ void CDenseVector<T>::_setData(const T* values) {
 template <class T>
 void CDenseVector<T>::resize(int n) {
   if (n < 0) throw CException("CDenseVector::resize: negative size %d", n);
-  T* data = newElements<T>(n);
+  T* data = NEWARRAY<T>(n);
   std::copy(m_pData, m_pData + std::min(n, m_iDimension), data);
   replaceArray(data, n);
 }
@@ -263,7 +245,7 @@ void CDenseVector<T>::resize(int n) {
 template <class T>
 void CDenseVector<T>::cat(const CDenseVector<T>& other) {
   const int m = other.dimension();
-  T* data = newElements<T>(m_iDimension + m);
+  T* data = NEWARRAY<T>(m_iDimension + m);
   std::copy(m_pData, m_pData + m_iDimension, data);
   for (int i = 0; i < m; ++i) data[m_iDimension + i] = other[i];
   replaceArray(data, m_iDimension + m);

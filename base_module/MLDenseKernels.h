@@ -10,6 +10,7 @@
 #ifndef ML_MLDENSEKERNELS_H
 #define ML_MLDENSEKERNELS_H
 
+#include <cstdint>
 #include <type_traits>
 
 namespace mldense {

@@ -89,12 +89,29 @@ T squaredDistance(const T* x, const T* y, int n) {
 
 // y[i] = f(y[i], x[i]) (y and x distinct or the same array), four native
 // vectors a step: a loop of one vector per step runs up to 1.7 times slower
-// when it straddles a 64-byte line of code.
+// when it straddles a 64-byte line of code. The vector steps start where y
+// is aligned to the vector's width: a store that straddles two lines costs
+// twice, and a vector updated again reads its values back from the stores
+// of the last update only where each load meets one whole store.
 template <class T, class F>
 inline void update(T* y, const T* x, int n, F f) {
   using Native = typename Vectors<T>::Native;
+  using Packet = typename Vectors<T>::Packet;
   constexpr int W = ML_DENSE_BYTES / int(sizeof(T));
+  constexpr int kPacket = 16 / int(sizeof(T));
+  auto offset = [](const T* p) { return reinterpret_cast<uintptr_t>(p) % ML_DENSE_BYTES; };
   int i = 0;
+  if (n >= 4 * W) {
+    while (i < W && offset(y + i) != 0) {
+      if (offset(y + i) % 16 == 0) {
+        storeFrom(y + i, f(loadAs<Packet>(y + i), loadAs<Packet>(x + i)));
+        i += kPacket;
+      } else {
+        y[i] = f(y[i], x[i]);
+        ++i;
+      }
+    }
+  }
   for (; i + 4 * W <= n; i += 4 * W) {
     const Native y0 = f(loadAs<Native>(y + i), loadAs<Native>(x + i));
     const Native y1 = f(loadAs<Native>(y + i + W), loadAs<Native>(x + i + W));
