@@ -1,4 +1,5 @@
 #include "MLDenseKernels.h"
+#include "MLTarget.h"
 
 #define ML_DENSE_BYTES 16
 #define ML_DENSE_LEVEL baseline
@@ -22,13 +23,10 @@ namespace {
 
 DenseKernelLevel detect() {
 #ifdef ML_DENSE_LEVELS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
-    return DENSE_AVX512;
-  if (__builtin_cpu_supports("avx2")) return DENSE_AVX2;
-#endif
+  return static_cast<DenseKernelLevel>(mltarget::widestVectors());
+#else
   return DENSE_BASELINE;
+#endif
 }
 
 template <class T>

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "MLTarget.h"
+
 namespace mldense {
 
 template <class T>
@@ -25,8 +27,12 @@ struct DenseKernels {
   void (*adapt)(T* y, const T* x, int n, T a, T b, bool withB);
 };
 
-// 0 the baseline, 1 AVX2, 2 AVX-512 (F, BW, DQ, VL).
-enum DenseKernelLevel { DENSE_BASELINE = 0, DENSE_AVX2 = 1, DENSE_AVX512 = 2 };
+// The baseline, AVX2, AVX-512 (F, BW, DQ, VL).
+enum DenseKernelLevel {
+  DENSE_BASELINE = mltarget::BASELINE,
+  DENSE_AVX2 = mltarget::AVX2,
+  DENSE_AVX512 = mltarget::AVX512
+};
 
 // The highest level this processor runs.
 DenseKernelLevel bestDenseKernelLevel();

@@ -1,17 +1,19 @@
 #include "filter_kernels.h"
 
+#include "MLTarget.h"
+
 namespace zv {
 namespace {
 
 KernelLevel detect() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
-    return KERNELS_AVX512;
-  if (__builtin_cpu_supports("avx2")) return KERNELS_AVX2;
-#endif
-  return KERNELS_BASELINE;
+  switch (mltarget::widestVectors()) {
+    case mltarget::AVX512:
+      return KERNELS_AVX512;
+    case mltarget::AVX2:
+      return KERNELS_AVX2;
+    default:
+      return KERNELS_BASELINE;
+  }
 }
 
 KernelLevel& current() {

@@ -7,18 +7,8 @@
 #endif
 #include "kernels_includes.h"
 
-#define ZV_KERNEL_PRAGMA(x) _Pragma(#x)
-#if defined(__clang__)
-#define ZV_KERNEL_TARGET_PUSH(t) ZV_KERNEL_PRAGMA(clang attribute push(__attribute__((target(t))), apply_to = function))
-ZV_KERNEL_TARGET_PUSH(ZV_KERNEL_TARGET)
-#else
-#define ZV_KERNEL_TARGET_PUSH(t) ZV_KERNEL_PRAGMA(GCC target(t))
-#pragma GCC push_options
-ZV_KERNEL_TARGET_PUSH(ZV_KERNEL_TARGET)
-#endif
+#include "MLTarget.h"
+
+ML_TARGET_BEGIN(ZV_KERNEL_TARGET)
 #include "kernels_impl.h"
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+ML_TARGET_END()
