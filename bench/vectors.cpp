@@ -7,6 +7,7 @@
 #include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -31,11 +32,28 @@ EVec<T> toEigen(const std::vector<T>& v) {
   return Eigen::Map<const EVec<T>>(v.data(), static_cast<Eigen::Index>(v.size()));
 }
 
-// Both sides must compute the same values (up to the order of summation).
+// Both sides must compute the same values up to the order of the additions.
+// scale is the root of the sum of the squared running sums of a plain sum of
+// the terms: with rounding errors of at most half a unit each, the plain
+// sum's error is of that size in units of rounding, and a sum in partial sums
+// (as both sides take it) comes closer still. The value itself can be far
+// smaller than the terms where they cancel: a scalar product of a million
+// random floats is about 2, its scale about 77,000, so the check allows 0.07,
+// while a skipped block of 16 terms moves the sum by about 1.
 template <class T>
-bool close(T ours, T eigen) {
-  const double tol = sizeof(T) == 4 ? 1e-4 : 1e-10;
-  return std::abs(double(ours) - double(eigen)) <= tol * (1.0 + std::abs(double(eigen)));
+bool close(T ours, T eigen, double scale) {
+  const double unit = std::numeric_limits<T>::epsilon();
+  return std::abs(double(ours) - double(eigen)) <= 8 * unit * (1.0 + scale);
+}
+
+template <class T, class Term>
+double scaleOf(const std::vector<T>& x, const std::vector<T>& y, Term term) {
+  double sum = 0, squares = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sum += double(term(x[i], y[i]));
+    squares += sum * sum;
+  }
+  return std::sqrt(squares);
 }
 
 template <class T>
@@ -49,7 +67,8 @@ void ML_Dot(benchmark::State& state) {
   const CDenseVector<T> a(randomValues<T>(n, 1)), b(randomValues<T>(n, 2));
   const CVector<T>& va = a;
   const CVector<T>& vb = b;
-  if (!close<T>(va * vb, toEigen(randomValues<T>(n, 1)).dot(toEigen(randomValues<T>(n, 2)))))
+  const double scale = scaleOf(randomValues<T>(n, 1), randomValues<T>(n, 2), [](T x, T y) { return x * y; });
+  if (!close<T>(va * vb, toEigen(randomValues<T>(n, 1)).dot(toEigen(randomValues<T>(n, 2))), scale))
     state.SkipWithError("scalar products differ from Eigen's");
   for (auto _ : state) benchmark::DoNotOptimize(va * vb);
   setBytes<T>(state, 2);
@@ -68,8 +87,9 @@ void ML_SqDist(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const CDenseVector<T> a(randomValues<T>(n, 1)), b(randomValues<T>(n, 2));
   const CVector<T>& va = a;
+  const double scale = scaleOf(randomValues<T>(n, 1), randomValues<T>(n, 2), [](T x, T y) { return (y - x) * (y - x); });
   if (!close<T>(va.euclideanDistance(b, true),
-                (toEigen(randomValues<T>(n, 2)) - toEigen(randomValues<T>(n, 1))).squaredNorm()))
+                (toEigen(randomValues<T>(n, 2)) - toEigen(randomValues<T>(n, 1))).squaredNorm(), scale))
     state.SkipWithError("squared distances differ from Eigen's");
   for (auto _ : state) benchmark::DoNotOptimize(va.euclideanDistance(b, true));
   setBytes<T>(state, 2);
@@ -92,11 +112,12 @@ void ML_Adapt(benchmark::State& state) {
   CVector<T>& vd = d;
   {
     // One step on both sides from the same values.
-    CDenseVector<T> once(randomValues<T>(n, 1));
+    const std::vector<T> d0 = randomValues<T>(n, 1), x0 = randomValues<T>(n, 2);
+    CDenseVector<T> once(d0);
     static_cast<CVector<T>&>(once).adaptToVec(x, 0.25f, 0.75f);
-    const EVec<T> e = T(0.75f) * toEigen(randomValues<T>(n, 1)) + T(0.25f) * toEigen(randomValues<T>(n, 2));
+    const EVec<T> e = T(0.75f) * toEigen(d0) + T(0.25f) * toEigen(x0);
     for (int i = 0; i < n; ++i)
-      if (!close<T>(once[i], e[i])) {
+      if (!close<T>(once[i], e[i], 0.75 * std::abs(double(d0[i])) + 0.25 * std::abs(double(x0[i])))) {
         state.SkipWithError("adaptation differs from Eigen's");
         break;
       }
