@@ -8,7 +8,6 @@
 namespace mldense {
 
 #if defined(__x86_64__) || defined(__i386__)
-#define ML_DENSE_LEVELS 1
 namespace avx2 {
 extern const DenseKernels<float> floatTable;
 extern const DenseKernels<double> doubleTable;
@@ -17,17 +16,13 @@ namespace avx512 {
 extern const DenseKernels<float> floatTable;
 extern const DenseKernels<double> doubleTable;
 }  // namespace avx512
+#else
+// Only the baseline is built (and bestDenseKernelLevel() gives nothing higher).
+namespace avx2 = baseline;
+namespace avx512 = baseline;
 #endif
 
 namespace {
-
-DenseKernelLevel detect() {
-#ifdef ML_DENSE_LEVELS
-  return static_cast<DenseKernelLevel>(mltarget::widestVectors());
-#else
-  return DENSE_BASELINE;
-#endif
-}
 
 template <class T>
 const DenseKernels<T>* tableAt(DenseKernelLevel level, const DenseKernels<T>& base,
@@ -41,25 +36,16 @@ const DenseKernels<T>* tableAt(DenseKernelLevel level, const DenseKernels<T>& ba
 }  // namespace
 
 DenseKernelLevel bestDenseKernelLevel() {
-  static const DenseKernelLevel best = detect();
+  static const DenseKernelLevel best = static_cast<DenseKernelLevel>(mltarget::widestVectors());
   return best;
 }
 
-#ifdef ML_DENSE_LEVELS
 const DenseKernels<float>* floatKernelsAt(DenseKernelLevel level) {
   return tableAt(level, baseline::floatTable, avx2::floatTable, avx512::floatTable);
 }
 const DenseKernels<double>* doubleKernelsAt(DenseKernelLevel level) {
   return tableAt(level, baseline::doubleTable, avx2::doubleTable, avx512::doubleTable);
 }
-#else
-const DenseKernels<float>* floatKernelsAt(DenseKernelLevel level) {
-  return level == DENSE_BASELINE ? &baseline::floatTable : nullptr;
-}
-const DenseKernels<double>* doubleKernelsAt(DenseKernelLevel level) {
-  return level == DENSE_BASELINE ? &baseline::doubleTable : nullptr;
-}
-#endif
 
 const DenseKernels<float>* floatKernels = &baseline::floatTable;
 const DenseKernels<double>* doubleKernels = &baseline::doubleTable;
