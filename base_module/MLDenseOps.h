@@ -46,7 +46,7 @@ inline int dimOf(const CDenseVector<T>& v) {
 }
 
 // float and double take the loops of the processor's level (MLDenseKernels.h),
-// which sum as pairSum does.
+// which sum in the same order at every level.
 template <class T>
 inline T scalarProduct(const CDenseVector<T>& a, const CDenseVector<T>& b) {
   requireDims(dimOf(a), dimOf(b), "scalar product");
