@@ -359,6 +359,7 @@ int CDataset<T>::bestOf(const CVector<T>& x, const CMetric<T>& m, int first, int
 // the item first), read from the rows in item order.
 template <class T>
 int CDataset<T>::bestInRows(const T* x, int width, int first, int last) const {
+  const auto squaredDistance = mldense::denseKernels<T>().squaredDistance;
   int best = -1;
   T bestDistance = T();
   for (const RowRun& run : m_runs) {
@@ -367,7 +368,7 @@ int CDataset<T>::bestInRows(const T* x, int width, int first, int last) const {
     if (a > b) continue;
     const T* p = run.block->row(run.row + (a - run.first));
     for (int i = a; i <= b; ++i, p += width) {
-      const T di = mlarith::sqrtOf(mldense::denseKernels<T>().squaredDistance(p, x, width));
+      const T di = mlarith::sqrtOf(squaredDistance(p, x, width));
       if (best < 0) {
         best = i;
         bestDistance = di;
