@@ -1279,8 +1279,12 @@ inline void angle8(const D8* c, const D8* s, D8* out) {
   __m512i k[N];
   __mmask8 sineLarger[N], neg[N];
   for (int j = 0; j < N; ++j) t[j] = _mm512_abs_pd(c[j]);
-  for (int j = 0; j < N; ++j) m[j] = _mm512_min_pd(s[j], t[j]);
-  for (int j = 0; j < N; ++j) M[j] = _mm512_max_pd(s[j], t[j]);
+  // |c| and s are positive or NaN: their bits order them, and integer steps
+  // leave the floating-point units to the rest (a NaN ends in a NaN angle)
+  for (int j = 0; j < N; ++j)
+    m[j] = _mm512_castsi512_pd(_mm512_min_epi64(_mm512_castpd_si512(s[j]), _mm512_castpd_si512(t[j])));
+  for (int j = 0; j < N; ++j)
+    M[j] = _mm512_castsi512_pd(_mm512_max_epi64(_mm512_castpd_si512(s[j]), _mm512_castpd_si512(t[j])));
   // round(m / h) in the low bits
   for (int j = 0; j < N; ++j)
     k[j] = _mm512_castpd_si512(_mm512_fmadd_pd(m[j], _mm512_set1_pd(21.210407239819006), _mm512_set1_pd(0x1.8p52)));
@@ -1293,18 +1297,21 @@ inline void angle8(const D8* c, const D8* s, D8* out) {
     p[j] = _mm512_fmadd_pd(u[j], _mm512_set1_pd(35.0 / 1152), _mm512_set1_pd(5.0 / 112));
   for (int j = 0; j < N; ++j) p[j] = _mm512_fmadd_pd(p[j], u[j], _mm512_set1_pd(3.0 / 40));
   for (int j = 0; j < N; ++j) p[j] = _mm512_fmadd_pd(p[j], u[j], _mm512_set1_pd(1.0 / 6));
-  for (int j = 0; j < N; ++j) p[j] = _mm512_mul_pd(p[j], u[j]);
+  // phi = a_k + v (1 + p)
+  for (int j = 0; j < N; ++j) p[j] = _mm512_fmadd_pd(p[j], u[j], _mm512_set1_pd(1.0));
   for (int j = 0; j < N; ++j)
-    phi[j] = _mm512_add_pd(_mm512_permutex2var_pd(_mm512_load_pd(kA), k[j], _mm512_load_pd(kA + 8)),
-                           _mm512_fmadd_pd(v[j], p[j], v[j]));
-  for (int j = 0; j < N; ++j) sineLarger[j] = _mm512_cmp_pd_mask(s[j], t[j], _CMP_GT_OQ);
+    phi[j] = _mm512_fmadd_pd(v[j], p[j], _mm512_permutex2var_pd(_mm512_load_pd(kA), k[j], _mm512_load_pd(kA + 8)));
+  for (int j = 0; j < N; ++j)
+    sineLarger[j] = _mm512_cmpgt_epi64_mask(_mm512_castpd_si512(s[j]), _mm512_castpd_si512(t[j]));
   for (int j = 0; j < N; ++j) neg[j] = _mm512_cmp_pd_mask(c[j], _mm512_setzero_pd(), _CMP_LT_OQ);
   for (int j = 0; j < N; ++j)
     base[j] = _mm512_mask_mov_pd(_mm512_maskz_mov_pd(neg[j], _mm512_set1_pd(3.141592653589793)), sineLarger[j],
                                  _mm512_set1_pd(1.5707963267948966));
   // |c| >= s: phi or pi - phi; s > |c|: pi/2 - phi or pi/2 + phi
   for (int j = 0; j < N; ++j)
-    out[j] = _mm512_mask_add_pd(_mm512_sub_pd(base[j], phi[j]), _kxnor_mask8(sineLarger[j], neg[j]), base[j], phi[j]);
+    out[j] = _mm512_fmadd_pd(
+        phi[j], _mm512_mask_blend_pd(_kxnor_mask8(sineLarger[j], neg[j]), _mm512_set1_pd(-1.0), _mm512_set1_pd(1.0)),
+        base[j]);
 }
 
 // 1 / sqrt(x) for positive finite x: the 2^-14 estimate y, with
@@ -1332,7 +1339,7 @@ inline D8 nearestToFloat8(D8 x) {
       _mm512_ternarylogic_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(0x7ff0000000000000ll),
                                 _mm512_set1_epi64(1ll << 51), 0xea),
       _mm512_set1_epi64(29ll << 52)));
-  return _mm512_sub_pd(_mm512_add_pd(x, big), big);
+  return _mm512_fnmadd_pd(big, _mm512_set1_pd(1.0), _mm512_fmadd_pd(x, _mm512_set1_pd(1.0), big));
 }
 
 // Mode 0 of CHsiRgbFilter for float, eight pixels per vector. S and I as
@@ -1348,17 +1355,20 @@ inline D8 nearestToFloat8(D8 x) {
 // whole interval rounds to one float, that float is theta (both ends rounded
 // half up in doubles: where they agree, no tie lies between them; below 2^-23
 // the interval is wider than the angle, so tiny floats never pass). For g = b (sine 0,
-// r != g) the angle is exactly 0 or pi, as the formula's; non-finite
-// components give NaN angles, never stable. The other pixels
-// (one in two thousand uniform colours; non-finite values, nearly equal
-// components) take the formula.
+// r != g) the angle is exactly 0 or pi, as the formula's, and for r = g = b
+// it is 0 (H 0, as the formula's); non-finite components give NaN angles,
+// never stable. The other pixels (one in two thousand uniform colours;
+// non-finite values, nearly equal components) take the formula. Sums and
+// differences are fused multiply-adds with 1, rounded as the sums: the
+// multiply units are then as busy as the adders.
 void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, float* s, float* i, long n) {
   const D8 third = _mm512_set1_pd(0.3333333333), twoPi = _mm512_set1_pd(6.283185307179586),
-           invTwoPi = _mm512_set1_pd(1 / 6.283185307179586);
-  constexpr int kGroups = 8, kChunk = 8 * kGroups, kWide = 4;
+           invTwoPi = _mm512_set1_pd(1 / 6.283185307179586), one8 = _mm512_set1_pd(1.0);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  constexpr int kGroups = 8, kChunk = 8 * kGroups, kWide = 4, kAhead = 256;
   __m256 R[kGroups], G[kGroups], B[kGroups], I[kGroups];
   D8 C[kGroups], S[kGroups];
-  __mmask8 flips[kGroups], greys[kGroups];
+  __mmask8 flips[kGroups];
   // Pixels left to the formula, taken after the loop (or when the list is
   // full), so that the loop makes no calls.
   struct Left { long at; float r, g, b, i; };
@@ -1372,21 +1382,31 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
   long k = 0;
   for (; k + kChunk <= n; k += kChunk) {
     if (nLeft >= kLeft) takeLeft();
+    // The six planes a kilobyte ahead: the processor's own prefetch keeps
+    // up with fewer streams than these.
+    if (k + kAhead + kChunk <= n)
+      for (int pf = 0; pf < kChunk; pf += 16) {
+        const long at = k + kAhead + pf;
+        _mm_prefetch(reinterpret_cast<const char*>(r + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(g + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(h + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(i + at), _MM_HINT_T0);
+      }
     // Stages over a chunk, each a loop of independent steps; the float parts
     // sixteen pixels at a time. The chunk's later groups read other pixels:
     // the output may be the input.
     for (int q = 0; q < kGroups; q += 2) {
       const long o = k + 8 * q;
       const __m512 fr = _mm512_loadu_ps(r + o), fg = _mm512_loadu_ps(g + o), fb = _mm512_loadu_ps(b + o);
-      const __m512 sum = _mm512_add_ps(_mm512_add_ps(fr, fg), fb);
+      const __m512 sum = _mm512_fmadd_ps(_mm512_fmadd_ps(fr, one, fg), one, fb);
       const __m256 i0 = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(sum)), third));
       const __m256 i1 = _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(sum, 1)), third));
       const __m512 fi = _mm512_insertf32x8(_mm512_castps256_ps512(i0), i1, 1);
       const __m512 lo = _mm512_min_ps(fb, _mm512_min_ps(fg, fr));
       const __mmask16 positive = _mm512_cmp_ps_mask(fi, _mm512_setzero_ps(), _CMP_GT_OQ);
-      const __mmask16 grey = _mm512_cmp_ps_mask(fr, fb, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(fr, fg, _CMP_EQ_OQ);
       const __mmask16 flip = _mm512_cmp_ps_mask(_mm512_div_ps(fb, fi), _mm512_div_ps(fg, fi), _CMP_GT_OQ);
-      greys[q] = static_cast<__mmask8>(grey), greys[q + 1] = static_cast<__mmask8>(grey >> 8);
       flips[q] = static_cast<__mmask8>(flip), flips[q + 1] = static_cast<__mmask8>(flip >> 8);
       _mm512_storeu_ps(reinterpret_cast<float*>(R + q), fr);
       _mm512_storeu_ps(reinterpret_cast<float*>(G + q), fg);
@@ -1397,14 +1417,16 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
         const __m256 hg = j ? _mm512_extractf32x8_ps(fg, 1) : _mm512_castps512_ps256(fg);
         const __m256 hb = j ? _mm512_extractf32x8_ps(fb, 1) : _mm512_castps512_ps256(fb);
         const D8 dr = _mm512_cvtps_pd(hr), dg = _mm512_cvtps_pd(hg), db = _mm512_cvtps_pd(hb);
-        const D8 d = _mm512_sub_pd(dg, db), rg = _mm512_sub_pd(dr, dg), rb = _mm512_sub_pd(dr, db);
-        const D8 den = _mm512_fmadd_pd(rg, rg, _mm512_mul_pd(rb, d));
-        const D8 num = _mm512_fnmadd_pd(_mm512_add_pd(dg, db), _mm512_set1_pd(0.5), dr);
+        const D8 d = _mm512_fnmadd_pd(db, one8, dg), rg = _mm512_fnmadd_pd(dg, one8, dr),
+                 rb = _mm512_fnmadd_pd(db, one8, dr);
+        // den is 0 only where r = g = b: floored, those get the angle 0
+        const D8 den = _mm512_max_pd(_mm512_fmadd_pd(rg, rg, _mm512_mul_pd(rb, d)), _mm512_set1_pd(0x1p-1000));
+        const D8 num = _mm512_fnmadd_pd(_mm512_fmadd_pd(dg, one8, db), _mm512_set1_pd(0.5), dr);
         const D8 y = rsqrt8(den);
         C[q + j] = _mm512_mul_pd(num, y);
         S[q + j] = _mm512_mul_pd(_mm512_mul_pd(_mm512_abs_pd(d), _mm512_set1_pd(0.8660254037844386)), y);
       }
-      _mm512_storeu_ps(s + o, _mm512_maskz_sub_ps(positive, _mm512_set1_ps(1.0f), _mm512_div_ps(lo, fi)));
+      _mm512_storeu_ps(s + o, _mm512_maskz_fnmadd_ps(positive, _mm512_div_ps(lo, fi), one, one));
       _mm512_storeu_ps(i + o, fi);
     }
     for (int q = 0; q < kGroups; q += kWide) {
@@ -1417,17 +1439,17 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
         margin[j] = _mm512_fmadd_pd(angle[j], _mm512_set1_pd(0x1p-40),
                                     _mm512_mul_pd(_mm512_maskz_rcp14_pd(sine, S[q + j]), _mm512_set1_pd(0x1p-46)));
       }
-      for (int j = 0; j < kWide; ++j) theta[j] = halfUpToFloat8(_mm512_add_pd(angle[j], margin[j]));
+      for (int j = 0; j < kWide; ++j) theta[j] = halfUpToFloat8(_mm512_fmadd_pd(margin[j], one8, angle[j]));
       for (int j = 0; j < kWide; ++j)
-        stable[j] = _mm512_cmp_pd_mask(halfUpToFloat8(_mm512_sub_pd(angle[j], margin[j])), theta[j], _CMP_EQ_OQ);
+        stable[j] =
+            _mm512_cmp_pd_mask(halfUpToFloat8(_mm512_fnmadd_pd(margin[j], one8, angle[j])), theta[j], _CMP_EQ_OQ);
       for (int j = 0; j < kWide; ++j) {
-        const D8 turned = nearestToFloat8(_mm512_mask_sub_pd(theta[j], flips[q + j], twoPi, theta[j]));
-        _mm256_storeu_ps(h + k + 8 * (q + j), _mm256_maskz_mov_ps(static_cast<__mmask8>(~greys[q + j]),
-                                                                _mm512_cvtpd_ps(_mm512_mul_pd(turned, invTwoPi))));
+        const D8 turned = nearestToFloat8(_mm512_mask_fnmadd_pd(theta[j], flips[q + j], one8, twoPi));
+        _mm256_storeu_ps(h + k + 8 * (q + j), _mm512_cvtpd_ps(_mm512_mul_pd(turned, invTwoPi)));
       }
       for (int j = 0; j < kWide; ++j) {
         const long o = k + 8 * (q + j);
-        const unsigned served = greys[q + j] | stable[j];
+        const unsigned served = stable[j];
         if (served != 0xff)
           for (int l = 0; l < 8; ++l)
             if (!((served >> l) & 1))

@@ -206,7 +206,8 @@ TEST(HsiExhaustive, SixteenBitNearlyEqualComponents) {
 
 // A million float colours of several kinds (uniform, quantised, nearly equal
 // components, large and tiny values, signed ones, components far apart in
-// one pixel, r the mean of g and b, g = b, non-finite and extreme values)
+// one pixel, r the mean of g and b, g = b, grey, non-finite and extreme
+// values)
 // through the row kernels, also in place, and through the per-pixel formula.
 TEST(HsiExhaustive, FloatColoursBitForBit) {
   std::mt19937 gen(21);
@@ -246,6 +247,8 @@ TEST(HsiExhaustive, FloatColoursBitForBit) {
           break;
         case 8:
           c[0] = static_cast<float>(gen() % 256) / 255.0f, c[1] = c[2] = unit(gen);
+          if (gen() % 4 == 0)
+            c[0] = c[1] = c[2] = ((gen() & 1) ? 1 : -1) * std::ldexp(c[1], static_cast<int>(gen() % 61) - 30);
           break;
         default:
           for (float& v : c) {
