@@ -1382,8 +1382,8 @@ void rgbToHsiFloat(const float* r, const float* g, const float* b, float* h, flo
   long k = 0;
   for (; k + kChunk <= n; k += kChunk) {
     if (nLeft >= kLeft) takeLeft();
-    // The six planes a kilobyte ahead: the processor's own prefetch keeps
-    // up with fewer streams than these.
+    // The six planes a kilobyte ahead: on images beyond the second-level
+    // cache the loop otherwise waits on memory.
     if (k + kAhead + kChunk <= n)
       for (int pf = 0; pf < kChunk; pf += 16) {
         const long at = k + kAhead + pf;
